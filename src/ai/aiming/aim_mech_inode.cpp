@@ -9,6 +9,7 @@
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -228,7 +229,7 @@ void aim_mech_inode::aim_arm(float dt, bool has_target) {
     if (enabled && has_target) {
       d = unit_or(vector3d(target_point.x - e.x, target_point.y - e.y, target_point.z - e.z), d);
       const float vertical = params().get_float(arm_verticality_limit, 2.3561945f, nullptr);
-      d = aim_limit_direction(d, params().get_float(arm_dorsality_limit, 1.5707964f, nullptr), row(w, 2));
+      d = aim_limit_direction(d, params().get_float(arm_dorsality_limit, half_pi, nullptr), row(w, 2));
       d = aim_limit_direction(d, vertical, row(w, 0));
       d = aim_limit_direction(d, vertical, neg(row(w, 0)));
       d = aim_limit_direction(d, params().get_float(elbow_mediality_limit, 2.3561945f, nullptr), neg(row(w, 1)));

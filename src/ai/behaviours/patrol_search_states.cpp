@@ -14,6 +14,7 @@
 #include "ai/pathfinding/probes/sector_sampling.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/data/state_graph.h"
+#include "core/math/scalar/fast_math.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -189,7 +190,6 @@ bool search_begin_state::search_choose_point() {
   const float radius = std::max(node_float(node, mash_name_hash("search_radius"), 10.0f), 1.0f);
   const loco_inode* layer = core->locomotion_layer;
   const bool anywhere = layer != nullptr && !layer->keeps_to_ground();
-  constexpr float half_pi = 1.57079633f;
   // TODO(pathfinding): "on the ground" is the ground plane through T: which
   // surface query puts a reachable point onto the walkable ground is not
   // known.

@@ -41,6 +41,8 @@ constexpr uint32_t ai_puppet_success = mash_name_hash("AI_PUPPET_SUCCESS");
 constexpr uint32_t ai_puppet_failure = mash_name_hash("AI_PUPPET_FAILURE");
 
 constexpr float default_camera_blend = 0.25f;
+// pi / 180 cut to six figures: four float steps above radians_per_degree.
+// The angles here are worked with this value, so it stays as it is.
 constexpr float degrees_to_radians = 0.0174533f;
 constexpr float shortest_direction = 0.0001f;
 

@@ -18,6 +18,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_variable_names.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -35,8 +36,6 @@ constexpr uint32_t capture_target_slot = 13;
 
 constexpr uint32_t slim_als_category = 0x3DB05EB1u;
 constexpr uint32_t slim_combat_als_category = mash_name_hash("slim_combat_als_category");
-
-constexpr float pi = 3.14159265f;
 
 int32_t flag_index(const char* name) { return ai_flag_dictionary::instance()->find(mash_name_hash(name)); }
 

@@ -6,6 +6,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
@@ -25,8 +26,6 @@ vector3d normalised_or_zero(const vector3d& v) {
   n.normalize();
   return n;
 }
-
-constexpr float half_pi = 1.5707964f;
 
 }  // namespace
 

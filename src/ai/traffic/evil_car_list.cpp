@@ -12,12 +12,12 @@
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/occupant/occupant_interface.h"
 
 namespace {
 
 constexpr uint32_t criminal_team_group = ai_team_group_villains;
-constexpr uint32_t no_team = 20;
 
 recursive_lock g_list_lock{};
 std::unique_ptr<std::vector<uint32_t>> g_list;

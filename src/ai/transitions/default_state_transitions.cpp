@@ -25,6 +25,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/kinds/water_box.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -451,7 +452,6 @@ bool entity_is_upright(const entity_base* e) {
 }
 
 bool car_combat_default_state_trans::condition(enhanced_state* state, float) {
-  constexpr uint32_t no_team = 20;
   constexpr uint32_t status_ridden_on_top = 1;
   actor* a = state != nullptr ? state->get_actor() : nullptr;
   standing_interface* si = find_standing_interface(a);

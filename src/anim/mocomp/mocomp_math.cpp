@@ -5,6 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -13,7 +14,7 @@
 float signed_angle_degrees(const vector3d& forward, const vector3d& right, const vector3d& direction) {
   float angle = fast_atan2(vector3d_dot(right, direction), vector3d_dot(direction, forward));
   if (angle < 0.0f) angle = two_pi - std::fmod(-angle, two_pi);
-  float degrees = angle * 57.29578f;
+  float degrees = angle * degrees_per_radian;
   if (degrees > 180.0f) degrees -= 360.0f;
   return degrees;
 }

@@ -5,6 +5,7 @@
 #include "anim/nal/nal_decoder.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_pose_ops.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "core/memory/heap.h"
 
@@ -109,7 +110,6 @@ void nalTransformInverse(nalTransform* out, const nalTransform* t) {
 }
 
 void nalQuatFromAxisAngle(float* out, const float* axis, float angle) {
-  constexpr float pi = 3.14159265358979f;
   constexpr float quarter_turn_scale = 1.0f / (4.0f * pi);
   // cos((pi + a) / 2) = -sin(a / 2) in the first three lanes.
   vector4 c = vector4_cos(vector4(pi + angle, pi + angle, pi + angle, angle),

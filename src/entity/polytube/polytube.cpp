@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "crt/crt.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_lock.h"
@@ -466,7 +467,7 @@ void polytube::init_strand(uint32_t k) {
   s.resize(geometry.count(), tube_radius);
   for (size_t i = 0; i < s.widths.size(); ++i) {
     s.widths[i] = polytube_pair{tube_radius, tube_radius};
-    s.angles[i] = polytube_pair{polytube_half_pi, polytube_half_pi};
+    s.angles[i] = polytube_pair{half_pi, half_pi};
     s.offsets[i] = polytube_pair{0.0f, 0.0f};
     s.animated[i] = polytube_pair{0.0f, 0.0f};
   }

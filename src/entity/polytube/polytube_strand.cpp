@@ -37,7 +37,7 @@ polytube_strand::polytube_strand()
 
 void polytube_strand::resize(uint32_t point_count, float radius) {
   widths.resize(point_count, polytube_pair{radius, radius});
-  angles.resize(point_count, polytube_pair{polytube_half_pi, polytube_half_pi});
+  angles.resize(point_count, polytube_pair{half_pi, half_pi});
   offsets.resize(point_count, polytube_pair{0.0f, 0.0f});
   animated.resize(point_count, polytube_pair{0.0f, 0.0f});
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/math/smoothing/random_noise.h"
 
 // Two floats per control point: the two sides of a strand.
@@ -20,7 +21,6 @@ struct polytube_rgba {
   float r, g, b, alpha;
 };
 
-inline constexpr float polytube_half_pi = 1.57079637f;
 inline constexpr uint32_t polytube_layer_parameter_count = 17;
 
 struct polytube_strand {

@@ -6,6 +6,7 @@
 #include "anim/jobs/pose_handover.h"
 #include "anim/nal/nal_lookups.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor_services.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_math.h"
@@ -63,7 +64,6 @@ float radius_about(const vector3d& p, const vector3d& centre) {
 }
 // The difference of two atan2 angles, in [-2π, 2π], brought into [-π, π].
 float wrap_angle(float a) {
-  constexpr float pi = 3.14159265f;
   if (a > pi) return a - 2.0f * pi;
   if (a < -pi) return a + 2.0f * pi;
   return a;

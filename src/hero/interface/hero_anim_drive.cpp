@@ -9,6 +9,7 @@
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr hero_look_services look_defaults = answering_nothing<hero_look_services>();
 
-constexpr float rad_to_deg = 57.29577951f;
-
 // The angle between a direction and the hero's forward axis in degrees,
 // negative to his left (against his side axis).
 float facing_angle(const vector3d& direction, const matrix4x4& hero) {
@@ -35,7 +34,7 @@ float facing_angle(const vector3d& direction, const matrix4x4& hero) {
   float f = forward.length();
   if (d <= 0.0f || f <= 0.0f) return 0.0f;
   const float c = std::clamp(vector3d_dot(direction, forward) / (d * f), -1.0f, 1.0f);
-  float a = std::acos(c) * rad_to_deg;
+  float a = std::acos(c) * degrees_per_radian;
   return vector3d_dot(direction, side) < 0.0f ? -a : a;
 }
 

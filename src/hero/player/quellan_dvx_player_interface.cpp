@@ -1,3 +1,4 @@
+#include "core/math/scalar/angles.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/player/hero_hit_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -39,10 +40,6 @@ static_assert(sizeof(web_dangle) == hero_web_dangle_bytes && alignof(web_dangle)
 static_assert(sizeof(line_info) == hero_line_block_bytes && alignof(line_info) <= 4);
 
 namespace {
-
-constexpr float radians_to_degrees = 57.295776f;
-constexpr double radians_to_degrees_acos = 57.29577791868205;
-constexpr float degrees_to_radians = 0.017453292f;
 
 // The five registrations beside the two trick ones, in registration order.
 enum owner_callback : uint32_t {
@@ -662,12 +659,12 @@ bool quellan_dvx_player_interface::get_num(string_hash name, float& out, uint32_
       // The full arc cosine: a start angle past 90 degrees has a negative
       // cosine.
       out = static_cast<float>(static_cast<double>(fast_acos(tunable_field<float>(*this, *row))) *
-                               radians_to_degrees_acos);
+                               degrees_per_float_pi_radian_double);
     } else {
       // Stored values and stored radians alike: a factor of 1 leaves a
       // value exactly as it is.
       const bool angle = how == tunable_unit::radians || how == tunable_unit::hook_angle;
-      out = tunable_field<float>(*this, *row) * (angle ? radians_to_degrees : 1.0f);
+      out = tunable_field<float>(*this, *row) * (angle ? degrees_per_float_pi_radian : 1.0f);
     }
     return true;
   }
@@ -682,12 +679,12 @@ bool quellan_dvx_player_interface::set_num(string_hash name, float value, uint32
   if (at >= 0 && at < static_cast<int32_t>(hero_tunable_count)) {
     const hero_tunable* row = &hero_tunables[at];
     switch (row->how) {
-      case tunable_unit::radians: tunable_field<float>(*this, *row) = value * degrees_to_radians; break;
+      case tunable_unit::radians: tunable_field<float>(*this, *row) = value * radians_per_degree; break;
       // The hook angle keeps its cosine and sine beside it.
-      case tunable_unit::hook_angle: hook_angle.set(value * degrees_to_radians); break;
+      case tunable_unit::hook_angle: hook_angle.set(value * radians_per_degree); break;
       case tunable_unit::start_cosine:
         tunable_field<float>(*this, *row) =
-            static_cast<float>(std::cos(static_cast<double>(value * degrees_to_radians)));
+            static_cast<float>(std::cos(static_cast<double>(value * radians_per_degree)));
         break;
       case tunable_unit::loaded_only: break;
       // The hero's swing setters, which write nothing without a swing

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/name_hash_index.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
 
-constexpr float degrees_to_radians = 0.017453293f;
-constexpr double radians_to_degrees = 57.29577791868205;
 // A written switch counts as on above this.
 constexpr float switch_threshold = 0.0001f;
 
@@ -18,8 +17,8 @@ constexpr float switch_threshold = 0.0001f;
 // under no web.
 constexpr float idle_swing_angle = 270.0f;
 
-float to_degrees(float radians) { return static_cast<float>(radians * radians_to_degrees); }
-float cos_of_degrees(float degrees) { return fast_cos(degrees * degrees_to_radians); }
+float to_degrees(float radians) { return static_cast<float>(radians * degrees_per_float_pi_radian_double); }
+float cos_of_degrees(float degrees) { return fast_cos(degrees * radians_per_degree); }
 float acos_degrees(float cosine) { return to_degrees(fast_acos(cosine)); }
 
 // How a name reaches its field: as stored, as an angle kept in radians, as
@@ -124,7 +123,7 @@ void swing_param_block::reset_swing_params(bool keep) {
     tuning_i = 0.0f;
     boost_cooldown_time = 2.0f;
     min_boost_angle = 0.5235988f;  // 30 degrees
-    max_boost_angle = 1.5707964f;  // 90 degrees
+    max_boost_angle = half_pi;  // 90 degrees
     boost_force = 15.0f;
     boost_impulse_base = 12.0f;
     boost_impulse_rate = 0.5f;
@@ -152,7 +151,7 @@ void swing_param_block::reset_swing_params(bool keep) {
 }
 
 void swing_param_block::set_sweet_incline_angle(float degrees) {
-  const float radians = degrees * degrees_to_radians;
+  const float radians = degrees * radians_per_degree;
   sweet_incline_cos = fast_cos(radians);
   sweet_incline_sin = fast_sin(radians);
 }
@@ -203,7 +202,7 @@ bool swing_param_block::set_swing_param_at(uint32_t position, float value) {
     case unit::flag: *at = value > switch_threshold ? 1 : 0; return true;
     case unit::incline: set_sweet_incline_angle(value); return true;
     case unit::cone: set_sweet_cone_angle(value); return true;
-    case unit::radians: stored = value * degrees_to_radians; break;
+    case unit::radians: stored = value * radians_per_degree; break;
     case unit::cosine: stored = cos_of_degrees(value); break;
     case unit::squared: stored = value * value; break;
     default: break;

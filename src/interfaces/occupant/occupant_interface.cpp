@@ -8,6 +8,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -586,7 +587,7 @@ float occupant_vehicle_tilt_degrees(const entity_base* vehicle) {
   float c = vehicle->world_po->m[1][1];
   if (c > 1.0f) c = 1.0f;
   if (c < -1.0f) c = -1.0f;
-  return std::acos(c) * (180.0f / 3.14159265f);
+  return std::acos(c) * degrees_per_float_pi_radian;
 }
 
 void occupant_interface::kill_all_occupants() {

@@ -8,6 +8,8 @@
 
 #include "core/jobs/job_queue.h"
 #include "core/math/geometry/spline.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/mstring.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"
@@ -22,8 +24,6 @@
 
 namespace {
 
-constexpr float degrees_to_radians = 0.017453293f;
-constexpr float full_turn = 6.2831855f;
 constexpr float fixed_step_seconds = 0.033333335f;
 constexpr float strand_tube_radius = 0.05f;
 constexpr int32_t max_point_limit = 10;
@@ -338,10 +338,10 @@ void tentacle_orbiter_manager::init_orbiter_record(orbiter_record& record, const
   record.strand_count = 0;
   record.params = params;
   Ise::ise_tentacle_orbiter_params& p = record.params;
-  p.angle_min_deg *= degrees_to_radians;
-  p.angle_max_deg *= degrees_to_radians;
-  p.angle2_min_deg *= degrees_to_radians;
-  p.angle2_max_deg *= degrees_to_radians;
+  p.angle_min_deg *= radians_per_degree;
+  p.angle_max_deg *= radians_per_degree;
+  p.angle2_min_deg *= radians_per_degree;
+  p.angle2_max_deg *= radians_per_degree;
   if (start != nullptr) {
     std::copy(std::begin(start->colour_ranges), std::end(start->colour_ranges), p.colour_ranges);
     p.start_width.base = start->start_width;
@@ -419,7 +419,7 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
   assert(!jq_on_worker_thread());
   const Ise::ise_tentacle_orbiter_params& p = record.params;
   s.finishing = 0;
-  s.phase = draw() * full_turn;
+  s.phase = draw() * two_pi;
   s.travel_time = pick(p.travel_time);
   s.start_delay = pick(p.start_delay);
   s.linger_time = pick(p.linger_time);
@@ -474,8 +474,8 @@ void tentacle_orbiter_manager::init_strand(orbiter_strand& s, const vector3d& he
     layer->width_scale_a = L.radius_factor;
     layer->width_scale_b = L.width_factor;
     layer->taper_end = L.pointed_tip != 0.0f ? 1 : 0;
-    float cu = draw() * full_turn;
-    float cv = draw() * full_turn;
+    float cu = draw() * two_pi;
+    float cv = draw() * two_pi;
     // The drawn widths start as the layer's animation would make them with
     // a fresh draw in place of its noise; the point widths stay the pass's.
     const size_t n = std::min(layer->animated.size(), layer->offsets.size());
@@ -731,10 +731,10 @@ bool orbiter_strand::steer_head(float step, const vector3d& target_point, const 
   const float a = std::acos(std::clamp(dot3(head_dir, towards), -1.0f, 1.0f));
   const float min_turn_deg = std::max(blend(min_turn, t), 0.0001f);
   vector3d turned;
-  if (a <= min_turn_deg * degrees_to_radians) {
+  if (a <= min_turn_deg * radians_per_degree) {
     turned = rotate_about(head_dir, orbit_axis, orbit_rate * step);
   } else {
-    const float angle = std::min(blend(turn_rate, t) * degrees_to_radians * step, a);
+    const float angle = std::min(blend(turn_rate, t) * radians_per_degree * step, a);
     vector3d axis = v3_cross(head_dir, towards);
     axis = length_squared(axis) < 0.0001f ? orbit_axis : unit_or(axis, orbit_axis);
     turned = rotate_about(head_dir, axis, angle);

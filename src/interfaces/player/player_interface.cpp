@@ -5,6 +5,7 @@
 
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/angles.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -20,7 +21,6 @@ static_assert(alignof(line_info) <= 4);
 
 namespace {
 
-constexpr float radians_to_degrees = 57.29577791868205f;
 constexpr uint32_t game_axis_hash = mash_name_hash("game_axis");
 constexpr uint32_t axis_control_hash = mash_name_hash("player_axis_control");
 constexpr uint32_t jump_info_hash = mash_name_hash("player_jump_info");
@@ -353,12 +353,16 @@ void player_interface::set_trick_points(int32_t points) {
 
 line_info* player_interface::get_line_record() { return std::launder(reinterpret_cast<line_info*>(line_record)); }
 
-float player_interface::get_swing_angle() const { return get_target_bearing_side() * radians_to_degrees; }
-float player_interface::get_swing_side_angle() const { return get_target_bearing_facing() * radians_to_degrees; }
-float player_interface::get_swing_to_anchor_angle() const {
-  return get_target_heading_to_velocity() * radians_to_degrees;
+float player_interface::get_swing_angle() const { return get_target_bearing_side() * degrees_per_float_pi_radian; }
+float player_interface::get_swing_side_angle() const {
+  return get_target_bearing_facing() * degrees_per_float_pi_radian;
 }
-float player_interface::get_hands_bearing_side_degrees() const { return get_hands_bearing_side() * radians_to_degrees; }
+float player_interface::get_swing_to_anchor_angle() const {
+  return get_target_heading_to_velocity() * degrees_per_float_pi_radian;
+}
+float player_interface::get_hands_bearing_side_degrees() const {
+  return get_hands_bearing_side() * degrees_per_float_pi_radian;
+}
 
 void player_interface::get_travel_direction(vector3d& out) const {
   if (owner == nullptr || owner->world_po == nullptr) {

@@ -57,8 +57,8 @@ bool member_position(entity_base* owner, const char* name, vector3d& out) {
 }  // namespace
 
 float wrap_angle(float v) {
-  if (v >= 0.0f) return std::fmod(v, bearing_two_pi);
-  return bearing_two_pi - std::fmod(-v, bearing_two_pi);
+  if (v >= 0.0f) return std::fmod(v, two_pi);
+  return two_pi - std::fmod(-v, two_pi);
 }
 
 float bearing_about(const entity_base* e, const vector3d* a, const vector3d* b) {
@@ -67,7 +67,7 @@ float bearing_about(const entity_base* e, const vector3d* a, const vector3d* b) 
   const float ya = a != nullptr ? unit(*a).y : (m != nullptr ? po_axis(*m, 2).y : zero.y);
   const float yb = b != nullptr ? unit(*b).y : (m != nullptr ? po_axis(*m, 1).y : zero.y);
   const float t = fast_atan2(yb, ya);
-  const float r = t < 0.0f ? -t : bearing_two_pi - t;
+  const float r = t < 0.0f ? -t : two_pi - t;
   return wrap_angle(r);
 }
 
@@ -94,7 +94,7 @@ float player_interface::get_target_heading_to_velocity() const {
   const float a = fast_atan2(az * bx - ax * bz, ax * bx + az * bz);
   // A target straight along the travel is a whole turn, never 0: 0 means
   // no target.
-  return a > 0.0f ? a : a + bearing_two_pi;
+  return a > 0.0f ? a : a + two_pi;
 }
 
 float player_interface::get_hands_bearing_side() const {

@@ -5,11 +5,11 @@
 // built from these.
 #pragma once
 
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector3d.h"
 
 class entity_base;
 
-inline constexpr float bearing_two_pi = 6.2831855f;
 // What the bearings answer without a target.
 inline constexpr float bearing_no_target = 4.712389f;
 

@@ -5,6 +5,7 @@
 #include "core/base/stub_log.h"
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
@@ -184,7 +185,7 @@ vector3d& vehicle_get_rotated_wheel_position(const vehicle* v, vector3d& out, ui
   vector3d u(0.0f, 1.0f, 0.0f);
   if (v->world_po != nullptr) u = vector3d(v->world_po->m[1][0], v->world_po->m[1][1], v->world_po->m[1][2]);
   matrix4x4 turn;
-  turn.set_rotation_about_axis(u, -1.5707964f);
+  turn.set_rotation_about_axis(u, -half_pi);
   const vector4 r = vector4_transform(vector4(p.x, p.y, p.z, 0.0f), turn);
   out = vector3d(r.x, r.y, r.z);
   return out;

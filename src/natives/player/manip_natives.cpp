@@ -5,6 +5,7 @@
 
 #include "ai/behaviours/target_search/target_cone_search.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t v = script_vector3d_bytes;
-constexpr float degrees_to_radians = 0.0174532925f;
 // Scripts search the whole height of the city.
 constexpr float script_min_height = -100.0f;
 constexpr float script_max_height = 100.0f;
@@ -35,7 +35,7 @@ class slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t final : pub
     vector3d direction = script_native_vector(at, v);
     float range_a = script_native_num(at, 2 * v);
     float range_b = script_native_num(at, 2 * v + n);
-    float cone = std::cos(script_native_num(at, 2 * v + 2 * n) * degrees_to_radians);
+    float cone = std::cos(script_native_num(at, 2 * v + 2 * n) * radians_per_degree);
     uint32_t found = manip_find_best(nullptr, position, direction, range_a, range_b, script_min_height,
                                      script_max_height, cone, cone, nullptr, nullptr);
     script_stack_push_word(stack, found);
@@ -168,7 +168,7 @@ void inert(script_stack*, const uint8_t*) {}
 // ---- the cone searches ----
 
 target_cone_search_params cone_params(const uint8_t* at, uint32_t first) {
-  const float cone = std::cos(script_native_num(at, first + 2 * n) * degrees_to_radians);
+  const float cone = std::cos(script_native_num(at, first + 2 * n) * radians_per_degree);
   target_cone_search_params p{};
   p.range = script_native_num(at, first + n);
   p.bounds[0] = script_min_height;

@@ -258,6 +258,7 @@ void rbc_angular_actuator::init(float torque_limit, const matrix4x4& pose) {
 // ---- mass ----
 
 void phys_sphere_mass_properties(float radius, vector4& out_inertia, float& out_mass) {
+  // One float step below pi: the masses of the spheres are worked with it.
   const float pi = 3.1415925f;
   const float mass = 4.0f / 3.0f * pi * radius * radius * radius;
   const float moment = 0.4f * mass * radius * radius;

@@ -1,5 +1,6 @@
 #include "render/materials/matrix_adjustment.h"
 
+#include "core/math/scalar/fast_math.h"
 #include "resources/mash/mash_object.h"
 
 matrix4x4& MatrixAdjustmentScale::apply(matrix4x4& m) const {
@@ -49,7 +50,7 @@ matrix4x4& MatrixAdjustmentPivot::apply(matrix4x4& m) const {
 
 matrix4x4& MatrixAdjustmentRotation::apply(matrix4x4& m) const {
   vector4 r[3];
-  rotation_about_axis(r, vector4(axis_x, axis_y, axis_z, 0.0f), angle * 3.1415927f / 180.0f);
+  rotation_about_axis(r, vector4(axis_x, axis_y, axis_z, 0.0f), angle * pi / 180.0f);
   for (auto& row : m.m) {
     const float x = row[0], y = row[1], z = row[2];
     row[0] = x * r[0].x + y * r[1].x + z * r[2].x;

@@ -8,6 +8,7 @@
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "core/strings/string_hash.h"
@@ -320,7 +321,7 @@ window_point_data gather(const polytube* p, const polytube_strand* s, uint32_t k
     d.animated = s->animated[k];
   } else {
     d.width = polytube_pair{p->tube_radius, p->tube_radius};
-    d.angle = polytube_pair{polytube_half_pi, polytube_half_pi};
+    d.angle = polytube_pair{half_pi, half_pi};
     d.offset = polytube_pair{0.0f, 0.0f};
     d.animated = polytube_pair{0.0f, 0.0f};
   }

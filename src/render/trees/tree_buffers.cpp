@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/debug/debug.h"
+#include "core/math/scalar/angles.h"
 #include "core/strings/string_hash.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
@@ -209,8 +210,8 @@ std::vector<uint8_t> tree_leaf_vertices(const tree_kit_leaf_level& level, const 
         v.f(36, card->height);
         v.f(40, card->pivot[0] - 0.5f);
         v.f(44, card->pivot[1] - 0.5f);
-        v.f(48, card->angles[0] / 57.29578f);
-        v.f(52, card->angles[1] / 57.29578f);
+        v.f(48, card->angles[0] / degrees_per_radian);
+        v.f(52, card->angles[1] / degrees_per_radian);
       }
       v.f(56, static_cast<float>(leaf % 20));
       if (level.values.size() > leaf) v.f(60, level.values[leaf]);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
+#include "core/math/scalar/angles.h"
 #include "core/strings/named_hash.h"
 #include "render/city/view/world_view.h"
 #include "render/lights/environment_daylight.h"
@@ -157,16 +158,15 @@ void far_tree_colors(uint8_t b0, uint8_t b1, uint8_t b2, const tree_lighting& l,
 }
 
 void tree_camera_angles_from_direction(const float direction[3], float& azimuth, float& pitch) {
-  constexpr float degrees = 57.29578f;
-  azimuth = std::atan2(direction[2], direction[0]) * degrees;
+  azimuth = std::atan2(direction[2], direction[0]) * degrees_per_radian;
   const float y = std::clamp(direction[1], -1.0f, 1.0f);
-  pitch = std::clamp(-std::asin(y) * degrees, -45.0f, 45.0f);
+  pitch = std::clamp(-std::asin(y) * degrees_per_radian, -45.0f, 45.0f);
 }
 
 float tree_special_azimuth_radians(float azimuth_degrees) {
   float a = azimuth_degrees + 180.0f;
   if (a > 360.0f) a -= 360.0f;
-  return a * 0.017453293f;
+  return a * radians_per_degree;
 }
 
 void tree_set_instance_lighting(tree_species& s, float diffuse_y, float ambient_y) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "d3d9/d3d9.h"
 #include "render/city/passes/shadows.h"
 #include "render/lights/object_lighting.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr uint32_t cull_clockwise = 2;
 constexpr uint32_t cull_none = 1;
-constexpr float degrees_per_radian = 57.29578f;
-constexpr float radians_per_degree = 3.14159265f / 180.0f;
 constexpr uint32_t leaf_angle_entries = 20;
 
 // Texture slots of the species (tree_load_textures).

@@ -10,6 +10,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/scalar/angles.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "render/city/world_region_services.h"
 #include "render/lights/view_culling.h"
@@ -186,8 +187,8 @@ float billboard_prologue(tree_species& model, const environment_state* environme
     tree_upload_billboard_images(model, nullptr, 0);
   float azimuth = 0.0f, pitch = 0.0f;
   tree_kit_tree::get_camera_angles(&azimuth, &pitch);
-  constexpr float to_radians = 3.14159265f / 180.0f;
-  nglFXSetVectorParam(p[tree_param_camera_angles], azimuth * to_radians, pitch * to_radians, 0.0f, 0.0f);
+  nglFXSetVectorParam(p[tree_param_camera_angles], azimuth * radians_per_degree, pitch * radians_per_degree, 0.0f,
+                      0.0f);
   return tree_special_azimuth_radians(azimuth);
 }
 

@@ -20,7 +20,6 @@ constexpr uint32_t n = script_slot_bytes;
 // The angle that turns the cosine lane into a sine: the sine native's own
 // constant, the nearest float of 3 pi / 2.
 constexpr float sine_shift = 4.712389f;
-constexpr float acos_half_pi = 1.5707964f;
 
 vector4 cosines(float first, float second, float third) {
   return vector4_cos(vector4(first, second, third, 0.0f),
@@ -81,7 +80,7 @@ class slf__PLUS_MINUS_ONE__t final : public script_library_function {
 float square_root(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 float sine(float x) { return cosines(x + sine_shift, 0.0f, 0.0f).x; }
 float cosine(float x) { return cosines(x, 0.0f, 0.0f).x; }
-float arc_cosine(float x) { return acos_half_pi - fast_asin(x); }
+float arc_cosine(float x) { return half_pi - fast_asin(x); }
 float whole_part(float x) { return static_cast<float>(script_number_to_int(x)); }
 float points_of_award_type(float type) { return alignment_points_by_type(script_number_to_int(type)); }
 

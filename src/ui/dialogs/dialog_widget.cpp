@@ -8,6 +8,7 @@
 
 #include "audio/game_sound.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -32,8 +33,6 @@
 #include "entity/model/services/game_context.h"
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 IGO3DText* new_text(const char* layout) { return new (std::nothrow) IGO3DText(compute_string_hash(layout)); }
 

@@ -5,6 +5,7 @@
 
 #include "audio/sound_banks.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/options/development_option.h"
 #include "core/services/online.h"
 #include "core/strings/string_hash.h"
@@ -120,7 +121,7 @@ void UIStartScreen::Update(float dt) {
   pulse_time += dt;
   idle_time += dt;
   // A 4-second pulse that starts fully opaque.
-  if (title != nullptr) title->SetAlpha(0.5f + 0.5f * std::cos(pulse_time * 0.5f * 3.14159265f));
+  if (title != nullptr) title->SetAlpha(0.5f + 0.5f * std::cos(pulse_time * 0.5f * pi));
   if (movie_playing()) {
     idle_time = 0.0f;
   } else if (idle_time > attract_idle_seconds) {

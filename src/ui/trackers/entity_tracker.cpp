@@ -16,6 +16,7 @@
 #include "entity/model/measures/distance_clip_range.h"
 #include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "hero/cameras/targets/combat_target_list.h"
@@ -741,8 +742,6 @@ uint32_t team_of(entity_base* e) {
   const ai_core* core = static_cast<actor*>(e)->get_ai_core();
   return core != nullptr ? ai_core_get_team(core) : 0;
 }
-
-constexpr uint32_t no_team = 20;
 
 // A car's marker: orange-red with an occupant the hero's team hates, blue
 // with none; untouched when the car is empty or the hero has no team.

@@ -49,8 +49,8 @@ namespace {
 
 // One wrap into [0, 2π]: the rates are small against a frame.
 float wrapped(float angle) {
-  if (angle < 0.0f) return angle + IGO3DScriptWidget::two_pi;
-  if (angle > IGO3DScriptWidget::two_pi) return angle - IGO3DScriptWidget::two_pi;
+  if (angle < 0.0f) return angle + two_pi;
+  if (angle > two_pi) return angle - two_pi;
   return angle;
 }
 

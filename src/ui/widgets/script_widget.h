@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <list>
 
+#include "core/math/scalar/fast_math.h"
 #include "ui/widgets/widget.h"
 
 class IGO3DScriptWidget : public IGO3DWidget {
  public:
-  static constexpr float two_pi = 6.2831855f;
-
   IGO3DScriptWidget(uint32_t layout_name_hash, uint32_t text_record_name_hash);
   // Deletes the texts it made at its members; widgets it carries are not
   // its own and stay in the UI's lists.

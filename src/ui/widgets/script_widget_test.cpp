@@ -30,9 +30,9 @@ TEST(ScriptWidget, TurnsAtItsRatesWrappingOnceIntoAFullTurn) {
     int steps;
     float angle;
   } rows[] = {
-      {"spin 1 rad/s for 7 s", 1.0f, 1.0f, 7, 7.0f - IGO3DScriptWidget::two_pi},
-      {"pi for 3 s", 3.14159265f, 3.0f, 1, 3.0f * 3.14159265f - IGO3DScriptWidget::two_pi},
-      {"backwards", -1.0f, 0.5f, 1, IGO3DScriptWidget::two_pi - 0.5f},
+      {"spin 1 rad/s for 7 s", 1.0f, 1.0f, 7, 7.0f - two_pi},
+      {"pi for 3 s", 3.14159265f, 3.0f, 1, 3.0f * 3.14159265f - two_pi},
+      {"backwards", -1.0f, 0.5f, 1, two_pi - 0.5f},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

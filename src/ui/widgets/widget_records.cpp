@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "render/ngl/device/ngl_device.h"
@@ -20,7 +21,6 @@ float g_aspect_factor = 1.0f;
 
 // The UI's depth in front of the camera, shared with the front end.
 constexpr float ui_depth_offset = 5.14f;
-constexpr float pi = 3.14159265358979f;
 
 matrix4x4* new_identity_matrix() {
   auto* m = static_cast<matrix4x4*>(mash_aligned_alloc(sizeof(matrix4x4), 16));

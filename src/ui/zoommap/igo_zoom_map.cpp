@@ -40,6 +40,8 @@ namespace {
 
 // The global sound object the UI posts its sounds on.
 constexpr uint32_t ui_sound_object = 0x10000000u;
+// The map's own angles: half_pi is one float step below the core's and
+// three_half_pi two steps above it, and the map is drawn with these.
 constexpr float two_pi = 6.2831853f;
 constexpr float half_pi = 1.5707963f;
 constexpr float three_half_pi = 4.7123890f;

@@ -14,6 +14,8 @@
 
 namespace {
 
+// pi / 180 cut to six figures: four float steps above radians_per_degree.
+// The angles here are worked with this value, so it stays as it is.
 constexpr float degrees_to_radians = 0.0174533f;
 constexpr uint32_t directional_light_flags = ngl_light_link_to_context;
 

@@ -7,6 +7,7 @@
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -138,9 +139,6 @@ matrix4x4& make_po_from_euler(matrix4x4& out, const vector4& offset, const vecto
 }
 
 namespace {
-
-// The single-precision pi / 180 the placement data's degrees are turned by.
-constexpr float radians_per_degree = 0.0174532923847f;
 
 // Shown: out of hiding, then visible; hidden: invisible, then out of sight.
 void show_entity(entity_base* e) {

@@ -13,6 +13,7 @@
 #include "ai/behaviours/target_search/target_validity.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
 
@@ -52,7 +53,6 @@ int32_t needs_tactics_flag_index() {
 }
 
 constexpr uint32_t team_true_neutral = 19;
-constexpr uint32_t team_none = 20;
 constexpr uint32_t wounded_category = 3;
 // The hero's automatic scans: enemies by team (bit 0, which also orders
 // the hits by threat score), damageable (3) with hit points (4), in sight
@@ -347,7 +347,7 @@ void combat_target_inode::update_threat(float dt) {
   entity_base* t = get_target_entity();
   if (target_status > 0) {
     const bool keep = target_status != status_forced && t != nullptr &&
-                      (t == desired || is_valid_target(self, t, target_flags & ~rating_only_bits, 0, team_none));
+                      (t == desired || is_valid_target(self, t, target_flags & ~rating_only_bits, 0, no_team));
     if (!keep) {
       if (desired != nullptr && desired != t)
         take_imposed_target(desired->handle);

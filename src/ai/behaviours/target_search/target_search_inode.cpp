@@ -10,6 +10,7 @@
 #include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/behaviours/target_search/target_rating.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -49,7 +50,7 @@ float fov_cos(float degrees) {
   thread_local float last_degrees = std::numeric_limits<float>::quiet_NaN();
   thread_local float last_cos = 0.0f;
   if (degrees != last_degrees) {
-    last_cos = std::cos(degrees * 0.5f * 0.017453292f);
+    last_cos = std::cos(degrees * 0.5f * radians_per_degree);
     last_degrees = degrees;
   }
   return last_cos;

@@ -20,10 +20,12 @@
 #include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/base/team_numbers.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -33,7 +35,6 @@ constexpr uint32_t aggressor_inode_name = mash_name_hash("ai_civilian_agressor_i
 constexpr uint32_t als_inode_name = mash_name_hash("als_inode");
 constexpr uint32_t voice_box_inode_name = mash_name_hash("voice_box_inode");
 constexpr uint32_t hold_hostage_state_name = mash_name_hash("hold_hostage_state");
-constexpr uint32_t team_none = 20;
 constexpr uint32_t law_group = ai_team_group_law;
 // The threat level of a target the officer has seen.
 constexpr uint32_t seen_threat = 4;
@@ -43,7 +44,6 @@ constexpr float random_min = 10.0f;
 constexpr float random_max = 20.0f;
 constexpr float random_clearance = 2.0f;
 constexpr float random_pause = 2.0f;
-constexpr float two_pi = 6.2831853f;
 
 // The aggressor module's own lock; a module of another class (a test's
 // stand-in) is held by its parameter list's.
@@ -153,7 +153,7 @@ uint32_t hold_abductee_state::hold_frame(float dt) {
   if (combat_target_inode* combat = find_combat_target_module(core)) {
     ai_core* officer = core_of(combat->get_target_entity());
     const uint32_t team = ai_core_get_team(officer);
-    if (officer != nullptr && combat->get_threat_level() >= seen_threat && team != team_none &&
+    if (officer != nullptr && combat->get_threat_level() >= seen_threat && team != no_team &&
         ai_team_in_group(team, law_group))
       return EXIT_WITH_TAKE_HOSTAGE;
   }

@@ -8,6 +8,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/actor/actor.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/occupant/occupant_interface.h"
 
 namespace {
@@ -81,7 +82,6 @@ entity_base* find_nearest_vehicle(const vector3d& point, float radius) {
 }
 
 bool has_hostile_occupant(entity_base* e, uint32_t team) {
-  constexpr uint32_t no_team = 20;
   const occupant_interface* seats = e != nullptr ? occupant_interface_of(e) : nullptr;
   if (seats == nullptr || team >= no_team) return false;
   for (uint32_t seat = 0; seat < occupant_interface::seat_count; ++seat) {

@@ -23,6 +23,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/measures/entity_position.h"
+#include "interfaces/base/team_numbers.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -35,7 +36,6 @@ constexpr uint32_t als_inode_name = mash_name_hash("als_inode");
 constexpr uint32_t voice_box_inode_name = mash_name_hash("voice_box_inode");
 constexpr uint32_t take_hostage_state_name = mash_name_hash("take_hostage_state");
 constexpr uint32_t abduction_state_name = mash_name_hash("abduction_state");
-constexpr uint32_t team_none = 20;
 // The threat level of a target the aggressor has seen.
 constexpr uint32_t seen_threat = 4;
 constexpr float escape_chance = 0.5f;
@@ -105,7 +105,7 @@ uint32_t civ_beat_up_state::frame_advance(float dt) {
   entity_base* opponent = ct->get_target_entity();
   if (opponent == nullptr || opponent == victim || !opponent->is_actor()) return r;
   const uint32_t team = ai_core_get_team(ai_core_of(opponent));
-  if (team != team_none && ai_team_in_group(team, ai_team_group_law)) return EXIT_WITH_TAKE_HOSTAGE;
+  if (team != no_team && ai_team_in_group(team, ai_team_group_law)) return EXIT_WITH_TAKE_HOSTAGE;
   return EXIT_WITH_THREAT_LOST;
 }
 

@@ -8,6 +8,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int32_t flight_layer_type = 3;
 constexpr int32_t swift_flight_layer_type = 7;
-constexpr float degrees_per_radian = 57.29578f;
 // The sweep's gather radius never exceeds the collision world's cap.
 constexpr float gather_radius_cap = 28.867514f;  // 100 / sqrt(12)
 // Frames shorter than this come from a forced animation update: they make

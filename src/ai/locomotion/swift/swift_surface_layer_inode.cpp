@@ -7,6 +7,7 @@
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "anim/als/als_variable_names.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/scalar/random.h"
@@ -33,7 +34,6 @@ constexpr float still_fall_rate = 0.4f;
 constexpr float near_ground_time = 0.3f;
 constexpr float fall_probe_jitter = 0.25f;
 constexpr float fall_probe_length = 1.5f;
-constexpr float degrees_per_radian = 57.29578f;
 // The snap interval of the current animation state (the animation data's
 // own name for it is its hash).
 constexpr uint32_t snap_interval_param = 0x3CB8AB9A;

@@ -14,6 +14,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -30,7 +31,6 @@ constexpr int32_t base_layer = 0;
 // the frame it is made.
 constexpr float immediate_step = 0.0001f;
 constexpr float floor_like_y = 0.7f;
-constexpr float degrees_per_radian = 57.29578f;
 // The fall off a surface pulls harder than a leap.
 constexpr float fall_gravity_scale = 3.75f;
 constexpr uint32_t standing_wall = standing_interface::flag_adv_standing;

@@ -5,13 +5,12 @@
 
 #include "ai/probes/ai_entity_filters.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 struct sector_frame {
   vector3d up;      // the unit axis

@@ -18,6 +18,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "core/base/stub_log.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -44,7 +45,6 @@ namespace {
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
-constexpr float degrees_per_radian = 57.29578f;
 // Below this time factor the frame has no unscaled length.
 constexpr float least_time_factor = 0.0001f;
 // A ragdoll run this long in the reaction ends it.

@@ -10,6 +10,7 @@
 #include "ai/traffic/road/road_queries.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
@@ -17,8 +18,6 @@
 #include "interfaces/physical/physical_interface.h"
 
 namespace {
-
-constexpr float two_pi = 6.2831853f;
 
 recursive_lock g_engine_id_lock{};
 uint32_t g_engine_id_counter = 0;

@@ -6,6 +6,7 @@
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "ai/tentacle/tentacle_math.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
@@ -1017,7 +1018,7 @@ void tentacle_frame_face_point(matrix4x4& frame, const matrix4x4& reference, con
     return;
   }
   matrix4x4 turn;
-  turn.set_rotation_about_axis(vector3d_cross(d, z), 1.5707964f - std::asin(c));
+  turn.set_rotation_about_axis(vector3d_cross(d, z), half_pi - std::asin(c));
   matrix4x4 turned;
   matrix4x4_multiply_rotation(turned, reference, turn);
   take_rotation(turned);

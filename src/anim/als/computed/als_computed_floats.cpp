@@ -9,6 +9,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
@@ -487,7 +488,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       if (!camera_facing_dot(owner, &c)) return -1.0f;
       if (c > 1.0f) return 0.0f;
       if (c < -1.0f) return 180.0f;
-      return fast_acos(c) * 57.29578f;
+      return fast_acos(c) * degrees_per_radian;
     }
     case als_var::COMBO_NEXT_MOVE_SWITCH:
       return event_switch(machine, "COMBO_NEXT_MOVE_SWITCH_TIME", 0.0f);

@@ -4,6 +4,7 @@
 
 #include "anim/ik/aim/aim_ik_rig.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/geometry/geometry.h"
 #include "core/math/vector4.h"
@@ -279,7 +280,7 @@ float aim_ik_twist_record::twist_angle(const vector3d& marker_offset) const {
 bool aim_ik_twist_record::restore_twist(const vector3d& bone_axis, const vector3d& marker_offset) {
   rebuild_twist_frame(*this, bone_axis);
   const float alpha = twist_angle(marker_offset);
-  if (std::fabs(alpha) > 0.0f * 0.017453293f) ik_rotate_bone_about_axis(owner, turned_bone, forward, alpha);
+  if (std::fabs(alpha) > 0.0f * radians_per_degree) ik_rotate_bone_about_axis(owner, turned_bone, forward, alpha);
   return true;
 }
 

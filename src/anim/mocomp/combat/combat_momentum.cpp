@@ -57,8 +57,8 @@ void momentum_combat_move_and_face::begin(float dt) {
   target_speed_min = float_param(layer, als_param::target_speed_min, 20.0f);
   target_speed_max = float_param(layer, als_param::target_speed_max, 75.0f);
   tracking_dist_min = float_param(layer, als_param::tracking_dist_min, 1.0f);
-  tracking_angle_max = float_param(layer, als_param::tracking_angle_max, 180.0f) * combat::degrees_to_radians;
-  tracking_angle_up_max = float_param(layer, als_param::tracking_angle_up_max, 180.0f) * combat::degrees_to_radians;
+  tracking_angle_max = float_param(layer, als_param::tracking_angle_max, 180.0f) * radians_per_degree;
+  tracking_angle_up_max = float_param(layer, als_param::tracking_angle_up_max, 180.0f) * radians_per_degree;
   tracking_locked = false;
   blend_vel = int_param(layer, als_param::blend_vel) != 0;
   tracking = int_param(layer, als_param::tracking, 1) != 0;

@@ -82,8 +82,8 @@ void combat_radial_move_and_face::build_arc(float dt, bool first) {
   float theta = desired_distance / (r * two_pi) * 360.0f;
   if (theta > max_rotation_angle) theta = max_rotation_angle;
   const vector3d o = v3_scale(d, -1.0f);
-  const vector3d mid = v3_add(target, v3_scale(turned(o, y, theta * 0.5f * combat::degrees_to_radians), r_mid));
-  const vector3d end = v3_add(target, v3_scale(turned(o, y, theta * combat::degrees_to_radians), r));
+  const vector3d mid = v3_add(target, v3_scale(turned(o, y, theta * 0.5f * radians_per_degree), r_mid));
+  const vector3d end = v3_add(target, v3_scale(turned(o, y, theta * radians_per_degree), r));
   arc_spline = new (std::nothrow) spline();
   if (!arc_spline) return;
   arc_spline->mode = spline_mode_catmull_rom;

@@ -14,6 +14,7 @@
 #include "anim/mocomp/orientation/orientation_variant_support.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
@@ -23,7 +24,6 @@ namespace combat {
 
 // The step a combat compensator begins with when it is built: 1/30 s.
 inline constexpr float begin_step = 0.033333335f;
-inline constexpr float degrees_to_radians = 0.01745329301f;
 // A frame shorter than this moves nothing: the speeds are worked out per
 // second and a step of no time has no speed.
 inline constexpr float shortest_step = 1e-6f;

@@ -40,9 +40,9 @@ void swing_attack_move_and_face::begin(float dt) {
   tracking_angle_max = float_param(layer, als_param::tracking_angle_max, 180.0f);
   tracking_angle_up_max = float_param(layer, als_param::tracking_angle_up_max, 180.0f);
   tracking_locked = false;
-  turn_rate *= combat::degrees_to_radians;
-  tracking_angle_max *= combat::degrees_to_radians;
-  tracking_angle_up_max *= combat::degrees_to_radians;
+  turn_rate *= radians_per_degree;
+  tracking_angle_max *= radians_per_degree;
+  tracking_angle_up_max *= radians_per_degree;
   up = owner_axis(owner, 1);
   forward_target = owner_axis(owner, 2);
   update_target(combat::begin_step);

@@ -8,6 +8,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4_identity.h"
 #include "entity/actor/actor.h"
@@ -47,8 +48,6 @@ void apply_frame_delta(motion_compensator& mocomp, float dt, matrix4x4& po, cons
 
 namespace {
 
-constexpr float degrees_to_radians = 0.01745329301f;
-constexpr float radians_to_degrees = 57.29577792f;
 constexpr float min_length_squared = 0.0001f;
 
 inline float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -210,7 +209,7 @@ float simple_orientation::get_turn_rate(float dt, animation_logic_system* system
   const float multiplier = held_number(machine, als_var::TURN_RATE_MULTIPLIER, &held) ? std::fabs(held) : 1.0f;
   float base_rate = held_number(machine, als_var::TURN_RATE, &held) ? held : 0.0f;
   if (base_rate <= 0.0001f) base_rate = 720.0f;
-  const float R = float_param(machine, als_param::turn_rate, base_rate) * degrees_to_radians * multiplier;
+  const float R = float_param(machine, als_param::turn_rate, base_rate) * radians_per_degree * multiplier;
 
   if (owner && owner->is_hero()) {
     turn_rate = R;
@@ -235,8 +234,8 @@ float simple_orientation::get_turn_rate(float dt, animation_logic_system* system
 
   // Up over the first quarter of the window, held to its middle, down over
   // its second half. The multiplier is not applied again here.
-  const float default_degrees = R > 0.0001f ? R * radians_to_degrees : 720.0f;
-  const float R2 = float_param(machine, als_param::turn_rate, default_degrees) * degrees_to_radians;
+  const float default_degrees = R > 0.0001f ? R * degrees_per_float_pi_radian : 720.0f;
+  const float R2 = float_param(machine, als_param::turn_rate, default_degrees) * radians_per_degree;
   // Without an open window (or with an empty one) there is no progress to
   // ramp by: the full rate.
   if (!ramp_window_open || !(window_end > window_start) || !machine) {

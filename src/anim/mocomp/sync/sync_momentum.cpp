@@ -6,6 +6,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/sync/sync_pair.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
@@ -15,7 +16,6 @@ namespace als {
 
 namespace {
 
-constexpr float degrees_to_radians = 0.0174532930f;
 constexpr float sturn_rate = 3.14159012f;
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
@@ -86,7 +86,7 @@ void momentum_sync_move_and_face::begin(float dt) {
   slide_speed_min = float_param(layer, als_param::slide_speed_min, 0.0f);
   slide_speed_max = float_param(layer, als_param::slide_speed_max, 0.0f);
   turn_rate = float_param(layer, als_param::turn_rate, -1.0f);
-  if (turn_rate >= 0.0f) turn_rate *= degrees_to_radians;
+  if (turn_rate >= 0.0f) turn_rate *= radians_per_degree;
   apply_slide = int_param(layer, als_param::apply_slide, 0) != 0;
   apply_turn = static_cast<uint32_t>(int_param(layer, als_param::apply_turn, 0));
   apply_turn_constant = int_param(layer, als_param::apply_turn_constant, 0) != 0;

@@ -7,6 +7,7 @@
 #include "anim/mocomp/mocomp_math.h"
 #include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/mocomp/sync/sync_pair.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
@@ -16,7 +17,6 @@ namespace als {
 namespace {
 
 constexpr float built_in_tween_time = 0.5f;
-constexpr float degrees_to_radians = 0.0174532930f;
 
 // The tween's progress after this frame: the tween time read from A's and
 // then B's machine for each name in turn (each read defaulting to the time
@@ -58,7 +58,7 @@ void slide(entity_base* from, entity_base* to, const state_machine* machine, vec
 
 void turn_about_own_up(matrix4x4& frame, int32_t degrees) {
   matrix4x4 r;
-  matrix4x4_from_axis_angle(r, po_axis(frame, 1), static_cast<float>(degrees) * degrees_to_radians);
+  matrix4x4_from_axis_angle(r, po_axis(frame, 1), static_cast<float>(degrees) * radians_per_degree);
   matrix4x4_multiply(frame, frame, r);
 }
 

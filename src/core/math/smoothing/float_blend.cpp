@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace {
-constexpr float half_pi = 1.5707964f;
-constexpr float pi = 3.1415927f;
-}  // namespace
+#include "core/math/scalar/fast_math.h"
 
 void float_blend::clear() {
   from = 0.0f;

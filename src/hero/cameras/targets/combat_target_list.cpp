@@ -11,6 +11,8 @@
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/evil_car_list.h"
 #include "core/math/geometry/geometry.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -18,16 +20,13 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/interface/targeting/hero_target_records.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
-
-constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
-constexpr float degrees_per_radian = 180.0f / std::numbers::pi_v<float>;
-constexpr uint32_t no_team = 20;
 
 inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
@@ -372,7 +371,7 @@ struct score_context {
                                        (r->kind == combat_target_kind::enemy ? s.enemy_beyond : s.other_beyond);
   // As angle_between gives it, in degrees; left unread when beyond.
   const float angle =
-      beyond ? 180.0f : (has_angle ? std::acos(std::clamp(cosine, -1.0f, 1.0f)) : 0.0f) * degrees_per_radian;
+      beyond ? 180.0f : (has_angle ? std::acos(std::clamp(cosine, -1.0f, 1.0f)) : 0.0f) * degrees_per_float_pi_radian;
   float score = beyond ? 0.0f : 2.0f * std::clamp((s.full_limit - angle) / (s.full_limit - 7.5f), 0.0f, 1.0f);
   bool engaged = s.focus_running;
 

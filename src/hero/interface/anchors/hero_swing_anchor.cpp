@@ -9,6 +9,8 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_base.h"
@@ -26,11 +28,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
-constexpr float half_pi = pi / 2.0f;
-constexpr float degrees = pi / 180.0f;
-// cos(asin x) times this is read as degrees by the virtual anchor.
-constexpr float radians_to_degrees = 57.29578f;
 constexpr float degenerate = 0.0001f;
 // Below this a divisor counts as zero and the quotient takes its limit.
 constexpr float tiny_divisor = 1e-6f;
@@ -295,7 +292,7 @@ void quellan_dvx_player_interface::compute_sweet_spot(float& angle, float& lengt
     if (!missing) length += k * (sp.min_dynamic_sweet_length - length);
   } else if (p.y > 1.0f) {
     const float q = p.y >= 30.0f ? 1.0f : clamp01((p.y - 1.0f) / 29.0f);
-    angle += (q * 30.0f + (1.0f - q)) * degrees;
+    angle += (q * 30.0f + (1.0f - q)) * radians_per_degree;
     length -= 15.0f * q;
   }
 
@@ -388,7 +385,7 @@ int32_t quellan_dvx_player_interface::attach_virtual_anchor() {
   const float f2 = clamp01((h - 10.0f) / 40.0f);
   const float m = (f1 + f2) / 2.0f;
 
-  const float phi = std::acos(std::clamp(vector3d_dot(row(owner, 2), forward), -1.0f, 1.0f)) / degrees;
+  const float phi = std::acos(std::clamp(vector3d_dot(row(owner, 2), forward), -1.0f, 1.0f)) / radians_per_degree;
   float t = 0.0f;
   if (phi < 45.0f)
     t = 0.0f;
@@ -406,7 +403,7 @@ int32_t quellan_dvx_player_interface::attach_virtual_anchor() {
     l = (1.0f - c) * l + c * (25.0f * m + 20.0f * (1.0f - m));
     // The cosine, a number in 0..1, is scaled as if it were radians and
     // read as degrees.
-    const float tilt = radians_to_degrees * std::cos(std::asin(std::clamp(vector3d_unit(v).y, -1.0f, 1.0f))) + 5.0f;
+    const float tilt = degrees_per_radian * std::cos(std::asin(std::clamp(vector3d_unit(v).y, -1.0f, 1.0f))) + 5.0f;
     a = (1.0f - c) * a + c * tilt;
   } else if (t > degenerate) {
     l = (1.0f - t) * l + t * (35.0f * m + 25.0f * (1.0f - m));
@@ -417,8 +414,8 @@ int32_t quellan_dvx_player_interface::attach_virtual_anchor() {
   }
   vector3d at = zero;
   if (owner != nullptr) owner->get_abs_position(at);
-  const vector3d anchor = vector3d_add_scaled(vector3d_add_scaled(at, forward, l * std::cos(a * degrees)), up,
-                                              l * std::sin(a * degrees));
+  const vector3d anchor = vector3d_add_scaled(vector3d_add_scaled(at, forward, l * std::cos(a * radians_per_degree)),
+                                              up, l * std::sin(a * radians_per_degree));
   if (hand_records != nullptr)
     for (int32_t hand = 0; hand < 2; ++hand) {
       hand_records[hand].entity = 0;
@@ -503,7 +500,7 @@ bool quellan_dvx_player_interface::is_target_in_reach(entity_handle h, web_line*
     cone = -1.0f;
     range = 20.0f;
   } else if (swing_hold() != 0) {
-    cone = std::cos(135.0f * degrees);
+    cone = std::cos(135.0f * radians_per_degree);
     range = 7.5f;
   }
   vector3d at, there;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float half_pi = 1.5707964f;
 constexpr float cos_30 = 0.8660254f;
 constexpr float cos_60 = 0.5f;
 constexpr float min_reach_sq = 1e-6f;

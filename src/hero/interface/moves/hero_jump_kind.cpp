@@ -7,6 +7,7 @@
 
 #include "ai/locomotion/als_inode.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -39,7 +40,6 @@ constexpr float upright_cosine = 0.95f;
 constexpr float wallplant_stick = 0.01f;
 constexpr float into_wall_cosine = -0.707f;
 constexpr float steep_pole_elevation = 0.7854f;  // 45 degrees
-constexpr double radians_to_degrees = 57.29577791868205;
 
 // The move stick: its deflection and its world direction.
 struct move_stick {
@@ -145,7 +145,7 @@ int32_t quellan_dvx_player_interface::choose_swing_jump_kind() {
   if (anchor == nullptr || !(anchor->web_length > 0.0f) || po == nullptr) return jump_kind_swing;
   const vector3d t = vector3d_unit(vector3d_sub(anchor->hook_point, po_axis(*po, 3)));
   // 0 with the hook straight above.
-  const float a = static_cast<float>(static_cast<double>(fast_acos(t.y)) * radians_to_degrees);
+  const float a = static_cast<float>(static_cast<double>(fast_acos(t.y)) * degrees_per_float_pi_radian_double);
   if (a < swing_vertical_degrees) return jump_kind_swing;
   if (a < swing_turnaround_degrees) return jump_kind_swing_vert;
   vector3d velocity{0.0f, 0.0f, 0.0f};

@@ -15,6 +15,8 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -30,6 +32,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -39,8 +42,6 @@ namespace {
 
 // The hero entity's flag bit that keeps the combo counter's active time up.
 constexpr uint32_t flags2_combo_active = 0x20000;
-// The team of an entity without one.
-constexpr uint32_t no_team = 20;
 // The AI module kind that answers the puppet-facing question.
 constexpr uint32_t puppet_facing_module = 15;
 
@@ -83,8 +84,8 @@ constexpr float wall_height = 2.0f;
 
 // An angle in radians as degrees in [0, 360).
 float degrees_round(float a) {
-  if (a < 0.0f) a += 6.2831855f;
-  return a * 57.29578f;
+  if (a < 0.0f) a += two_pi;
+  return a * degrees_per_radian;
 }
 
 // Whether the target is off the ground: its floor well below it, or, for

@@ -9,6 +9,8 @@
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
@@ -55,7 +57,6 @@ constexpr hero_search_services search_defaults = [] {
 
 constexpr uint32_t any_team = 20;
 constexpr float earth_gravity = 9.8f;
-constexpr float pi = 3.14159265f;
 constexpr float stick_threshold = 0.0001f;
 const vector3d world_up{0.0f, 1.0f, 0.0f};
 
@@ -220,7 +221,7 @@ bool quellan_dvx_player_interface::find_jump_assist_target() {
   // Three guard spheres fanned below the heading from the point ahead: the
   // near point 35 and the far point 75 along each fan direction.
   for (int i = 0; i < 3; ++i) {
-    const float a = (25.0f + 18.0f * static_cast<float>(i)) * (pi / 180.0f);
+    const float a = (25.0f + 18.0f * static_cast<float>(i)) * radians_per_degree;
     const vector3d u = vector3d_add_scaled(vector3d_scale(d, std::cos(a)), world_up, std::sin(a) - 1.0f);
     anchor_vectors[i] = vector3d_add_scaled(ahead, u, 55.0f);
     anchor_values[i] = 20.0f * u.length();

@@ -12,6 +12,8 @@
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/interface/targeting/hero_target_searches.h"
@@ -210,7 +212,7 @@ uint32_t plr_loco_jump_fly_state::on_surface_hit(const vector3d& n, const vector
       const float speed = -into;
       const vector3d u = vector3d_unit(vector3d(v.x, 0.75f * v.y, v.z));
       const float c = std::clamp(-vector3d_dot(u, n), -1.0f, 1.0f);
-      float angle = (1.5707964f - std::asin(c)) * 57.29578f;
+      float angle = (half_pi - std::asin(c)) * degrees_per_radian;
       const vector3d side = vector3d_unit(vector3d_cross(world_up, n));
       if (vector3d_dot(u, side) < 0.0f) angle = -angle;
       set_float(als, als_param_id::COLLISION_LATERAL_SPEED, speed);

@@ -9,6 +9,8 @@
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
@@ -38,14 +40,12 @@ constexpr float wall_sprint_min_speed_mode_2 = 15.0f;
 constexpr float corner_progress_span = 0.65f;
 constexpr float corner_vault_switch = 0.75f;
 constexpr float swing_full_speed = 40.0f;
-constexpr float pi_f = 3.14159265f;
 constexpr float pole_straight_up_boost = 1.1f;
 constexpr float wall_zip_tilt = -0.34906585f;  // -20 degrees
 constexpr float zip_lockout_time = 0.75f;
 constexpr float zip_swing_delay = 0.65f;
 constexpr float zip_fall_damping = 0.2f;
 constexpr float small_length = 0.0001f;
-constexpr float degrees = 0.017453293f;
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 const vector3d world_down(0.0f, -1.0f, 0.0f);
@@ -272,7 +272,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
     }
     case jump_kind_swing: {
       // The interface keeps the swing angle in degrees (270 without a swing).
-      const float angle = pi->get_swing_angle() * degrees;
+      const float angle = pi->get_swing_angle() * radians_per_degree;
       if (charge == 0.0f) {
         const float t = std::clamp(vector3d_flat(u).length(), 0.0f, swing_full_speed) / swing_full_speed;
         h *= t;
@@ -287,7 +287,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       const vector3d c = flatten(camera_forward(a));
       const float s = std::fabs(std::sin(angle));
       vector3d launch = vector3d_add(vector3d_scale(c, s * vector3d_flat(l).length()), vector3d(0.0f, l.y, 0.0f));
-      if (angle > pi_f && angle < 1.5f * pi_f) {
+      if (angle > ::pi && angle < 1.5f * ::pi) {
         launch.y = 0.0f;
       } else if (launch.y < 0.0f) {
         launch.y = 0.0f;
@@ -447,15 +447,15 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       if (move_magnitude(pi) > 0.01f) {
         s = move_direction(pi);
         limit = 0.8f;
-        tilt = 20.0f * degrees;
+        tilt = 20.0f * radians_per_degree;
         if (vector3d_dot(s, carried) < 0.0f) {
           limit = 0.25f;
-          tilt = 60.0f * degrees;
+          tilt = 60.0f * radians_per_degree;
         }
-        if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * degrees;
+        if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * radians_per_degree;
       } else {
         s = camera_forward(a);
-        tilt = 30.0f * degrees;
+        tilt = 30.0f * radians_per_degree;
         limit = 0.25f;
       }
       const float arc = l.length(), q = carried.length();

@@ -8,6 +8,7 @@
 #include "anim/als/frame/als_frame_registry.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"
@@ -114,7 +115,7 @@ void plr_loco_jump_launch_state::update_wall_angle_params(als_inode* als) {
   const vector3d up(0.0f, 1.0f, 0.0f);
   const float across = vector3d_dot(up, row(a, 0));
   const float along = vector3d_dot(up, row(a, 2));
-  float angle = across == 0.0f && along == 0.0f ? 0.0f : std::atan2(across, along) * 57.29578f;
+  float angle = across == 0.0f && along == 0.0f ? 0.0f : std::atan2(across, along) * degrees_per_radian;
   set_float(als, als_param_id::TO_WALL_ANGLE, angle);
   if (angle < 0.0f) angle += 360.0f;
   set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT, angle / 360.0f);

@@ -15,6 +15,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/geometry/spline.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"
@@ -48,7 +49,6 @@ constexpr float landing_depth = 1.5f;
 constexpr float entity_path_lift = 0.65f;
 constexpr float finished_time = 0.0001f;
 constexpr int32_t finished_grace_frames = 5;
-constexpr float degrees_to_radians = 0.0174532925f;
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
@@ -467,7 +467,7 @@ uint32_t plr_loco_obstacle_hop_state::frame_advance(float dt) {
 
 uint32_t plr_loco_obstacle_hop_state::exit_jump() {
   actor* a = get_actor();
-  const float theta = als_float_param(*this, als_hash(hero_anim::exit_jump_angle), 0.0f) * degrees_to_radians;
+  const float theta = als_float_param(*this, als_hash(hero_anim::exit_jump_angle), 0.0f) * radians_per_degree;
   const vector3d launch = vector3d_add(vector3d_scale(row(a, 1), std::cos(theta)), vector3d_scale(row(a, 2), std::sin(theta)));
   if (physical_interface* ph = physical_for(*this))
     ph->set_velocity(vector3d_scale(launch, std::max(hop_velocity.length(), min_hop_speed)));

@@ -35,6 +35,8 @@ constexpr float min_block_start = 1.0f / 3.0f;
 constexpr float counter_slow_scale = 0.05f;
 // The stick must come back near the centre before another evade can start.
 constexpr float evade_rearm_deflection = 0.1f;
+// 180 / pi cut to six figures: five float steps above degrees_per_radian.
+// The angles here are worked with this value, so it stays as it is.
 constexpr float degrees_per_radian = 57.2958f;
 constexpr float facing_stiffness = 70.0f;
 constexpr float facing_damping = 10.0f;

@@ -15,6 +15,8 @@
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -33,6 +35,7 @@
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/hero_state_support.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/hits/damage_receive.h"
@@ -49,7 +52,6 @@ namespace {
 
 constexpr int32_t no_attack = 38;
 constexpr int32_t scripted_move_kind = 21;
-constexpr uint32_t no_team = 20;
 // Standing flag bit 0x8: clinging to a surface.
 constexpr uint32_t standing_on_surface = standing_interface::flag_adv_standing;
 constexpr uint32_t special_meter = 0;
@@ -58,8 +60,6 @@ constexpr int32_t combat_ended_event = 3;
 constexpr int32_t zip_jump_kind = 10;
 // The move argument the held button's group goes to.
 constexpr uint32_t held_group_arg = 47;
-constexpr float degrees_per_radian = 57.29578f;
-constexpr float two_pi = 6.2831855f;
 
 entity_base* resolve(entity_handle h) { return entity_base_from_handle(h); }
 

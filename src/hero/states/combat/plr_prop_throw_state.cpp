@@ -11,6 +11,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/locks/recursive_lock.h"
 #include "core/debug/debug.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -41,6 +42,8 @@ constexpr float grab_probe_distance = 5.0f;
 // of its own.
 constexpr float grab_stand_off = 0.62f;
 constexpr float drop_speed = 7.5f;
+// 180 / pi cut to six figures: five float steps above degrees_per_radian.
+// The angles here are worked with this value, so it stays as it is.
 constexpr float radians_to_degrees = 57.2958f;
 constexpr float no_time_left = 0.0001f;
 // A throw without a target that leaves within this angle of the hero's
@@ -64,14 +67,13 @@ uint32_t name(hero_anim a) { return hero_anim_hash(a).value; }
 // active list), or null.
 entity_base* cone_target(actor* hero, const vector3d& origin, const vector3d& up, const vector3d& direction) {
   (void)up;  // the search measures its band about the direction with the world's up
-  constexpr float deg = 3.14159265f / 180.0f;
   target_list_search_args a;
   a.min_distance = 1.0f;
   a.max_distance = 45.0f;
   a.min_height = -1.0f;
   a.max_height = 45.0f;
-  a.cone_cosine = std::cos(25.0f * deg);
-  a.elevation_limit = std::cos(45.0f * deg);
+  a.cone_cosine = std::cos(25.0f * radians_per_degree);
+  a.elevation_limit = std::cos(45.0f * radians_per_degree);
   a.flags = 0x10011;
   constexpr uint32_t any_team = 20;
   ai_core* core = find_best_target(hero, a, nullptr, origin, direction, any_team);

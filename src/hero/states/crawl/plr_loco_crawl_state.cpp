@@ -14,6 +14,7 @@
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event.h"
 #include "entity/events/event_callback.h"
@@ -45,7 +46,6 @@ constexpr float level_up_degrees = 10.0f;
 constexpr float level_floor_distance = 1.5f;
 constexpr float still_run_speed = 0.0001f;
 constexpr float leave_lift = 0.5f;
-constexpr float degrees_per_radian = 57.29578f;
 
 uint32_t word_of(plr_loco_crawl_state* s) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s)); }
 

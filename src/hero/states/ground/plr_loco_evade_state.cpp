@@ -9,6 +9,7 @@
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -50,8 +51,6 @@ constexpr float cone_focus = 45.0f;
 constexpr float focus_distance = 7.5f;
 // A focus target this many degrees from the evade's forward turns it round.
 constexpr float turn_round_degrees = 120.0f;
-constexpr float degrees_per_radian = 57.29577791868205f;
-constexpr float quarter_turn = 1.5707963267948966f;
 // The air evade's arc and its lock-out.
 constexpr float air_apex = 5.0f;
 constexpr float air_lockout = 0.9f;
@@ -309,7 +308,8 @@ void plr_loco_evade_state::face_focus_target(float) {
   const vector3d unit = vector3d_unit(delta);
   set_vector(als, als_param_id::COMBAT_PRIMARY_TARGET_DELTA, delta);
   set_vector(als, als_param_id::COMBAT_PRIMARY_TARGET_DELTA_NORM, unit);
-  const float angle = std::fabs((quarter_turn - fast_asin(vector3d_dot(desired_forward, unit))) * degrees_per_radian);
+  const float angle =
+      std::fabs((half_pi - fast_asin(vector3d_dot(desired_forward, unit))) * degrees_per_float_pi_radian);
   if (angle < turn_round_degrees) return;
   desired_forward = vector3d_scale(desired_forward, -1.0f);
   turn_hero(desired_forward, row(a, 1));

@@ -8,6 +8,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/frame/als_frame_registry.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/geometry/geometry.h"
 #include "core/math/matrix4x4.h"
@@ -37,9 +38,7 @@ constexpr float stick_threshold = 0.3f;
 constexpr float turn_around_dot = -0.5f;
 constexpr float vertical_facing_dot = 0.9f;
 constexpr float window_min = 0.2617994f;  // 15 degrees, at the least spin rate
-constexpr float full_turn = 6.2831855f;
 constexpr float vertical_inclination = 0.7853982f;
-constexpr float degrees_per_radian = 57.29577791868205f;
 constexpr float aligned_dot = 1.0f - 0.01f;
 constexpr int32_t pole_launch_move = 2001;
 
@@ -270,7 +269,7 @@ void plr_loco_pole_swinging_state::update_spin(float dt) {
   const float t = presenting_full_turn ? full_turn_speed : (s - lo) / (hi - lo);
   als_inode* als = als_for(*this);
   set_float(als, als_param_id::POLE_SWING_SPEED, t);
-  set_float(als, als_param_id::POLE_SWING_ANGLE, current_angle * degrees_per_radian);
+  set_float(als, als_param_id::POLE_SWING_ANGLE, current_angle * degrees_per_float_pi_radian);
   float rate = s;
   if (presenting_full_turn)
     rate = 1.0f;
@@ -310,7 +309,7 @@ void plr_loco_pole_swinging_state::update_steered_spin(float dt) {
   set_float(als, als_param_id::POLE_SWING_SPEED, t);
   set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT, t);
   set_float(als, als_param_id::SWING_BOOST_TIMER, boost_flag != 0 ? 0.0f : 1.0f);
-  set_float(als, als_param_id::POLE_SWING_ANGLE, current_angle * degrees_per_radian);
+  set_float(als, als_param_id::POLE_SWING_ANGLE, current_angle * degrees_per_float_pi_radian);
   float rate = s;
   if (presenting_full_turn)
     rate = 1.0f;
@@ -361,9 +360,9 @@ bool plr_loco_pole_swinging_state::in_release_window(float angle, float release,
   const float t = (anim_rate - min_spin_rate) / (max_spin_rate - min_spin_rate);
   const float w = window_min + (half_pi - window_min) * t;
   float start = release - w;
-  if (start < 0.0f) start += full_turn;
+  if (start < 0.0f) start += two_pi;
   float end = release + w;
-  if (end > full_turn) end -= full_turn;
+  if (end > two_pi) end -= two_pi;
   if (end > start) return angle > start && angle < end;
   return angle > start || angle < end;
 }
@@ -388,7 +387,7 @@ uint32_t plr_loco_pole_swinging_state::launch(vector3d direction) {
     // (the matrix turns by the negated angle, |2 pi - a| of it).
     const vector3d n = vector3d_unit(vector3d_cross(swing_axis, world_up));
     matrix4x4 turn;
-    turn.set_rotation_about_axis(n, std::fabs(full_turn - current_angle));
+    turn.set_rotation_about_axis(n, std::fabs(two_pi - current_angle));
     const vector4 r = vector4_transform(vector4(direction), turn);
     direction = vector3d(r.x, r.y, r.z);
   }
@@ -435,10 +434,10 @@ uint32_t plr_loco_pole_swinging_state::frame_advance(float dt) {
   const vector3d now = vector3d_unit(vector3d_sub(at, pivot));
   const vector3d before = vector3d_unit(vector3d_sub(previous_position, pivot));
   turn_angle += half_pi - fast_asin(std::fabs(vector3d_dot(now, before)));
-  if (turn_angle >= full_turn) {
+  if (turn_angle >= two_pi) {
     static const uint32_t td_pole_swinging = compute_string_hash("TD_POLE_SWINGING");
     if (a != nullptr) a->raise_event(td_pole_swinging);
-    turn_angle -= full_turn;
+    turn_angle -= two_pi;
     total_turns += 1.0f;
     if (spin_down_phase == 0) turns_after_spin_down += 1.0f;
   }

@@ -13,6 +13,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr float immediate_step = 0.0001f;
 constexpr float web_fire_time = 0.5f;
-constexpr float degrees_per_radian = 57.29577791868205f;
 constexpr float surface_lock = 0.15f;
 constexpr float swing_delay_after_jump = 0.65f;
 // How fast the speed trend follows a change of speed, and what counts as one.
@@ -224,7 +224,7 @@ void plr_loco_swing_state::activate(state_machine* m, const state_graph_node* n,
   if (anim != nullptr) als_force_update(anim->get_system(), immediate_step, true);
   if (swing_param_block* b = hero->swing_params) {
     b->start_horizontal_speed = hero->swing_state_value;
-    b->start_web_angle = hero->get_target_heading_to_velocity() * degrees_per_radian;
+    b->start_web_angle = hero->get_target_heading_to_velocity() * degrees_per_float_pi_radian;
     web_line* line = hero->get_web(hero->get_swing_hand());
     b->start_web_length = line != nullptr ? line->anchor.length : 0.0f;
   }

@@ -8,6 +8,8 @@
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
@@ -23,8 +25,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr float degrees_per_radian = 57.29577791868205f;
-constexpr float quarter_turn = 1.5707963267948966f;
 constexpr float immediate_step = 0.0001f;
 // Steeper than this (up or down) the surface is a floor or a ceiling.
 constexpr float wall_y = 0.7f;
@@ -73,7 +73,7 @@ void plr_loco_swing_state::react_to_wall_hit(float, const vector3d& n) {
   const vector3d up = row(a, 1);
   const float lateral = signed_angle_degrees(forward, right, into_wall(n));
   const float c = std::clamp(vector3d_dot(forward, n), -1.0f, 1.0f);
-  const float vertical = (quarter_turn - std::asin(c)) * degrees_per_radian;
+  const float vertical = (half_pi - std::asin(c)) * degrees_per_float_pi_radian;
   // The hand on the wall's side lets the other swing.
   const bool wall_on_right = lateral >= 0.0f && lateral <= 180.0f;
   if (active(hero->get_web(wall_on_right ? 0 : 1))) hero->swap_hands(false);

@@ -6,6 +6,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/mocomp/mocomp_math.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "core/strings/string_hash.h"
@@ -61,8 +62,6 @@ constexpr float ledge_reach_scale = 0.6f;
 constexpr float ledge_reach_min = 5.0f;
 constexpr float ledge_reach_max = 25.0f;
 constexpr float floor_normal_y = 0.7f;
-
-constexpr float radians_to_degrees = 57.29577791868205f;
 
 // One row of the speed bands: the vertical speed's band and rates, the
 // along-wall speed's, and the brake the stick pulled back applies.
@@ -272,7 +271,8 @@ void plr_loco_wall_grind_state::update_grind_angles(als_inode* als) {
   const vector3d side = row(a, 0);
   set_float(als, als_param_id::TO_WALL_ANGLE, signed_angle_degrees(forward, side, vector3d_scale(n, -1.0f)));
   // Where world up lies round the hero's up axis, seen from his forward.
-  float heading = std::atan2(vector3d_dot(world_up, side), vector3d_dot(world_up, forward)) * radians_to_degrees;
+  float heading =
+      std::atan2(vector3d_dot(world_up, side), vector3d_dot(world_up, forward)) * degrees_per_float_pi_radian;
   if (heading < 0.0f) heading += 360.0f;
   set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT, heading / 360.0f);
 }

@@ -8,6 +8,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "hero/names/hero_names.h"
@@ -22,7 +23,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr float degrees_per_radian = 57.2957779f;
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
 // Wall-sprint jump types: up, down and the two sides of running across;
@@ -137,7 +137,7 @@ void plr_loco_wall_sprint_base_state::update_wall_angle(als_inode* als) {
   const vector3d x = row(a, 0);
   const vector3d z = row(a, 2);
   // From world up to the facing, in the hero's side/forward plane.
-  const float angle = (x.y == 0.0f && z.y == 0.0f) ? 0.0f : fast_atan2(x.y, z.y) * degrees_per_radian;
+  const float angle = (x.y == 0.0f && z.y == 0.0f) ? 0.0f : fast_atan2(x.y, z.y) * degrees_per_float_pi_radian;
   if (wall_sprint_inode* w = inode()) w->wall_angle = angle;
   set_float(als, als_param_id::TO_WALL_ANGLE, angle);
   const float a360 = angle < 0.0f ? angle + 360.0f : angle;

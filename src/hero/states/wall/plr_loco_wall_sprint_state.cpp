@@ -6,6 +6,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/vector4.h"
 #include "entity/actor/actor.h"
 #include "hero/interface/moves/hero_wall_sprint_setup.h"
@@ -25,7 +26,6 @@ using namespace hero_state;
 
 namespace {
 
-constexpr float degrees_per_radian = 57.2957779f;
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
 // The first moments of a sprint: the grace before over-cap braking, and the
@@ -248,7 +248,7 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
   }
   const float c = vector3d_dot(fm, previous_forward);
   if (c < 0.9999f && dt > 0.0f) {
-    const float turn = clamped_acos(c) * degrees_per_radian / dt;
+    const float turn = clamped_acos(c) * degrees_per_float_pi_radian / dt;
     const float r = std::clamp(turn / b->turn_rate_at_rest, 0.0f, 1.0f);
     acc = acc - b->turn_penalty * r;
   }

@@ -1,3 +1,4 @@
+#include "core/math/scalar/fast_math.h"
 #include "physics/collision/static_world/ground_polygon.h"
 
 #include <algorithm>
@@ -258,8 +259,8 @@ bool convex_hull_2d(ground_polygon& polygon) {
     if (!(l >= 0.0001f)) continue;  // at the centroid (or not a number)
     float s = ox / l;
     s = std::max(-1.0f, std::min(1.0f, s));
-    float angle = 1.5707964f - hull_asin(s);
-    if (oz < 0.0f) angle = 6.2831855f - angle;
+    float angle = half_pi - hull_asin(s);
+    if (oz < 0.0f) angle = two_pi - angle;
     records[n++] = hull_record{angle, ox, oz, nullptr, nullptr};
   }
   if (n <= 2) return false;

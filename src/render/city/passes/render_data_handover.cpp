@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/jobs/job_queue.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_base.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/render_data/camera_render_data.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 // The job is queued behind the frame's other work.
 constexpr int32_t render_data_job_priority = 2;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 // The virtual screen is 640 x 480.
 constexpr float half_screen_width = 320.0f;
 constexpr float half_screen_height = 240.0f;

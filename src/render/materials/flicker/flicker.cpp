@@ -7,6 +7,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/scalar/fast_math.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/entity_draw/props/seed_temper.h"
@@ -70,7 +71,7 @@ void oscillate(const AxisFlicker& node, const mash_vector<float>& keys, matrix4x
 
 void spin(const AxisFlicker& node, matrix4x4& m, const light_instance& li) {
   float r[3][3];
-  flicker_rotation(r, node.axis, flicker_phase(node, li) * 6.2831854820251465f);
+  flicker_rotation(r, node.axis, flicker_phase(node, li) * two_pi);
   flicker_turn_axes(m, r);
 }
 

@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "core/debug/debug.h"
+#include "core/math/scalar/fast_math.h"
 #include "render/materials/key_curves.h"
 #include "resources/packs/record_vector_unmash.h"
 #include "resources/mash/mash_object.h"
 
 namespace {
-
-// 2 pi as the f32 the spins multiply by.
-constexpr float two_pi = 6.2831854820251465f;
 
 template <class T>
 void read_keys(mash_vector<T>& keys, mash_info& info, void* owner, uint32_t section) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/scalar/fast_math.h"
 #include "render/shaders/programs/phat_shading.h"
 #include "render/shaders/programs/shading_terms.h"
 
@@ -23,7 +24,6 @@ float road_lod_alpha(float a0, const vector4& road_lod_alpha) {
 float building_lod_height(float a1) { return 2.5f * a1 + 15.0f; }
 
 float bush_sine(float phi) {
-  constexpr float two_pi = 6.28318530718f, pi = 3.14159265359f;
   const float q = phi / two_pi + 0.25f;
   const float x = two_pi * (q - std::floor(q)) - pi;
   const float x2 = x * x;

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "hero/challenges/agility_widget.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-
-namespace {
-
-constexpr float pi = 3.1415927f;
-
-}  // namespace
 
 int32_t PatternToGlyph(int32_t b) {
   if (b >= 0 && b <= 3) return 9;

@@ -8,6 +8,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/records/color32.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr float pi = 3.1415927f;
 constexpr float two_thirds_pi = 4.1887903f;
 
 entity_base* resolve(entity_handle h) {

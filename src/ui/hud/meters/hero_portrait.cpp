@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/game_sound.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "hero/progression/meter_manager.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
 constexpr uint32_t alignment_meter = 1;
 
 }  // namespace

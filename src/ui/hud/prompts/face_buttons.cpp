@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-constexpr float half_pi = 1.57079633f;
 constexpr int32_t right_stick_key_text = 3521;
 
 const char* const glyph_names[face_button_type_count] = {

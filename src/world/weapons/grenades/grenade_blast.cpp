@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -43,7 +44,6 @@ constexpr int32_t attack_kind_propelled = 3;
 constexpr int32_t attack_kind_thrown = 2;
 constexpr int32_t no_part = 10;
 constexpr uint32_t blast_query_flags = damage_query_shown | damage_query_geometry;
-constexpr float degrees_to_radians = 0.017453292f;
 
 // Solid entities other than characters stand between the blast and a
 // victim; the grenade's own body never does.
@@ -332,7 +332,7 @@ void thrown_weapon_spawn_submunitions(thrown_weapon_interface* w, int32_t reason
   const vector3d cone_axis = selected_row(frame, w->submunition_axis, 2);
   const vector3d tilt_axis = selected_row(frame, w->submunition_turn_axis, 0);
   matrix4x4 current = frame_turned(frame, tilt_axis, w->submunition_spread);
-  const float step = 360.0f / static_cast<float>(w->submunition_count) * degrees_to_radians;
+  const float step = 360.0f / static_cast<float>(w->submunition_count) * radians_per_degree;
   for (int32_t i = 0; i < w->submunition_count; ++i) {
     if (i > 0) current = frame_turned(current, cone_axis, step);
     vector3d d = turned(w2->throw_direction, current);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_collision_history.h"
@@ -19,9 +20,6 @@
 #include "world/weapons/weapon_interface.h"
 
 namespace {
-
-constexpr float pi = 3.1415927f;
-constexpr float two_pi = 6.2831855f;
 
 // v as a row vector times the rotation rows of m (no translation).
 vector3d turned(const vector3d& v, const matrix4x4& m) {

@@ -16,6 +16,7 @@
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -58,7 +59,6 @@ void log_gun_hit(entity_base* victim, entity_base* shooter, int32_t dealt) {
 using namespace local_collision;
 
 constexpr float default_range = 300.0f;
-constexpr float two_pi = 6.28318548f;
 constexpr uint32_t no_part = 10;
 constexpr int32_t damage_category_gun = 8;
 constexpr int32_t hit_kind_strong = 4;

@@ -7,6 +7,7 @@
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
@@ -14,8 +15,6 @@
 namespace als {
 
 namespace {
-
-constexpr float degrees_to_radians = 0.01745329301f;
 
 // The signal names, built once; the lists point at them.
 const string_hash rotate_begin(event_id::ROTATE_BEGIN);
@@ -62,7 +61,7 @@ void set_modes(move_and_face& m, int32_t move_after, int32_t face_after) {
 void combat_caps(move_and_face& m) {
   const float speed_default = m.owner && m.owner->is_hero() ? 50.0f : 25.0f;
   m.max_move_speed = float_param(m.layer, mash_name_hash("movement_speed"), speed_default);
-  m.max_turn_rate = float_param(m.layer, mash_name_hash("turn_rate"), 0.0f) * degrees_to_radians;
+  m.max_turn_rate = float_param(m.layer, mash_name_hash("turn_rate"), 0.0f) * radians_per_degree;
 }
 
 // The move-only classes leave the facing to the animation inside and after
@@ -91,10 +90,10 @@ void wall_recover_move_and_face::initialize(animation_logic_system* system, uint
   move_and_face::initialize(system, layer_id);
   set_modes(*this, mocomp_compensate, mocomp_compensate);
   max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 20.0f);
-  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), 1000.0f) * degrees_to_radians;
+  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), 1000.0f) * radians_per_degree;
   move_speed = float_param(layer, mash_name_hash("force_move_speed"), -1.0f);
   const float forced_turn = float_param(layer, mash_name_hash("force_turn_rate"), -1.0f);
-  turn_speed = forced_turn <= -1.0f ? -1.0f : forced_turn * degrees_to_radians;
+  turn_speed = forced_turn <= -1.0f ? -1.0f : forced_turn * radians_per_degree;
 }
 
 void wall_recover_move_and_face::set_start_signals() {
@@ -185,7 +184,7 @@ void constant_move_and_face::initialize(animation_logic_system* system, uint32_t
   max_move_speed = float_param(layer, mash_name_hash("movement_speed"), 5.0f);
   float turn_default = 720.0f;
   if (layer && layer->is_variable_set(als_var::TURN_RATE)) turn_default = layer->number_variable(als_var::TURN_RATE);
-  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), turn_default) * degrees_to_radians;
+  max_turn_rate = float_param(layer, mash_name_hash("turn_rate"), turn_default) * radians_per_degree;
 }
 
 // Both windows are refilled so that they never close; the update's clamp

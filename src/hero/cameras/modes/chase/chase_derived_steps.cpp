@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "render/ngl/textures/ngl_quad.h"
 
 namespace {
-
-constexpr float degrees = 0.017453292f;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -99,20 +98,20 @@ float nudged_pitch(float base, vector3d d, const vector3d& up, const vector3d& d
 
 void apply_turn_rates(camera_mode_chase& mode, const turn_rate_table& t) {
   mode.camera_mode_chase::init_turn_rates();
-  mode.turn_angle_a = t.angle_a * degrees;
+  mode.turn_angle_a = t.angle_a * radians_per_degree;
   mode.turn_rate_a = t.rate_a;
   mode.turn_rate_a2 = t.rate_a2;
-  mode.turn_angle_b = t.angle_b * degrees;
+  mode.turn_angle_b = t.angle_b * radians_per_degree;
   mode.turn_rate_b = t.rate_b;
   mode.turn_rate_b2 = t.rate_b2;
-  mode.turn_angle_c = t.angle_c * degrees;
+  mode.turn_angle_c = t.angle_c * radians_per_degree;
   mode.turn_rate_c = t.rate_c;
   mode.turn_rate_c2 = t.rate_c2;
 }
 
 turn_rate_table toward_vertical_view(const turn_rate_table& t, float pitch_radians) {
   static constexpr turn_rate_table vertical{1000.0f, 150.0f, 1000.0f, 360.0f, 100.0f, 150.0f, 90.0f, 0.0f, 0.0f};
-  const float g = (std::fabs(pitch_radians) / degrees - 76.0f) / 7.0f;
+  const float g = (std::fabs(pitch_radians) / radians_per_degree - 76.0f) / 7.0f;
   if (g <= 0.0f) return t;
   if (g >= 1.0f) return vertical;
   return {lerp(t.angle_a, vertical.angle_a, g), lerp(t.rate_a, vertical.rate_a, g),

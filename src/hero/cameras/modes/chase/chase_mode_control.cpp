@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "core/math/smoothing/vector_corrector.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/camera.h"
@@ -82,7 +83,7 @@ void camera_mode_chase::manual_pitch_input(float dt, float amount) {
 
 void camera_mode_chase::set_pitch_degrees(float deg) {
   begin_manual_control();
-  manual_pitch = deg * 0.017453292f;
+  manual_pitch = deg * radians_per_degree;
   follow_owner_wall_up();
   surface_timer = 0.0f;
   manual_pitch = std::clamp(manual_pitch, -manual_pitch_limit, manual_pitch_limit);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/modes/camera_mode_math.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr float degrees = 0.017453292f;  // pi / 180
 constexpr float pitch_limit = 1.2217305f;         // 70 degrees
 constexpr float manual_pitch_limit = 1.4835299f;  // 85 degrees
 
@@ -52,7 +52,7 @@ void camera_mode_chase::init_turn_rates() {
   turn_angle_b = 9.424778f;
   turn_rate_b = 15.0f;
   turn_rate_b2 = 30.0f;
-  turn_angle_c = 6.2831855f;
+  turn_angle_c = two_pi;
   // No two directions lie more than pi apart, so these are the rates the
   // chase turns at on its own: next to nothing.
   turn_rate_c = 0.1f;
@@ -113,7 +113,7 @@ vector3d camera_mode_chase::turn_towards(float dt, const vector3d& u, const vect
     r2 = turn_rate_c2;
   }
   // The rates are degrees per second.
-  const float step = ((1.0f - turn_blend) * r1 + turn_blend * r2) * degrees * dt;
+  const float step = ((1.0f - turn_blend) * r1 + turn_blend * r2) * radians_per_degree * dt;
   if (step <= 0.0001f) return current;
   if (angle < step) return vector3d_unit_or_self(wanted);
   const vector3d cur = vector3d_unit(current), want = vector3d_unit(wanted);
@@ -150,9 +150,9 @@ vector3d camera_mode_chase::wanted_heading(float dt, const vector3d& u, const ve
     return manual_direction;
   }
   if (hero.heading_forced) {
-    set_a(60.0f * degrees, 250.0f, 500.0f);
-    set_b(30.0f * degrees, 50.0f, 100.0f);
-    set_c(10.0f * degrees, 0.0f, 10.0f);
+    set_a(60.0f * radians_per_degree, 250.0f, 500.0f);
+    set_b(30.0f * radians_per_degree, 50.0f, 100.0f);
+    set_c(10.0f * radians_per_degree, 0.0f, 10.0f);
     return horizontal(hero.forced_heading, u);
   }
   if (hs == hero_state_wall_plant) {
@@ -170,9 +170,9 @@ vector3d camera_mode_chase::wanted_heading(float dt, const vector3d& u, const ve
     return horizontal(po_axis(hero.anchor_transforms[0], 2), u);
   }
   if (reset_pause > 0.0f) {
-    set_a(35.0f * degrees, 1000.0f, 1000.0f);
-    set_b(15.0f * degrees, 250.0f, 250.0f);
-    set_c(5.0f * degrees, 0.0f, 20.0f);
+    set_a(35.0f * radians_per_degree, 1000.0f, 1000.0f);
+    set_b(15.0f * radians_per_degree, 250.0f, 250.0f);
+    set_c(5.0f * radians_per_degree, 0.0f, 20.0f);
     return reset_facing;
   }
   if (surface_state != chase_surface_settling) {
@@ -213,13 +213,13 @@ vector3d camera_mode_chase::keep_line_of_sight(float dt, const vector3d& u, cons
     return g;
   }
   turn_blend = 1.0f;
-  turn_angle_a = 60.0f * degrees;
+  turn_angle_a = 60.0f * radians_per_degree;
   turn_rate_a = 100.0f;
   turn_rate_a2 = 200.0f;
-  turn_angle_b = 15.0f * degrees;
+  turn_angle_b = 15.0f * radians_per_degree;
   turn_rate_b = 40.0f;
   turn_rate_b2 = 100.0f;
-  turn_angle_c = 2.0f * degrees;
+  turn_angle_c = 2.0f * radians_per_degree;
   turn_rate_c = turn_rate_c2 = 0.0f;
   return result;
 }

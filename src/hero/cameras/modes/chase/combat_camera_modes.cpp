@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -17,8 +18,7 @@
 namespace {
 
 constexpr float activation_step = 1.0f / 30.0f;
-constexpr float degrees = 0.017453292f;
-constexpr float focus_pitch_limit = 85.0f * degrees;
+constexpr float focus_pitch_limit = 85.0f * radians_per_degree;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -169,7 +169,7 @@ float camera_mode_chase_combat::wanted_pitch(float dt, const vector3d& u) {
   const bool web = web_target_case();
   const float f = distance_factor;
   const float minimum = web ? 6.0f : 6.5f;
-  const float tolerance = (web ? lerp(4.0f, 8.0f, f) : lerp(4.0f, 10.0f, f)) * degrees;
+  const float tolerance = (web ? lerp(4.0f, 8.0f, f) : lerp(4.0f, 10.0f, f)) * radians_per_degree;
   return nudged_pitch(base, vector3d_sub(aim_point, camera_position), u, direction, minimum, tolerance);
 }
 
@@ -194,7 +194,7 @@ void camera_mode_chase_combat::compute_distances() {
   const float base = lerp(near0, far0, g);
   const matrix4x4 cam = owner_transform();
   const float off_axis = angle_between(po_axis(cam, 2), vector3d_sub(aim_point, po_position(cam)));
-  const float k = std::clamp((off_axis - 10.0f * degrees) / (15.0f * degrees), 0.0f, 1.0f);
+  const float k = std::clamp((off_axis - 10.0f * radians_per_degree) / (15.0f * radians_per_degree), 0.0f, 1.0f);
   const float d = base + 2.5f * k;
   min_distance.target = d - 0.25f;
   max_distance.target = d + 0.25f;
@@ -343,7 +343,7 @@ vector3d camera_mode_focus_combat::wanted_heading(float dt, const vector3d& u, c
 float camera_mode_focus_combat::wanted_pitch(float dt, const vector3d& u) {
   const float base = camera_mode_chase::wanted_pitch(dt, u);
   if (!focus_active || hero.cam_use_hero_only) return base;
-  return nudged_pitch(base, vector3d_sub(aim_point, camera_position), u, direction, 6.0f, 5.0f * degrees);
+  return nudged_pitch(base, vector3d_sub(aim_point, camera_position), u, direction, 6.0f, 5.0f * radians_per_degree);
 }
 
 float camera_mode_focus_combat::step_pitch(float dt, float wanted) {
@@ -376,7 +376,7 @@ void camera_mode_focus_combat::compute_distances() {
   const float base = lerp(5.0f, 7.0f, g);
   const matrix4x4 cam = owner_transform();
   const float off_axis = angle_between(vector3d_sub(aim_point, po_position(cam)), po_axis(cam, 2));
-  const float k = std::clamp((off_axis - 5.0f * degrees) / (10.0f * degrees), 0.0f, 1.0f);
+  const float k = std::clamp((off_axis - 5.0f * radians_per_degree) / (10.0f * radians_per_degree), 0.0f, 1.0f);
   const float d = base + 5.0f * k;
   min_distance.target = d - 0.25f;
   max_distance.target = d + 0.25f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -161,7 +162,6 @@ void camera_mode_brombo_ride::init_turn_rates() {
 }
 
 vector3d camera_mode_brombo_ride::wanted_heading(float dt, const vector3d& u, const vector3d& current) {
-  constexpr float degrees = 0.017453292f;
   if (is_manual_active(false)) {
     // Reach the manual direction within the step.
     turn_angle_a = 0.0f;
@@ -169,11 +169,11 @@ vector3d camera_mode_brombo_ride::wanted_heading(float dt, const vector3d& u, co
     return manual_direction;
   }
   if (reset_pause > 0.0f) {
-    turn_angle_a = 35.0f * degrees;
+    turn_angle_a = 35.0f * radians_per_degree;
     turn_rate_a = turn_rate_a2 = 1000.0f;
-    turn_angle_b = 15.0f * degrees;
+    turn_angle_b = 15.0f * radians_per_degree;
     turn_rate_b = turn_rate_b2 = 250.0f;
-    turn_angle_c = 5.0f * degrees;
+    turn_angle_c = 5.0f * radians_per_degree;
     turn_rate_c = 0.0f;
     turn_rate_c2 = 20.0f;
     return reset_facing;

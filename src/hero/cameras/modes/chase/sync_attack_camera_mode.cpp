@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr float activation_step = 1.0f / 30.0f;
-constexpr float degrees = 0.017453292f;
 constexpr float sync_hold_seconds = 0.15f;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -85,9 +85,10 @@ vector3d camera_mode_sync_attack::limit_view_angle(const vector3d& point, float 
   const vector3d v = vector3d_unit_or_self(direction);
   const vector3d d = vector3d_sub(point, h);
   const float length = d.length();
-  const float a = length > 1e-6f ? std::acos(std::clamp(vector3d_dot(d, v) / length, -1.0f, 1.0f)) / degrees : 0.0f;
+  const float a =
+      length > 1e-6f ? std::acos(std::clamp(vector3d_dot(d, v) / length, -1.0f, 1.0f)) / radians_per_degree : 0.0f;
   if (a >= minimum && a <= maximum) return camera_position;
-  const float c = (a > maximum ? maximum : minimum) * degrees;
+  const float c = (a > maximum ? maximum : minimum) * radians_per_degree;
   const float s = vector3d_dot(d, v);
   const vector3d across = vector3d_add_scaled(d, v, -s);
   const float l = across.length();
@@ -135,5 +136,5 @@ float camera_mode_sync_attack::wanted_pitch(float dt, const vector3d& u) {
   const float base = camera_mode_chase::wanted_pitch(dt, u);
   if (partner == 0 && hero.cam_use_hero_only) return base;
   return nudged_pitch(base, vector3d_sub(aim_point, camera_position), u, direction, 5.0f,
-                      lerp(4.0f, 10.0f, distance_factor) * degrees);
+                      lerp(4.0f, 10.0f, distance_factor) * radians_per_degree);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/math/smoothing/vector_corrector.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/camera.h"
@@ -18,7 +19,6 @@ constexpr float activation_step = 1.0f / 30.0f;
 constexpr float vertical_pitch = -1.0471976f;  // -60 degrees
 constexpr float ramp_rate = 1.5f;              // per second
 constexpr float release_seconds = 0.3f;
-constexpr float two_pi = 6.2831855f;
 const vector3d world_up{0.0f, 1.0f, 0.0f};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/angles.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/camera.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr float activation_step = 1.0f / 30.0f;
-constexpr float degrees = 0.017453292f;
 constexpr float slow_motion = 0.15f;
 constexpr float attack_slow_motion = 0.5f;
 
@@ -89,7 +89,7 @@ void camera_mode_webcast_approach::frame_begin(float dt) {
     } else {
       const vector3d to_target = vector3d_sub(target_position, c);
       const float l = to_target.length();
-      const bool in_view = l > 1e-6f && vector3d_dot(to_target, forward) / l >= std::cos(30.0f * degrees);
+      const bool in_view = l > 1e-6f && vector3d_dot(to_target, forward) / l >= std::cos(30.0f * radians_per_degree);
       if (in_view) {
         set_time_dilation(1.0f);
       } else {
@@ -156,7 +156,8 @@ void camera_mode_webcast_approach::update_up(float dt) {
 float camera_mode_webcast_approach::wanted_pitch(float dt, const vector3d& u) {
   const float base = camera_mode_chase::wanted_pitch(dt, u);
   if (hero.cam_use_hero_only) return base;
-  return nudged_pitch(base, vector3d_sub(target_aim_point, hero_aim_point), u, direction, 5.0f, 2.0f * degrees);
+  return nudged_pitch(base, vector3d_sub(target_aim_point, hero_aim_point), u, direction, 5.0f,
+                      2.0f * radians_per_degree);
 }
 
 void camera_mode_webcast_approach::compute_distances() {
@@ -269,8 +270,9 @@ vector3d camera_mode_webcast_attack::wanted_heading(float dt, const vector3d& u,
 }
 
 float camera_mode_webcast_attack::wanted_pitch(float dt, const vector3d& u) {
-  const float base = (phase == 2 ? -15.0f : -7.5f) * degrees;
-  return nudged_pitch(base, vector3d_sub(target_position, camera_position), u, direction, 5.0f, 8.0f * degrees);
+  const float base = (phase == 2 ? -15.0f : -7.5f) * radians_per_degree;
+  return nudged_pitch(base, vector3d_sub(target_position, camera_position), u, direction, 5.0f,
+                      8.0f * radians_per_degree);
 }
 
 void camera_mode_webcast_attack::compute_distances() {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/meshes/ngl_lights.h"
@@ -20,8 +21,6 @@
 #include "world/effects/particles/efx_state.h"
 
 namespace {
-
-constexpr float two_pi = 6.2831855f;
 
 float rnd(uint32_t index) { return efx_random_table[index % efx_random_table_size]; }
 

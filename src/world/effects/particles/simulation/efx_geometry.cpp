@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/math/scalar/angles.h"
+#include "core/math/scalar/fast_math.h"
 #include "world/effects/particles/loading/efx_definition.h"
 #include "world/effects/particles/draw/efx_draw.h"
 #include "world/effects/particles/simulation/efx_random_table.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr float two_pi = 6.2831853f;
 
 
 // The spawn fields sit in the element's unnamed bytes; read them by offset.
@@ -209,7 +210,7 @@ void efx_basis_from_direction_flipped(const vector4& v, vector4& x, vector4& y) 
 
 void efx_rotate_vector_degrees(vector4& out, const vector4& axis, const vector4& v, float degrees) {
   vector4 rows[3];
-  rotation_about_axis(rows, axis, degrees * 0.017453292f);
+  rotation_about_axis(rows, axis, degrees * radians_per_degree);
   float x = v.x, y = v.y, z = v.z;
   out = vector4(x * rows[0].x + y * rows[1].x + z * rows[2].x, x * rows[0].y + y * rows[1].y + z * rows[2].y,
                 x * rows[0].z + y * rows[1].z + z * rows[2].z, 0.0f);
