@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "core/strings/string_hash.h"
+#include "interfaces/base/team_numbers.h"
 
 inline constexpr uint32_t ai_team_count = 20;
 // The number that stands for no team.
-inline constexpr uint32_t ai_team_none = 20;
+inline constexpr uint32_t ai_team_none = no_team;
 
 // The team whose bare name has this hash (case is ignored), or 20.
 uint32_t ai_team_from_name(string_hash name);

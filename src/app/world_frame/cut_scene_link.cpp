@@ -7,6 +7,7 @@
 #include "audio/sounds/cut_scene_sound.h"
 #include "core/math/records/color32.h"
 #include "app/world_frame/world.h"
+#include "core/math/scalar/angles.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/events/event.h"
@@ -111,7 +112,6 @@ void restore(uint32_t handle, const cut_scene_actor_entry& entry, bool place) {
   e->set_flags(flag_parked, false);
   if (place) {
     // The stored rotation is in degrees, turned about x, then y, then z.
-    constexpr float radians_per_degree = 0.017453292f;
     const vector3d angles(entry.rotation[0] * radians_per_degree, entry.rotation[1] * radians_per_degree,
                           entry.rotation[2] * radians_per_degree);
     matrix4x4 po;

@@ -16,6 +16,7 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/base/conglomerate_interface.h"
+#include "interfaces/base/team_numbers.h"
 #include "resources/classes/mash_class_glue.h"
 
 class entity_base;
@@ -86,7 +87,7 @@ class occupant_interface : public conglomerate_interface {
   static constexpr uint32_t seat_count = 6;
   static constexpr uint32_t no_seat = 6;
   static constexpr uint32_t clown_door_seat = 5;  // the eject code through the clown-car door
-  static constexpr int32_t no_team = 20;
+  static constexpr int32_t no_team = static_cast<int32_t>(::no_team);
 
   static constexpr uint32_t ai_flag_entering = 965;
   static constexpr uint32_t ai_flag_exiting = 966;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/manip/manip_search.h"
 
 class actor;
@@ -67,7 +68,7 @@ struct target_search_order {
 struct target_search_results {
   static constexpr uint32_t capacity = 160;
   static constexpr uint8_t none = 255;
-  static constexpr uint32_t no_team = 20;
+  static constexpr uint32_t no_team = ::no_team;
 
   target_candidate candidates[capacity];
   uint32_t count;

@@ -16,6 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
@@ -37,7 +38,6 @@ using combat_detail::rotate_by;
 
 namespace {
 
-constexpr uint32_t no_team = 20;
 // The victim's damage flags read and written by a hit.
 constexpr uint32_t damage_flag_hit_in_move = 0x08000000;
 constexpr uint32_t damage_flag_no_attack_hits = 0x10000000;

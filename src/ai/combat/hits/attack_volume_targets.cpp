@@ -15,13 +15,13 @@
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 
 namespace {
 
-constexpr uint32_t no_team = 20;
 // Alive, shown, still a target, measured to the collision geometry.
 constexpr uint32_t attack_query_flags = 0x113;
 

@@ -21,6 +21,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -32,7 +33,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr uint32_t no_team = 20;
 constexpr int32_t melee_damage_type = 3;
 constexpr int32_t explosive_damage_type = 4;
 constexpr int32_t last_damage_type = 7;

@@ -27,6 +27,7 @@
 #include "core/math/scalar/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -47,7 +48,6 @@ constexpr uint32_t flags2_no_combat_hits = 0x4000;
 // Attempts at the attacker/victim pair before the hit gives up.
 constexpr int pair_attempts = 10;
 // Teams numbered 0-19; 20 is none.
-constexpr uint32_t no_team = 20;
 // The combat brain's state word after a hit.
 constexpr uint32_t brain_window_bit = 0x20;
 constexpr uint32_t brain_hit_bit = 0x80;

@@ -20,12 +20,14 @@
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
+#include "core/math/scalar/angles.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -36,9 +38,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr uint32_t no_team = 20;
-constexpr float degrees_per_radian = 57.29577791868205f;
-constexpr float two_pi = 6.2831855f;
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 const vector3d zero(0.0f, 0.0f, 0.0f);
 
@@ -172,7 +171,7 @@ bool usable_direction(const vector3d& v, const vector3d& up, vector3d* out) {
 
 float combat_wrapped_degrees(float radians) {
   if (radians < 0.0f) radians += two_pi;
-  float d = radians * degrees_per_radian;
+  float d = radians * degrees_per_float_pi_radian;
   // A tiny negative angle may round up to a whole turn.
   if (d >= 360.0f) d -= 360.0f;
   return d;
@@ -182,7 +181,7 @@ float combat_up_angle(const vector3d& d, const vector3d& y, const vector3d& z) {
   float sine = vector3d_dot(d, y);
   if (sine > 1.0f) sine = 1.0f;
   if (sine < -1.0f) sine = -1.0f;
-  const float u = 90.0f - std::asin(sine) * degrees_per_radian;
+  const float u = 90.0f - std::asin(sine) * degrees_per_float_pi_radian;
   if (vector3d_dot(d, z) > 0.0f) return u <= 90.0f ? 90.0f - u : 450.0f - u;
   return u + 90.0f;
 }

@@ -15,6 +15,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/als/machine/als_state_machine.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -26,7 +27,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr float degrees_per_radian = 57.29578f;
 // A target closer than this (squared) is looked at along the actor's facing.
 constexpr float min_direction_squared = 0.0001f;
 

@@ -9,6 +9,7 @@
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float flat_up = 0.7f;
 constexpr float floor_probe_depth = 31.0f;
 constexpr float no_ring_band = 10000.0f;

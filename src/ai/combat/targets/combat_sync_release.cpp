@@ -19,6 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -29,7 +30,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr uint32_t no_team = 20;
 constexpr uint32_t standing_flag_manage = 0x1;
 constexpr uint32_t standing_flag_standing = 0x2;
 // The damage interface's second flag word: webcast enabled.

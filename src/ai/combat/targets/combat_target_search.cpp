@@ -27,6 +27,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -37,7 +38,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr uint32_t no_team = 20;
 constexpr float degrees_to_radians = 0.0174533f;
 
 uint32_t h(const char* name) { return string_hash(name).value; }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float centre_epsilon = 0.0001f;
 
 uint32_t count_of(const pie_sector& s) { return s.slice_count == 0 ? 1u : s.slice_count; }

@@ -24,6 +24,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
@@ -53,7 +54,6 @@ constexpr uint32_t hit_flag_ignore_death_protection = 8;
 constexpr uint32_t damage_flag2_combat_target = 1u << 4;
 
 // Teams numbered 0-19; 20 is none.
-constexpr uint32_t no_team = 20;
 
 bool layer0_in_state(entity_base* entity, string_hash state) {
   if (entity == nullptr || !entity->is_actor()) return false;

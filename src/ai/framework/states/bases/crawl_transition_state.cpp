@@ -10,6 +10,7 @@
 #include "ai/transitions/default_state_transitions.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/als_variable_names.h"
+#include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -35,7 +36,6 @@ constexpr float facing_into_surface = 0.8f;
 constexpr float steep_forward_y = 0.9f;
 // The hero leaves early only while the stick is pushed this far.
 constexpr float early_exit_stick = 0.1f;
-constexpr float degrees_per_radian = 57.29578f;
 constexpr uint32_t standing_wall = standing_interface::flag_adv_standing;
 constexpr uint32_t standing_managed = standing_interface::flag_allow_manage;
 

@@ -10,6 +10,7 @@
 #include "ai/targets/ai_target_geometry.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -30,7 +31,6 @@ constexpr uint32_t surface_layer_kind = 37;
 constexpr uint32_t query_excludes_entity = 0x10;
 // The ignored target's body is clear as far as its great-grandparent.
 constexpr int ignored_ancestors = 3;
-constexpr float pi = 3.1415927410125732f;
 
 vector3d position_of(const entity_base* e) {
   vector3d p{0.0f, 0.0f, 0.0f};

@@ -6,6 +6,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/targets/ai_target_geometry.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
@@ -22,7 +23,6 @@ constexpr int32_t proxy_slot = 7;
 constexpr int32_t nav_mirror = 20;
 constexpr int32_t proxy_mirror = 21;
 constexpr float eighth_pi = 0.39269909f;
-constexpr float half_pi = 1.5707964f;
 // How far past the tether radius the owner may stray before it is sent
 // back to the anchor itself.
 constexpr float tether_slack = 1.0f;

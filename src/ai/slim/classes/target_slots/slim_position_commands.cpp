@@ -8,6 +8,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/targets/ai_target_geometry.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision/entities/filters/collision_filters.h"
@@ -18,7 +19,6 @@ namespace slim {
 namespace {
 
 constexpr vector3d world_up{0.0f, 1.0f, 0.0f};
-constexpr float two_pi = 6.2831855f;
 
 int32_t slot_of(uint32_t type) { return static_cast<int32_t>(type); }
 
