@@ -19,6 +19,7 @@
 #include "render/postprocess/post_process.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "resources/params/param_values.h"
+#include "ui/front_end_input.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/advertising_client.h"
 
@@ -65,6 +66,7 @@ void app::tick() {
   collision_frame_begin();
   tick_timer.restart();
   event_registry_frame_purge();
+  ui_write_input_keys();
   if (g_input_mgr != nullptr) g_input_mgr->poll_devices();
 
   // No lower bound and no waiting: the frame takes as long as it takes.

@@ -1,5 +1,7 @@
 #include "ui/front_end_input.h"
 
+#include "hwospc/input/input_frame.h"
+
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -47,4 +49,17 @@ bool ui_return_acts_as_jump() {
   UIFrontEnd* root = fe_ui_root();
   auto* box = root != nullptr ? dynamic_cast<dialog_box*>(root->choice_dialog) : nullptr;
   return box != nullptr && box->active != 0;
+}
+
+// The keyboard reads the scrapbook only once it knows the interface exists
+// (without a root the scrapbook answers from the in-game book); the record
+// keeps that pairing.
+void ui_write_input_keys() {
+  input_ui_keys& keys = g_input_frame.ui_keys;
+  keys.ui_exists = ui_exists();
+  keys.scrapbook_open = keys.ui_exists && ui_scrapbook_open();
+  keys.conversation_menu_active = conversation_menu_active();
+  keys.objective_text_idle = ui_objective_text_idle();
+  keys.pauseless_dialog_active = ui_pauseless_dialog_active();
+  keys.return_acts_as_jump = ui_return_acts_as_jump();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the input devices ask of the front-end manager and the user
-// interface: whether the front-end menus run, and the few widget states the
-// keyboard device follows. The app hands these to the input layer.
+// What the input devices ask of the front-end manager, and what the user
+// interface's screens do to the keyboard: whether the front-end menus run,
+// and the few widget states the keyboard device follows, which the interface
+// writes into the frame's input record before the devices are polled.
 //
 // Answered by the front-end manager (its running flag) and the UI root's
 // members (ui/root); without a root every answer is "no".
@@ -23,3 +24,8 @@ bool ui_pauseless_dialog_active();
 // The conversation member that lets the return key act as jump is present
 // and has its flag set.
 bool ui_return_acts_as_jump();
+
+// Writes the widget states above into the frame's input record
+// (g_input_frame.ui_keys). Called once a frame, just before the devices are
+// polled, so the keyboard maps its keys by the screens open at that point.
+void ui_write_input_keys();

@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"game_exists", "frame_seconds", "tick_seconds", "main_window", "front_end_running", "hero_holds_entity", "ui_exists", "scrapbook_open", "conversation_menu_active", "objective_text_idle", "pauseless_dialog_active", "return_acts_as_jump", "refresh_controller_widgets", "set_default_control_bindings"};
+constexpr const char* members_0[] = {"game_exists", "frame_seconds", "tick_seconds", "main_window", "front_end_running", "hero_holds_entity", "refresh_controller_widgets", "set_default_control_bindings"};
 
 constexpr service_table_row rows[] = {
-    {"hwospc", "input_game", &input_game, members_0, 14},
+    {"hwospc", "input_game", &input_game, members_0, 8},
 };
 
 }  // namespace

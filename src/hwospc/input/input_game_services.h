@@ -1,10 +1,9 @@
 #pragma once
-// What the input devices ask of the game, the front end, the user interface,
-// the hero and the cameras, which sit in areas built on top of this one. The
-// app installs the real answers when it is constructed; until then (and in
-// tests) the defaults answer as a process with no game would: no game object,
-// no front end, no user interface, not paused, no hero, frame times of 0 and
-// no window.
+// What the input devices ask of the game, the front end, the hero and the
+// cameras, which sit in areas built on top of this one. The app installs the
+// real answers when it is constructed; until then (and in tests) the defaults
+// answer as a process with no game would: no game object, no front end, not
+// paused, no hero, frame times of 0 and no window.
 
 #include "core/base/service_table.h"
 #include "win32/win_types.h"
@@ -23,17 +22,8 @@ struct input_game_services {
   bool (*front_end_running)();
   // The hero's player interface reports a held entity (a non-zero handle).
   bool (*hero_holds_entity)();
-
-  // The user interface and the parts of it the keyboard device looks at.
-  bool (*ui_exists)();
-  bool (*scrapbook_open)();
-  bool (*conversation_menu_active)();
-  // The objective text widget exists and its flag is clear.
-  bool (*objective_text_idle)();
-  bool (*pauseless_dialog_active)();
-  // The optional member that lets the return key act as jump is present
-  // with its flag set.
-  bool (*return_acts_as_jump)();
+  // What the interface's screens do to the keyboard is not asked here: the
+  // interface writes it into the frame's input record (input_frame.h).
 
   // A pad was plugged in or pulled out: the front end refreshes what depends
   // on the controller, and the player's default controls are bound again.

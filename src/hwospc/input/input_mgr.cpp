@@ -6,6 +6,7 @@
 #include "common/call_log.h"
 #include "core/debug/debug.h"
 #include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/devices/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -70,6 +71,9 @@ input_mgr::input_mgr()
       devices{},
       control_override(nullptr) {
   platform::call_log_record("engine", "input_mgr::input_mgr");
+  // A new manager's devices map keys by the screens of its own frames, never
+  // by those an earlier manager's interface last wrote.
+  g_input_frame = input_frame_record{};
   update_devices();
   rumble = new rumble_request_table(this);
   current_device = 0;

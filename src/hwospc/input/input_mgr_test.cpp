@@ -348,6 +348,22 @@ TEST_F(InputMgr, FirstUpkeepMakesThePadOfTheFirstPluggedNumberAndTheKeyboard) {
   }
 }
 
+// The frame's record outlives a manager; a new one must not map its keyboard
+// by the screens an earlier game's interface wrote last (there, the return
+// key would not be start before any interface exists).
+TEST_F(InputMgr, ANewManagersKeyboardIgnoresScreensAnEarlierInterfaceWrote) {
+  g_dinput_mgr = new dinput_mgr();
+  ui_keys().ui_exists = true;
+  ui_keys().conversation_menu_active = true;
+  g_input_mgr = new input_mgr();
+  dinput8_control_set_key(DIK_RETURN, true);
+  g_input_mgr->poll_devices();
+  input_device* keyboard = g_input_mgr->get_device(input_mgr::keyboard_device);
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->get_value(0, pad_controls::start), 1.0f);
+  EXPECT_FALSE(ui_keys().ui_exists || ui_keys().conversation_menu_active);
+}
+
 TEST_F(InputMgr, WithoutPadsOnlyTheKeyboardIsMade) {
   g_input_mgr = new input_mgr();
   EXPECT_EQ(g_input_mgr->get_device(1), nullptr);

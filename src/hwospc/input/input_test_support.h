@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the input tests: game services whose answers a test sets, a
-// device whose values a test sets, and a fixture that starts each test from
-// unplugged pads, released keys and no managers.
+// Shared by the input tests: game services and the frame's input record
+// whose answers a test sets, a device whose values a test sets, and a fixture
+// that starts each test from unplugged pads, released keys, an empty record
+// and no managers.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "entity/model/services/game_context.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
 #include "twl/twl_control.h"
@@ -26,12 +28,6 @@ struct test_game {
   HWND window = nullptr;
   bool front_end_running = false;
   bool hero_holds_entity = false;
-  bool ui_exists = false;
-  bool scrapbook_open = false;
-  bool conversation_menu_active = false;
-  bool objective_text_idle = false;
-  bool pauseless_dialog_active = false;
-  bool return_acts_as_jump = false;
   int refreshes = 0;
   int rebinds = 0;
 
@@ -50,12 +46,6 @@ struct test_game {
         .main_window = [] { return current().window; },
         .front_end_running = [] { return current().front_end_running; },
         .hero_holds_entity = [] { return current().hero_holds_entity; },
-        .ui_exists = [] { return current().ui_exists; },
-        .scrapbook_open = [] { return current().scrapbook_open; },
-        .conversation_menu_active = [] { return current().conversation_menu_active; },
-        .objective_text_idle = [] { return current().objective_text_idle; },
-        .pauseless_dialog_active = [] { return current().pauseless_dialog_active; },
-        .return_acts_as_jump = [] { return current().return_acts_as_jump; },
         .refresh_controller_widgets = [] { ++current().refreshes; },
         .set_default_control_bindings = [] { ++current().rebinds; },
     };
@@ -112,6 +102,7 @@ class input_test : public ::testing::Test {
     twl_control_reset();
     user_control_reset();
     test_game::install();
+    g_input_frame = input_frame_record{};
     input_devices_created = false;
     user_controls_swapped = false;
   }
@@ -123,6 +114,7 @@ class input_test : public ::testing::Test {
     input_devices_created = false;
     user_controls_swapped = false;
     input_game.reset();
+    g_input_frame = input_frame_record{};
     xinput_control_reset();
     dinput8_control_reset_input();
     twl_control_reset();
@@ -130,6 +122,9 @@ class input_test : public ::testing::Test {
   }
 
   test_game& game() { return test_game::current(); }
+  // What the interface's screens do to the keyboard, as the frame's record
+  // carries it.
+  static input_ui_keys& ui_keys() { return g_input_frame.ui_keys; }
 
   // An input manager (published in g_input_mgr) whose device slots the test
   // fills itself: the devices of the first upkeep are removed.

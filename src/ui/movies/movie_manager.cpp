@@ -21,6 +21,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/packs/resource_system.h"
 #include "resources/text/language.h"
+#include "ui/front_end_input.h"
 #include "ui/movies/credits_roll.h"
 
 movie_manager* g_movie_manager = nullptr;
@@ -223,6 +224,7 @@ void movie_manager::update(float dt) {
 
   float now[3] = {0, 0, 0};
   if (g_input_mgr != nullptr) {
+    ui_write_input_keys();
     g_input_mgr->poll_devices();
     for (int i = 0; i < 3; ++i) now[i] = g_input_mgr->get_control_value(input_slots[i], all_devices, false, false);
   }

@@ -15,6 +15,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
 #include "ui/hud/meters/enemy_health.h"
@@ -305,6 +306,47 @@ TEST_F(ui_root, the_keyboard_reads_the_dialogs_active_flag_and_the_open_choice) 
   EXPECT_FALSE(ui_return_acts_as_jump());
   root->Update(0.016f);
   EXPECT_EQ(root->choice_dialog, nullptr) << "a finished choice that holds nothing goes";
+}
+
+// The keyboard maps its keys from the frame's input record, so the record
+// must carry each screen's state as the interface answers it at the write.
+TEST_F(ui_root, the_frames_input_record_carries_the_screens_the_keyboard_follows) {
+  const auto written = [] {
+    g_input_frame = input_frame_record{};
+    ui_write_input_keys();
+    return g_input_frame.ui_keys;
+  };
+  input_ui_keys k = written();
+  EXPECT_TRUE(k.ui_exists);
+  EXPECT_TRUE(k.objective_text_idle);
+  EXPECT_FALSE(k.scrapbook_open || k.conversation_menu_active || k.pauseless_dialog_active || k.return_acts_as_jump);
+
+  root->objectives_dialog->Open(2);
+  auto* box = new dialog_box;
+  root->choice_dialog = box;
+  box->Begin(false);
+  root->mission_text->hint = 1;
+  k = written();
+  EXPECT_TRUE(k.pauseless_dialog_active);
+  EXPECT_TRUE(k.return_acts_as_jump);
+  EXPECT_FALSE(k.objective_text_idle);
+  root->mission_text->hint = 0;
+
+  root->conversation_menu->active = 1;
+  EXPECT_TRUE(written().conversation_menu_active);
+  // The open scrapbook hides the conversation menu from the keyboard.
+  root->scrapbook->open(0);
+  k = written();
+  EXPECT_TRUE(k.scrapbook_open);
+  EXPECT_FALSE(k.conversation_menu_active);
+
+  // Written again each frame: a screen that closed is gone from the record.
+  root->objectives_dialog->Close();
+  box->Finish();
+  root->scrapbook->Close();
+  root->conversation_menu->active = 0;
+  k = written();
+  EXPECT_FALSE(k.pauseless_dialog_active || k.return_acts_as_jump || k.scrapbook_open || k.conversation_menu_active);
 }
 
 // The frame shows the district flag, with the district's name, once each

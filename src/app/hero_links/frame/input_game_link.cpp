@@ -37,12 +37,6 @@ void install_input_game_services() {
       .main_window = main_window,
       .front_end_running = front_end_running,
       .hero_holds_entity = hero_holds_entity,
-      .ui_exists = ui_exists,
-      .scrapbook_open = ui_scrapbook_open,
-      .conversation_menu_active = conversation_menu_active,
-      .objective_text_idle = ui_objective_text_idle,
-      .pauseless_dialog_active = ui_pauseless_dialog_active,
-      .return_acts_as_jump = ui_return_acts_as_jump,
       .refresh_controller_widgets = refresh_controller_widgets_in_game_pack,
       .set_default_control_bindings = input_rebind_default_pad_controls,
   };

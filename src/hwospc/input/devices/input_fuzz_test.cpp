@@ -61,12 +61,13 @@ void randomize_game(test_game& g, seeded_word_noise& rng) {
   g.paused = rng.chance(3);
   g.front_end_running = rng.chance(3);
   g.hero_holds_entity = rng.chance(3);
-  g.ui_exists = !rng.chance(4);
-  g.scrapbook_open = rng.chance(4);
-  g.conversation_menu_active = rng.chance(4);
-  g.objective_text_idle = rng.chance(2);
-  g.pauseless_dialog_active = rng.chance(4);
-  g.return_acts_as_jump = rng.chance(2);
+  input_ui_keys& k = g_input_frame.ui_keys;
+  k.ui_exists = !rng.chance(4);
+  k.scrapbook_open = rng.chance(4);
+  k.conversation_menu_active = rng.chance(4);
+  k.objective_text_idle = rng.chance(2);
+  k.pauseless_dialog_active = rng.chance(4);
+  k.return_acts_as_jump = rng.chance(2);
   g.game_exists = !rng.chance(10);
 }
 
@@ -188,7 +189,7 @@ TEST_F(InputFuzz, KeyboardAndMouseStayInRangeWhateverTheConfigurationHolds) {
 // Sensitivities that make no number of the mouse speed leave the right stick
 // still; an infinite one moves it fully, or not at all without movement.
 TEST_F(InputFuzz, MouseSensitivityThatIsNoNumberLeavesTheStickStill) {
-  game().ui_exists = true;
+  ui_keys().ui_exists = true;
   game().tick_seconds = 1.0f / 60;
   const struct {
     float sensitivity;

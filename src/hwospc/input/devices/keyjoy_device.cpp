@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hwospc/input/devices/dinput_mgr.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_game_services.h"
 #include "twl/twl.h"
 #include "xinput/xinput.h"
@@ -205,7 +206,8 @@ void keyjoy_device::poll() {
     if (escape_start != 0.0f) escape_timer = 0.0f;
   }
 
-  bool playing = (mode == mode_play || mode == mode_holding) && game.ui_exists() && !game.scrapbook_open();
+  const input_ui_keys& ui = g_input_frame.ui_keys;
+  bool playing = (mode == mode_play || mode == mode_holding) && ui.ui_exists && !ui.scrapbook_open;
   if (playing)
     play_mapping(escape_start);
   else
@@ -230,8 +232,7 @@ void keyjoy_device::play_mapping(float escape_start) {
   c[pad_controls::dpad_y] = action_value(action_ally_summon) - action_value(action_ally_dismiss);
   c[pad_controls::start] = escape_start;
 
-  const input_game_services& game = input_game();
-  float seconds = game.tick_seconds();
+  float seconds = input_game().tick_seconds();
   if (mode == mode_play) {
     int32_t dx = raise_small(mouse_state.lX, 3, 4);
     int32_t dy = raise_small(mouse_state.lY, 5, 6);
@@ -243,7 +244,7 @@ void keyjoy_device::play_mapping(float escape_start) {
     c[pad_controls::right_y] = mouse_axis(mouse_state.lY, seconds, mouse_sensitivity);
   }
 
-  if (game.conversation_menu_active()) {
+  if (g_input_frame.ui_keys.conversation_menu_active) {
     c[pad_controls::start] = key(DIK_RETURN);
     c[pad_controls::b] = key(DIK_ESCAPE);
   }
@@ -259,14 +260,14 @@ void keyjoy_device::menu_mapping(float escape_start) {
   c[pad_controls::b] = (key(DIK_B) != 0.0f || key(DIK_BACK) != 0.0f || key(DIK_ESCAPE) != 0.0f) ? 1.0f : 0.0f;
   c[pad_controls::y] = key(DIK_T);
 
-  const input_game_services& game = input_game();
-  bool ui = game.ui_exists();
-  bool scrapbook_open = ui && game.scrapbook_open();
+  const input_ui_keys& keys = g_input_frame.ui_keys;
+  bool ui = keys.ui_exists;
+  bool scrapbook_open = ui && keys.scrapbook_open;
   if (mode != mode_paused && !scrapbook_open) {
     c[pad_controls::start] = key(DIK_RETURN);
     return;
   }
-  if (ui && game.objective_text_idle() && !scrapbook_open && !game.pauseless_dialog_active())
+  if (ui && keys.objective_text_idle && !scrapbook_open && !keys.pauseless_dialog_active)
     paused_play_mapping(escape_start);
   else
     navigation_mapping(escape_start);
@@ -278,7 +279,7 @@ void keyjoy_device::paused_play_mapping(float escape_start) {
   c[pad_controls::left_y] = action_value(action_backward) - action_value(action_forward);
   c[pad_controls::left_click] = action_value(action_suit);
   c[pad_controls::a] = action_value(action_jump);
-  if (input_game().return_acts_as_jump()) c[pad_controls::a] += key(DIK_RETURN);
+  if (g_input_frame.ui_keys.return_acts_as_jump) c[pad_controls::a] += key(DIK_RETURN);
   c[pad_controls::b] = action_value(action_shoot);
   c[pad_controls::x] = action_value(action_attack);
   c[pad_controls::y] = action_value(action_web_strike);

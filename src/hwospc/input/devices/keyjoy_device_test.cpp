@@ -53,8 +53,8 @@ class KeyjoyDevice : public input_test {
     }
   }
   void play() {
-    game().ui_exists = true;
-    game().scrapbook_open = false;
+    ui_keys().ui_exists = true;
+    ui_keys().scrapbook_open = false;
   }
 
   HWND window = nullptr;
@@ -125,7 +125,7 @@ TEST_F(KeyjoyDevice, FrontEndReadsTheFixedMenuKeys) {
   bind_every_action();
   make();
   game().front_end_running = true;
-  game().ui_exists = true;
+  ui_keys().ui_exists = true;
   const struct {
     unsigned key;
     uint32_t first, second;  // the second is first again when one control
@@ -150,8 +150,8 @@ TEST_F(KeyjoyDevice, PausedPlayReadsActionsWhileTheObjectiveTextIsIdle) {
   bind_every_action();
   make();
   game().paused = true;
-  game().ui_exists = true;
-  game().objective_text_idle = true;
+  ui_keys().ui_exists = true;
+  ui_keys().objective_text_idle = true;
   poll_with({static_cast<unsigned>(key_of(action_jump))});
   EXPECT_EQ(device->mode, 1u);
   EXPECT_EQ(value(12), 1.0f);
@@ -165,7 +165,7 @@ TEST_F(KeyjoyDevice, PausedPlayReadsActionsWhileTheObjectiveTextIsIdle) {
   EXPECT_EQ(value(2), 1.0f);  // the stick-with-D-pad controls keep the arrows
   EXPECT_EQ(value(0), 0.0f);  // the D-pad reads the ally actions instead
   EXPECT_EQ(value(12), 0.0f);
-  game().return_acts_as_jump = true;
+  ui_keys().return_acts_as_jump = true;
   poll_with({DIK_RETURN});
   EXPECT_EQ(value(12), 1.0f);
   poll_with({DIK_RETURN, static_cast<unsigned>(key_of(action_jump))});
@@ -175,7 +175,7 @@ TEST_F(KeyjoyDevice, PausedPlayReadsActionsWhileTheObjectiveTextIsIdle) {
 TEST_F(KeyjoyDevice, MenuNavigationOtherwise) {
   bind_every_action();
   make();
-  game().ui_exists = true;
+  ui_keys().ui_exists = true;
   const struct {
     const char* what;
     bool paused, scrapbook, objective_idle, pauseless;
@@ -184,9 +184,9 @@ TEST_F(KeyjoyDevice, MenuNavigationOtherwise) {
                {"scrapbook open in play", false, true, true, false}};
   for (const auto& c : cases) {
     game().paused = c.paused;
-    game().scrapbook_open = c.scrapbook;
-    game().objective_text_idle = c.objective_idle;
-    game().pauseless_dialog_active = c.pauseless;
+    ui_keys().scrapbook_open = c.scrapbook;
+    ui_keys().objective_text_idle = c.objective_idle;
+    ui_keys().pauseless_dialog_active = c.pauseless;
     poll_with({DIK_D, DIK_RIGHT, DIK_W, DIK_Z, DIK_C, DIK_Q, DIK_E});
     EXPECT_EQ(value(4), 2.0f) << c.what;
     EXPECT_EQ(value(0), 0.0f) << c.what;
@@ -226,7 +226,7 @@ TEST_F(KeyjoyDevice, HeldEscapeStartsAtMostOncePerQuarterSecond) {
   }
   // While paused start reads 0 whatever the keys do; the device still has it.
   game().paused = true;
-  game().ui_exists = false;
+  ui_keys().ui_exists = false;
   for (int frame = 0; frame < 3; ++frame) poll_with({DIK_ESCAPE});
   EXPECT_EQ(device->current_values[22], 1.0f);
   EXPECT_EQ(value(22), 0.0f);
@@ -236,7 +236,7 @@ TEST_F(KeyjoyDevice, ConversationMenuTakesReturnAndEscape) {
   bind_every_action();
   make();
   play();
-  game().conversation_menu_active = true;
+  ui_keys().conversation_menu_active = true;
   poll_with({DIK_RETURN});
   EXPECT_EQ(value(22), 1.0f);
   poll_with({DIK_ESCAPE, static_cast<unsigned>(key_of(action_shoot))});
@@ -279,7 +279,7 @@ TEST_F(KeyjoyDevice, MouseMovesTheRightStickWithTheSensitivity) {
                     {"holding: no raise", 3, 1, -2, 1, -2},
                     {"none", 2, 0, 0, 0, 0},
                 });
-  game().objective_text_idle = false;
+  ui_keys().objective_text_idle = false;
   run(standard, {
                     {"navigation: larger axis x", 1, 30, -20, 30, 0},
                     {"navigation: larger axis y", 1, 2, -20, 0, -20},
