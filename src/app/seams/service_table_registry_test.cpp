@@ -113,7 +113,7 @@ TEST(SeamReport, EveryMemberIsListedAsInstalledDefaultOrDeclared) {
     EXPECT_NE(m->state, seam_member_state::at_default) << d.table << "." << d.member;
   }
   ASSERT_FALSE(report.declared.empty());
-  const seam_line& declared = report.declared.front();
+  const seam_line declared = report.declared.front();
   {
     scoped_install<render_skip_services> fake(render_skip, {add_no_frames});
     report = seam_report_take();
@@ -147,6 +147,7 @@ TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree)
     EXPECT_TRUE(types.count(listed)) << listed << " names no table";
 }
 
+void add_other_frames(int32_t) {}
 void award_none(int32_t) {}
 void event_none(int32_t) {}
 
@@ -163,7 +164,7 @@ TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
   EXPECT_EQ(rewards().quest_game_event, &event_none);
   render_skip.reset();
   EXPECT_TRUE(render_skip.install({add_no_frames}));
-  EXPECT_FALSE(render_skip.install({nullptr}));
+  EXPECT_FALSE(render_skip.install({add_other_frames}));
   EXPECT_EQ(render_skip().add_frames, &add_no_frames);
   service_table_entry::refuse_second_installer(was);
   rewards.reset();
