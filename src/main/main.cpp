@@ -63,7 +63,9 @@
 // summary, each service-table member play left at its default ("open
 // <library> <table>.<member>"), each declared default ("declared <library>
 // <table>.<member>: <reason>") and their counts ("seams: N open, M
-// declared"); every summary has the count line.
+// declared"); every summary has the count line. --seams-members does the
+// same and adds "seams members: N" and a line "member <library>
+// <table>.<member> installed|default|declared" for every member.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").
@@ -132,6 +134,7 @@
 #include "app/game/game.h"
 #include "app/game/start_up_failures.h"
 #include "app/seams/seam_report.h"
+#include "core/base/service_table.h"
 #include "app/world_frame/frame_observers.h"
 #include "core/debug/debug.h"
 #include "core/debug/platform_hooks.h"
@@ -184,6 +187,7 @@ constexpr runner_option runner_options[] = {
     {"--job-times", nullptr, "--frame-times and the world thread's time in job callbacks by type"},
     {"--alternate-workers", "<A,B>", "A workers in even world frames and B in odd ones (0 to 3 each)"},
     {"--seams", nullptr, "end once the world has loaded and list the service-table members at their defaults"},
+    {"--seams-members", nullptr, "--seams and every service-table member with its state"},
     {"--continue", nullptr, "take the main menu's continue (load the autosave) in place of new game"},
     {"--help", nullptr, "print this list and exit"},
 };
@@ -339,6 +343,7 @@ int main(int argc, char** argv) {
   bool frame_times = false;
   bool job_times = false;
   bool seams = false;
+  bool seams_members = false;  // --seams-members
   bool continue_game = false;
   float walk_after = 0.0f;  // --walk-after
   bool walking = false;     // --walk (not --place-walk)
@@ -403,6 +408,8 @@ int main(int argc, char** argv) {
       frame_times = job_times = true;
     } else if (word == "--seams") {
       seams = true;
+    } else if (word == "--seams-members") {
+      seams = seams_members = true;
     } else if (word == "--continue") {
       // The front end's way in takes the main menu's continue, which loads
       // the autosave's slot, in place of new game.
@@ -487,6 +494,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "ruvade: cannot write %s\n", checksum_log.c_str());
   if (frame_times) frame_time_report_install_first();
   demo_observers_install();
+  // The game's tables each have one installer, or are listed as still
+  // assembled from several files: any other install over a table already
+  // installed is refused and told.
+  service_table_entry::refuse_second_installer(true);
   seam_report_watch(seams ? &close_after_seams : nullptr);
   if (alternate) {
     // The queue starts the larger count; each frame lets in its own.
@@ -527,6 +538,7 @@ int main(int argc, char** argv) {
   if (seams) {
     if (const seam_report* report = seam_report_taken()) {
       seam_report_print(*report, stdout);
+      if (seams_members) seam_report_print_members(*report, stdout);
     } else {
       // The world never loaded: every table as the run left it, with its
       // count, which the summary could not give.
@@ -535,6 +547,7 @@ int main(int argc, char** argv) {
       char line[128];
       seam_report_count_line(now, line, sizeof line);
       printf("%s (as the run left them)\n", line);
+      if (seams_members) seam_report_print_members(now, stdout);
     }
     fflush(stdout);
   }

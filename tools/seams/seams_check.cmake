@@ -2,7 +2,9 @@
 # run ends once the world has loaded, or after FRAMES frames) and compares the
 # open seams it prints with the reviewed list LIST: every open member must be
 # listed, and every listed one must still be open, so the list only shrinks
-# and stays true.
+# and stays true. The run asks for every member's state too (--seams-members):
+# a member left at its default must be exactly an open seam, and the game must
+# have refused no second installer of a table.
 #   cmake -DDEMO=<generator> -DRUVADE=<game> -DFOLDER=<folder> -DFRAMES=<n>
 #         -DLIST=<open_seams.txt> [-DRUN_TIMEOUT=<s>] -P seams_check.cmake
 # A line of LIST is "<table>.<member> <area that will answer it>"; blank
@@ -16,7 +18,7 @@ execute_process(COMMAND "${DEMO}" "${FOLDER}" RESULT_VARIABLE demo_result OUTPUT
 if(NOT demo_result EQUAL 0)
   message(FATAL_ERROR "demo data generator failed: ${demo_result}")
 endif()
-execute_process(COMMAND "${RUVADE}" --data "${FOLDER}" --frames ${FRAMES} --workers 0 --seams
+execute_process(COMMAND "${RUVADE}" --data "${FOLDER}" --frames ${FRAMES} --workers 0 --seams-members
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${RUN_TIMEOUT})
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the run ended with ${result}:\n${output}\n${errors}")
@@ -40,6 +42,32 @@ foreach(line ${open_lines})
   string(REGEX REPLACE "^\nopen [a-z0-9_]+ " "" seam "${line}")
   list(APPEND open ${seam})
 endforeach()
+
+if(errors MATCHES "service table [^\n]*: a second installer refused[^\n]*")
+  message(FATAL_ERROR "${CMAKE_MATCH_0}")
+endif()
+if(NOT output MATCHES "\nseams members: ([0-9]+)\n")
+  message(FATAL_ERROR "no member list after the seams:\n${output}")
+endif()
+set(member_count ${CMAKE_MATCH_1})
+string(REGEX MATCHALL "\nmember [a-z0-9_]+ [A-Za-z0-9_:]+\\.[A-Za-z0-9_]+ (installed|default|declared)"
+       member_lines "${output}")
+list(LENGTH member_lines listed_members)
+if(NOT listed_members EQUAL member_count)
+  message(FATAL_ERROR "seams members: ${member_count}, but ${listed_members} member lines")
+endif()
+string(REGEX MATCHALL "\nmember [a-z0-9_]+ [A-Za-z0-9_:]+\\.[A-Za-z0-9_]+ default" default_lines "${output}")
+set(at_default)
+foreach(line ${default_lines})
+  string(REGEX REPLACE "^\nmember [a-z0-9_]+ ([^ ]+) default$" "\\1" seam "${line}")
+  list(APPEND at_default ${seam})
+endforeach()
+list(SORT at_default)
+set(open_sorted ${open})
+list(SORT open_sorted)
+if(NOT "${at_default}" STREQUAL "${open_sorted}")
+  message(FATAL_ERROR "the members at their defaults (${at_default}) are not the open seams (${open_sorted})")
+endif()
 
 file(STRINGS "${LIST}" list_lines)
 set(listed)

@@ -55,11 +55,17 @@ seam_report seam_report_take() {
     for (size_t i = 0; i < table.members(); ++i) {
       const char* member = table.member_name(i);
       if (member == nullptr) continue;
-      if (const service_default_declared* d = declaration(table, member)) {
+      const service_default_declared* d = declaration(table, member);
+      const bool at_default = table.member_at_default(i);
+      if (d != nullptr) {
         report.declared.push_back({row.library, row.table, member, d->reason()});
-      } else if (table.member_at_default(i)) {
+      } else if (at_default) {
         report.open.push_back({row.library, row.table, member, {}});
       }
+      const seam_member_state state = !at_default    ? seam_member_state::installed
+                                      : d != nullptr ? seam_member_state::declared
+                                                     : seam_member_state::at_default;
+      report.members.push_back({row.library, row.table, member, state});
     }
   }
   return report;
@@ -71,6 +77,25 @@ void seam_report_print(const seam_report& report, FILE* out) {
   for (const seam_line& l : report.declared)
     fprintf(out, "declared %s %s.%s: %s\n", l.library.c_str(), l.table.c_str(), l.member.c_str(), l.reason.c_str());
   for (const std::string& p : report.problems) fprintf(out, "seams: %s\n", p.c_str());
+}
+
+const char* seam_member_state_name(seam_member_state state) {
+  switch (state) {
+    case seam_member_state::installed:
+      return "installed";
+    case seam_member_state::declared:
+      return "declared";
+    case seam_member_state::at_default:
+      break;
+  }
+  return "default";
+}
+
+void seam_report_print_members(const seam_report& report, FILE* out) {
+  fprintf(out, "seams members: %zu\n", report.members.size());
+  for (const seam_member& m : report.members)
+    fprintf(out, "member %s %s.%s %s\n", m.library.c_str(), m.table.c_str(), m.member.c_str(),
+            seam_member_state_name(m.state));
 }
 
 void seam_report_count_line(const seam_report& report, char* out, size_t size) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "app/seams/seam_report.h"
 #include "core/base/render_skip.h"
+#include "core/base/service_table_list.h"
+#include "interfaces/rpg/reward_services.h"
 
 namespace {
 
@@ -81,6 +85,90 @@ TEST(SeamReport, DeclaredDefaultsAreListedApartAndNameRealMembers) {
   for (size_t i = 1; i < report.open.size(); ++i)
     EXPECT_LE(std::make_pair(report.open[i - 1].library, report.open[i - 1].table),
               std::make_pair(report.open[i].library, report.open[i].table));
+}
+
+const seam_member* member_of(const seam_report& report, const char* table, const char* member) {
+  for (const seam_member& m : report.members)
+    if (m.table == table && m.member == member) return &m;
+  return nullptr;
+}
+
+// Every member of every table is listed once with where it stands: a
+// member nobody installs is default, a fake makes it installed while it
+// stands, a declared one at its default is declared; the printed lines say
+// the same and none reads as an open seam's or the count's.
+TEST(SeamReport, EveryMemberIsListedAsInstalledDefaultOrDeclared) {
+  render_skip.reset();
+  seam_report report = seam_report_take();
+  size_t members = 0;
+  for (const service_table_row& row : service_table_rows()) members += row.member_count;
+  EXPECT_EQ(report.members.size(), members);
+  const seam_member* skip = member_of(report, "render_skip", "add_frames");
+  ASSERT_NE(skip, nullptr);
+  EXPECT_EQ(skip->state, seam_member_state::at_default);
+  EXPECT_EQ(skip->library, "core");
+  for (const seam_line& d : report.declared) {
+    const seam_member* m = member_of(report, d.table.c_str(), d.member.c_str());
+    ASSERT_NE(m, nullptr) << d.table << "." << d.member;
+    EXPECT_NE(m->state, seam_member_state::at_default) << d.table << "." << d.member;
+  }
+  ASSERT_FALSE(report.declared.empty());
+  const seam_line declared = report.declared.front();
+  {
+    scoped_install<render_skip_services> fake(render_skip, {add_no_frames});
+    report = seam_report_take();
+    EXPECT_EQ(member_of(report, "render_skip", "add_frames")->state, seam_member_state::installed);
+  }
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  seam_report_print_members(report, out);
+  fclose(out);
+  const std::string printed(text, size);
+  free(text);
+  EXPECT_EQ(printed.rfind("seams members: " + std::to_string(members) + "\n", 0), 0u);
+  EXPECT_NE(printed.find("\nmember core render_skip.add_frames installed\n"), std::string::npos);
+  const seam_member* d = member_of(report, declared.table.c_str(), declared.member.c_str());
+  EXPECT_NE(printed.find("\nmember " + d->library + " " + d->table + "." + d->member + " " +
+                         seam_member_state_name(d->state) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(printed.find("\nopen "), std::string::npos);
+  EXPECT_EQ(printed.find("\nseams: "), std::string::npos);
+}
+
+// Each table listed as still assembled from several files is a table of the
+// tree, spelled as its struct is: a misspelt line would refuse the table it
+// meant to let through.
+TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree) {
+  std::set<std::string> types;
+  for (const service_table_row& row : service_table_rows()) types.insert(service_table_type_name(*row.entry));
+  for (const std::string& listed : service_tables_assembled_from_several_files())
+    EXPECT_TRUE(types.count(listed)) << listed << " names no table";
+}
+
+void add_other_frames(int32_t) {}
+void award_none(int32_t) {}
+void event_none(int32_t) {}
+
+// With refusal on, a table listed as assembled from several files takes
+// each file's members over the others'; an unlisted one refuses the second.
+TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
+  const bool was = service_table_entry::refuse_second_installer(true);
+  rewards.reset();
+  EXPECT_TRUE(rewards.install({.award_achievement = award_none}));
+  reward_services assembled = rewards();
+  assembled.quest_game_event = event_none;
+  EXPECT_TRUE(rewards.install(assembled));
+  EXPECT_EQ(rewards().award_achievement, &award_none);
+  EXPECT_EQ(rewards().quest_game_event, &event_none);
+  render_skip.reset();
+  EXPECT_TRUE(render_skip.install({add_no_frames}));
+  EXPECT_FALSE(render_skip.install({add_other_frames}));
+  EXPECT_EQ(render_skip().add_frames, &add_no_frames);
+  service_table_entry::refuse_second_installer(was);
+  rewards.reset();
+  render_skip.reset();
 }
 
 }  // namespace

@@ -1,8 +1,52 @@
 #include "core/base/service_table_list.h"
 
 #include <cstring>
+#include <iterator>
+
+#include "core/debug/debug.h"
 
 namespace {
+
+// The tables still assembled from several files, each installing the
+// members it answers over what the others put: a second install there is
+// how the table is built, not a fault. Each line is the services struct and
+// the table, with the files that install it; once its providers answer it
+// from one place its line goes, until none is left.
+constexpr const char* assembled_from_several[] = {
+    "actor_interface_services",      // actor_interfaces: city/polytube, entity/{actor_answers,manip,variant}, interfaces/{damage,physical,sound}
+    "mocomp_interface_services",     // mocomp_interfaces: anim/{als_game,mocomp_answers,scene_anim}, entity/variant, interfaces/{physical_physics,towing}
+    "manip_services",                // manip: ai/{std_carry_inode,ai_framework_nodes}, app/{ai_world,manip}, ui/face_buttons
+    "damage_interface_services",     // damage_services: ai/{ai_item_holder_inode,attack_hit,ai_interface_answers}, app/{ai_world,impact_damage}
+    "als_owner_services",            // als_owner: anim/{als_ai,als_game,scene_anim}, interfaces/physical_physics
+    "entity_world_services",         // entity_world: app/game, world/{region_render_answers,region_table,stream_suspension}
+    "pack_streaming_services",       // pack_streaming: app/game_packs, audio/game_sound, ui/register_ui, world/register_world
+    "mission_ui_services",           // mission_ui: app/mission, ui/{face_buttons,mission_ui_link,register_ui}
+    "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai
+    "vehicle_traffic_services",      // vehicle_traffic: ai/{ai_core_setup,vehicle_ai}, app/vehicle
+    "occupant_services",             // occupant_hooks: ai/ai_interface_answers, app/{als_game,vehicle}
+    "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
+    "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
+    "vehicle_entity_services",       // vehicle_hooks: app/{road_network,vehicle,actor_answers}
+    "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
+    "entity_draw_services",          // entity_draw: app/{entity_draw,morph_render,variant}
+    "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
+    "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
+    "path_graph_services",           // path_graph_world: app/{ai_world,register_app}
+    "sound_interface_services_t",    // sound_interface_services: app/{ai_world,sound_terrain}
+    "scene_anim_player_host",        // scene_anim_player_services: app/{als_game,scene_anim}
+    "tentacle_interface_services",   // tentacle_interface_hooks: app/{als_game,polytube}
+    "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
+    "reward_services",               // rewards: app/{orbiter,reward}
+    "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
+    "physical_ragdoll_services",     // physical_ragdolls: app/{biped_physics,impact_damage}
+    "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
+    "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
+    "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
+    "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
+    "quest_manager_services",        // quest_manager_hooks: app/quest, ui/register_ui
+    "quest_marker_services",         // quest_marker_hooks: app/quest, ui/fog_marker
+    "vm_thread_end_services",        // vm_thread_end: natives/game_natives keeps the earlier member and calls it
+};
 
 // "const char* service_table_detail::type_name() [with T = x_services]"
 // becomes "x_services".
@@ -27,3 +71,28 @@ std::vector<std::string> service_tables_not_at_default() {
     if (!t->at_default()) names.push_back(bare_type_name(t->name()));
   return names;
 }
+
+bool service_table_entry::assembled_from_several_files(const char* type) {
+  for (const char* listed : assembled_from_several)
+    if (std::strcmp(listed, type) == 0) return true;
+  return false;
+}
+
+bool service_table_entry::refuse_second_installer(bool on) {
+  return refusing_.exchange(on, std::memory_order_relaxed);
+}
+
+bool service_table_entry::second_installer_allowed() const {
+  if (!refusing_second_installer()) return true;
+  const std::string type = bare_type_name(name());
+  if (assembled_from_several_files(type.c_str())) return true;
+  debug_printf("service table %s (%s): a second installer refused, the table in force is left as it was\n",
+               table() != nullptr ? table() : "not yet described", type.c_str());
+  return false;
+}
+
+std::vector<std::string> service_tables_assembled_from_several_files() {
+  return {std::begin(assembled_from_several), std::end(assembled_from_several)};
+}
+
+std::string service_table_type_name(const service_table_entry& table) { return bare_type_name(table.name()); }

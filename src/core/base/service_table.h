@@ -139,6 +139,20 @@ class service_table_entry {
   // The most recently listed table; follow next_listed for the rest.
   static service_table_entry* first_listed() { return head_.load(std::memory_order_acquire); }
 
+  // Whether an install that puts some member other than its default or the
+  // one in force (a second installer, when the table is not at its
+  // defaults) may go ahead: always while refusal is off; once on, only for a
+  // table still assembled from several files (service_table.cpp lists them).
+  // A refused install names the table through debug_printf.
+  bool second_installer_allowed() const;
+  // Turns refusal of a second installer on or off for the process (off until
+  // a program turns it on); gives what it was.
+  static bool refuse_second_installer(bool on);
+  static bool refusing_second_installer() { return refusing_.load(std::memory_order_relaxed); }
+  // Whether the services struct `type` (as service_tables_not_at_default
+  // names it, "x_services") is one still assembled from several files.
+  static bool assembled_from_several_files(const char* type);
+
  protected:
   using at_default_check = bool (*)(const service_table_entry*);
   using member_check = bool (*)(const service_table_entry*, size_t);
@@ -172,6 +186,7 @@ class service_table_entry {
   service_table_entry* next_ = nullptr;
   std::atomic<bool> listed_{false};
   static inline constinit std::atomic<service_table_entry*> head_{nullptr};
+  static inline constinit std::atomic<bool> refusing_{false};
 };
 
 namespace service_table_detail {
@@ -198,14 +213,18 @@ class service_table : public service_table_entry {
   constexpr const T& operator()() const { return in_force_; }
   constexpr const T& defaults() const { return defaults_; }
 
-  // Copies the table; its null members take the defaults.
-  void install(const T& services) {
+  // Copies the table; its null members take the defaults. Answers false,
+  // and changes nothing, when it refuses a second installer (see
+  // install_allowed).
+  // An install that only takes members back to their defaults, or puts
+  // what is already in force, is a removal and never refused.
+  bool install(const T& services) {
     list();
-    words w = std::bit_cast<words>(services);
-    const words fallback = std::bit_cast<words>(defaults_);
-    for (size_t i = 0; i < w.size(); ++i)
-      if (w[i] == 0) w[i] = fallback[i];
+    const words w = with_defaults(services);
+    if (refusing_second_installer() && !at_default() && puts_a_member(w) && !second_installer_allowed())
+      return false;
     in_force_ = std::bit_cast<T>(w);
+    return true;
   }
   // Every member back to its default.
   void reset() { in_force_ = defaults_; }
@@ -217,7 +236,31 @@ class service_table : public service_table_entry {
   }
 
  private:
+  template <class>
+  friend class scoped_install;
+
+  // Puts `services` in force over whatever is, null members taking the
+  // defaults: a scope's replacement and its restoring, never an installer.
+  void put(const T& services) { in_force_ = std::bit_cast<T>(with_defaults(services)); }
+
   using words = std::array<uintptr_t, sizeof(T) / sizeof(uintptr_t)>;
+
+  // `services` with its null members taking the defaults.
+  words with_defaults(const T& services) const {
+    words w = std::bit_cast<words>(services);
+    const words fallback = std::bit_cast<words>(defaults_);
+    for (size_t i = 0; i < w.size(); ++i)
+      if (w[i] == 0) w[i] = fallback[i];
+    return w;
+  }
+  // Whether `w` puts some member that is neither its default nor in force.
+  bool puts_a_member(const words& w) const {
+    const words fallback = std::bit_cast<words>(defaults_);
+    const words now = std::bit_cast<words>(in_force_);
+    for (size_t i = 0; i < w.size(); ++i)
+      if (w[i] != fallback[i] && w[i] != now[i]) return true;
+    return false;
+  }
   static_assert(sizeof(words) == sizeof(T));
 
   static void reset_entry(service_table_entry* entry) { static_cast<service_table*>(entry)->reset(); }
@@ -273,15 +316,18 @@ class service_default_declared {
 };
 
 // Installs a table for a scope and puts back, when it goes, the table that
-// was in force when it came (the defaults, unless an outer scope installed
-// others).
+// was in force when it came (the defaults, unless an outer scope or an
+// installer put others). It replaces what is in force rather than installing
+// over it, so scopes nest and a test may stand in for an installed table
+// while a second installer is refused; scopes end in the reverse order.
 template <class T>
 class scoped_install {
  public:
   scoped_install(service_table<T>& table, const T& services) : table_(table), saved_(table()) {
-    table.install(services);
+    table.list();
+    table.put(services);
   }
-  ~scoped_install() { table_.install(saved_); }
+  ~scoped_install() { table_.put(saved_); }
   scoped_install(const scoped_install&) = delete;
   scoped_install& operator=(const scoped_install&) = delete;
 

@@ -1,5 +1,6 @@
 #include "core/base/service_table.h"
 #include "core/base/service_table_list.h"
+#include "core/debug/platform_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,138 @@ TEST_F(ServiceTable, RacingFirstInstallsListATableOnce) {
     if (e == &raced) ++listed;
   EXPECT_EQ(listed, 1);
   raced.reset();
+}
+
+std::vector<std::string> refusal_messages;
+void capture_refusal(const char* text) { refusal_messages.push_back(text); }
+
+// Refusal on, with the messages caught, for one test; off again after.
+class ServiceTableRefusal : public ServiceTable {
+ protected:
+  void SetUp() override {
+    ServiceTable::SetUp();
+    saved_hooks = platform_hooks;
+    platform_hooks = {};
+    platform_hooks.message_output = &capture_refusal;
+    refusal_messages.clear();
+    was_refusing = service_table_entry::refuse_second_installer(true);
+  }
+  void TearDown() override {
+    service_table_entry::refuse_second_installer(was_refusing);
+    platform_hooks = saved_hooks;
+    ServiceTable::TearDown();
+  }
+  platform_hook_table saved_hooks{};
+  bool was_refusing = false;
+};
+
+// A second installer over a table already installed is refused: the first
+// one's members stay in force, whole, and the refusal names the table.
+TEST_F(ServiceTableRefusal, ASecondInstallIsRefusedAndChangesNothing) {
+  static const char* const names[] = {"count", "note", "name", "lent_handle"};
+  sample.describe("core", "sample", names);
+  EXPECT_TRUE(sample.install({count_three, nullptr, nullptr, nullptr}));
+  EXPECT_TRUE(refusal_messages.empty());
+  EXPECT_FALSE(sample.install({nullptr, note_value, named, &noted}));
+  EXPECT_EQ(sample().count, &count_three);
+  EXPECT_EQ(sample().note, &note_nothing);
+  EXPECT_EQ(sample().name, &no_name);
+  EXPECT_EQ(sample().lent_handle, nullptr);
+  ASSERT_EQ(refusal_messages.size(), 1u);
+  EXPECT_NE(refusal_messages[0].find("service table sample"), std::string::npos) << refusal_messages[0];
+  EXPECT_NE(refusal_messages[0].find("sample_services"), std::string::npos) << refusal_messages[0];
+
+  // An installer taking its members back through install (the table in
+  // force less its members, or nothing) is a removal, not refused; neither
+  // is putting again what is in force.
+  sample.reset();
+  ASSERT_TRUE(sample.install({count_three, note_value, nullptr, nullptr}));
+  sample_services less = sample();
+  less.note = nullptr;
+  EXPECT_TRUE(sample.install(less));
+  EXPECT_EQ(sample().note, &note_nothing);
+  EXPECT_EQ(sample().count, &count_three);
+  EXPECT_TRUE(sample.install(sample()));
+  EXPECT_TRUE(sample.install({}));
+  EXPECT_TRUE(sample.at_default());
+  EXPECT_EQ(refusal_messages.size(), 1u);
+
+  // Taken back, the table takes an installer again; so does one whose
+  // members were all reset one by one.
+  sample.reset();
+  EXPECT_TRUE(sample.install({nullptr, note_value, nullptr, nullptr}));
+  sample.reset(&sample_services::note);
+  EXPECT_TRUE(sample.install({nullptr, nullptr, named, nullptr}));
+  EXPECT_EQ(sample().name, &named);
+}
+
+// An install that leaves the table at its defaults (nothing, or the defaults
+// themselves) leaves nothing to refuse a later one over.
+TEST_F(ServiceTableRefusal, AnInstallOfTheDefaultsIsNoInstaller) {
+  EXPECT_TRUE(sample.install({}));
+  EXPECT_TRUE(sample.install(defaults));
+  EXPECT_TRUE(sample.install({count_three, nullptr, nullptr, nullptr}));
+  EXPECT_TRUE(refusal_messages.empty());
+}
+
+// With refusal off (every program that does not turn it on, and the tests)
+// a second install goes ahead as it always did.
+TEST_F(ServiceTable, WithoutRefusalASecondInstallGoesAhead) {
+  ASSERT_FALSE(service_table_entry::refusing_second_installer());
+  EXPECT_TRUE(sample.install({count_three, nullptr, nullptr, nullptr}));
+  EXPECT_TRUE(sample.install({nullptr, note_value, nullptr, nullptr}));
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(sample().note, &note_value);
+}
+
+// A test stands in for an installed table, and scopes nest, while refusal is
+// on: a scope is no second installer, and each puts back, in reverse order,
+// exactly what was in force when it came, the installer's table last.
+TEST_F(ServiceTableRefusal, NestedScopesReplaceAnInstalledTableAndRestoreInOrder) {
+  int handle = 0;
+  ASSERT_TRUE(sample.install({nullptr, note_value, nullptr, nullptr}));
+  {
+    scoped_install outer(sample, {count_three, nullptr, nullptr, nullptr});
+    EXPECT_EQ(sample().count, &count_three);
+    EXPECT_EQ(sample().note, &note_nothing);
+    {
+      scoped_install middle(sample, {nullptr, nullptr, named, nullptr});
+      {
+        scoped_install inner(sample, {nullptr, nullptr, nullptr, &handle});
+        EXPECT_EQ(sample().lent_handle, &handle);
+        EXPECT_EQ(sample().name, &no_name);
+      }
+      EXPECT_EQ(sample().name, &named);
+      EXPECT_EQ(sample().lent_handle, nullptr);
+      EXPECT_EQ(sample().count, &count_none);
+    }
+    EXPECT_EQ(sample().count, &count_three);
+    EXPECT_EQ(sample().name, &no_name);
+    // Inside a scope the installer's own install is still a second one.
+    EXPECT_FALSE(sample.install({nullptr, nullptr, named, nullptr}));
+    EXPECT_EQ(sample().name, &no_name);
+  }
+  EXPECT_EQ(sample().note, &note_value);
+  EXPECT_EQ(sample().count, &count_none);
+  EXPECT_EQ(refusal_messages.size(), 1u);
+  // A scope over the defaults leaves them, so the installer may come after.
+  { scoped_install fake(sample, {count_three, nullptr, nullptr, nullptr}); }
+  sample.reset();
+  { scoped_install fake(sample, {count_three, nullptr, nullptr, nullptr}); }
+  EXPECT_TRUE(sample.at_default());
+  EXPECT_TRUE(sample.install({count_three, nullptr, nullptr, nullptr}));
+}
+
+// The tables still assembled from several files are named once each, as the
+// struct is spelled, and an unlisted one is not among them.
+TEST(ServiceTableAssembled, TheListNamesEachTableOnce) {
+  const std::vector<std::string> listed = service_tables_assembled_from_several_files();
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_TRUE(service_table_entry::assembled_from_several_files(listed[i].c_str())) << listed[i];
+    for (size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i], listed[j]);
+  }
+  EXPECT_FALSE(service_table_entry::assembled_from_several_files("sample_services"));
+  EXPECT_FALSE(service_table_entry::assembled_from_several_files(""));
 }
 
 struct quiet_services {
