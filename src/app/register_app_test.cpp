@@ -193,6 +193,7 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   g_world->entity_list.add(hero);
   g_world->hero = hero;
   EXPECT_EQ(context.hero(), static_cast<entity_base*>(hero));
+  EXPECT_EQ(g_game_state.hero, hero) << "the world's hero is the record's";
   EXPECT_EQ(game_hero_entity(), hero);
   EXPECT_EQ(context.camera(), static_cast<entity_base*>(g_game->get_current_camera()));
   EXPECT_EQ(context.clock(), &g_world->clock);
