@@ -193,9 +193,9 @@ namespace {
 // frame, the game's current camera and its pause flag.
 void install_game_context() {
   game_context_services s{};
-  s.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
-  s.camera = []() -> entity_base* { return g_game != nullptr ? g_game->get_current_camera() : nullptr; };
-  s.paused = [] { return g_game != nullptr && g_game->paused; };
+  s.hero = []() -> entity_base* { return g_world != nullptr ? g_game_state.hero : nullptr; };
+  s.camera = []() -> entity_base* { return g_game != nullptr ? g_game_state.current_camera : nullptr; };
+  s.paused = [] { return g_game != nullptr && g_game_state.paused; };
   s.clock = []() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; };
   s.frame = []() -> uint32_t { return g_world != nullptr ? g_world->clock.frame_count : 0; };
   game_context.install(s);

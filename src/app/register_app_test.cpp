@@ -193,6 +193,7 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   g_world->entity_list.add(hero);
   g_world->hero = hero;
   EXPECT_EQ(context.hero(), static_cast<entity_base*>(hero));
+  EXPECT_EQ(g_game_state.hero, hero) << "the world's hero is the record's";
   EXPECT_EQ(game_hero_entity(), hero);
   EXPECT_EQ(context.camera(), static_cast<entity_base*>(g_game->get_current_camera()));
   EXPECT_EQ(context.clock(), &g_world->clock);
@@ -203,10 +204,26 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   for (bool paused : {true, false}) {
     g_game->paused = paused;
     EXPECT_EQ(context.paused(), paused);
+    EXPECT_EQ(g_game_state.paused, paused) << "the game's flag is the record's";
   }
+  // The game's camera and pause flags are the game state record's: a write
+  // the game makes is read there at once, and the game going takes them back
+  // to no game's, whatever it held last.
+  camera* const held = g_game->current_camera;
+  camera* const other = reinterpret_cast<camera*>(0x1000);  // never dereferenced
+  g_game->current_camera = other;
+  EXPECT_EQ(g_game_state.current_camera, other);
+  EXPECT_EQ(context.camera(), static_cast<entity_base*>(other));
+  g_game->current_camera = held;
+  g_game->paused = true;
+  g_game->paused_by_dilation = true;
+  EXPECT_TRUE(g_game_state.paused_by_dilation);
   g_world->hero = nullptr;
   delete g_app;
   g_app = nullptr;
+  EXPECT_EQ(g_game_state.current_camera, nullptr);
+  EXPECT_FALSE(g_game_state.paused);
+  EXPECT_FALSE(g_game_state.paused_by_dilation);
   EXPECT_EQ(game_context().hero(), nullptr);
   EXPECT_EQ(game_context().camera(), nullptr);
   EXPECT_FALSE(game_context().paused());

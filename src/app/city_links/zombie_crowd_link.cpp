@@ -11,7 +11,7 @@
 namespace {
 
 bool crowd_paused() {
-  if (g_game != nullptr && g_game->paused) return true;
+  if (g_game != nullptr && g_game_state.paused) return true;
   const UIFrontEnd* root = fe_ui_root();
   if (root == nullptr) return false;
   return (root->scrapbook != nullptr && root->scrapbook->IsOpen()) ||

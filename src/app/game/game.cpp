@@ -220,7 +220,7 @@ void install_natives_clock() {
   script_controller_gate_services gate{};
   gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
   gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
-  gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
+  gate.paused_by_dilation = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
   script_controller_gate.install(gate);
   natives_presentation_services presentation{};
   presentation.the_game = []() -> game* { return g_game; };
@@ -254,7 +254,7 @@ void install_natives_clock() {
   globals.time_increment = [] {
     return g_world != nullptr && g_world->clock.last_frame_time >= 0.0f ? g_world->clock.last_frame_time : 0.0f;
   };
-  globals.clock_held = [] { return g_game != nullptr && g_game->paused_by_dilation; };
+  globals.clock_held = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
   globals.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
   globals.option_settings = [](natives_option_settings* out) {
     if (g_game == nullptr || g_game->storage == nullptr) return false;
@@ -420,14 +420,14 @@ game::game()
       world_running(false),
       frame_step_once(false),
       frame_step_mode(false),
-      paused(false),
-      paused_by_dilation(false),
+      paused(g_game_state.paused),
+      paused_by_dilation(g_game_state.paused_by_dilation),
       session_ending(false),
       world_frozen(false),
       hero_freeze_count(0),
       world_object(nullptr),
       station_entity(nullptr),
-      current_camera(nullptr),
+      current_camera(g_game_state.current_camera),
       chase_camera(nullptr),
       animated_camera_suppressed(false),
       debug_messages(nullptr),
@@ -447,6 +447,9 @@ game::game()
       level_data(nullptr),
       session_floats{0.0f, 0.0f, 0.0f},
       session_bytes{false, false} {
+  paused = false;
+  paused_by_dilation = false;
+  current_camera = nullptr;
   platform::call_log_record("engine", "game::game");
   starting_game = this;
   start_all(game_start);
@@ -458,6 +461,8 @@ game::~game() {
   starting_game = this;
   stop_all(game_start);
   starting_game = nullptr;
+  // With the game gone the record answers as no game would.
+  g_game_state = game_state_record{};
 }
 
 // ---- the game frame ----

@@ -13,6 +13,7 @@
 #include "core/services/message_box_manager.h"
 #include "core/strings/mstring.h"
 #include "core/time/hires_timer.h"
+#include "entity/model/services/game_state.h"
 
 struct sound_frame_inputs;
 class camera;
@@ -126,14 +127,16 @@ class game {
   bool world_running;      // a world is loaded and playing
   bool frame_step_once;    // with stepping on, advance the world once
   bool frame_step_mode;    // stepping on: the world advances only when asked
-  bool paused;
-  bool paused_by_dilation;
+  // These three are names over the game state record, so every write the
+  // game makes is the record's and the context answers the value of the moment.
+  bool& paused;
+  bool& paused_by_dilation;
   bool session_ending;  // while end_session runs
   bool world_frozen;    // the world frame is skipped, the interface still runs
   int32_t hero_freeze_count;  // outstanding freeze requests, never below 0
   world* world_object;        // owned; also published in g_world
   entity* station_entity;
-  camera* current_camera;  // the camera that renders
+  camera*& current_camera;  // the camera that renders
   camera* chase_camera;    // the game camera to return to
   bool animated_camera_suppressed;
   void* debug_messages;  // owned; the debug message output

@@ -153,7 +153,7 @@ void game_data::frame_advance() {
   }
 
   ++s.frames_since_save;
-  bool paused = g_game != nullptr && g_game->paused;
+  bool paused = g_game != nullptr && g_game_state.paused;
   if (s.dirty && !paused) {
     // Outside a break in the missions (unless the mission allows it) a
     // change waits; in one the count runs on at two a frame until it passes

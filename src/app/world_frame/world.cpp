@@ -100,7 +100,7 @@ float entity_time_factor(const entity_base* e, const world_clock& clock) {
 world::world()
     : scene_anim_counter(0),
       regions(nullptr),
-      hero(nullptr),
+      hero(g_game_state.hero),
       camera_object(nullptr),
       fallback_entity(nullptr),
       busy_teaching(nullptr),
@@ -108,6 +108,7 @@ world::world()
       hero_camera(nullptr),
       region_flag(0),
       override_scene(0) {
+  hero = nullptr;
   platform::call_log_record("engine", "world::world");
   // The clock's time source, with its time interface from the start.
   clock.owner = new entity();

@@ -14,6 +14,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_id.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/view/camera_director.h"
 #include "render/city/world_clock.h"
 
@@ -86,7 +87,7 @@ class world {
   world_entity_list entity_list;
   world_clock clock;
   region_table* regions;  // null until the world loads
-  entity* hero;           // null at construction
+  entity*& hero;          // a name over the game state record's hero; null at construction
   camera* camera_object;  // the world's camera; null at construction
   entity* fallback_entity;  // placed at the start of play when there is no hero
   // The script variable "busy_teaching", looked up at the session start.

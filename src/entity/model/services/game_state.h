@@ -1,0 +1,36 @@
+// The running game's own facts, held once: the hero, the camera that renders
+// and the pause flags. The game and the world keep their members of these
+// names as references to this record, so every write they make is a write
+// here and a reader anywhere sees the value of the moment, never a copy taken
+// earlier in the frame. Only the app writes it; `game_context` answers
+// from it.
+//
+// It is constant-initialised so static initialisers and tests that make no
+// game read the answers of a process with no game: no hero, no camera, not
+// paused.
+#pragma once
+
+class camera;
+class entity;
+
+struct game_state_record {
+  entity* hero = nullptr;             // the world's hero; null before he is made
+  camera* current_camera = nullptr;   // the camera that renders
+  bool paused = false;                // the game's pause flag
+  bool paused_by_dilation = false;    // the pause is the time dilation's, not the player's
+};
+
+extern constinit game_state_record g_game_state;
+
+// Puts the record at the values a test gives and back at what was in force
+// when it goes, so a test states the game it runs in without making one.
+class scoped_game_state {
+ public:
+  explicit scoped_game_state(const game_state_record& state) : saved_(g_game_state) { g_game_state = state; }
+  ~scoped_game_state() { g_game_state = saved_; }
+  scoped_game_state(const scoped_game_state&) = delete;
+  scoped_game_state& operator=(const scoped_game_state&) = delete;
+
+ private:
+  game_state_record saved_;
+};
