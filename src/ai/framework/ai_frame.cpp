@@ -305,20 +305,14 @@ namespace {
 // The frame's batches follow one another with short serial steps between
 // them, and a worker asleep since the last frame takes longer to wake than
 // many of those batches take to run. So when the batches are to run on the
-// workers, the workers are woken as the frame opens and held until its
-// first batch that goes to them (ai_hold_workers), while its first serial
-// steps run, and kept from sleeping between its batches until it closes.
+// workers, the workers are woken as the frame opens, while its first serial
+// steps run, and kept from sleeping until it closes.
 struct frame_workers_scope {
   frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
-    if (!keeping) return;
-    jq_keep_workers_awake();
-    if (ai_core_batch_may_spread()) ai_hold_workers();
+    if (keeping) jq_keep_workers_awake();
   }
   ~frame_workers_scope() {
-    if (!keeping) return;
-    // A frame with no batch on the workers lets them go as it closes.
-    ai_release_held_workers();
-    jq_let_workers_sleep();
+    if (keeping) jq_let_workers_sleep();
   }
   frame_workers_scope(const frame_workers_scope&) = delete;
   frame_workers_scope& operator=(const frame_workers_scope&) = delete;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,10 +16,8 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/fight_director.h"
 #include "ai/slim/runtime/controllers.h"
-#include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_checker.h"
-#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
@@ -489,69 +486,10 @@ void ai_write_in_core_order(std::function<void()> write) {
   ordered_writes.push_back(ordered_write{static_cast<uint32_t>(t_core_order), std::move(write)});
 }
 
-namespace {
-
-// The holds: each raises the generation; a release stores it, so a hold of
-// an earlier generation, or one whose release came before the worker did,
-// ends at once.
-uint32_t hold_generation = 0;
-uint32_t hold_released = 0;
-uint32_t holding_workers = 0;
-
-void hold_job(jq_job* job) {
-  const uint32_t generation = job->payload[0];
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(job->payload[1]);
-  jq_checker::hidden_scope hidden;
-  __atomic_add_fetch(&holding_workers, 1u, __ATOMIC_RELAXED);
-  while (__atomic_load_n(&hold_released, __ATOMIC_ACQUIRE) != generation &&
-         std::chrono::steady_clock::now() < until)
-    for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
-  __atomic_sub_fetch(&holding_workers, 1u, __ATOMIC_RELAXED);
-}
-jq_job_descriptor hold_descriptor{hold_job};
-
-// A batch that goes to the workers ends the frame's hold first.
-void release_for(const job_batch& batch) {
-  if (batch.parallel) ai_release_held_workers();
-}
-
-}  // namespace
-
-void ai_hold_workers(uint32_t most_us) {
-  // With more of the queue's threads than processors a held worker would
-  // keep the world thread off its processor: the queue's own workers spin
-  // for nothing then, and neither does a hold.
-  if (!jobs_enabled || jq_threads_oversubscribed()) return;
-  const int32_t workers = std::min<int32_t>(jq_worker_count(), 32);
-  if (workers <= 0) return;
-  ai_release_held_workers();
-  jq_job job{};
-  {
-    jq_checker::hidden_scope hidden;
-    job.payload[0] = ++hold_generation;
-  }
-  job.payload[1] = most_us;
-  job.descriptor = &hold_descriptor;
-  job.type_id = -1;
-  jq_post_to_workers(job, workers);
-}
-
-void ai_release_held_workers() {
-  jq_checker::hidden_scope hidden;
-  if (__atomic_load_n(&hold_released, __ATOMIC_RELAXED) != hold_generation)
-    __atomic_store_n(&hold_released, hold_generation, __ATOMIC_RELEASE);
-}
-
-uint32_t ai_held_worker_count() {
-  jq_checker::hidden_scope hidden;
-  return __atomic_load_n(&holding_workers, __ATOMIC_RELAXED);
-}
-
 void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
                        const jq_spread_rule& rule) {
   if (n == 0) return;
   job_batch batch(type, rule, n);
-  release_for(batch);
   // A core's step is about a microsecond: one queued job each costs the
   // threads about as much in hand-overs, and the workers come to the batch
   // after the waiting thread has done half of it. So the cores go as one
@@ -663,7 +601,6 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
     return;
   }
   job_batch batch(type);
-  release_for(batch);
   jq_job made[job_batch::spread_capacity];
   const uint32_t runs = fill_runs(cores, n, made);
   for (uint32_t r = 0; r < runs; ++r) {
@@ -684,11 +621,6 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
   use(hand);
   // The runs nobody asked for, then the wait for the others' jobs.
   batch.finish();
-}
-
-bool ai_core_batch_may_spread() {
-  return jobs_enabled && ai_core_job_type.registered() &&
-         jq_spread_pays(core_frame_rule, ai_active_list.count + ai_light_list.count);
 }
 
 void submit_pre_ai_core_jobs(float time_scale) {
@@ -730,7 +662,6 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
   for (const module_kind_list* kind : kinds) modules += kind->modules.size();
   job_batch batch(ai_inode_determiner_job_type, determiner_rule,
                   static_cast<uint32_t>(std::min<size_t>(modules, UINT32_MAX)));
-  release_for(batch);
   auto job_for = [&](size_t i) {
     jq_job job{};
     job.payload[0] = word_of(kinds[i]);
@@ -758,7 +689,6 @@ void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_
   // each thread's runs are the same list after list and frame after frame.
   const uint32_t n = static_cast<uint32_t>(modules.size());
   job_batch batch(type, module_rule, n);
-  release_for(batch);
   jq_job jobs[job_batch::spread_capacity];
   const uint32_t runs =
       fill_runs(modules.data(), n, jobs, jq_spread_job_count(module_rule, n, job_batch::spread_capacity));

@@ -97,29 +97,6 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
 // is applied at once.
 void ai_write_in_core_order(std::function<void()> write);
 
-// The workers an AI frame's batches will want, awake when the first comes.
-// A worker with no work sleeps, and on a virtual machine one woken for a
-// batch may come to it tens of microseconds late, when the batch is half
-// done (the capacity scene's cores' batch ran on two of its four threads
-// for most of its time so); so as the frame opens each worker let in is
-// handed a job that keeps it looking for work until the next AI batch that
-// goes to the workers is handed over (ai_release_held_workers, which each
-// such batch calls), or for `most_us` microseconds at most, whichever comes
-// first. The wake's cost and the time the workers take to come so fall in
-// the frame's serial steps before its batches. Nothing without jobs on,
-// without workers or with more of the queue's threads than processors
-// (jq_threads_oversubscribed); a hold that is released before a worker
-// comes to it ends at once.
-inline constexpr uint32_t ai_worker_hold_default_us = 100;
-void ai_hold_workers(uint32_t most_us = ai_worker_hold_default_us);
-void ai_release_held_workers();
-// The workers in a hold now (for tests).
-uint32_t ai_held_worker_count();
-// Whether the frame's cores' batch may go to the workers by its rule,
-// counting every core of the two lists (suspended ones too): a frame whose
-// batch runs inline holds no worker.
-bool ai_core_batch_may_spread();
-
 // The determiner batch of one module pass: one job per kind list, each
 // filling its own output list (reserved to the kind list's size beforehand,
 // so a job never grows or throws) with the modules that run this pass:

@@ -20,9 +20,7 @@
 #include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/framework/ai_frame_test_support.h"
-#include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
-#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
 #include "core/math/scalar/random.h"
@@ -650,59 +648,6 @@ TEST_F(AiJobs, EachThreadsRunsShortenTowardItsSharesEnd) {
       EXPECT_NEAR(share, n / 4.0, 8.0) << "share " << t;
     }
   }
-}
-
-// Waits up to ten seconds for the count of workers in a hold to reach
-// `count`; whether it did.
-bool held_workers_reach(uint32_t count) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ai_held_worker_count() != count) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
-}
-
-std::atomic<uint32_t> held_batch_steps{0};
-void held_batch_step(ai_core*, uint32_t) { held_batch_steps.fetch_add(1); }
-
-// Each worker is held from the frame's open until the first AI batch that
-// goes to the workers is handed over (every step of that batch still runs
-// once), and never past its bound: held for a minute, the workers are let
-// go by the batch; held for a millisecond with no batch, they go by
-// themselves; a hold released before it is asked for holds nobody, and
-// with fewer processors than the queue's threads nobody is held.
-TEST_F(AiJobs, HeldWorkersGoAtTheFirstBatchOnTheWorkersOrAtTheirBound) {
-  ai_jobs_scope jobs(3);
-  ASSERT_EQ(jq_worker_count(), 3);
-  if (jq_threads_oversubscribed()) {
-    // Fewer processors than threads: nobody is held.
-    ai_hold_workers(60u * 1000u * 1000u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(ai_held_worker_count(), 0u);
-    return;
-  }
-  ai_hold_workers(60u * 1000u * 1000u);
-  ASSERT_TRUE(held_workers_reach(3));
-  const std::vector<ai_core*> cores(40, nullptr);
-  held_batch_steps = 0;
-  ai_run_core_steps(ai_core_job_type, cores.data(), static_cast<uint32_t>(cores.size()), held_batch_step);
-  EXPECT_EQ(held_batch_steps.load(), cores.size());
-  EXPECT_TRUE(held_workers_reach(0)) << "the batch let no held worker go";
-
-  ai_hold_workers(1000u);
-  EXPECT_TRUE(held_workers_reach(0)) << "a hold outlasted its bound";
-
-  // A frame that ends its hold before any worker came to it.
-  ai_hold_workers(60u * 1000u * 1000u);
-  ai_release_held_workers();
-  EXPECT_TRUE(held_workers_reach(0));
-  // Without jobs no worker is held.
-  jobs_enabled = false;
-  ai_hold_workers(60u * 1000u * 1000u);
-  jobs_enabled = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(ai_held_worker_count(), 0u);
 }
 
 }  // namespace
