@@ -215,9 +215,9 @@ class service_table : public service_table_entry {
 
   // Copies the table; its null members take the defaults. Answers false,
   // and changes nothing, when it refuses a second installer (see
-  // install_allowed).
-  // An install that only takes members back to their defaults, or puts
-  // what is already in force, is a removal and never refused.
+  // second_installer_allowed). An install that only takes members back to
+  // their defaults, or puts what is already in force, is a removal and is
+  // never refused.
   bool install(const T& services) {
     list();
     const words w = with_defaults(services);
