@@ -77,15 +77,14 @@ function(ruvade_gtest_shards target)
 endfunction()
 
 # ruvade_library(<target> <dir> [EXCLUDE <subdir>...] [DEPS <targets>...]
-#                [TEST_DEPS <targets>...] [PEERS <targets>...] [SUBAREAS] [NO_FIXTURES]
+#                [TEST_DEPS <targets>...] [SUBAREAS] [NO_FIXTURES]
 #                [SHARDS <count>] [ISOLATED <Suite.case>...])
 # SHARDS and ISOLATED: how CTest runs the tests (see ruvade_gtest_shards).
 # DEPS are the areas the library's code includes, each named directly (the
 # layering check holds every include to them); TEST_DEPS what its tests use
-# besides. PEERS are linked like DEPS and mark a pair of areas allowed to
-# include each other: both sides name the other.
+# besides.
 function(ruvade_library target dir)
-  cmake_parse_arguments(ARG "NO_FIXTURES;SUBAREAS" "SHARDS" "EXCLUDE;DEPS;TEST_DEPS;PEERS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "NO_FIXTURES;SUBAREAS" "SHARDS" "EXCLUDE;DEPS;TEST_DEPS;ISOLATED" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(sources "")
   set(tests "")
@@ -107,10 +106,10 @@ function(ruvade_library target dir)
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_link_libraries(${target} PUBLIC ruvade_options ${ARG_DEPS} ${ARG_PEERS})
+    target_link_libraries(${target} PUBLIC ruvade_options ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE ruvade_options ${ARG_DEPS} ${ARG_PEERS})
+    target_link_libraries(${target} INTERFACE ruvade_options ${ARG_DEPS})
   endif()
   set(test_target "")
   if(tests)
@@ -132,7 +131,6 @@ function(ruvade_library target dir)
     set(subareas SUBAREAS)
   endif()
   ruvade_layer(${target} ${dir} ${subareas} TESTS "${test_target}")
-  set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_PEERS_${target} ${ARG_PEERS})
 endfunction()
 
 # ruvade_test_groups(<test-target> <sources-var>): the test files that
@@ -246,21 +244,9 @@ function(ruvade_layer_order)
   endforeach()
 endfunction()
 
-# ruvade_peer_folders(<target> <peer> <folder>...)
-# The folders (relative to the target's) whose production files may include
-# the peer; a peer named by no folder may not be included by production code.
-function(ruvade_peer_folders target peer)
-  get_property(dir GLOBAL PROPERTY RUVADE_LAYER_FOLDER_${target})
-  set(folders "")
-  foreach(f ${ARGN})
-    list(APPEND folders ${dir}/${f})
-  endforeach()
-  set_property(GLOBAL PROPERTY RUVADE_LAYER_PEER_FOLDERS_${target}_${peer} ${folders})
-endfunction()
-
 # Writes <output>, the manifest the layering check reads: the order of tiers,
 # every recorded target, its folder, its direct link dependencies, its tests'
-# further ones and its peers with their folders. Called once every target
+# further ones. Called once every target
 # exists.
 function(ruvade_layering_manifest output)
   get_property(targets GLOBAL PROPERTY RUVADE_LAYER_TARGETS)
@@ -294,12 +280,6 @@ function(ruvade_layering_manifest output)
         endif()
       endforeach()
     endif()
-    get_property(peers GLOBAL PROPERTY RUVADE_LAYER_PEERS_${t})
-    foreach(p ${peers})
-      get_property(peer_folders GLOBAL PROPERTY RUVADE_LAYER_PEER_FOLDERS_${t}_${p})
-      string(REPLACE ";" " " peer_folders "${peer_folders}")
-      string(APPEND text "peer ${t} ${p} ${peer_folders}\n")
-    endforeach()
   endforeach()
   file(GENERATE OUTPUT ${output} CONTENT "${text}")
 endfunction()

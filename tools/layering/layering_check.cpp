@@ -19,9 +19,6 @@ struct target {
   bool subareas = false;
   std::set<std::string> deps;
   std::set<std::string> test_deps;
-  std::set<std::string> peers;
-  // Per peer, the folders whose production files may include it.
-  std::map<std::string, std::vector<std::string>> peer_folders;
   int rank = -1;  // its tier in the order, bottom up; -1 for none
 };
 
@@ -123,11 +120,6 @@ manifest read_manifest(std::istream& in, std::vector<finding>& findings) {
     } else if ((w[0] == "dep" || w[0] == "test_dep") && w.size() == 3) {
       target& t = m.targets[w[1]];
       (w[0] == "dep" ? t.deps : t.test_deps).insert(w[2]);
-    } else if (w[0] == "peer" && w.size() >= 3) {
-      target& t = m.targets[w[1]];
-      t.peers.insert(w[2]);
-      std::vector<std::string>& folders = t.peer_folders[w[2]];
-      for (size_t i = 3; i < w.size(); ++i) folders.push_back(clean(w[i]));
     } else if (w[0] == "tier" && w.size() >= 2) {
       m.tiers.emplace_back(w.begin() + 1, w.end());
     } else {
@@ -148,7 +140,7 @@ manifest read_manifest(std::istream& in, std::vector<finding>& findings) {
   }
   for (const auto& [name, t] : m.targets) {
     if (!t.declared) findings.push_back({"manifest", name + " has dependencies but is no target"});
-    for (const std::set<std::string>* list : {&t.deps, &t.test_deps, &t.peers}) {
+    for (const std::set<std::string>* list : {&t.deps, &t.test_deps}) {
       for (const std::string& d : *list) {
         auto it = m.targets.find(d);
         if (it == m.targets.end() || !it->second.declared) {
@@ -420,16 +412,6 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
         // A declared one still counts for the cycles it closes.
         if (!t.deps.count(*to)) continue;
       }
-      if (!test && t.peers.count(*to)) {
-        const std::vector<std::string>& allowed = t.peer_folders.at(*to);
-        if (std::none_of(allowed.begin(), allowed.end(), [&](const std::string& f) { return under(file, f); })) {
-          std::string named;
-          for (const std::string& f : allowed) named += (named.empty() ? "" : ", ") + f;
-          findings.push_back({where, "includes " + *included + " of its peer " + *to + " outside the folders " + *from +
-                                         " may include it from (" + (named.empty() ? "none" : named) + ")"});
-          continue;
-        }
-      }
       if (!t.deps.count(*to) && !(test && t.test_deps.count(*to))) {
         findings.push_back({where, "includes " + *included + " of " + *to + ", which " + *from +
                                        (test ? "'s tests do" : " does") + " not depend on"});
@@ -481,8 +463,7 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     }
   }
 
-  // A dependency that no production file uses goes (a peer may wait for its
-  // first use: the pair is declared for what the two areas are).
+  // A dependency that no production file uses goes.
   auto known = [&](const std::string& name) {
     auto it = m.targets.find(name);
     return it != m.targets.end() && it->second.declared;
@@ -490,7 +471,7 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
   for (const auto& [name, t] : m.targets) {
     if (!t.declared) continue;
     for (const std::string& d : t.deps) {
-      if (t.peers.count(d) || !known(d)) continue;
+      if (!known(d)) continue;
       auto it = libraries.find(name);
       if (it == libraries.end() || !it->second.count(d)) {
         findings.push_back({t.folder, name + " depends on " + d + ", but none of its production files includes " +
@@ -507,30 +488,11 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     }
   }
 
-  // Cycles between targets: declared dependencies and includes, each pair of
-  // peers that name each other counted as one node.
-  std::map<std::string, std::string> group;
-  for (const auto& [name, t] : m.targets) group[name] = name;
-  std::function<std::string(const std::string&)> find = [&](const std::string& n) {
-    return group[n] == n ? n : group[n] = find(group[n]);
-  };
-  for (const auto& [name, t] : m.targets) {
-    for (const std::string& p : t.peers) {
-      auto other = m.targets.find(p);
-      if (other != m.targets.end() && other->second.peers.count(name)) group[find(name)] = find(p);
-    }
-  }
-  // A pair counted as one shows as both names, "ruvade_ai+ruvade_hero".
-  std::map<std::string, std::string> shown;
-  for (const auto& [name, t] : m.targets) {
-    std::string& s = shown[find(name)];
-    s += (s.empty() ? "" : "+") + name;
-  }
-  graph grouped;
+  // Cycles between targets: declared dependencies and includes.
+  graph links;
   auto add = [&](const edge& e) {
-    std::string a = shown[find(e.from)], b = shown[find(e.to)];
-    if (a == b) return;
-    auto [it, fresh] = grouped[a].try_emplace(b, e);
+    if (e.from == e.to) return;
+    auto [it, fresh] = links[e.from].try_emplace(e.to, e);
     if (!fresh && it->second.declared_only && !e.declared_only) it->second = e;
   };
   for (const auto& [from, tos] : libraries) {
@@ -542,7 +504,7 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
       if (known(d)) add(edge{name, d, t.folder, true});
     }
   }
-  report_cycles(grouped, findings);
+  report_cycles(links, findings);
   for (const auto& [name, g] : subareas) report_cycles(g, findings);
   return result;
 }

@@ -2,8 +2,7 @@
 // targets the build declares (a manifest CMake writes), and reports each
 // include that crosses into a library its includer does not depend on, each
 // production include of the tools, each include or link up the order of
-// tiers, each peer include from outside its folders, each unused dependency
-// and each cycle between libraries other than a declared pair of peers. It
+// tiers, each unused dependency and each cycle between libraries. It
 // also holds the READMEs of the scanned folders short: a library's README
 // (src/<area>/README.md) to 12 lines, any other to 40; longer text belongs
 // in docs/. And it holds each folder to 24 sources of its own (tests aside):
@@ -53,11 +52,6 @@ inline constexpr size_t folder_sources = 24;
 //   dep <name> <dependency>  a direct link dependency of the production code
 //   test_dep <name> <dependency>
 //                            a further dependency of the target's tests
-//   peer <name> <peer> [folder...]
-//                            declared on both sides: the pair may include each
-//                            other (they count as one for the cycle rule), a
-//                            production file of <name> only from the folders
-//                            given (none: not at all)
 //   tier <name>...           one rung of the order, the lines bottom up: no
 //                            production file includes, and no target links, a
 //                            target of a higher tier. Every target outside the

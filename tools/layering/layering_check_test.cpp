@@ -160,19 +160,6 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        "",
        {"src/low/a.cpp:2: includes src/high/b.h of lib_high, which lib_low does not depend on"},
        two_tiers},
-      {"peer_include_outside_its_folders",
-       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"},
-        {"src/low/peer/p.cpp", "#include \"high/b.h\"\n"}},
-       "dep lib_low lib_high\npeer lib_low lib_high src/low/peer\npeer lib_high lib_low src/high\n",
-       {"src/low/a.cpp:2: includes src/high/b.h of its peer lib_high outside the folders lib_low may include it from "
-        "(src/low/peer)"},
-       two_tiers},
-      {"peer_include_with_no_folders",
-       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
-       "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low src/high\n",
-       {"src/low/a.cpp:2: includes src/high/b.h of its peer lib_high outside the folders lib_low may include it from "
-        "(none)"},
-       two_tiers},
       {"order_that_misses_or_repeats_a_target",
        {},
        "",
@@ -197,21 +184,6 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
         "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"},
        two_tiers},
-      {"peer_declared_on_one_side_only",
-       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
-       "dep lib_low lib_high\npeer lib_low lib_high src/low\n",
-       {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
-        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"},
-       two_tiers},
-      {"cycle_through_a_pair_of_peers",
-       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"},
-        {"src/top/c.h", "#pragma once\n#include \"high/b.h\"\n"},
-        {"src/high/b.h", "#pragma once\n#include \"top/c.h\"\n"}},
-       "target lib_top src/top\ndep lib_top lib_high\ndep lib_high lib_top\n"
-       "dep lib_low lib_high\npeer lib_low lib_high src/low\npeer lib_high lib_low src/high\n",
-       {"src/high/b.h:2: lib_high includes lib_top, in a cycle: lib_high+lib_low -> lib_top",
-        "src/top/c.h:2: lib_top includes lib_high, in a cycle"},
-       "tier lib_plat\ntier lib_low lib_high lib_top\n"},
       {"cycle_between_subareas",
        {{"platform/base/clock.h", "#pragma once\n\n#include \"os/os.h\"\n"}},
        "",
@@ -301,19 +273,6 @@ TEST(LayeringCheck, ATestMayIncludeAHigherLayerItsTestsDependOn) {
             {"src/low/a_test_support.h", "#pragma once\n#include \"high/b.h\"\n"}},
            "test_dep lib_low lib_high\n",
            {}});
-  EXPECT_TRUE(findings.empty()) << joined(findings);
-}
-
-// From the folders each side names; a test of either may include the other
-// from anywhere, as tests sit above their library.
-TEST(LayeringCheck, APairOfPeersMayIncludeEachOtherFromTheirFolders) {
-  std::vector<std::string> findings =
-      run({"peers",
-           {{"src/low/peer/p.cpp", "#include \"high/b.h\"\n"},
-            {"src/low/a_test.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n#include \"fixtures/writer.h\"\n"}},
-           "dep lib_low lib_high\npeer lib_low lib_high src/low/peer\npeer lib_high lib_low src/high\n",
-           {},
-           two_tiers});
   EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
