@@ -75,6 +75,3 @@ const start_step ai_steps[] = {
 }  // namespace
 
 const start_list ai_start = make_start_list("ai", ai_steps);
-
-void register_ai() { start_all(ai_start); }
-void unregister_ai() { stop_all(ai_start); }

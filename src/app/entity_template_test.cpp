@@ -1,6 +1,7 @@
 // The game's entity templates: the world creates entities from the type-92
 // images of the packs in the current resource context.
 #include <gtest/gtest.h>
+#include "app/start_list_test_support.h"
 
 #include "app/world_frame/entity_template_test_support.h"
 #include "app/game/game_test_support.h"
@@ -81,8 +82,7 @@ TEST_F(EntityTemplates, TemplatesComeFromTheFallBacksAndNeedAContext) {
 
 TEST_F(EntityTemplates, TheGameGivesTheEntriesBackWhenItGoes) {
   EXPECT_NE(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
   EXPECT_EQ(entity_world().resource_context_push, entity_world.defaults().resource_context_push);
   EXPECT_EQ(entity_world().resource_context_pop, entity_world.defaults().resource_context_pop);

@@ -20,6 +20,3 @@ const start_step core_steps[] = {
 }  // namespace
 
 const start_list core_start = make_start_list("core", core_steps);
-
-void register_core() { start_all(core_start); }
-void unregister_core() { stop_all(core_start); }

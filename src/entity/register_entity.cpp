@@ -12,6 +12,3 @@ const start_step entity_steps[] = {
 }  // namespace
 
 const start_list entity_start = make_start_list("entity", entity_steps);
-
-void register_entity() { start_all(entity_start); }
-void unregister_entity() { stop_all(entity_start); }

@@ -45,6 +45,3 @@ const start_step hero_steps[] = {
 }  // namespace
 
 const start_list hero_start = make_start_list("hero", hero_steps);
-
-void register_hero() { start_all(hero_start); }
-void unregister_hero() { stop_all(hero_start); }

@@ -33,6 +33,3 @@ const start_step interfaces_steps[] = {
 }  // namespace
 
 const start_list interfaces_start = make_start_list("interfaces", interfaces_steps);
-
-void register_interfaces() { start_all(interfaces_start); }
-void unregister_interfaces() { stop_all(interfaces_start); }

@@ -9,8 +9,10 @@
 #include "common/game_clock.h"
 #include "app/app.h"
 #include "app/game/game.h"
+#include "app/start_list.h"
 #include "core/base/process_flags.h"
 #include "core/base/start_steps.h"
+#include "core/debug/debug.h"
 #include "core/debug/host_file.h"
 #include "core/debug/platform_hooks.h"
 #include "core/files/nfl.h"
@@ -287,14 +289,11 @@ void stop_effects() {
 
 void start_animation_library() { nal_init(); }
 
-void delete_app() {
-  delete g_app;
-  g_app = nullptr;
-}
-
-// The process's start-up in its order. Shut-down runs the stops backwards,
-// which gives its own order: the platform (pad, advertising, device, window)
-// first, then the app, the entity handles, the effects, the renderer, the
+// The platform's part of the process's start-up, in its order, around the
+// app's part (app/start_list.cpp: the app object, every library, the game).
+// Shut-down runs the stops backwards, which gives its own order: the
+// platform (pad, advertising, device, window) first, then the game, the
+// libraries and the app, the entity handles, the effects, the renderer, the
 // window, the shell's object, the file library, the job queue and the x87
 // word. Some stops therefore stand as their own steps where shut-down needs
 // them rather than beside the start they undo.
@@ -320,16 +319,15 @@ const start_step shell_subsystem_steps[] = {
     start_only<start_animation_library>("animation library"),
     step<entity_handle_table_init, entity_handle_table_free>("entity handles"),
 };
-const start_step shell_game_steps[] = {
-    step<app_create, delete_app>("app"),
+const start_step shell_end_steps[] = {
     stop_only<platform_shutdown>("platform"),
 };
 const start_list shell_start[] = {
     make_start_list("platform", shell_platform_steps),
     make_start_list("core", shell_core_steps),
     make_start_list("subsystems", shell_subsystem_steps),
-    make_start_list("game", shell_game_steps),
 };
+const start_list shell_end = make_start_list("platform end", shell_end_steps);
 
 }  // namespace
 
@@ -347,6 +345,14 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     // choice to end; a missing device is a failure.
     if (state.twl_result != Tolvo::Win::init_success) return 1;
     return state.video == video_mode_outcome::no_device ? 1 : 0;
+  }
+  // A library that cannot start ends the process before the game is made:
+  // what started is stopped and the run is a failure.
+  if (!app_start_up(runner) || !runner.start(shell_end)) {
+    runner.stop();
+    shell_state = nullptr;
+    debug_printf("start-up: the process ends before the game is made\n");
+    return 1;
   }
 
   if (pack_mode) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "app/start_list_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,14 +350,13 @@ class MainLoopTest : public ::testing::Test {
     // library, as the entry starts them.
     ASSERT_TRUE(reading.start());
     entity_handle_table_init();
-    app_create();
+    app_test_start();
     ASSERT_NE(g_app, nullptr);
     window = create_render_window(nullptr);
     platform::call_log_clear();
   }
   void TearDown() override {
-    delete g_app;
-    g_app = nullptr;  // the app's end stops the resource system
+    app_test_stop();  // the app's end stops the resource system
     reading.stop();
     entity_handle_table_free();
     DestroyWindow(window);

@@ -145,6 +145,3 @@ const start_step world_steps[] = {
 }  // namespace
 
 const start_list world_start = make_start_list("world", world_steps);
-
-void register_world() { start_all(world_start); }
-void unregister_world() { stop_all(world_start); }

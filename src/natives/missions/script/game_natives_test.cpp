@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/start_steps.h"
+
 #include <cmath>
 
 #include <memory>
@@ -31,7 +33,8 @@ std::unique_ptr<script_library_function> make_game_native(const char* name) {
 TEST(GameNatives, TheInstallPutsEachBodyInTheSlotOfItsName) {
   vm_pools_setup();
   destroy_script_library();
-  install_game_natives();
+  start_runner natives;
+  ASSERT_TRUE(natives.start(game_natives_start));
   register_script_library();
   for (const script_core_native& native : game_natives()) {
     SCOPED_TRACE(native.name);
@@ -45,7 +48,7 @@ TEST(GameNatives, TheInstallPutsEachBodyInTheSlotOfItsName) {
   }
   destroy_script_library();
   for (const script_core_native& native : game_natives()) script_native_install(native.name, nullptr);
-  remove_game_native_hooks();
+  natives.stop();
 }
 
 TEST(GameNatives, BodiesWithoutArgumentsFinishAndLeaveTheStackAlone) {
