@@ -15,6 +15,7 @@ void load_host_ini() {
 }
 
 const start_step core_steps[] = {
+    // No undo: the settings read stay in the ini table for the process.
     start_only<load_host_ini>("host settings"),
 };
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 const start_step entity_steps[] = {
     // The registry's shut-down lets go of the handlers with the events.
     step<event_registry_setup, event_registry_shutdown>("event registry"),
+    // No undo of its own: the event registry's shut-down above lets them go.
     start_only<register_entity_event_handlers>("entity event handlers"),
 };
 }  // namespace

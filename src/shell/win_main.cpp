@@ -298,28 +298,37 @@ void start_animation_library() { nal_init(); }
 // word. Some stops therefore stand as their own steps where shut-down needs
 // them rather than beside the start they undo.
 const start_step shell_platform_steps[] = {
+    // No undo: the porting library ends with the process (TerminateProcess).
     checked_step<start_porting_library, nullptr>("porting library"),
+    // No undo: values read into the shell's state (also folders and ini).
     start_only<read_system_and_folders>("system and folders"),
     step<start_fpu, stop_fpu>("x87 control word"),
+    // Deleted in the core list, before the file library stops.
     start_only<create_windows_app>("shell object"),
     start_only<set_folders_and_load_ini>("folders and ini"),
+    // Destroyed in the core list, after the renderer stops.
     start_only<create_window>("window"),
+    // No undo: the hooks stand until the process ends.
     start_only<install_platform_hooks>("platform hooks"),
 };
 const start_step shell_core_steps[] = {
     step<app_register_job_types, app_unregister_job_types>("job types"),
     step<start_file_library, stop_file_library>("file library"),
+    // No undo: a seed holds nothing.
     start_only<seed_random>("random seed"),
+    // Halves of "shell object" and "window" in the platform list.
     stop_only<delete_windows_app>("shell object"),
     stop_only<destroy_window>("window"),
 };
 const start_step shell_subsystem_steps[] = {
     checked_step<start_video_mode, stop_renderer>("video mode"),
     step<start_effects_and_heaps, stop_effects>("effects"),
+    // No undo: the animation library holds nothing to give back.
     start_only<start_animation_library>("animation library"),
     step<entity_handle_table_init, entity_handle_table_free>("entity handles"),
 };
 const start_step shell_end_steps[] = {
+    // No start: the platform's shut-down (pad, advertising, device, window) stops first.
     stop_only<platform_shutdown>("platform"),
 };
 const start_list shell_start[] = {

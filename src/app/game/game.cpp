@@ -415,10 +415,14 @@ void end_game_run() {
 // undo steps stand where the reverse order reaches them.
 const start_step game_script_steps[] = {
     checked_step<create_game_object, delete_game_object>("game object"),
+    // No undo: the records of this game's start stay for the process's end.
     start_only<clear_start_records>("start records"),
+    // No undo: fields set afresh for each game (also collision statics below).
     start_only<reset_game_fields>("game fields"),
     start_only<collision_statics_reset>("collision statics"),
+    // No undo: the script manager lives for the process (it is made once).
     start_only<script_manager_create>("script manager"),
+    // Halves of "script controller" and "storage" below: these go last.
     stop_only<script_controller_destroy>("script controller"),
     stop_only<delete_storage_and_flow>("storage"),
     step<install_script_vm_hooks, remove_script_vm_hooks>("script machine hooks"),
@@ -428,20 +432,28 @@ const start_step game_script_steps[] = {
 // bodies from the first session on; then the rest of the game.
 const start_step game_steps[] = {
     step<install_natives_clock, remove_natives_clock>("natives clock"),
+    // Its destroy stands in the game script list: the controller goes last.
     start_only<script_controller_create>("script controller"),
+    // No undo: statics set afresh for each game.
     start_only<entity_statics_reset>("entity statics"),
+    // Halves of the two installs after the world: these go after the world.
     stop_only<game_packs_remove_services>("game pack services"),
     stop_only<remove_entity_world_services>("entity world services"),
     step<create_world, delete_world>("world"),
+    // Removed at its half before "world", so after the world is gone.
     start_only<install_entity_world_services>("entity world services"),
     start_only<game_packs_install_services>("game pack services"),
     // The anchor collections take their markers from this pool from the
     // first district on; the pooled markers go through the world while it
     // still exists.
     step<anchor_pool_create, anchor_pool_destroy>("anchor pool"),
+    // Its delete (with the flow) stands in the game script list, near the end.
     start_only<create_storage>("storage"),
+    // No undo of its own: the flow stack goes with the storage's delete.
     start_only<start_game_flow>("game flow"),
+    // No undo: statics set afresh for each game.
     start_only<render_statics_reset>("render statics"),
+    // No start: the run's end (flow, session, front end, packs) undoes the play.
     stop_only<end_game_run>("run end"),
     step<publish_game, begin_game_tear_down>("game published"),
 };
