@@ -1,7 +1,6 @@
 // The game's entity templates: the world creates entities from the type-92
 // images of the packs in the current resource context.
 #include <gtest/gtest.h>
-#include "app/start_list_test_support.h"
 
 #include "app/world_frame/entity_template_test_support.h"
 #include "app/game/game_test_support.h"

@@ -1,7 +1,6 @@
 #include "app/register_app.h"
 
 #include <gtest/gtest.h>
-#include "app/start_list_test_support.h"
 
 #include "app/game/game_data.h"
 

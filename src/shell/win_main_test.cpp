@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "app/start_list_test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "app/app.h"
 #include "app/game/game.h"
 #include "app/game/start_up_failures.h"
+#include "app/start_list_test_support.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"

@@ -1,7 +1,6 @@
 #include "app/game/game.h"
 
 #include <gtest/gtest.h>
-#include "app/start_list_test_support.h"
 
 #include <string>
 #include <vector>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/call_log.h"
 #include "app/start_list_test_support.h"
+#include "common/call_log.h"
 #include "common/game_clock.h"
 #include "dinput8/dinput8.h"
 #include "dinput8/dinput8_control.h"
