@@ -66,8 +66,12 @@
 #include "world/objects/triggers/trigger.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
+#include "core/base/start_steps.h"
 
 namespace {
+
+// The natives' start, as the game runs it.
+start_runner natives_started;
 
 constexpr uint32_t frames_run = 3;
 constexpr uint32_t steps_a_frame = 4000;
@@ -203,7 +207,7 @@ void entities_start() {
 void shut_down() {
   world_take_down();
   destroy_script_library();
-  remove_game_native_hooks();
+  natives_started.stop();
   script_controller_destroy();
   remove_script_vm_hooks();
   game_context.reset();
@@ -223,7 +227,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   entities_start();
   install_script_vm_hooks();
   install_script_core_natives();
-  install_game_natives();
+  natives_started.start(game_natives_start);
   script_controller_create();
   register_script_library();
   game_context_services game{};

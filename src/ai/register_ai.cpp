@@ -54,9 +54,12 @@ const start_step ai_steps[] = {
     // Made by the game as it plays; gone after everything else of the AI.
     stop_only<delete_fight_director>("fight director"),
     stop_only<ai_statics_term>("ai statics"),
+    // No undo: hooks set for the process; a start again sets the same (also
+    // the builder driver and the parser builder).
     start_only<install_slim_predeclared_vocabulary>("slim vocabulary"),
     start_only<install_slim_builder_driver>("slim builder driver"),
     start_only<slim::parser::install_real_builder>("slim parser builder"),
+    // No undo: the dictionary is made once and lives for the process.
     start_only<make_flag_dictionary>("ai flag dictionary"),
     step<create_pathfinder_obstacles, delete_pathfinder_obstacles>("pathfinder obstacles"),
     step<create_navmesh_obstacles, delete_navmesh_obstacles>("navmesh obstacles"),
@@ -75,6 +78,3 @@ const start_step ai_steps[] = {
 }  // namespace
 
 const start_list ai_start = make_start_list("ai", ai_steps);
-
-void register_ai() { start_all(ai_start); }
-void unregister_ai() { stop_all(ai_start); }

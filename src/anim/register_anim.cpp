@@ -15,6 +15,3 @@ const start_step anim_steps[] = {
 }  // namespace
 
 const start_list anim_start = make_start_list("anim", anim_steps);
-
-void register_anim() { start_all(anim_start); }
-void unregister_anim() { stop_all(anim_start); }

@@ -1,5 +1,4 @@
 #include "app/app.h"
-#include "app/game/start_up_failures.h"
 
 #include <new>
 
@@ -32,28 +31,20 @@ void app_create() {
   g_app = new app();
 }
 
+void app_delete() {
+  delete g_app;
+  g_app = nullptr;
+}
+
+// The app object alone: the libraries and the game are steps of the
+// process's start list, on either side of it.
 app::app() : game_object(nullptr), render_skip_frames(0) {
   frame_timer.restart();
   jobs_enabled = true;
   app_render_skip_owner = this;
-  // A library that cannot start leaves nothing of the libraries started;
-  // the run then ends as a failed start-up.
-  if (!register_libraries()) start_up_failure_record("the libraries did not start");
-
-  frame_timer.restart();
-  game_object = new (std::nothrow) game();
-  g_game = game_object;
 }
 
 app::~app() {
-  ai_avoidance_wait_jobs_once(0, 0);
-  delete game_object;
-  game_object = nullptr;
-  g_game = nullptr;
-  // The world and its packs went with the game: what their tear-down asked
-  // of the libraries (the hero's controls, the manipulable objects' lists)
-  // is done.
-  unregister_libraries();
   app_render_skip_owner = nullptr;
   // The keld_base part releases the entity handle last.
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The app: the one object that owns the game. Its constructor creates the
-// process-wide managers and the game, its destructor removes them, and
-// app::tick is the body of one frame of the main loop.
+// The app: the one object that owns the game, and app::tick, the body of
+// one frame of the main loop. The process's start list (app/start_list.cpp)
+// makes it before the libraries start and the game after them, and takes
+// them down in reverse.
 
 #include <cstdint>
 #include <span>
@@ -41,8 +42,10 @@ class app : public singleton, public keld_base {
 // The process-wide app; set by app_create, null when its allocation failed.
 extern app* g_app;
 
-// Allocates and constructs the app and stores it in g_app.
+// Allocates and constructs the app and stores it in g_app / deletes it and
+// clears g_app (the app object's step).
 void app_create();
+void app_delete();
 
 // Starts the job queue and registers every job type; once at start-up,
 // before the file library starts. The queue has one worker thread a

@@ -110,8 +110,7 @@ TEST_F(AppTest, DestructionRemovesThemInTheReverseLayerOrder) {
   make_app();
   uint32_t handle = g_app->handle;
   platform::call_log_clear();
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   // The game first, then the libraries top layer first.
   const std::vector<std::string> expected = {
       "game::~game",
@@ -160,8 +159,7 @@ TEST_F(AppTest, PackModeSkipsTheRenderListsAndThePathfinderObstacles) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "render_setup"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "pathfinder_obstacle_manager::pathfinder_obstacle_manager"), 0);
   platform::call_log_clear();
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   calls = engine_calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "pathfinder_obstacle_manager::~pathfinder_obstacle_manager"), 0);
   pack_mode = false;

@@ -81,8 +81,7 @@ TEST_F(EntityTemplates, TemplatesComeFromTheFallBacksAndNeedAContext) {
 
 TEST_F(EntityTemplates, TheGameGivesTheEntriesBackWhenItGoes) {
   EXPECT_NE(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(entity_world().find_entity_template, entity_world.defaults().find_entity_template);
   EXPECT_EQ(entity_world().resource_context_push, entity_world.defaults().resource_context_push);
   EXPECT_EQ(entity_world().resource_context_pop, entity_world.defaults().resource_context_pop);

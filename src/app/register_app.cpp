@@ -1,8 +1,6 @@
 #include "app/register_app.h"
 
 #include "ai/pathfinding/graphs/path_graph.h"
-#include "ai/register_ai.h"
-#include "anim/register_anim.h"
 #include "app/ai_links/ai_world_link.h"
 #include "app/combat_links/ai_weapons_link.h"
 #include "app/anim_links/als_expression_link.h"
@@ -73,15 +71,12 @@
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
-#include "audio/register_audio.h"
 #include "audio/sound_banks.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
 #include "core/base/start_steps.h"
 #include "core/debug/debug.h"
-#include "core/register_core.h"
 #include "core/saves/storage.h"
-#include "entity/register_entity.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera.h"
@@ -89,32 +84,23 @@
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/player_interface/tricks/trick_events.h"
-#include "hero/register_hero.h"
 #include "hwospc/input/input_game_services.h"
-#include "hwospc/register_hwospc.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/register_interfaces.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/time/time_interface.h"
-#include "natives/register_natives.h"
-#include "physics/register_physics.h"
 #include "render/postprocess/post_process_chain.h"
 #include "render/lights/light_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/scene_nodes/facades.h"
 #include "world/streaming/regions/region.h"
-#include "render/register_render.h"
 #include "render/city/passes/world_scene.h"
 #include "render/city/render_callbacks.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_setup.h"
 #include "resources/packs/resource_system.h"
-#include "resources/register_resources.h"
-#include "script/register_script.h"
 #include "ui/dialogs/modal_dialogs.h"
-#include "ui/register_ui.h"
 #include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -126,7 +112,6 @@
 #include "world/effects/particles/efx.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/register_world.h"
 #include "app/world_frame/script_world_objects.h"
 
 app* app_render_skip_owner = nullptr;
@@ -149,43 +134,6 @@ void add_render_skip_frames(int32_t frames) {
   if (app_render_skip_owner != nullptr) app_render_skip_owner->render_skip_frames += frames;
 }
 }  // namespace
-
-// The lists are the libraries' own, defined beside their register_ pairs.
-const library_registration library_registrations[] = {
-    {"core", register_core, unregister_core, &core_start},
-    {"resources", register_resources, unregister_resources, &resources_start},
-    {"entity", register_entity, unregister_entity, &entity_start},
-    {"script", register_script, unregister_script, &script_start},
-    {"physics", register_physics, unregister_physics, &physics_start},
-    {"render", register_render, unregister_render, &render_start},
-    {"anim", register_anim, unregister_anim, &anim_start},
-    {"audio", register_audio, unregister_audio, &audio_start},
-    {"hwospc", register_hwospc, unregister_hwospc, &hwospc_start},
-    {"interfaces", register_interfaces, unregister_interfaces, &interfaces_start},
-    {"ai", register_ai, unregister_ai, &ai_start},
-    {"hero", register_hero, unregister_hero, &hero_start},
-    {"world", register_world, unregister_world, &world_start},
-    {"ui", register_ui, unregister_ui, &ui_start},
-    {"natives", register_natives, unregister_natives, &natives_start},
-    {"app", register_app, unregister_app, &app_start},
-};
-const uint32_t library_registration_count = sizeof(library_registrations) / sizeof(library_registrations[0]);
-
-namespace {
-// The process's libraries as they were started, for shut-down to undo.
-start_runner library_runner;
-}  // namespace
-
-bool register_libraries() {
-  start_list lists[sizeof(library_registrations) / sizeof(library_registrations[0])];
-  for (uint32_t i = 0; i < library_registration_count; ++i) lists[i] = *library_registrations[i].steps;
-  if (library_runner.start(lists, library_registration_count)) return true;
-  debug_printf("start-up: the libraries did not start: %s's \"%s\" failed\n", library_runner.failed_level(),
-               library_runner.failed_step());
-  return false;
-}
-
-void unregister_libraries() { library_runner.stop(); }
 
 namespace {
 
@@ -432,10 +380,6 @@ const start_step app_steps[] = {
 
 }  // namespace
 
+// Shut-down stops these once the game and its world are gone: what their
+// tear-down asked of them is done.
 const start_list app_start = make_start_list("app", app_steps);
-
-void register_app() { start_all(app_start); }
-
-// The game and its world are gone: what their tear-down asked of these is
-// done.
-void unregister_app() { stop_all(app_start); }

@@ -60,6 +60,7 @@
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/zombies/zombie_manager.h"
 #include "entity/model/services/game_context.h"
+#include "app/start_list.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
     EXPECT_NE(resource_handlers(), built_in) << round;
     for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
-    delete g_app;
-    g_app = nullptr;
+    app_test_stop();
     EXPECT_EQ(service_tables_not_at_default(), std::vector<std::string>{}) << round;
     EXPECT_EQ(globals_held(), std::vector<std::string>{}) << round;
     EXPECT_FALSE(resource_system_started()) << round;
@@ -175,8 +175,7 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
     EXPECT_EQ(game_context().paused(), paused);
   }
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
 }
 
 // The game context answers every area's questions from the game and its
@@ -219,8 +218,7 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   g_game->paused_by_dilation = true;
   EXPECT_TRUE(g_game_state.paused_by_dilation);
   g_world->hero = nullptr;
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(g_game_state.current_camera, nullptr);
   EXPECT_FALSE(g_game_state.paused);
   EXPECT_FALSE(g_game_state.paused_by_dilation);
@@ -273,8 +271,7 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
   EXPECT_TRUE(ui.animated_camera_on());
   g_world->director.animated_enabled = false;
   g_world->hero = nullptr;
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
 }
 
 // The presentation switches scripts set are the app's: the natives reach
@@ -298,8 +295,7 @@ TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersRead
   EXPECT_TRUE(ui.interface_off());
   *natives.blur_amount() = 2.5f;
   EXPECT_EQ(post_process_app().blur_amount(), 2.5f);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(natives_presentation().pause_disabled(), nullptr) << "no app, nothing to set";
   EXPECT_FALSE(ui_game_links().pause_disabled());
   EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
@@ -324,8 +320,7 @@ TEST_F(LibraryRegistration, TheUiReadsTheStoragePhasesFromTheGamesStorage) {
     EXPECT_EQ(ui.storage_busy(), r.busy) << r.checked << r.present;
     EXPECT_EQ(ui.storage_second_phase(), r.second) << r.checked << r.present;
   }
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
 }
 
 // The main menu's storage-changed flag is the storage service's own: set
@@ -341,8 +336,7 @@ TEST_F(LibraryRegistration, TheMenusStorageChangedFlagIsTheStorageServices) {
   menu.clear_storage_changed();
   EXPECT_FALSE(storage->get_flag_a());
   EXPECT_FALSE(menu.storage_changed());
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
 }
 
 // The game's own control set-up binds the keyboard's start to the UI root's
@@ -393,8 +387,7 @@ TEST_F(LibraryRegistration, TheGamesControlsBindStartToTheUiRootsPause) {
   manager.ui = nullptr;
   delete root;
   g_fe_manager = before;
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
 }
 
 // The sound layer's wait for its common banks runs the renderer's idle step
@@ -413,15 +406,14 @@ TEST_F(LibraryRegistration, TheSoundBankWaitRunsTheRenderersIdleStep) {
   nglSetSceneCallback(0, nullptr, nullptr);
   sound_bank_idle_step();
   EXPECT_EQ(nglGetSceneCallback(0), nullptr);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(sound_bank_idle_step, nullptr);
 }
 
 // The list runs the layers bottom up, each library once.
 TEST(LibraryRegistrationList, RunsTheLayersBottomUp) {
   std::vector<std::string> order;
-  for (uint32_t i = 0; i < library_registration_count; ++i) order.push_back(library_registrations[i].library);
+  for (uint32_t i = 0; i < library_start_list_count; ++i) order.push_back(library_start_lists[i]->level);
   const std::vector<std::string> layers = {"core",   "resources",  "entity", "script", "physics", "render",
                                            "anim",   "audio",      "hwospc", "interfaces", "ai", "hero",
                                            "world",  "ui",         "natives", "app"};

@@ -15,6 +15,3 @@ const start_step audio_steps[] = {
 }  // namespace
 
 const start_list audio_start = make_start_list("audio", audio_steps);
-
-void register_audio() { start_all(audio_start); }
-void unregister_audio() { stop_all(audio_start); }

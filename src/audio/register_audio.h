@@ -4,9 +4,7 @@
 
 struct start_list;
 
-// The library's steps in start order (register_audio starts them all,
-// unregister_audio stops them in reverse).
+// The library's steps in start order (the process's start list in
+// app/start_list.cpp names it; shut-down stops them in reverse).
 extern const start_list audio_start;
 
-void register_audio();
-void unregister_audio();

@@ -15,11 +15,9 @@ void load_host_ini() {
 }
 
 const start_step core_steps[] = {
+    // No undo: the settings read stay in the ini table for the process.
     start_only<load_host_ini>("host settings"),
 };
 }  // namespace
 
 const start_list core_start = make_start_list("core", core_steps);
-
-void register_core() { start_all(core_start); }
-void unregister_core() { stop_all(core_start); }

@@ -3,9 +3,7 @@
 
 struct start_list;
 
-// The library's steps in start order (register_core starts them all,
-// unregister_core stops them in reverse).
+// The library's steps in start order (the process's start list in
+// app/start_list.cpp names it; shut-down stops them in reverse).
 extern const start_list core_start;
 
-void register_core();
-void unregister_core();

@@ -25,6 +25,3 @@ const start_step hwospc_steps[] = {
 }  // namespace
 
 const start_list hwospc_start = make_start_list("hwospc", hwospc_steps);
-
-void register_hwospc() { start_all(hwospc_start); }
-void unregister_hwospc() { stop_all(hwospc_start); }

@@ -22,6 +22,7 @@ const start_step interfaces_steps[] = {
     step<entity_interface_link_install, entity_interface_link_remove>("entity interface link"),
     step<damage_interface_services_install, damage_interface_services_remove>("damage interface services"),
     step<interface_contract_install, interface_contract_remove>("interface contract"),
+    // No undo: only the call is recorded; the interface statics' term is the end.
     start_only<init_damage_statics>("damage statics"),
     step<physical_interface_install_services, physical_interface_remove_services>("physical interface services"),
     step<standing_interface_install_services, standing_interface_remove_services>("standing interface services"),
@@ -33,6 +34,3 @@ const start_step interfaces_steps[] = {
 }  // namespace
 
 const start_list interfaces_start = make_start_list("interfaces", interfaces_steps);
-
-void register_interfaces() { start_all(interfaces_start); }
-void unregister_interfaces() { stop_all(interfaces_start); }

@@ -4,9 +4,7 @@
 
 struct start_list;
 
-// The library's steps in start order (register_interfaces starts them all,
-// unregister_interfaces stops them in reverse).
+// The library's steps in start order (the process's start list in
+// app/start_list.cpp names it; shut-down stops them in reverse).
 extern const start_list interfaces_start;
 
-void register_interfaces();
-void unregister_interfaces();

@@ -5,6 +5,8 @@
 // scripts are bound to are pinned here.
 #include <gtest/gtest.h>
 
+#include "core/base/start_steps.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -49,9 +51,10 @@ class native_tables : public ::testing::Test {
  protected:
   void SetUp() override {
     install_script_core_natives();
-    install_game_natives();
+    natives.start(game_natives_start);
   }
-  void TearDown() override { remove_game_native_hooks(); }
+  void TearDown() override { natives.stop(); }
+  start_runner natives;
 };
 
 TEST_F(native_tables, the_class_counts_are_the_bound_ones) {
@@ -117,7 +120,9 @@ TEST_F(native_tables, the_handed_tables_fill_every_place_exactly_once) {
 TEST_F(native_tables, each_table_reaches_the_registry_once) {
   const size_t kept = script_native_tables().size();
   install_script_core_natives();
-  install_game_natives();
+  start_runner again;
+  again.start(game_natives_start);
+  again.stop();
   EXPECT_EQ(script_native_tables().size(), kept);
   size_t rows = 0;
   for (std::span<const script_core_native> table : script_native_tables()) rows += table.size();

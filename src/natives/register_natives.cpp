@@ -5,6 +5,3 @@
 // population (world/peds/mission_memory_manager.h), which makes it; the
 // natives have no step of their own.
 const start_list natives_start = {"natives", nullptr, 0};
-
-void register_natives() { start_all(natives_start); }
-void unregister_natives() { stop_all(natives_start); }

@@ -16,6 +16,3 @@ const start_step physics_steps[] = {
 }  // namespace
 
 const start_list physics_start = make_start_list("physics", physics_steps);
-
-void register_physics() { start_all(physics_start); }
-void unregister_physics() { stop_all(physics_start); }

@@ -22,6 +22,3 @@ const start_step render_steps[] = {
 }  // namespace
 
 const start_list render_start = make_start_list("render", render_steps);
-
-void register_render() { start_all(render_start); }
-void unregister_render() { stop_all(render_start); }

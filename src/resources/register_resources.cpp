@@ -23,6 +23,3 @@ const start_step resources_steps[] = {
 }  // namespace
 
 const start_list resources_start = make_start_list("resources", resources_steps);
-
-void register_resources() { start_all(resources_start); }
-void unregister_resources() { stop_all(resources_start); }

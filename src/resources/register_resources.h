@@ -5,9 +5,7 @@
 
 struct start_list;
 
-// The library's steps in start order (register_resources starts them all,
-// unregister_resources stops them in reverse).
+// The library's steps in start order (the process's start list in
+// app/start_list.cpp names it; shut-down stops them in reverse).
 extern const start_list resources_start;
 
-void register_resources();
-void unregister_resources();

@@ -11,6 +11,3 @@ const start_step script_steps[] = {
 }  // namespace
 
 const start_list script_start = make_start_list("script", script_steps);
-
-void register_script() { start_all(script_start); }
-void unregister_script() { stop_all(script_start); }

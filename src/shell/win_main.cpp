@@ -9,8 +9,10 @@
 #include "common/game_clock.h"
 #include "app/app.h"
 #include "app/game/game.h"
+#include "app/start_list.h"
 #include "core/base/process_flags.h"
 #include "core/base/start_steps.h"
+#include "core/debug/debug.h"
 #include "core/debug/host_file.h"
 #include "core/debug/platform_hooks.h"
 #include "core/files/nfl.h"
@@ -287,49 +289,54 @@ void stop_effects() {
 
 void start_animation_library() { nal_init(); }
 
-void delete_app() {
-  delete g_app;
-  g_app = nullptr;
-}
-
-// The process's start-up in its order. Shut-down runs the stops backwards,
-// which gives its own order: the platform (pad, advertising, device, window)
-// first, then the app, the entity handles, the effects, the renderer, the
+// The platform's part of the process's start-up, in its order, around the
+// app's part (app/start_list.cpp: the app object, every library, the game).
+// Shut-down runs the stops backwards, which gives its own order: the
+// platform (pad, advertising, device, window) first, then the game, the
+// libraries and the app, the entity handles, the effects, the renderer, the
 // window, the shell's object, the file library, the job queue and the x87
 // word. Some stops therefore stand as their own steps where shut-down needs
 // them rather than beside the start they undo.
 const start_step shell_platform_steps[] = {
+    // No undo: the porting library ends with the process (TerminateProcess).
     checked_step<start_porting_library, nullptr>("porting library"),
+    // No undo: values read into the shell's state (also folders and ini).
     start_only<read_system_and_folders>("system and folders"),
     step<start_fpu, stop_fpu>("x87 control word"),
+    // Deleted in the core list, before the file library stops.
     start_only<create_windows_app>("shell object"),
     start_only<set_folders_and_load_ini>("folders and ini"),
+    // Destroyed in the core list, after the renderer stops.
     start_only<create_window>("window"),
+    // No undo: the hooks stand until the process ends.
     start_only<install_platform_hooks>("platform hooks"),
 };
 const start_step shell_core_steps[] = {
     step<app_register_job_types, app_unregister_job_types>("job types"),
     step<start_file_library, stop_file_library>("file library"),
+    // No undo: a seed holds nothing.
     start_only<seed_random>("random seed"),
+    // Halves of "shell object" and "window" in the platform list.
     stop_only<delete_windows_app>("shell object"),
     stop_only<destroy_window>("window"),
 };
 const start_step shell_subsystem_steps[] = {
     checked_step<start_video_mode, stop_renderer>("video mode"),
     step<start_effects_and_heaps, stop_effects>("effects"),
+    // No undo: the animation library holds nothing to give back.
     start_only<start_animation_library>("animation library"),
     step<entity_handle_table_init, entity_handle_table_free>("entity handles"),
 };
-const start_step shell_game_steps[] = {
-    step<app_create, delete_app>("app"),
+const start_step shell_end_steps[] = {
+    // No start: the platform's shut-down (pad, advertising, device, window) stops first.
     stop_only<platform_shutdown>("platform"),
 };
 const start_list shell_start[] = {
     make_start_list("platform", shell_platform_steps),
     make_start_list("core", shell_core_steps),
     make_start_list("subsystems", shell_subsystem_steps),
-    make_start_list("game", shell_game_steps),
 };
+const start_list shell_end = make_start_list("platform end", shell_end_steps);
 
 }  // namespace
 
@@ -347,6 +354,14 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     // choice to end; a missing device is a failure.
     if (state.twl_result != Tolvo::Win::init_success) return 1;
     return state.video == video_mode_outcome::no_device ? 1 : 0;
+  }
+  // A library that cannot start ends the process before the game is made:
+  // what started is stopped and the run is a failure.
+  if (!app_start_up(runner) || !runner.start(shell_end)) {
+    runner.stop();
+    shell_state = nullptr;
+    debug_printf("start-up: the process ends before the game is made\n");
+    return 1;
   }
 
   if (pack_mode) {

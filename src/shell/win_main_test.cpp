@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/game/game.h"
 #include "app/game/start_up_failures.h"
+#include "app/start_list_test_support.h"
 #include "core/base/process_flags.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
@@ -349,14 +350,13 @@ class MainLoopTest : public ::testing::Test {
     // library, as the entry starts them.
     ASSERT_TRUE(reading.start());
     entity_handle_table_init();
-    app_create();
+    app_test_start();
     ASSERT_NE(g_app, nullptr);
     window = create_render_window(nullptr);
     platform::call_log_clear();
   }
   void TearDown() override {
-    delete g_app;
-    g_app = nullptr;  // the app's end stops the resource system
+    app_test_stop();  // the app's end stops the resource system
     reading.stop();
     entity_handle_table_free();
     DestroyWindow(window);

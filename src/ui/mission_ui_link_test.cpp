@@ -18,6 +18,7 @@
 #include "world/missions/objectives/objective_display.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "core/base/start_steps.h"
 #include "core/strings/string_hash.h"
 
 namespace {
@@ -28,7 +29,7 @@ class MissionUiLink : public ::testing::Test {
   void SetUp() override {
     saved = g_fe_manager;
     fe = std::make_unique<FEManager>();
-    register_ui();
+    ui.start(ui_start);
     fe->ui = new UIFrontEnd;
     // Made, not yet initialised: the controller dialog is put away as the
     // root's initialisation does (it would drop the black screen's requests).
@@ -38,7 +39,7 @@ class MissionUiLink : public ::testing::Test {
   void TearDown() override {
     g_fe_manager = saved;
     fe.reset();
-    unregister_ui();
+    ui.stop();
     resource_handler_table_reset();
   }
   UIFrontEnd* root() const { return fe->ui; }
@@ -48,6 +49,7 @@ class MissionUiLink : public ::testing::Test {
 
   FEManager* saved = nullptr;
   std::unique_ptr<FEManager> fe;
+  start_runner ui;
 };
 
 // The mission manager's black screen comes at once and goes at once; it

@@ -216,6 +216,3 @@ const start_step ui_steps[] = {
 }  // namespace
 
 const start_list ui_start = make_start_list("ui", ui_steps);
-
-void register_ui() { start_all(ui_start); }
-void unregister_ui() { stop_all(ui_start); }

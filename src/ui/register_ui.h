@@ -6,6 +6,3 @@ struct start_list;
 
 // The library's steps in start order.
 extern const start_list ui_start;
-
-void register_ui();
-void unregister_ui();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "core/base/start_steps.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/conversation_writer.h"
@@ -38,7 +39,8 @@ namespace {
 // reads its speaker and condition entries.
 TEST(RegisterUi, ConversationsLoadAsTheUisRecordAndTheQuestSideReadsThem) {
   resource_handler_table_reset();
-  register_ui();
+  start_runner ui;
+  ASSERT_TRUE(ui.start(ui_start));
   pack_writer w;
   w.add("talk", conversation_resource_type, conversation_writer(conversation_kit()));
   pack_test::loaded_pack pack(w);
@@ -66,7 +68,7 @@ TEST(RegisterUi, ConversationsLoadAsTheUisRecordAndTheQuestSideReadsThem) {
     EXPECT_EQ(view->entries[2]->condition_kind, 7u);
   }
   pack.slot.unload_step(nullptr);
-  unregister_ui();
+  ui.stop();
   resource_handler_table_reset();
 }
 
@@ -75,9 +77,10 @@ TEST(RegisterUi, ConversationsLoadAsTheUisRecordAndTheQuestSideReadsThem) {
 TEST(RegisterUi, TheMissionMarkersLineCheckIsThePointOfInterestOne) {
   const auto before = mission_ui().poi_line_check;
   ASSERT_NE(before, &poi_line_check);
-  register_ui();
+  start_runner ui;
+  ASSERT_TRUE(ui.start(ui_start));
   EXPECT_EQ(mission_ui().poi_line_check, &poi_line_check);
-  unregister_ui();
+  ui.stop();
   EXPECT_EQ(mission_ui().poi_line_check, before);
   resource_handler_table_reset();
 }
@@ -87,7 +90,7 @@ TEST(RegisterUi, TheMissionMarkersLineCheckIsThePointOfInterestOne) {
 class success_dialog_scope {
  public:
   success_dialog_scope() : saved_(g_fe_manager), fe_(std::make_unique<FEManager>()) {
-    register_ui();
+    ui_.start(ui_start);
     fe_->ui = new UIFrontEnd;
     if (fe_->ui->objectives_dialog == nullptr) fe_->ui->objectives_dialog = new IGO3DPauselessDialogWidget;
     g_fe_manager = fe_.get();
@@ -97,7 +100,7 @@ class success_dialog_scope {
     mission_progression_registry::destroy();
     g_fe_manager = saved_;
     fe_.reset();
-    unregister_ui();
+    ui_.stop();
     resource_handler_table_reset();
   }
   IGO3DPauselessDialogWidget* dialog() const { return fe_->ui->objectives_dialog; }
@@ -105,6 +108,7 @@ class success_dialog_scope {
  private:
   FEManager* saved_;
   std::unique_ptr<FEManager> fe_;
+  start_runner ui_;
 };
 
 // The mission manager's success screen: the mission's objective lines,

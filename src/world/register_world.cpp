@@ -107,6 +107,8 @@ const start_step world_steps[] = {
     handler_step<install_small_image_resource_handlers>("small image handlers"),
     handler_step<install_cut_scene_resource_handler>("cut scene handler"),
     handler_step<install_fx_cache_resource_handler>("effect cache handler"),
+    // Halves: each delete from here to "quest giver offer test" pairs with its
+    // making below, kept apart for shut-down's order of the managers.
     stop_only<delete_region_spawn_manager>("region spawn manager"),
     stop_only<delete_zombie_manager>("zombie manager"),
     stop_only<free_spawn_data_persistence>("spawn data persistence"),
@@ -115,27 +117,35 @@ const start_step world_steps[] = {
     stop_only<delete_mission_manager>("mission manager"),
     stop_only<delete_quest_manager>("quest manager"),
     stop_only<clear_giver_offer_test>("quest giver offer test"),
+    // No start here: the game flow starts the client; its end is the world's.
     stop_only<advertising_client_shutdown>("advertising client"),
+    // No start: the statics are the peds'; what their release frees is not known.
     stop_only<ped_manager_statics_term>("ped manager statics"),
+    // Its delete stands after the trigger manager, which shut-down stops first.
     start_only<create_glass_house>("glass house"),
     step<trigger_manager_create, trigger_manager_destroy>("trigger manager"),
     stop_only<delete_glass_house>("glass house"),
     step<create_cut_scene_player, delete_cut_scene_player>("cut scene player"),
+    // These makings pair with the deletes above (shut-down's order).
     start_only<create_region_spawn_manager>("region spawn manager"),
     start_only<create_zombie_manager>("zombie manager"),
     start_only<allocate_spawn_data_persistence>("spawn data persistence"),
     step<create_quest_giver_status, delete_quest_giver_status>("quest giver status"),
+    // No start: the locations lie in the quest givers' pack data.
     stop_only<quest_giver_locations_release>("quest giver locations"),
     start_only<create_mission_manager>("mission manager"),
     start_only<create_quest_manager>("quest manager"),
     start_only<quest_manager_install_giver_offer_test>("quest giver offer test"),
     start_only<create_upgrade_manager>("upgrade manager"),
+    // Halves of the two installs below, undone after the mission memory goes.
     stop_only<guidance_system_remove_physical_services>("guidance physical services"),
     stop_only<remove_ped_navmesh_services>("ped navmesh services"),
     step<create_mission_memory, delete_mission_memory>("mission memory"),
     start_only<create_stored_entity_manager>("stored entity manager"),
+    // No undo: only the call is recorded (quest_statics.h: not known).
     start_only<quest_name_tables_init>("quest name tables"),
     step<combat_move_registry_init, combat_move_registry_shutdown>("combat move registry"),
+    // Undone above, after the mission memory goes (shut-down's order).
     start_only<guidance_system_install_physical_services>("guidance physical services"),
     start_only<install_ped_navmesh_services>("ped navmesh services"),
     step<door_play_register, door_play_unregister>("door play"),
@@ -145,6 +155,3 @@ const start_step world_steps[] = {
 }  // namespace
 
 const start_list world_start = make_start_list("world", world_steps);
-
-void register_world() { start_all(world_start); }
-void unregister_world() { stop_all(world_start); }

@@ -7,6 +7,3 @@ struct start_list;
 
 // The library's steps in start order.
 extern const start_list world_start;
-
-void register_world();
-void unregister_world();

@@ -17,6 +17,8 @@
 #include "physics/collision/entities/capsule_updater.h"
 #include "app/register_app.h"
 #include "core/base/service_table_list.h"
+#include "app/start_list.h"
+#include "core/base/start_steps.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ class AnimLinks : public als_actor_test::actor_world {
   void SetUp() override {
     service_tables_reset_all();
     resource_handler_table_reset();
-    for (; registered_ < library_registration_count; ++registered_) library_registrations[registered_].register_library();
+    libraries_.start(library_start_lists, library_start_list_count);
     actor_world::SetUp();
     // A real core for each walker with an AI holder (its resource is the
     // pack's text; the core is made without one).
@@ -99,10 +101,10 @@ class AnimLinks : public als_actor_test::actor_world {
     unload();
     real_cores_.reset();
     actor_world::TearDown();
-    while (registered_ > 0) library_registrations[--registered_].unregister_library();
+    libraries_.stop();
   }
 
-  uint32_t registered_ = 0;
+  start_runner libraries_;
   std::optional<scoped_install<actor_ai_services>> real_cores_;
 };
 

@@ -1,4 +1,8 @@
 #include "app/game/game.h"
+
+#include <new>
+
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "render/city/far_away_list.h"
 #include "app/app.h"
 #include "app/entity_links/effects_link.h"
@@ -305,8 +309,39 @@ std::vector<soap::message_box_definition> message_box_definitions(const localize
 
 namespace {
 
-// The game whose steps are running (its constructor's or destructor's).
+// The game whose steps are running: set from its making until it is
+// published, and again from the start of its tear-down until it goes.
 game* starting_game = nullptr;
+
+// The game object, made once every library has started. Its steps run on
+// the game before it is published (g_game stays null while they start, and
+// still names it while they stop).
+bool create_game_object() {
+  // The first tick's frame time counts from here, not from the app's
+  // making before the libraries.
+  g_app->frame_timer.restart();
+  starting_game = new (std::nothrow) game();
+  return starting_game != nullptr;
+}
+void delete_game_object() {
+  delete starting_game;
+  starting_game = nullptr;
+  g_app->game_object = nullptr;
+  g_game = nullptr;
+}
+
+// The game's steps have run: the app and the process see the game. Its
+// tear-down begins with the avoidance jobs done, before any step stops.
+void publish_game() {
+  g_app->game_object = starting_game;
+  g_game = starting_game;
+  starting_game = nullptr;
+}
+void begin_game_tear_down() {
+  ai_avoidance_wait_jobs_once(0, 0);
+  platform::call_log_record("engine", "game::~game");
+  starting_game = g_game;
+}
 
 // What the process ends with is this game's: the record of its start-up
 // failures, and of the resources its packs refuse, begins empty.
@@ -374,41 +409,58 @@ void end_game_run() {
   // the world, once its regions have given theirs back.
 }
 
-// The game's start-up in order; its destructor stops the steps backwards.
+// The game's start-up in order; shut-down stops the steps backwards.
 // Its shut-down has an order of its own (the script controller last, the
 // storage just before it, the entity services after the world), so those
 // undo steps stand where the reverse order reaches them.
-const start_step game_steps[] = {
+const start_step game_script_steps[] = {
+    checked_step<create_game_object, delete_game_object>("game object"),
+    // No undo: the records of this game's start stay for the process's end.
     start_only<clear_start_records>("start records"),
+    // No undo: fields set afresh for each game (also collision statics below).
     start_only<reset_game_fields>("game fields"),
     start_only<collision_statics_reset>("collision statics"),
+    // No undo: the script manager lives for the process (it is made once).
     start_only<script_manager_create>("script manager"),
+    // Halves of "script controller" and "storage" below: these go last.
     stop_only<script_controller_destroy>("script controller"),
     stop_only<delete_storage_and_flow>("storage"),
     step<install_script_vm_hooks, remove_script_vm_hooks>("script machine hooks"),
-    // Before any session registers the library, so its slots are made with
-    // these bodies from the first session on.
-    step<install_game_natives, remove_game_native_hooks>("game natives"),
+};
+// Then the natives' list (natives/missions/script/game_natives.cpp), before
+// any session registers the library, so its slots are made with those
+// bodies from the first session on; then the rest of the game.
+const start_step game_steps[] = {
     step<install_natives_clock, remove_natives_clock>("natives clock"),
+    // Its destroy stands in the game script list: the controller goes last.
     start_only<script_controller_create>("script controller"),
+    // No undo: statics set afresh for each game.
     start_only<entity_statics_reset>("entity statics"),
+    // Halves of the two installs after the world: these go after the world.
     stop_only<game_packs_remove_services>("game pack services"),
     stop_only<remove_entity_world_services>("entity world services"),
     step<create_world, delete_world>("world"),
+    // Removed at its half before "world", so after the world is gone.
     start_only<install_entity_world_services>("entity world services"),
     start_only<game_packs_install_services>("game pack services"),
     // The anchor collections take their markers from this pool from the
     // first district on; the pooled markers go through the world while it
     // still exists.
     step<anchor_pool_create, anchor_pool_destroy>("anchor pool"),
+    // Its delete (with the flow) stands in the game script list, near the end.
     start_only<create_storage>("storage"),
+    // No undo of its own: the flow stack goes with the storage's delete.
     start_only<start_game_flow>("game flow"),
+    // No undo: statics set afresh for each game.
     start_only<render_statics_reset>("render statics"),
+    // No start: the run's end (flow, session, front end, packs) undoes the play.
     stop_only<end_game_run>("run end"),
+    step<publish_game, begin_game_tear_down>("game published"),
 };
-const start_list game_start = make_start_list("game", game_steps);
-
 }  // namespace
+
+const start_list game_script_start = make_start_list("game script", game_script_steps);
+const start_list game_start = make_start_list("game", game_steps);
 
 game::game()
     : name("m0_arena"),
@@ -451,16 +503,9 @@ game::game()
   paused_by_dilation = false;
   current_camera = nullptr;
   platform::call_log_record("engine", "game::game");
-  starting_game = this;
-  start_all(game_start);
-  starting_game = nullptr;
 }
 
 game::~game() {
-  platform::call_log_record("engine", "game::~game");
-  starting_game = this;
-  stop_all(game_start);
-  starting_game = nullptr;
   // With the game gone the record answers as no game would.
   g_game_state = game_state_record{};
 }

@@ -181,8 +181,18 @@ class game {
   bool slingshot_active = false;
 };
 
-// The process-wide game, set by the app constructor, cleared by its destructor.
+// The process-wide game, set once the game's steps have run, cleared once
+// they are stopped and the game is deleted.
 extern game* g_game;
+
+struct start_list;
+// The game's steps, in start order, in two lists around the natives' list
+// (game_natives_start): the game object and its script machine, then the
+// rest of what the game starts, and its publishing in g_game. The process's
+// start list (app/start_list.cpp) runs them after every library; shut-down
+// stops them in reverse.
+extern const start_list game_script_start;
+extern const start_list game_start;
 
 // The frame-time ring of the game frame: the last 15 frame times, each 0.033
 // at start and never reset, so the smoothing carries over between sessions.

@@ -630,12 +630,11 @@ TEST_F(GameFlow, AGameEndedDuringTheBootLoadReleasesItsContextAndLocks) {
   run();
   EXPECT_EQ(resource_context_depth(), depth + 1);
   EXPECT_EQ(resource_system_lock.count, 1u);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(resource_context_depth(), depth);
   EXPECT_EQ(resource_system_lock.count, 0u);
   EXPECT_EQ(resource_context_lock.count, 0u);
-  app_create();
+  app_test_start();
   g = g_game;
 }
 
@@ -726,8 +725,7 @@ class DamagedData : public game_test::app_environment_fixture {
     result.quit = g_game->quit_requested;
     result.played = g_game->world_running;
     // The game's end ends its session, whatever stage it reached.
-    delete g_app;
-    g_app = nullptr;
+    app_test_stop();
     result.exit_code = start_up_exit_code();
     result.session_ended = game_test::has_call("road_graph_end_session");
     result.reports = debug_capture::text();
@@ -830,8 +828,7 @@ class FrontEndBoot : public GameFlow {
   }
   // A new app (it reads the user folder as it is now) with a user signed in.
   void new_app_signed_in() {
-    delete g_app;
-    g_app = nullptr;
+    app_test_stop();
     make_app();
     g = g_game;
     soap::profile::get()->set_user(1, false);
@@ -1154,8 +1151,7 @@ TEST_F(FrontEndBoot, TheTitleAndTheEntriesFollowThePlayersDevice) {
     game_test::boot_driver d;
     if (pad) {
       // The pad is found by the devices' upkeep of a later tick.
-      delete g_app;
-      g_app = nullptr;
+      app_test_stop();
       make_app();
       g = g_game;
     }

@@ -73,8 +73,7 @@ class Game : public game_test::app_fixture {
 TEST_F(Game, TheGameGivesThePackSlotsTheWorldsEntityListsWhileItLives) {
   EXPECT_EQ(pack_entity_list_world().step, &pack_entity_list_step);
   EXPECT_EQ(pack_entity_list_world().take_list, &pack_entity_list_take);
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   EXPECT_EQ(pack_entity_list_world().step, pack_entity_list_world.defaults().step);
   EXPECT_EQ(pack_entity_list_world().take_list, pack_entity_list_world.defaults().take_list);
 }
@@ -95,9 +94,8 @@ TEST_F(Game, TheSmoothedFrameTimeIsTheMeanOfTheLast15) {
 TEST_F(Game, TheRingCarriesOverToANewGame) {
   // The ring is the process's: a new game finds it as the last one left it.
   for (int i = 0; i < 15; ++i) smoothed_after(0.02f);
-  delete g_app;
-  g_app = nullptr;
-  app_create();
+  app_test_stop();
+  app_test_start();
   g = g_game;
   g->flow_stack.clear();
   EXPECT_FLOAT_EQ(smoothed_after(0.02f), 0.02f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/start_list_test_support.h"
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "dinput8/dinput8.h"
@@ -101,13 +102,12 @@ class app_environment_fixture : public ::testing::Test {
   }
   void TearDown() override {
     demo_front_end_drive_enable(false);
-    delete g_app;
-    g_app = nullptr;
+    app_test_stop();
     entity_handle_table_free();
     platform::game_clock_set_driven(false);
   }
   void make_app() {
-    app_create();
+    app_test_start();
     ASSERT_NE(g_app, nullptr);
   }
   // One application tick after `ms` of game time.

@@ -12,6 +12,8 @@
 #include "app/seams/service_table_registry.h"
 #include "core/base/service_table_list.h"
 #include "resources/handlers/resource_handler.h"
+#include "app/start_list.h"
+#include "core/base/start_steps.h"
 
 namespace {
 
@@ -85,10 +87,8 @@ class InstalledSeams : public game_test::app_environment_fixture {};
 // Shut-down's order for whatever start-up's registered, should the test stop
 // part way.
 struct registered_libraries {
-  uint32_t count = 0;
-  void undo() {
-    while (count > 0) library_registrations[--count].unregister_library();
-  }
+  start_runner runner;
+  void undo() { runner.stop(); }
   ~registered_libraries() { undo(); }
 };
 
@@ -107,11 +107,10 @@ TEST_F(InstalledSeams, RegistrationClosesEverySeamButTheListedOnesAndTheGamesOwn
   // registered before it installed.
   registered_libraries libraries;
   std::set<std::string> open = open_now();
-  for (uint32_t i = 0; i < library_registration_count; ++i) {
-    library_registrations[i].register_library();
-    libraries.count = i + 1;
+  for (uint32_t i = 0; i < library_start_list_count; ++i) {
+    libraries.runner.start(*library_start_lists[i]);
     const std::set<std::string> after = open_now();
-    for (const std::string& seam : after) EXPECT_TRUE(open.count(seam)) << library_registrations[i].library
+    for (const std::string& seam : after) EXPECT_TRUE(open.count(seam)) << library_start_lists[i]->level
         << "'s registration put " << seam << " back at its default";
     open = after;
   }

@@ -94,6 +94,9 @@ class start_runner {
   // Starts several lists in order, as one: a failure in a later list stops
   // the earlier lists too.
   bool start(const start_list* lists, uint32_t count);
+  // The same over lists named by address (lists defined in other files,
+  // which a table of values could not copy before their own initialisation).
+  bool start(const start_list* const* lists, uint32_t count);
   // Stops every started step, newest first.
   void stop();
   // Stops the steps started after `mark` (a started() value), newest first.
@@ -108,14 +111,10 @@ class start_runner {
     const start_list* list;
     const start_step* step;
   };
+  bool start_steps(const start_list& list, uint32_t mark);
+
   entry started_[capacity] = {};
   uint32_t count_ = 0;
   const char* failed_level_ = nullptr;
   const char* failed_step_ = nullptr;
 };
-
-// One list as a whole, for a library's register_/unregister_ pair: starts
-// every step in order (undoing them on a failure, reported through the
-// debug reporter) / stops every step in reverse.
-bool start_all(const start_list& list);
-void stop_all(const start_list& list);

@@ -58,21 +58,27 @@ class StartRunner : public ::testing::TestWithParam<runner_case> {};
 // and leaves nothing for stop().
 TEST_P(StartRunner, StartsInOrderAndUndoesBackwards) {
   const runner_case& c = GetParam();
-  happened.clear();
-  refuse = c.refuse;
-  start_runner runner;
-  EXPECT_EQ(runner.start(levels, 2), c.started);
-  EXPECT_EQ(happened, c.after_start);
-  if (!c.started) {
-    EXPECT_EQ(runner.started(), 0u);
+  // The lists as values, and named by address (as lists defined in other
+  // files are): both run as one.
+  const start_list* const by_address[] = {&levels[0], &levels[1]};
+  for (const bool addressed : {false, true}) {
+    SCOPED_TRACE(addressed ? "by address" : "by value");
+    happened.clear();
+    refuse = c.refuse;
+    start_runner runner;
+    EXPECT_EQ(addressed ? runner.start(by_address, 2) : runner.start(levels, 2), c.started);
+    EXPECT_EQ(happened, c.after_start);
+    if (!c.started) {
+      EXPECT_EQ(runner.started(), 0u);
+    }
+    happened.clear();
+    runner.stop();
+    EXPECT_EQ(happened, c.after_stop);
+    happened.clear();
+    runner.stop();  // a second stop has nothing left to undo
+    EXPECT_TRUE(happened.empty());
+    refuse.clear();
   }
-  happened.clear();
-  runner.stop();
-  EXPECT_EQ(happened, c.after_stop);
-  happened.clear();
-  runner.stop();  // a second stop has nothing left to undo
-  EXPECT_TRUE(happened.empty());
-  refuse.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,18 +112,6 @@ TEST(StartRunner, AFailedLaterRunKeepsTheEarlierOne) {
   runner.stop();
   EXPECT_EQ(happened, (std::vector<std::string>{"-c", "-w", "-a"}));
   refuse.clear();
-}
-
-TEST(StartAll, AListStartsWholeOrUndoesItself) {
-  happened.clear();
-  refuse = "c";
-  EXPECT_FALSE(start_all(levels[0]));
-  EXPECT_EQ(happened, (std::vector<std::string>{"+a", "+b", "!c", "-w", "-a"}));
-  refuse.clear();
-  happened.clear();
-  EXPECT_TRUE(start_all(levels[0]));
-  stop_all(levels[0]);
-  EXPECT_EQ(happened, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-w", "-a"}));
 }
 
 }  // namespace

@@ -213,3 +213,4 @@ void set_fight_group_release_any_activation(bool on) { release_any_activation.st
 void install_fight_group_release_hook() {
   set_script_owned_release_hook(script_owned_kind_fight_groups, release_script_fight_groups);
 }
+void remove_fight_group_release_hook() { set_script_owned_release_hook(script_owned_kind_fight_groups, nullptr); }

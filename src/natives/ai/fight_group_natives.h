@@ -21,3 +21,4 @@ void release_script_fight_groups(script_instance* owner, script_owned_list* list
 // activated it last (how the game first behaved); false by default.
 void set_fight_group_release_any_activation(bool on);
 void install_fight_group_release_hook();
+void remove_fight_group_release_hook();

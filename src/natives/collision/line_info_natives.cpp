@@ -208,3 +208,4 @@ void release_script_line_infos(script_instance*, script_owned_list* list) {
 void install_line_info_release_hook() {
   set_script_owned_release_hook(script_owned_kind_line_infos, release_script_line_infos);
 }
+void remove_line_info_release_hook() { set_script_owned_release_hook(script_owned_kind_line_infos, nullptr); }

@@ -26,3 +26,4 @@ line_info* script_owned_line_info(const script_stack* stack, uint32_t word);
 // the line-check queue first).
 void release_script_line_infos(script_instance* owner, script_owned_list* list);
 void install_line_info_release_hook();
+void remove_line_info_release_hook();

@@ -39,3 +39,4 @@ void script_entity_list_release(script_instance*, script_owned_list* list) {
 void install_script_trigger_release_hook() {
   set_script_owned_release_hook(script_owned_kind_triggers, script_entity_list_release);
 }
+void remove_script_trigger_release_hook() { set_script_owned_release_hook(script_owned_kind_triggers, nullptr); }

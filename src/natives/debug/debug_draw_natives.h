@@ -15,3 +15,4 @@ std::span<const script_core_native> debug_draw_natives();
 // over.
 void script_entity_list_release(script_instance* owner, script_owned_list* list);
 void install_script_trigger_release_hook();
+void remove_script_trigger_release_hook();

@@ -195,3 +195,4 @@ void script_release_entities(script_instance*, script_owned_list* list) {
 void install_script_entity_release_hook() {
   set_script_owned_release_hook(script_owned_kind_referenced_entities, script_release_entities);
 }
+void remove_script_entity_release_hook() { set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr); }

@@ -28,3 +28,4 @@ uint32_t next_script_entity_id();
 // over.
 void script_release_entities(script_instance* owner, script_owned_list* list);
 void install_script_entity_release_hook();
+void remove_script_entity_release_hook();

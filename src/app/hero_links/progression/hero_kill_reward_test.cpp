@@ -20,6 +20,8 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/handlers/resource_handler.h"
+#include "app/start_list.h"
+#include "core/base/start_steps.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ class HeroKillReward : public ::testing::Test {
   void SetUp() override {
     service_tables_reset_all();
     resource_handler_table_reset();
-    for (; registered_ < library_registration_count; ++registered_) library_registrations[registered_].register_library();
+    libraries_.start(library_start_lists, library_start_list_count);
     entity_test::world_start();
     hero = std::make_unique<ai_test::ai_actor>("hero", 1);
     hero->flags |= entity_base::flag_visible;
@@ -51,7 +53,7 @@ class HeroKillReward : public ::testing::Test {
     victims.clear();
     hero.reset();
     entity_test::world_stop();
-    while (registered_ > 0) library_registrations[--registered_].unregister_library();
+    libraries_.stop();
   }
 
   ai_test::ai_actor* victim(uint32_t team, int32_t hit_points) {
@@ -67,7 +69,7 @@ class HeroKillReward : public ::testing::Test {
                                                   at, dir, 0, string_hash(), at, damage_zone_none, 0, nullptr, 0);
   }
 
-  uint32_t registered_ = 0;
+  start_runner libraries_;
   std::unique_ptr<ai_test::ai_actor> hero;
   std::vector<std::unique_ptr<ai_test::ai_actor>> victims;
   rpg_interface* rpg = nullptr;

@@ -86,3 +86,4 @@ void release_script_obstacles(script_instance*, script_owned_list* list) {
 void install_obstacle_release_hook() {
   set_script_owned_release_hook(script_owned_kind_obstacles, &release_script_obstacles);
 }
+void remove_obstacle_release_hook() { set_script_owned_release_hook(script_owned_kind_obstacles, nullptr); }

@@ -16,3 +16,4 @@ struct script_owned_list;
 // The release hook of kind 14: each recorded obstacle destroyed.
 void release_script_obstacles(script_instance* owner, script_owned_list* list);
 void install_obstacle_release_hook();
+void remove_obstacle_release_hook();

@@ -152,3 +152,4 @@ void release_script_spectacle_slots(script_instance*, script_owned_list* list) {
 void install_spectacle_release_hook() {
   set_script_owned_release_hook(script_owned_kind_spectacle_slots, release_script_spectacle_slots);
 }
+void remove_spectacle_release_hook() { set_script_owned_release_hook(script_owned_kind_spectacle_slots, nullptr); }

@@ -22,3 +22,4 @@ std::span<const script_core_native> spectacle_natives();
 void release_script_spectacle_slots(script_instance* owner, script_owned_list* list);
 // Installs that hook in the script machine.
 void install_spectacle_release_hook();
+void remove_spectacle_release_hook();

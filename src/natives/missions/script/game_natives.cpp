@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/base/start_steps.h"
 #include "core/debug/debug.h"
 #include "core/services/online.h"
 #include "natives/actors/ai/ai_natives.h"
@@ -398,35 +399,35 @@ void remove_natives_thread_ending() {
   g_earlier_thread_ending = nullptr;
 }
 
-void install_game_natives() {
-  install_spectacle_release_hook();
-  install_script_support_release_hooks();
-  install_puppet_lock_release_hook();
-  install_natives_thread_ending();
-  install_script_trigger_release_hook();
-  install_script_entity_release_hook();
-  install_sound_response_release_hook();
-  install_ui_widget_release_hook();
-  install_entity_tracker_release_hook();
-  install_city_life_release_hook();
-  install_fog_release_hook();
-  install_line_info_release_hook();
-  install_fight_group_release_hook();
-  install_obstacle_release_hook();
+namespace {
+
+void install_area_native_tables() {
   for (native_table table : area_tables) script_native_install_table(table());
 }
 
-void remove_game_native_hooks() {
-  remove_natives_thread_ending();
-  remove_puppet_lock_release_hook();
-  remove_ui_widget_release_hook();
-  remove_entity_tracker_release_hook();
-  remove_city_life_release_hook();
-  remove_fog_release_hook();
-  set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
-  set_script_owned_release_hook(script_owned_kind_referenced_entities, nullptr);
-  remove_sound_response_release_hook();
-  set_script_owned_release_hook(script_owned_kind_line_infos, nullptr);
-  set_script_owned_release_hook(script_owned_kind_fight_groups, nullptr);
-  set_script_owned_release_hook(script_owned_kind_obstacles, nullptr);
-}
+// Each release hook beside its removal, then the area tables. The hooks are
+// independent (one owned kind each, and the thread-end chain), so their
+// reverse order at shut-down answers nothing differently.
+const start_step game_native_steps[] = {
+    step<install_spectacle_release_hook, remove_spectacle_release_hook>("spectacle slots release"),
+    step<install_script_support_release_hooks, remove_script_support_release_hooks>("event callbacks release"),
+    step<install_puppet_lock_release_hook, remove_puppet_lock_release_hook>("puppet locks release"),
+    step<install_natives_thread_ending, remove_natives_thread_ending>("thread ending"),
+    step<install_script_trigger_release_hook, remove_script_trigger_release_hook>("triggers release"),
+    step<install_script_entity_release_hook, remove_script_entity_release_hook>("referenced entities release"),
+    step<install_sound_response_release_hook, remove_sound_response_release_hook>("sound responses release"),
+    step<install_ui_widget_release_hook, remove_ui_widget_release_hook>("widgets release"),
+    step<install_entity_tracker_release_hook, remove_entity_tracker_release_hook>("entity trackers release"),
+    step<install_city_life_release_hook, remove_city_life_release_hook>("city life trackers release"),
+    step<install_fog_release_hook, remove_fog_release_hook>("fog markers release"),
+    step<install_line_info_release_hook, remove_line_info_release_hook>("line infos release"),
+    step<install_fight_group_release_hook, remove_fight_group_release_hook>("fight groups release"),
+    step<install_obstacle_release_hook, remove_obstacle_release_hook>("obstacles release"),
+    // No undo: the registry keeps a body in each place for the process (a
+    // later install replaces it; the tables it keeps are kept once).
+    start_only<install_area_native_tables>("area native tables"),
+};
+
+}  // namespace
+
+const start_list game_natives_start = make_start_list("game natives", game_native_steps);

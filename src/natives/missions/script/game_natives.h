@@ -15,9 +15,11 @@ std::span<const script_core_native> game_natives();
 void install_natives_thread_ending();
 // Puts back the hook that stood before it (nothing when it is not in force).
 void remove_natives_thread_ending();
-// Hands each area's table to the registry (script_native_install_table), so
-// every place gets its body for every later registration; a row whose place
-// holds another name is reported and skipped.
-void install_game_natives();
-// Takes back the service tables install_game_natives installed.
-void remove_game_native_hooks();
+struct start_list;
+// The natives' start, as paired steps: each release hook of the kinds the
+// natives own with its removal, the thread-end hook, then each area's table
+// handed to the registry (script_native_install_table), so every place gets
+// its body for every later registration; a row whose place holds another
+// name is reported and skipped. The game's list runs it before any session
+// registers the library.
+extern const start_list game_natives_start;

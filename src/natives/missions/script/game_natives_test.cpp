@@ -8,13 +8,16 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/base/start_steps.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "script/library/script_native_frame.h"
 #include "script/library/script_native_test_support.h"
 #include "script/registry/script_native_registry.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/vm_fault.h"
+#include "script/vm/instances/script_instance.h"
 #include "entity/events/event_registry.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/hospital_list.h"
@@ -28,10 +31,26 @@ std::unique_ptr<script_library_function> make_game_native(const char* name) {
   return nullptr;
 }
 
+// The natives' start hooks the release of every kind the natives own, and
+// its stop puts back each hook that stood before, every kind included.
+TEST(GameNatives, TheirStopTakesBackEveryReleaseHookTheyInstalled) {
+  script_owned_release_hook before[script_owned_kinds];
+  for (uint32_t k = 0; k < script_owned_kinds; ++k) before[k] = script_owned_release_hook_of(k);
+  start_runner natives;
+  ASSERT_TRUE(natives.start(game_natives_start));
+  for (uint32_t k : {script_owned_kind_spectacle_slots, script_owned_kind_generic_event_callbacks,
+                     script_owned_kind_triggers, script_owned_kind_obstacles})
+    EXPECT_NE(script_owned_release_hook_of(k), nullptr) << "kind " << k;
+  natives.stop();
+  for (uint32_t k = 0; k < script_owned_kinds; ++k)
+    EXPECT_EQ(script_owned_release_hook_of(k), before[k]) << "kind " << k << " is still hooked";
+}
+
 TEST(GameNatives, TheInstallPutsEachBodyInTheSlotOfItsName) {
   vm_pools_setup();
   destroy_script_library();
-  install_game_natives();
+  start_runner natives;
+  ASSERT_TRUE(natives.start(game_natives_start));
   register_script_library();
   for (const script_core_native& native : game_natives()) {
     SCOPED_TRACE(native.name);
@@ -45,7 +64,7 @@ TEST(GameNatives, TheInstallPutsEachBodyInTheSlotOfItsName) {
   }
   destroy_script_library();
   for (const script_core_native& native : game_natives()) script_native_install(native.name, nullptr);
-  remove_game_native_hooks();
+  natives.stop();
 }
 
 TEST(GameNatives, BodiesWithoutArgumentsFinishAndLeaveTheStackAlone) {

@@ -292,3 +292,4 @@ bool segment_reaches_actor(actor* a, const vector3d& start, const vector3d& end,
 void install_script_support_release_hooks() {
   set_script_owned_release_hook(script_owned_kind_generic_event_callbacks, release_script_generic_event_callbacks);
 }
+void remove_script_support_release_hooks() { set_script_owned_release_hook(script_owned_kind_generic_event_callbacks, nullptr); }

@@ -31,3 +31,4 @@ bool segment_reaches_actor(actor* a, const vector3d& start, const vector3d& end,
 // detached, then the callback is freed.
 void release_script_generic_event_callbacks(script_instance* owner, script_owned_list* list);
 void install_script_support_release_hooks();
+void remove_script_support_release_hooks();
