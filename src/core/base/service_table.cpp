@@ -38,7 +38,6 @@ constexpr const char* assembled_from_several[] = {
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
     "reward_services",               // rewards: app/{orbiter,reward}
     "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
-    "physical_ragdoll_services",     // physical_ragdolls: app/{biped_physics,impact_damage}
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
     "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
