@@ -402,7 +402,6 @@ const start_step app_steps[] = {
     // Whatever the game installed for the effects goes after their link.
     stop_only<remove_ise_game>("effect game services"),
     step<install_effects_link, remove_effects_link>("effects"),
-    step<install_orbiter_services, remove_orbiter_services>("orbiters"),
     step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_toa_services, remove_toa_services>("toa"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),

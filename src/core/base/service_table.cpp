@@ -36,7 +36,6 @@ constexpr const char* assembled_from_several[] = {
     "scene_anim_player_host",        // scene_anim_player_services: app/{als_game,scene_anim}
     "tentacle_interface_services",   // tentacle_interface_hooks: app/{als_game,polytube}
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
-    "reward_services",               // rewards: app/{orbiter,reward}
     "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
