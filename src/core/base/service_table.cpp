@@ -33,8 +33,6 @@ constexpr const char* assembled_from_several[] = {
     "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
     "path_graph_services",           // path_graph_world: app/{ai_world,register_app}
     "sound_interface_services_t",    // sound_interface_services: app/{ai_world,sound_terrain}
-    "scene_anim_player_host",        // scene_anim_player_services: app/{als_game,scene_anim}
-    "tentacle_interface_services",   // tentacle_interface_hooks: app/{als_game,polytube}
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
     "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
