@@ -264,13 +264,9 @@ void install_ui_front_end_services() {
 }
 
 
-// The hooks the app installs into the areas below: the world's clock, path
-// graphs and lights for them.
+// The hooks the app installs into the areas below: the world's clock and
+// lights for them.
 void install_world_hooks() {
-  // Path graphs join the live world's registry as their packs load.
-  path_graph_world.install({[]() -> path_graph_ref* {
-    return g_world != nullptr ? &g_world->path_graphs : nullptr;
-  }});
   trick_events.install({world_scaled_time});
   cowbell_world.install({world_scaled_time});
   render_skip.install({add_render_skip_frames});
@@ -307,7 +303,6 @@ void remove_world_hooks() {
   render_skip.reset();
   cowbell_world.reset();
   trick_events.reset();
-  path_graph_world.reset();
 }
 
 void remove_game_context() { game_context.reset(); }
@@ -419,7 +414,6 @@ const start_step app_steps[] = {
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_hero_search_services, remove_hero_search_services>("hero searches"),
-    step<install_sound_terrain_services, remove_sound_terrain_services>("sound terrain"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),

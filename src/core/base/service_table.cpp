@@ -31,8 +31,6 @@ constexpr const char* assembled_from_several[] = {
     "entity_draw_services",          // entity_draw: app/{entity_draw,morph_render,variant}
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
     "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
-    "path_graph_services",           // path_graph_world: app/{ai_world,register_app}
-    "sound_interface_services_t",    // sound_interface_services: app/{ai_world,sound_terrain}
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
     "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
