@@ -4,6 +4,7 @@
 #include "ai/civilian/car/ai_occupant_answers.h"
 #include "core/strings/string_hash.h"
 #include "ai/pathfinding/entity_orient.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"
@@ -48,12 +49,20 @@ bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
 }
 uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
 
+// The session's depot is the vehicles' model table.
+bool find_vehicle_model(uint32_t name_hash, void** model) {
+  if (g_vehicle_model_depot == nullptr) return false;
+  *model = g_vehicle_model_depot->find(name_hash);
+  return true;
+}
+
 
 }  // namespace
 
 void install_vehicle_services() {
-  // What the road network installed (the model table) stays.
-  vehicle_entity_services vehicles = vehicle_hooks();
+  vehicle_entity_services vehicles{};
+  vehicles.find_model = find_vehicle_model;
+  vehicles.enable_physics = vehicle_enable_physics;
   vehicles.setup = vehicle_setup;
   vehicles.model_applied = vehicle_model_applied;
   vehicles.mass_changed = vehicle_mass_changed;

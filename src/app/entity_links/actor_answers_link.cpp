@@ -228,9 +228,6 @@ void install_actor_answers() {
   r.find_morph = [](uint32_t name_hash, const char*) { return nglGetMorph(name_hash); };
   actor_render.install(r);
 
-  vehicle_entity_services v = vehicle_hooks();
-  v.enable_physics = vehicle_enable_physics;
-  vehicle_hooks.install(v);
   phys_vehicles.install({vehicle_wheels, vehicle_mode});
 
   trajectory_entity_services t = trajectory_entity();
@@ -251,7 +248,6 @@ void remove_actor_answers() {
   trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
   trajectory_entity.reset(&trajectory_entity_services::record_collision);
   phys_vehicles.reset();
-  vehicle_hooks.reset(&vehicle_entity_services::enable_physics);
   entity_event_cues.reset(&entity_event_services::mission_manager_state);
   script_spawn.reset();
   actor_script.reset(&actor_script_services::run_mission_function_for);

@@ -26,7 +26,6 @@ constexpr const char* assembled_from_several[] = {
     "occupant_services",             // occupant_hooks: ai/ai_interface_answers, app/{als_game,vehicle}
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
     "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
-    "vehicle_entity_services",       // vehicle_hooks: app/{road_network,vehicle,actor_answers}
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
     "entity_draw_services",          // entity_draw: app/{entity_draw,morph_render,variant}
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
