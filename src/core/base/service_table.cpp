@@ -27,7 +27,6 @@ constexpr const char* assembled_from_several[] = {
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
     "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
-    "entity_draw_services",          // entity_draw: app/{entity_draw,morph_render,variant}
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
     "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
