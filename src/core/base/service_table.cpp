@@ -28,7 +28,6 @@ constexpr const char* assembled_from_several[] = {
     "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
-    "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
     "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
