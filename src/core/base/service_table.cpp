@@ -29,7 +29,6 @@ constexpr const char* assembled_from_several[] = {
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
     "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
-    "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
     "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
