@@ -28,7 +28,6 @@ constexpr const char* assembled_from_several[] = {
     "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
-    "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
     "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
