@@ -158,14 +158,6 @@ void record_collision(entity_base* e, const vector3d& normal, const vector3d& po
   if (other != 0) pi->last_bounce_entity = other;
 }
 
-void physical_move_to(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity) {
-  if (physical_interface* pi = find_physical_interface(e)) pi->commit_motion(dt, m, velocity);
-}
-
-void physical_set_velocity(entity_base* e, const vector3d& v) {
-  if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
-}
-
 // "PARTICLE_EVENT": the running mission's function of that name, spawned for
 // the entity on the mission script's global instance and run at once. False
 // between missions, for a mission not yet started, or without the function.
@@ -235,15 +227,9 @@ void install_actor_answers() {
   t.physical_velocity = physical_velocity;
   t.record_collision = record_collision;
   trajectory_entity.install(t);
-  motion_apply_services m = motion_apply();
-  m.move_to = physical_move_to;
-  m.set_velocity = physical_set_velocity;
-  motion_apply.install(m);
 }
 
 void remove_actor_answers() {
-  motion_apply.reset(&motion_apply_services::move_to);
-  motion_apply.reset(&motion_apply_services::set_velocity);
   trajectory_entity.reset(&trajectory_entity_services::physical_flags);
   trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
   trajectory_entity.reset(&trajectory_entity_services::record_collision);

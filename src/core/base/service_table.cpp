@@ -30,7 +30,6 @@ constexpr const char* assembled_from_several[] = {
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
-    "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
     "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
     "quest_manager_services",        // quest_manager_hooks: app/quest, ui/register_ui
     "quest_marker_services",         // quest_marker_hooks: app/quest, ui/fog_marker

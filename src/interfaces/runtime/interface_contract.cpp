@@ -5,6 +5,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/sweep/motion_support.h"
 
@@ -32,6 +33,19 @@ bool interface_named_text_hash(actor* owner, uint32_t type_name, uint32_t name, 
   return true;
 }
 
+namespace {
+
+// A moved body's motion goes to its physical interface.
+void physical_move_to(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->commit_motion(dt, m, velocity);
+}
+
+void physical_set_velocity(entity_base* e, const vector3d& v) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
+}
+
+}  // namespace
+
 // The rules' table has members other areas answer (the AI's lists, the
 // hero's upgrades): only these three are the interfaces' to set or take back.
 void interface_contract_install() {
@@ -44,6 +58,8 @@ void interface_contract_install() {
   motion_apply_services m = motion_apply();
   m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
   m.global_time_factor = [] { return time_interface_world_factor(false); };
+  m.move_to = physical_move_to;
+  m.set_velocity = physical_set_velocity;
   motion_apply.install(m);
 }
 
@@ -56,5 +72,7 @@ void interface_contract_remove() {
   motion_apply_services m = motion_apply();
   m.frame_delta = nullptr;
   m.global_time_factor = nullptr;
+  m.move_to = nullptr;
+  m.set_velocity = nullptr;
   motion_apply.install(m);
 }

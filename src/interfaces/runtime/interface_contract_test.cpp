@@ -11,6 +11,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/morph/morph_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
@@ -142,6 +143,15 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   time->dilation = 0.5f;
   EXPECT_EQ(motion_apply().frame_delta(a.get()), 0.5f);
   EXPECT_EQ(motion_apply().global_time_factor(), 1.0f);
+  // Its velocity is its physical interface's; a body without one keeps none.
+  physical_interface* pi = create_physical_interface_on_demand(a.get());
+  ASSERT_NE(pi, nullptr);
+  motion_apply().set_velocity(a.get(), vector3d(0.0f, 4.0f, 0.0f));
+  vector3d moving(0, 0, 0);
+  pi->get_velocity(moving);
+  EXPECT_EQ(moving.y, 4.0f);
+  entity bodiless;
+  motion_apply().set_velocity(&bodiless, vector3d(1.0f, 0.0f, 0.0f));
   interface_contract_remove();
   EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
                                                     compute_string_hash("TIME_DILATION"), &n));
