@@ -32,7 +32,6 @@ constexpr const char* assembled_from_several[] = {
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
     "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
     "quest_manager_services",        // quest_manager_hooks: app/quest, ui/register_ui
-    "vm_thread_end_services",        // vm_thread_end: natives/game_natives keeps the earlier member and calls it
 };
 
 // "const char* service_table_detail::type_name() [with T = x_services]"
