@@ -7,9 +7,11 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
+#include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
@@ -94,7 +96,15 @@ void install_vehicle_services() {
   car.set_windows_visible = vehicle_set_windows_visible;
   ai_car_vehicle_hooks.install(car);
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
-  vehicle_traffic_services traffic = vehicle_traffic();
+  vehicle_traffic_services traffic{};
+  // What the vehicles and the hero's car moves ask of the traffic table.
+  traffic.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
+  traffic.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
+  traffic.claim = [](entity_base* e) -> entity_base* {
+    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
+  };
+  // The vehicle's frame runs its brain's.
+  traffic.brain_frame = vehicle_ai_brain_frame;
   traffic.mode = [](entity_base* e) -> uint32_t {
     return e != nullptr && e->is_vehicle() && !e->is_vehicle_placeholder()
                ? vehicle_get_condition(static_cast<vehicle*>(e))
@@ -107,8 +117,7 @@ void install_vehicle_services() {
 }
 
 void remove_vehicle_services() {
-  vehicle_traffic.reset(&vehicle_traffic_services::mode);
-  vehicle_traffic.reset(&vehicle_traffic_services::convert_parked);
+  vehicle_traffic.reset();
   ai_car_vehicle_hooks.reset();
   occupant_hooks.reset(&occupant_services::set_ai_flag);
   occupant_hooks.reset(&occupant_services::orient_to);

@@ -186,24 +186,12 @@ void install_actor_ai_services() {
   };
   standing_ai.install(st);
 
-  // What the vehicles and the hero's car moves ask of the traffic table.
-  vehicle_traffic_services vt = vehicle_traffic();
-  vt.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
-  vt.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
-  vt.claim = [](entity_base* e) -> entity_base* {
-    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
-  };
-  vehicle_traffic.install(vt);
-
   // The flying actors' motion compensator moves them by their flight layer.
   install_flight_mocomp_services();
 }
 
 void remove_actor_ai_services() {
   remove_flight_mocomp_services();
-  vehicle_traffic.reset(&vehicle_traffic_services::table_contains);
-  vehicle_traffic.reset(&vehicle_traffic_services::table_set_claimed);
-  vehicle_traffic.reset(&vehicle_traffic_services::claim);
   standing_ai.reset();
   physical_ai.reset();
   actor_ai.reset();
