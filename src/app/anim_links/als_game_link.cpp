@@ -218,20 +218,11 @@ void install_als_game_services() {
   o.manage_standing = manage_standing;
   als_owner.install(o);
 
-  // Seated occupants ride the vehicle: each frame the occupant is snapped
-  // onto the vehicle's seat marker, the vehicle held where it is.
-  occupant_services seats = occupant_hooks();
-  seats.sync_align = [](entity_base* e, entity_base* vehicle) {
-    if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
-  };
-  occupant_hooks.install(seats);
-
   // A sync asked with a negative step takes the game's last frame.
   sync_alignment_game.install({[] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }});
 }
 
 void remove_als_game_services() {
-  occupant_hooks.reset(&occupant_services::sync_align);
   als_owner.reset(&als_owner_services::manage_standing);
   als_owner.reset(&als_owner_services::update_capsule);
   als_owner.reset(&als_owner_services::time_scale);

@@ -9,6 +9,7 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "anim/mocomp/sync/sync_alignment.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
@@ -72,9 +73,10 @@ void install_vehicle_services() {
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
-  // The AI's registration answers the door and leaving questions already.
   const occupant_services ai = ai_occupant_answers();
-  occupant_services seats = occupant_hooks();
+  occupant_services seats{};
+  seats.behaviour_accepts_door = ai.behaviour_accepts_door;
+  seats.leave_vehicle = ai.leave_vehicle;
   seats.set_ai_flag = ai.set_ai_flag;
   seats.set_target_location = ai.set_target_location;
   seats.ai_team = ai.ai_team;
@@ -87,6 +89,11 @@ void install_vehicle_services() {
   seats.remove_collision_ignorance = [](entity_base* car, entity_base* e) {
     if (car == nullptr || e == nullptr || !car->is_actor()) return;
     static_cast<actor*>(car)->remove_collision_ignorance(e->handle);
+  };
+  // Seated occupants ride the vehicle: each frame the occupant is snapped
+  // onto the vehicle's seat marker, the vehicle held where it is.
+  seats.sync_align = [](entity_base* e, entity_base* vehicle) {
+    if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
   occupant_hooks.install(seats);
   ai_car_vehicle_services car = ai_car_vehicle_hooks();
@@ -119,14 +126,7 @@ void install_vehicle_services() {
 void remove_vehicle_services() {
   vehicle_traffic.reset();
   ai_car_vehicle_hooks.reset();
-  occupant_hooks.reset(&occupant_services::set_ai_flag);
-  occupant_hooks.reset(&occupant_services::orient_to);
-  occupant_hooks.reset(&occupant_services::remove_collision_ignorance);
-  occupant_hooks.reset(&occupant_services::set_target_location);
-  occupant_hooks.reset(&occupant_services::ai_team);
-  occupant_hooks.reset(&occupant_services::has_ai);
-  occupant_hooks.reset(&occupant_services::team_likes);
-  occupant_hooks.reset(&occupant_services::team_hates);
+  occupant_hooks.reset();
   remove_vehicle_brain_services();
   vehicle_hooks.reset();
 }

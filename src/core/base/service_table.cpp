@@ -22,7 +22,6 @@ constexpr const char* assembled_from_several[] = {
     "pack_streaming_services",       // pack_streaming: app/game_packs, audio/game_sound, ui/register_ui, world/register_world
     "mission_ui_services",           // mission_ui: app/mission, ui/{face_buttons,mission_ui_link,register_ui}
     "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai
-    "occupant_services",             // occupant_hooks: ai/ai_interface_answers, app/{als_game,vehicle}
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
     "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
