@@ -73,16 +73,8 @@ void install_vehicle_services() {
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
-  const occupant_services ai = ai_occupant_answers();
-  occupant_services seats{};
-  seats.behaviour_accepts_door = ai.behaviour_accepts_door;
-  seats.leave_vehicle = ai.leave_vehicle;
-  seats.set_ai_flag = ai.set_ai_flag;
-  seats.set_target_location = ai.set_target_location;
-  seats.ai_team = ai.ai_team;
-  seats.has_ai = ai.has_ai;
-  seats.team_likes = ai.team_likes;
-  seats.team_hates = ai.team_hates;
+  // The AI answers what the seats ask of the characters in them.
+  occupant_services seats = ai_occupant_answers();
   seats.orient_to = entity_orient_to;
   // A vehicle keeps its occupants out of its collisions while they sit in
   // it; the entry goes when they leave.
