@@ -407,7 +407,6 @@ const start_step app_steps[] = {
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
-    step<install_als_hero_services, remove_als_hero_services>("animation logic hero"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),

@@ -23,7 +23,6 @@ constexpr const char* assembled_from_several[] = {
     "mission_ui_services",           // mission_ui: app/mission, ui/{face_buttons,mission_ui_link,register_ui}
     "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
-    "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
     "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services

@@ -1,6 +1,5 @@
 #include "interfaces/runtime/interface_contract.h"
 
-#include "anim/als/rules/als_rule_sources.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -46,14 +45,7 @@ void physical_set_velocity(entity_base* e, const vector3d& v) {
 
 }  // namespace
 
-// The rules' table has members other areas answer (the AI's lists, the
-// hero's upgrades): only these three are the interfaces' to set or take back.
 void interface_contract_install() {
-  als::rule_source_services s = als::rule_sources();
-  s.interface_number = interface_named_number;
-  s.interface_vector = interface_named_vector;
-  s.interface_text_hash = interface_named_text_hash;
-  als::rule_sources.install(s);
   // A moved body's step: its own time, or the world's.
   motion_apply_services m = motion_apply();
   m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
@@ -64,11 +56,6 @@ void interface_contract_install() {
 }
 
 void interface_contract_remove() {
-  als::rule_source_services s = als::rule_sources();
-  s.interface_number = nullptr;
-  s.interface_vector = nullptr;
-  s.interface_text_hash = nullptr;
-  als::rule_sources.install(s);
   motion_apply_services m = motion_apply();
   m.frame_delta = nullptr;
   m.global_time_factor = nullptr;

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "anim/als/rules/als_rule_sources.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
@@ -123,20 +122,16 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   data->values.set_vector3d(compute_string_hash("goal"), vector3d(1, 2, 3));
   data->values.set_string(compute_string_hash("tag"), "blue");
   float n = 0;
-  EXPECT_TRUE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                   compute_string_hash("TIME_DILATION"), &n));
+  EXPECT_TRUE(interface_named_number(a.get(), compute_string_hash("time"), compute_string_hash("TIME_DILATION"), &n));
   EXPECT_FLOAT_EQ(n, 0.3f);
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("damage"),
-                                                    compute_string_hash("HIT_POINTS"), &n));
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                    compute_string_hash("HIT_POINTS"), &n));
+  EXPECT_FALSE(interface_named_number(a.get(), compute_string_hash("damage"), compute_string_hash("HIT_POINTS"), &n));
+  EXPECT_FALSE(interface_named_number(a.get(), compute_string_hash("time"), compute_string_hash("HIT_POINTS"), &n));
   vector3d v(0, 0, 0);
-  EXPECT_TRUE(als::rule_sources().interface_vector(a.get(), compute_string_hash("script_data"),
-                                                   compute_string_hash("goal"), &v));
+  EXPECT_TRUE(interface_named_vector(a.get(), compute_string_hash("script_data"), compute_string_hash("goal"), &v));
   EXPECT_EQ(v.y, 2.0f);
   uint32_t text = 0;
-  EXPECT_TRUE(als::rule_sources().interface_text_hash(a.get(), compute_string_hash("script_data"),
-                                                      compute_string_hash("tag"), &text));
+  EXPECT_TRUE(interface_named_text_hash(a.get(), compute_string_hash("script_data"),
+                                        compute_string_hash("tag"), &text));
   EXPECT_EQ(text, compute_string_hash("blue"));
   // The physics' move step takes the body's own time.
   time->time_mode = 1;
@@ -153,8 +148,6 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   entity bodiless;
   motion_apply().set_velocity(&bodiless, vector3d(1.0f, 0.0f, 0.0f));
   interface_contract_remove();
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                    compute_string_hash("TIME_DILATION"), &n));
   EXPECT_EQ(motion_apply().frame_delta(a.get()), 1.0f);
 }
 
