@@ -30,19 +30,6 @@ namespace {
 
 // A slim actor's behaviour node keeps the flag; any other actor's car module
 // its in-car byte.
-bool actor_is_inside_car(const actor* a) {
-  auto* owner = const_cast<actor*>(a);
-  ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
-  if (core == nullptr) return false;
-  if (ai_is_slim_actor(owner)) return ai_get_ai_flag(owner, string_hash("is_inside_car").value);
-  auto* car = static_cast<ai_car_inode*>(core->get_inode(ai_car_inode::module_kind));
-  return car != nullptr && car->in_car != 0;
-}
-
-void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
-  if (core != nullptr) core->set_pending_sound(sound);
-}
-
 // ---- impact sounds ----
 
 sound_interface* sound_of(entity_base* e) {
@@ -183,13 +170,6 @@ script_instance* entity_script_instance(entity_base* e) {
 }  // namespace
 
 void install_actor_answers() {
-  actor_ai_services ai = actor_ai();
-  ai.team_hates = ai_team_hates;
-  ai.team_likes = ai_team_likes;
-  ai.is_inside_car = actor_is_inside_car;
-  ai.play_sound_on_transition = core_play_sound_on_transition;
-  actor_ai.install(ai);
-
   actor_interface_services in = actor_interfaces();
   in.remove_vehicle_physics = remove_vehicle_physics;
   in.restore_vehicle_physics = restore_vehicle_physics;
@@ -249,8 +229,4 @@ void remove_actor_answers() {
   actor_interfaces.reset(&actor_interface_services::impact_level);
   actor_interfaces.reset(&actor_interface_services::set_impact_level);
   actor_interfaces.reset(&actor_interface_services::set_impact_field);
-  actor_ai.reset(&actor_ai_services::team_hates);
-  actor_ai.reset(&actor_ai_services::team_likes);
-  actor_ai.reset(&actor_ai_services::is_inside_car);
-  actor_ai.reset(&actor_ai_services::play_sound_on_transition);
 }
