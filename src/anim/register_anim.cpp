@@ -10,7 +10,6 @@ namespace {
 const start_step anim_steps[] = {
     handler_step<install_als_definition_resource_handler>("logic system definition handler"),
     step<install_animation_controller_services, remove_animation_controller_services>("animation controller"),
-    step<als::install_als_services, als::remove_als_services>("logic system services"),
 };
 }  // namespace
 

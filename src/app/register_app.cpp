@@ -212,13 +212,9 @@ void install_ui_front_end_services() {
 }
 
 
-// The hooks the app installs into the areas below: the world's clock, path
-// graphs and lights for them.
+// The hooks the app installs into the areas below: the world's clock and
+// lights for them.
 void install_world_hooks() {
-  // Path graphs join the live world's registry as their packs load.
-  path_graph_world.install({[]() -> path_graph_ref* {
-    return g_world != nullptr ? &g_world->path_graphs : nullptr;
-  }});
   trick_events.install({world_scaled_time});
   cowbell_world.install({world_scaled_time});
   render_skip.install({add_render_skip_frames});
@@ -255,7 +251,6 @@ void remove_world_hooks() {
   render_skip.reset();
   cowbell_world.reset();
   trick_events.reset();
-  path_graph_world.reset();
 }
 
 void remove_game_context() { game_context.reset(); }
@@ -350,7 +345,6 @@ const start_step app_steps[] = {
     // Whatever the game installed for the effects goes after their link.
     stop_only<remove_ise_game>("effect game services"),
     step<install_effects_link, remove_effects_link>("effects"),
-    step<install_orbiter_services, remove_orbiter_services>("orbiters"),
     step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_toa_services, remove_toa_services>("toa"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
@@ -361,14 +355,12 @@ const start_step app_steps[] = {
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
-    step<install_als_hero_services, remove_als_hero_services>("animation logic hero"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_hero_search_services, remove_hero_search_services>("hero searches"),
-    step<install_sound_terrain_services, remove_sound_terrain_services>("sound terrain"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),

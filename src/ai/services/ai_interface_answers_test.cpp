@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/civilian/car/ai_occupant_answers.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_flag_set.h"
 #include "core/strings/string_hash.h"
@@ -73,8 +74,9 @@ TEST_F(AiInterfaceAnswers, TheInstallerAnswersTheAiQuestions) {
   EXPECT_NE(damage_services().ai_flag_set, damage_services.defaults().ai_flag_set);
   EXPECT_NE(damage_services().ai_play_voice_line, damage_services.defaults().ai_play_voice_line);
   EXPECT_NE(damage_services().ai_animation_in_state, damage_services.defaults().ai_animation_in_state);
-  EXPECT_NE(occupant_hooks().behaviour_accepts_door, occupant_hooks.defaults().behaviour_accepts_door);
-  EXPECT_NE(occupant_hooks().leave_vehicle, occupant_hooks.defaults().leave_vehicle);
+  const occupant_services seats = ai_occupant_answers();
+  EXPECT_NE(seats.behaviour_accepts_door, nullptr);
+  EXPECT_NE(seats.leave_vehicle, nullptr);
 }
 
 TEST_F(AiInterfaceAnswers, ADeathWithTheAttachedFlagRaisesAiSymAttached) {
@@ -101,10 +103,11 @@ TEST_F(AiInterfaceAnswers, QuestionsAboutNoActorAnswerNo) {
   EXPECT_FALSE(damage_services().ai_flag_set(nullptr, 7));
   EXPECT_FALSE(damage_services().ai_animation_in_state(nullptr, compute_string_hash("idle")));
   damage_services().ai_play_voice_line(nullptr, compute_string_hash("death"));
-  EXPECT_FALSE(occupant_hooks().behaviour_accepts_door(nullptr));
-  occupant_hooks().leave_vehicle(nullptr, nullptr);
+  const occupant_services seats = ai_occupant_answers();
+  EXPECT_FALSE(seats.behaviour_accepts_door(nullptr));
+  seats.leave_vehicle(nullptr, nullptr);
   minded plain(false);
-  EXPECT_FALSE(occupant_hooks().behaviour_accepts_door(&plain));
+  EXPECT_FALSE(seats.behaviour_accepts_door(&plain));
 }
 
 }  // namespace

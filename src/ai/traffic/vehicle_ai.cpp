@@ -137,11 +137,11 @@ void vehicle_ai_detach(vehicle* v) {
 
 // ---- the vehicles' hooks --------------------------------------------------------------------
 
-namespace {
-
-void brain_frame(vehicle* v, float dt) {
+void vehicle_ai_brain_frame(vehicle* v, float dt) {
   if (vehicle_ai* ai = vehicle_ai_of(v)) ai->frame_advance(dt);
 }
+
+namespace {
 
 void hand_to_controls(vehicle* v, void* record, void* body, void* controller) {
   if (vehicle_ai* ai = vehicle_ai_of(v)) ai->ref_set_xyz(record, body, controller);
@@ -150,18 +150,12 @@ void hand_to_controls(vehicle* v, void* record, void* body, void* controller) {
 }  // namespace
 
 void install_vehicle_brain_services() {
-  vehicle_traffic_services traffic = vehicle_traffic();
-  traffic.brain_frame = brain_frame;
-  vehicle_traffic.install(traffic);
   vehicle_body_services body = vehicle_body_hooks();
   body.hand_to_controls = hand_to_controls;
   vehicle_body_hooks.install(body);
 }
 
 void remove_vehicle_brain_services() {
-  vehicle_traffic_services traffic = vehicle_traffic();
-  traffic.brain_frame = nullptr;
-  vehicle_traffic.install(traffic);
   vehicle_body_services body = vehicle_body_hooks();
   body.hand_to_controls = nullptr;
   vehicle_body_hooks.install(body);

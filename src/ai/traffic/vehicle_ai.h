@@ -79,8 +79,10 @@ inline vehicle_ai* vehicle_ai_of(const entity_base* e) {
 vehicle_ai* vehicle_ai_attach(vehicle* v);
 void vehicle_ai_detach(vehicle* v);
 
-// The hooks through which the vehicles reach their brains: the vehicle's
-// frame runs the brain's, and new or released physics objects reach the
+// The vehicle's frame runs its brain's (nothing without one); the vehicle
+// link installs it for the traffic table.
+void vehicle_ai_brain_frame(vehicle* v, float dt);
+// The hook through which new or released physics objects reach the brain's
 // record.
 void install_vehicle_brain_services();
 void remove_vehicle_brain_services();

@@ -442,8 +442,7 @@ void als_destroy(animation_logic_system* system) {
   delete system;
 }
 
-void install_als_services() {
-  actor_anim_services s = actor_anim();
+void als_actor_answers(actor_anim_services& s) {
   s.create_als = [](actor* owner, void* shared) -> animation_logic_system* {
     return als_create(owner, static_cast<const animation_logic_system_shared*>(shared));
   };
@@ -451,13 +450,6 @@ void install_als_services() {
   s.als_controller = [](animation_logic_system* system) -> animation_controller_handle* {
     return system ? system->controller_handle : nullptr;
   };
-  actor_anim.install(s);
-}
-
-void remove_als_services() {
-  actor_anim.reset(&actor_anim_services::create_als);
-  actor_anim.reset(&actor_anim_services::destroy_als);
-  actor_anim.reset(&actor_anim_services::als_controller);
 }
 
 }  // namespace als

@@ -23,6 +23,7 @@
 #include "resources/keys/resource_key.h"
 
 class actor;
+struct actor_anim_services;
 struct animation_controller_handle;
 
 namespace als {
@@ -205,10 +206,9 @@ animation_logic_system* als_create_from_key(actor* owner, const resource_key& ke
 // als_destroy).
 animation_logic_system* als_create(actor* owner, const animation_logic_system_shared* shared);
 void als_destroy(animation_logic_system* system);
-// Installs the actor's ALS creation, deletion and controller query.
-void install_als_services();
-// Takes back what install_als_services installed.
-void remove_als_services();
+// The actor's ALS creation, deletion and controller query, set into the
+// actor's animation table the animation controller installs.
+void als_actor_answers(actor_anim_services& s);
 
 // The id of the variable (stored or computed) whose name hashes to the
 // value, 0 when none does: the name the natives setting variables by name use

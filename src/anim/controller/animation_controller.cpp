@@ -710,6 +710,7 @@ void install_animation_controller_services() {
       if (layer.count > 0) return true;
     return false;
   };
+  als::als_actor_answers(s);
   actor_anim.install(s);
 }
 

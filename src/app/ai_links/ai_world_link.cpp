@@ -4,6 +4,7 @@
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/game/game.h"
+#include "app/entity_links/sound_terrain_link.h"
 #include "app/world_frame/world.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/handles/entity_handle.h"
@@ -17,6 +18,7 @@
 #include "render/city/view/world_view.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/hospital_list.h"
+#include "world/peds/small_images.h"
 
 namespace {
 
@@ -57,7 +59,9 @@ void install_ai_world_services() {
   carry_world.install(carry);
   // The civilians' medical emergencies ask the hospitals list.
   civilian_world.install({hospital_list_near, hospital_list_exists});
-  path_graph_services graphs = path_graph_world();
+  // Path graphs join the live world's registry as their packs load.
+  path_graph_services graphs{};
+  graphs.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
   graphs.line_clear = static_line_clear;
   path_graph_world.install(graphs);
   manip_services m = manip();
@@ -66,6 +70,10 @@ void install_ai_world_services() {
   sound_interface_services_t sound = sound_interface_services();
   sound.cut_scene_playing = cut_scene_playing;
   sound.line_blocked = static_line_blocked;
+  // The floor a sound names: the loaded terrain type set, and the material
+  // of the collision geometry an entity stands on.
+  sound.terrain_name = terrain_type_name;
+  sound.entity_terrain = entity_collision_terrain;
   sound_interface_services.install(sound);
   damage_interface_services d = damage_services();
   d.destroy_entity = destroy_entity;
@@ -74,10 +82,12 @@ void install_ai_world_services() {
 
 void remove_ai_world_services() {
   damage_services.reset(&damage_interface_services::destroy_entity);
+  sound_interface_services.reset(&sound_interface_services_t::entity_terrain);
+  sound_interface_services.reset(&sound_interface_services_t::terrain_name);
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
   sound_interface_services.reset(&sound_interface_services_t::cut_scene_playing);
   manip.reset(&manip_services::line_hits_world);
-  path_graph_world.reset(&path_graph_services::line_clear);
+  path_graph_world.reset();
   civilian_world.reset();
   carry_world.reset(&carry_services::camera);
 }

@@ -18,11 +18,13 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/rules/als_rule_sources.h"
+#include "app/anim_links/als_hero_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/runtime/interface_contract.h"
 
 // The weapon module's hand (als_ai_weapon_answers.cpp) and the combat
 // brain's pie (als_ai_combat_answers.cpp).
@@ -209,7 +211,7 @@ void install_als_ai_services() {
     return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
   }});
 
-  als::rule_source_services r = als::rule_sources();
+  als::rule_source_services r{};
   r.ai_params = [](actor* owner) -> const param_list* {
     ai_core* ai = core_of(owner);
     return ai != nullptr ? &ai->params : nullptr;
@@ -219,6 +221,11 @@ void install_als_ai_services() {
     ai_core* target = target_core(owner);
     return target != nullptr ? &target->params : nullptr;
   };
+  // The entity interfaces' named values and the hero's upgrades.
+  r.interface_number = interface_named_number;
+  r.interface_vector = interface_named_vector;
+  r.interface_text_hash = interface_named_text_hash;
+  r.upgrade_purchased = als_hero_upgrade_purchased;
   als::rule_sources.install(r);
 
   als_owner_services o = als_owner();
@@ -252,11 +259,9 @@ void remove_als_ai_services() {
   als_owner.reset(&als_owner_services::set_seated_in_car);
   als_owner.reset(&als_owner_services::in_world);
   als_owner.reset(&als_owner_services::in_vehicle);
-  als::rule_sources.reset(&als::rule_source_services::target_ai_params);
+  als::rule_sources.reset();
   als_ai.reset();
   als_ai_source.reset(&als_ai_source_services::pie_ring);
-  als::rule_sources.reset(&als::rule_source_services::inode_params);
-  als::rule_sources.reset(&als::rule_source_services::ai_params);
   als_ai_source.reset(&als_ai_source_services::hand_weapon);
   als_ai_source.reset(&als_ai_source_services::carry);
   als_ai_source.reset(&als_ai_source_services::cover_type);

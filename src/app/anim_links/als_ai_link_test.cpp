@@ -19,6 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_values.h"
 
@@ -48,6 +49,21 @@ class AlsAiLink : public entity_test::world_fixture {
   ai_test::ai_actor actor_{"reader"};
   ai_core* core() { return actor_.core; }
 };
+
+// The rules' sources are installed whole with the AI's: an interface's
+// named value reads through them, and nothing is left once taken back.
+TEST_F(AlsAiLink, TheRulesSourcesAreInstalledAndTakenBackWhole) {
+  time_interface* time = create_time_interface_on_demand(&actor_);
+  ASSERT_NE(time, nullptr);
+  time->dilation = 0.3f;
+  float n = 0.0f;
+  EXPECT_TRUE(als::rule_sources().interface_number(&actor_, compute_string_hash("time"),
+                                                   compute_string_hash("TIME_DILATION"), &n));
+  EXPECT_FLOAT_EQ(n, 0.3f);
+  remove_als_ai_services();
+  EXPECT_TRUE(als::rule_sources.at_default());
+  install_als_ai_services();
+}
 
 // A core without modules: its own values and parameters answer, every
 // module's question answers "missing".

@@ -135,9 +135,13 @@ const als::state_machine* tentacle_driver(entity_base* owner) {
   return base != nullptr && base->get_current_state() != nullptr ? base : nullptr;
 }
 
+}  // namespace
+
+bool als_tentacle_has_anim_state(entity_base* owner) { return tentacle_driver(owner) != nullptr; }
+
 // A state's float parameter gives one value; it serves as both the drive
 // value and the percentage a rising drive restarts from.
-bool tentacle_state_float(entity_base* owner, uint32_t name, float* value, float* second) {
+bool als_tentacle_state_float(entity_base* owner, uint32_t name, float* value, float* second) {
   const als::state_machine* base = tentacle_driver(owner);
   if (base == nullptr) return false;
   bool found = false;
@@ -147,8 +151,6 @@ bool tentacle_state_float(entity_base* owner, uint32_t name, float* value, float
   *second = v;
   return true;
 }
-
-}  // namespace
 
 void install_als_game_services() {
   als_interface_source_services i = als_interface_source();
@@ -193,18 +195,6 @@ void install_als_game_services() {
   };
   mocomp_interfaces.install(m);
 
-  scene_anim_player_host h = scene_anim_player_services();
-  h.cancel_physical_velocity = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    if (pi == nullptr) return false;
-    pi->cancel_velocity(vector3d(0, 0, 0), true);
-    return true;
-  };
-  h.clear_standing_parent = [](entity_base* e) {
-    if (standing_interface* s = standing_of(e)) s->set_standing_parent(nullptr);
-  };
-  scene_anim_player_services.install(h);
-
   als_physics_source_services p = als_physics_source();
   p.segment_hit = segment_hit;
   p.record_velocity = record_velocity;
@@ -228,27 +218,11 @@ void install_als_game_services() {
   o.manage_standing = manage_standing;
   als_owner.install(o);
 
-  tentacle_interface_services t = tentacle_interface_hooks();
-  t.has_anim_state = [](entity_base* owner) { return tentacle_driver(owner) != nullptr; };
-  t.state_float_param = tentacle_state_float;
-  tentacle_interface_hooks.install(t);
-
-  // Seated occupants ride the vehicle: each frame the occupant is snapped
-  // onto the vehicle's seat marker, the vehicle held where it is.
-  occupant_services seats = occupant_hooks();
-  seats.sync_align = [](entity_base* e, entity_base* vehicle) {
-    if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
-  };
-  occupant_hooks.install(seats);
-
   // A sync asked with a negative step takes the game's last frame.
   sync_alignment_game.install({[] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }});
 }
 
 void remove_als_game_services() {
-  occupant_hooks.reset(&occupant_services::sync_align);
-  tentacle_interface_hooks.reset(&tentacle_interface_services::state_float_param);
-  tentacle_interface_hooks.reset(&tentacle_interface_services::has_anim_state);
   als_owner.reset(&als_owner_services::manage_standing);
   als_owner.reset(&als_owner_services::update_capsule);
   als_owner.reset(&als_owner_services::time_scale);
@@ -258,8 +232,6 @@ void remove_als_game_services() {
   als_game_source.reset(&als_game_source_services::current_camera_po);
   als_physics_source.reset(&als_physics_source_services::record_velocity);
   als_physics_source.reset(&als_physics_source_services::segment_hit);
-  scene_anim_player_services.reset(&scene_anim_player_host::clear_standing_parent);
-  scene_anim_player_services.reset(&scene_anim_player_host::cancel_physical_velocity);
   mocomp_interfaces.reset(&mocomp_interface_services::get_floor_offset);
   mocomp_interfaces.reset(&mocomp_interface_services::set_standing_flags);
   als_interface_source.reset(&als_interface_source_services::occupant_entity);

@@ -58,9 +58,9 @@ TEST_F(AlsGameLink, TheOwnerIsCulledTimedAndTouchedAsItsEntityAndInterfacesSay) 
 
   // No logic system: nothing drives its tentacles.
   float value = 0.0f, second = 0.0f;
-  EXPECT_FALSE(tentacle_interface_hooks().has_anim_state(&owner));
-  EXPECT_FALSE(tentacle_interface_hooks().state_float_param(&owner, string_hash("TENTACLE_1").value, &value, &second));
-  EXPECT_FALSE(tentacle_interface_hooks().has_anim_state(nullptr));
+  EXPECT_FALSE(als_tentacle_has_anim_state(&owner));
+  EXPECT_FALSE(als_tentacle_state_float(&owner, string_hash("TENTACLE_1").value, &value, &second));
+  EXPECT_FALSE(als_tentacle_has_anim_state(nullptr));
 }
 
 // Stars mode is the spawn selection's byte; without the manager there is none.

@@ -1,6 +1,9 @@
 #pragma once
 // The animation rules that ask whether the hero has an upgrade read the
-// world's upgrade store, as the hero's interface reaches it.
+// world's upgrade store, as the hero's interface reaches it (the logic
+// system's AI link installs it with the rules' other sources).
 
-void install_als_hero_services();
-void remove_als_hero_services();
+#include <cstdint>
+
+// Whether the upgrade of that name is purchased.
+bool als_hero_upgrade_purchased(uint32_t name);

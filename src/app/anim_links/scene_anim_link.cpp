@@ -14,6 +14,8 @@
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "world/lights/light_source.h"
 
 namespace {
@@ -70,7 +72,7 @@ void file_member_in_world_list(entity_base* e) {
 }  // namespace
 
 void install_scene_anim_services() {
-  scene_anim_player_host h = scene_anim_player_services();
+  scene_anim_player_host h{};
   h.enable_scene_camera = []() -> entity_base* {
     camera* c = scene_camera();
     if (c == nullptr) return nullptr;
@@ -107,6 +109,18 @@ void install_scene_anim_services() {
   h.set_app_scene_byte = [](bool on) {
     if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = on;
   };
+  // A member taken into the scene stops where it is and leaves what it
+  // stood on.
+  h.cancel_physical_velocity = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    pi->cancel_velocity(vector3d(0, 0, 0), true);
+    return true;
+  };
+  h.clear_standing_parent = [](entity_base* e) {
+    auto* s = e != nullptr ? static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing)) : nullptr;
+    if (s != nullptr) s->set_standing_parent(nullptr);
+  };
   scene_anim_player_services.install(h);
 
   als_owner_services o = als_owner();
@@ -127,15 +141,5 @@ void install_scene_anim_services() {
 void remove_scene_anim_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::has_player_interface);
   als_owner.reset(&als_owner_services::animated_camera_current);
-  scene_anim_player_services.reset(&scene_anim_player_host::set_app_scene_byte);
-  scene_anim_player_services.reset(&scene_anim_player_host::file_in_world_list);
-  scene_anim_player_services.reset(&scene_anim_player_host::compute_sector);
-  scene_anim_player_services.reset(&scene_anim_player_host::destroy_light);
-  scene_anim_player_services.reset(&scene_anim_player_host::transport_directory);
-  scene_anim_player_services.reset(&scene_anim_player_host::create_light);
-  scene_anim_player_services.reset(&scene_anim_player_host::resume_ai);
-  scene_anim_player_services.reset(&scene_anim_player_host::suspend_ai);
-  scene_anim_player_services.reset(&scene_anim_player_host::place_game_camera);
-  scene_anim_player_services.reset(&scene_anim_player_host::end_scene_camera);
-  scene_anim_player_services.reset(&scene_anim_player_host::enable_scene_camera);
+  scene_anim_player_services.reset();
 }

@@ -46,15 +46,7 @@ void for_each_region_entity(region* r, void (*visit)(entity* e, void* context), 
 }  // namespace
 
 void install_entity_search_regions() {
-  entity_search_services s = entity_searches();
-  s.find_district = find_district;
-  s.gather_regions = gather_regions;
-  s.for_each_region_entity = for_each_region_entity;
-  entity_searches.install(s);
+  entity_search_regions.install({find_district, gather_regions, for_each_region_entity});
 }
 
-void remove_entity_search_regions() {
-  entity_searches.reset(&entity_search_services::find_district);
-  entity_searches.reset(&entity_search_services::gather_regions);
-  entity_searches.reset(&entity_search_services::for_each_region_entity);
-}
+void remove_entity_search_regions() { entity_search_regions.reset(); }

@@ -1,6 +1,7 @@
 #include "app/city_links/polytube_link.h"
 
 #include "ai/tentacle/state/tentacle_state.h"
+#include "app/anim_links/als_game_link.h"
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/polytube/polytube_services.h"
@@ -28,6 +29,8 @@ void install_polytube_services() {
   tentacle_interface_services tentacles{};
   tentacles.cut_scene_playing = cut_scene_playing;
   tentacles.world_entities = world_entities;
+  tentacles.has_anim_state = als_tentacle_has_anim_state;
+  tentacles.state_float_param = als_tentacle_state_float;
   tentacle_interface_hooks.install(tentacles);
   install_polytube_tentacle_services();
   // The entity layer's tentacle events write the records; the rest of the

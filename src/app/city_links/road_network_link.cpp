@@ -133,13 +133,6 @@ void set_vehicle_model(entity_base* e, uint32_t model_name) {
   vehicle_set_light_flags(v, v->model, false, false, false, false);
 }
 
-// The session's depot is the vehicles' model table.
-bool find_vehicle_model(uint32_t name_hash, void** model) {
-  if (g_vehicle_model_depot == nullptr) return false;
-  *model = g_vehicle_model_depot->find(name_hash);
-  return true;
-}
-
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
 
 bool vehicle_position(entity_base* v, vector3d* out) {
@@ -295,9 +288,6 @@ void install_road_region_services() {
   sidewalk_regions.install({loaded_region});
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
-  vehicle_entity_services models = vehicle_hooks();
-  models.find_model = find_vehicle_model;
-  vehicle_hooks.install(models);
   traffic_pool_services traffic{};
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
@@ -333,7 +323,6 @@ void remove_road_region_services() {
   sidewalk_regions.reset();
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
-  vehicle_hooks.reset(&vehicle_entity_services::find_model);
   traffic_pool_hooks.reset();
   traffic_render_hooks.reset();
   traffic_spawn_hooks.reset();

@@ -4,11 +4,15 @@
 #include "ai/civilian/car/ai_occupant_answers.h"
 #include "core/strings/string_hash.h"
 #include "ai/pathfinding/entity_orient.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
+#include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "anim/mocomp/sync/sync_alignment.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
@@ -48,12 +52,20 @@ bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
 }
 uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
 
+// The session's depot is the vehicles' model table.
+bool find_vehicle_model(uint32_t name_hash, void** model) {
+  if (g_vehicle_model_depot == nullptr) return false;
+  *model = g_vehicle_model_depot->find(name_hash);
+  return true;
+}
+
 
 }  // namespace
 
 void install_vehicle_services() {
-  // What the road network installed (the model table) stays.
-  vehicle_entity_services vehicles = vehicle_hooks();
+  vehicle_entity_services vehicles{};
+  vehicles.find_model = find_vehicle_model;
+  vehicles.enable_physics = vehicle_enable_physics;
   vehicles.setup = vehicle_setup;
   vehicles.model_applied = vehicle_model_applied;
   vehicles.mass_changed = vehicle_mass_changed;
@@ -61,21 +73,19 @@ void install_vehicle_services() {
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
-  // The AI's registration answers the door and leaving questions already.
-  const occupant_services ai = ai_occupant_answers();
-  occupant_services seats = occupant_hooks();
-  seats.set_ai_flag = ai.set_ai_flag;
-  seats.set_target_location = ai.set_target_location;
-  seats.ai_team = ai.ai_team;
-  seats.has_ai = ai.has_ai;
-  seats.team_likes = ai.team_likes;
-  seats.team_hates = ai.team_hates;
+  // The AI answers what the seats ask of the characters in them.
+  occupant_services seats = ai_occupant_answers();
   seats.orient_to = entity_orient_to;
   // A vehicle keeps its occupants out of its collisions while they sit in
   // it; the entry goes when they leave.
   seats.remove_collision_ignorance = [](entity_base* car, entity_base* e) {
     if (car == nullptr || e == nullptr || !car->is_actor()) return;
     static_cast<actor*>(car)->remove_collision_ignorance(e->handle);
+  };
+  // Seated occupants ride the vehicle: each frame the occupant is snapped
+  // onto the vehicle's seat marker, the vehicle held where it is.
+  seats.sync_align = [](entity_base* e, entity_base* vehicle) {
+    if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
   occupant_hooks.install(seats);
   ai_car_vehicle_services car = ai_car_vehicle_hooks();
@@ -85,7 +95,15 @@ void install_vehicle_services() {
   car.set_windows_visible = vehicle_set_windows_visible;
   ai_car_vehicle_hooks.install(car);
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
-  vehicle_traffic_services traffic = vehicle_traffic();
+  vehicle_traffic_services traffic{};
+  // What the vehicles and the hero's car moves ask of the traffic table.
+  traffic.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
+  traffic.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
+  traffic.claim = [](entity_base* e) -> entity_base* {
+    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
+  };
+  // The vehicle's frame runs its brain's.
+  traffic.brain_frame = vehicle_ai_brain_frame;
   traffic.mode = [](entity_base* e) -> uint32_t {
     return e != nullptr && e->is_vehicle() && !e->is_vehicle_placeholder()
                ? vehicle_get_condition(static_cast<vehicle*>(e))
@@ -98,17 +116,9 @@ void install_vehicle_services() {
 }
 
 void remove_vehicle_services() {
-  vehicle_traffic.reset(&vehicle_traffic_services::mode);
-  vehicle_traffic.reset(&vehicle_traffic_services::convert_parked);
+  vehicle_traffic.reset();
   ai_car_vehicle_hooks.reset();
-  occupant_hooks.reset(&occupant_services::set_ai_flag);
-  occupant_hooks.reset(&occupant_services::orient_to);
-  occupant_hooks.reset(&occupant_services::remove_collision_ignorance);
-  occupant_hooks.reset(&occupant_services::set_target_location);
-  occupant_hooks.reset(&occupant_services::ai_team);
-  occupant_hooks.reset(&occupant_services::has_ai);
-  occupant_hooks.reset(&occupant_services::team_likes);
-  occupant_hooks.reset(&occupant_services::team_hates);
+  occupant_hooks.reset();
   remove_vehicle_brain_services();
   vehicle_hooks.reset();
 }

@@ -209,8 +209,9 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   vehicle_physics_descriptions().clear();
 }
 
-// The depot's set-up hook gives a vehicle its model record, which a car
-// traffic takes back into a record hands on; an unknown name leaves none.
+// The depot's set-up hook gives a vehicle its model record (the vehicles'
+// model table, looked up in the session's depot), which a car traffic takes
+// back into a record hands on; an unknown name leaves none.
 TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   vehicle_model cab{};
   cab.name = compute_string_hash("cab");
@@ -220,12 +221,14 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   depot.models.data = models;
   g_vehicle_model_depot = &depot;
   install_road_region_services();
+  install_vehicle_services();
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
   vehicle_depot_hooks().set_model(car, cab.name);
   EXPECT_EQ(car->model, &cab);
   vehicle_depot_hooks().set_model(car, compute_string_hash("bus"));
   EXPECT_EQ(car->model, nullptr);
+  remove_vehicle_services();
   remove_road_region_services();
   depot.models.data = nullptr;
   depot.models.count = 0;

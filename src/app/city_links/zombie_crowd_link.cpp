@@ -5,6 +5,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/trackers/entity_tracker_links.h"
 #include "ui/screens/loading_screen.h"
 #include "world/zombies/zombie_crowd.h"
 
@@ -21,8 +22,9 @@ bool crowd_paused() {
 }  // namespace
 
 void install_zombie_crowd_services() {
-  // The user interface installed the mini-map marker before us; it stays.
-  zombie_crowd_world_services s = zombie_crowd_world();
+  // A zombie's mini-map marker is its tracker's.
+  zombie_crowd_world_services s{};
+  s.set_mini_map_active = entity_tracker_set_mini_map_active;
   s.paused = crowd_paused;
   s.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
   // TODO(world): in_zone asks whether a position lies in a ped zone of kind
@@ -33,6 +35,7 @@ void install_zombie_crowd_services() {
 }
 
 void remove_zombie_crowd_services() {
+  zombie_crowd_world.reset(&zombie_crowd_world_services::set_mini_map_active);
   zombie_crowd_world.reset(&zombie_crowd_world_services::world_entities);
   zombie_crowd_world.reset(&zombie_crowd_world_services::paused);
 }

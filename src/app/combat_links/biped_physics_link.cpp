@@ -2,6 +2,7 @@
 
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "app/game/game.h"
+#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll/ragdoll.h"
@@ -74,8 +75,10 @@ void install_biped_physics_services() {
   };
   biped_physics_ops.install(s);
 
-  // A push off an animated platform carries its motion over the game's frame.
-  physical_ragdoll_services r = physical_ragdolls();
+  // A push off an animated platform carries its motion over the game's frame;
+  // an actor entering the weapon trigger is knocked down.
+  physical_ragdoll_services r{};
+  r.weapon_trigger_entered = knockdown_sphere_on_enter;
   r.frame_seconds = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
   r.create_weapon_trigger = create_weapon_trigger;
   r.delete_weapon_trigger = delete_weapon_trigger;
@@ -84,7 +87,5 @@ void install_biped_physics_services() {
 
 void remove_biped_physics_services() {
   biped_physics_ops.reset();
-  physical_ragdolls.reset(&physical_ragdoll_services::frame_seconds);
-  physical_ragdolls.reset(&physical_ragdoll_services::create_weapon_trigger);
-  physical_ragdolls.reset(&physical_ragdoll_services::delete_weapon_trigger);
+  physical_ragdolls.reset();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Lends the biped physics motion compensator the physics area's lock and the
 // ragdoll's operations (impulses, pose drive and its release); the
-// compensator's biped is the physics area's ragdoll record.
+// compensator's biped is the physics area's ragdoll record. Installs the
+// physical interface's ragdoll table whole: the weapon trigger, its
+// knockdown callback (the damage interface's) and the frame time.
 
 void install_biped_physics_services();
 void remove_biped_physics_services();

@@ -13,6 +13,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "world/objects/triggers/sphere_trigger.h"
@@ -61,6 +62,14 @@ TEST_F(WeaponRagdoll, TheTriggerFollowsTheOwnerAndGoesWithTheRagdoll) {
   EXPECT_EQ(pi->weapon_trigger, 0u);
   EXPECT_EQ(entity_from_handle(handle), nullptr) << "the trigger was deleted";
   EXPECT_FALSE(pi->has_knockdown_sphere());
+}
+
+// The ragdolls' one installer hands the trigger its knockdown callback too.
+TEST_F(WeaponRagdoll, TheTriggerKnocksDownWhoEntersIt) {
+  EXPECT_EQ(physical_ragdolls().weapon_trigger_entered, &knockdown_sphere_on_enter);
+  remove_biped_physics_services();
+  EXPECT_TRUE(physical_ragdolls.at_default());
+  install_biped_physics_services();
 }
 
 TEST_F(WeaponRagdoll, NoOwnerMakesNoTrigger) {

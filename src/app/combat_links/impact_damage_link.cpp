@@ -4,10 +4,8 @@
 #include "ai/states/reactions/wounded_state.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/physical/physical_interface_props.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/objects/triggers/trigger.h"
 
@@ -55,14 +53,9 @@ void install_impact_damage_services() {
   };
   d.trigger_entered_entity = trigger_entered_entity;
   ::damage_services.install(d);
-
-  physical_ragdoll_services ragdolls = physical_ragdolls();
-  ragdolls.weapon_trigger_entered = knockdown_sphere_on_enter;
-  physical_ragdolls.install(ragdolls);
 }
 
 void remove_impact_damage_services() {
-  physical_ragdolls.reset(&physical_ragdoll_services::weapon_trigger_entered);
   ::damage_services.reset(&damage_interface_services::trigger_entered_entity);
   ::damage_services.reset(&damage_interface_services::quest_event);
   wounded_state::damage.reset(&wounded_state::damage_services::apply_wall_damage);

@@ -2,8 +2,7 @@
 // Impact damage joined to its callers and to what it asks of the areas
 // above the damage interface: the jump flight's and the wounded state's
 // landings and wall hits go to the damage interface's one fall and one wall
-// operation; the knockdown sphere's enter callback goes on the physical
-// interface's weapon trigger; the roof throw kill reaches the quest manager;
+// operation; the roof throw kill reaches the quest manager;
 // the trigger tells which entity entered it.
 
 void install_impact_damage_services();

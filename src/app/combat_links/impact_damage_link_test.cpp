@@ -12,11 +12,9 @@
 #include "ai/states/reactions/wounded_state.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/damage/hits/damage_impacts.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/physical/physical_interface_props.h"
 #include "world/objects/triggers/trigger.h"
 
 namespace {
@@ -63,7 +61,6 @@ TEST_F(ImpactDamageLink, TheAiHooksDealImpactDamage) {
 }
 
 TEST_F(ImpactDamageLink, TheKnockdownSphereKnowsWhoEnteredIt) {
-  EXPECT_EQ(physical_ragdolls().weapon_trigger_entered, &knockdown_sphere_on_enter);
   trigger t(string_hash("sphere"));
   t.last_entity = victim->handle;
   EXPECT_EQ(damage_services().trigger_entered_entity(t.handle), victim->handle);

@@ -30,19 +30,6 @@ namespace {
 
 // A slim actor's behaviour node keeps the flag; any other actor's car module
 // its in-car byte.
-bool actor_is_inside_car(const actor* a) {
-  auto* owner = const_cast<actor*>(a);
-  ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
-  if (core == nullptr) return false;
-  if (ai_is_slim_actor(owner)) return ai_get_ai_flag(owner, string_hash("is_inside_car").value);
-  auto* car = static_cast<ai_car_inode*>(core->get_inode(ai_car_inode::module_kind));
-  return car != nullptr && car->in_car != 0;
-}
-
-void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
-  if (core != nullptr) core->set_pending_sound(sound);
-}
-
 // ---- impact sounds ----
 
 sound_interface* sound_of(entity_base* e) {
@@ -158,14 +145,6 @@ void record_collision(entity_base* e, const vector3d& normal, const vector3d& po
   if (other != 0) pi->last_bounce_entity = other;
 }
 
-void physical_move_to(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity) {
-  if (physical_interface* pi = find_physical_interface(e)) pi->commit_motion(dt, m, velocity);
-}
-
-void physical_set_velocity(entity_base* e, const vector3d& v) {
-  if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
-}
-
 // "PARTICLE_EVENT": the running mission's function of that name, spawned for
 // the entity on the mission script's global instance and run at once. False
 // between missions, for a mission not yet started, or without the function.
@@ -191,13 +170,6 @@ script_instance* entity_script_instance(entity_base* e) {
 }  // namespace
 
 void install_actor_answers() {
-  actor_ai_services ai = actor_ai();
-  ai.team_hates = ai_team_hates;
-  ai.team_likes = ai_team_likes;
-  ai.is_inside_car = actor_is_inside_car;
-  ai.play_sound_on_transition = core_play_sound_on_transition;
-  actor_ai.install(ai);
-
   actor_interface_services in = actor_interfaces();
   in.remove_vehicle_physics = remove_vehicle_physics;
   in.restore_vehicle_physics = restore_vehicle_physics;
@@ -228,9 +200,6 @@ void install_actor_answers() {
   r.find_morph = [](uint32_t name_hash, const char*) { return nglGetMorph(name_hash); };
   actor_render.install(r);
 
-  vehicle_entity_services v = vehicle_hooks();
-  v.enable_physics = vehicle_enable_physics;
-  vehicle_hooks.install(v);
   phys_vehicles.install({vehicle_wheels, vehicle_mode});
 
   trajectory_entity_services t = trajectory_entity();
@@ -238,20 +207,13 @@ void install_actor_answers() {
   t.physical_velocity = physical_velocity;
   t.record_collision = record_collision;
   trajectory_entity.install(t);
-  motion_apply_services m = motion_apply();
-  m.move_to = physical_move_to;
-  m.set_velocity = physical_set_velocity;
-  motion_apply.install(m);
 }
 
 void remove_actor_answers() {
-  motion_apply.reset(&motion_apply_services::move_to);
-  motion_apply.reset(&motion_apply_services::set_velocity);
   trajectory_entity.reset(&trajectory_entity_services::physical_flags);
   trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
   trajectory_entity.reset(&trajectory_entity_services::record_collision);
   phys_vehicles.reset();
-  vehicle_hooks.reset(&vehicle_entity_services::enable_physics);
   entity_event_cues.reset(&entity_event_services::mission_manager_state);
   script_spawn.reset();
   actor_script.reset(&actor_script_services::run_mission_function_for);
@@ -267,8 +229,4 @@ void remove_actor_answers() {
   actor_interfaces.reset(&actor_interface_services::impact_level);
   actor_interfaces.reset(&actor_interface_services::set_impact_level);
   actor_interfaces.reset(&actor_interface_services::set_impact_field);
-  actor_ai.reset(&actor_ai_services::team_hates);
-  actor_ai.reset(&actor_ai_services::team_likes);
-  actor_ai.reset(&actor_ai_services::is_inside_car);
-  actor_ai.reset(&actor_ai_services::play_sound_on_transition);
 }

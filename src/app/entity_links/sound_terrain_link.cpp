@@ -1,9 +1,7 @@
 #include "app/entity_links/sound_terrain_link.h"
 
 #include "entity/model/entity_base.h"
-#include "interfaces/sound/sound_interface.h"
 #include "physics/collision_geometry.h"
-#include "world/peds/small_images.h"
 
 int32_t entity_collision_terrain(entity_base* e) {
   const collision_geometry* g = e != nullptr ? e->get_colgeom() : nullptr;
@@ -20,16 +18,4 @@ int32_t entity_collision_terrain(entity_base* e) {
     default:
       return -1;
   }
-}
-
-void install_sound_terrain_services() {
-  sound_interface_services_t s = sound_interface_services();
-  s.terrain_name = terrain_type_name;
-  s.entity_terrain = entity_collision_terrain;
-  sound_interface_services.install(s);
-}
-
-void remove_sound_terrain_services() {
-  sound_interface_services.reset(&sound_interface_services_t::terrain_name);
-  sound_interface_services.reset(&sound_interface_services_t::entity_terrain);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ai_links/ai_world_link.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -50,7 +51,7 @@ class SoundTerrain : public ::testing::Test {
   void SetUp() override {
     saved = sound_interface_services();
     entity_handle_table_init();
-    install_sound_terrain_services();
+    install_ai_world_services();
     owner = query_test::make_in_place<actor>();
     floor = query_test::make_in_place<actor>();
     pose.set_identity();
@@ -60,7 +61,7 @@ class SoundTerrain : public ::testing::Test {
     sound = create_sound_interface_on_demand(owner);
   }
   void TearDown() override {
-    remove_sound_terrain_services();
+    remove_ai_world_services();
     sound_interface_services.install(saved);
     floor->colgeom = nullptr;
     delete owner->interfaces;

@@ -126,14 +126,14 @@ void variant_set_random(entity_base* e) {
 
 }  // namespace
 
-void install_variant_services() {
-  entity_draw_services draw = entity_draw();
+void variant_draw_answers(entity_draw_services& draw) {
   draw.variant_value = variant_value;
   draw.card_fields = card_fields;
   draw.card_create_materials = card_create_materials;
   draw.render_override = variant_render_override;
-  entity_draw.install(draw);
+}
 
+void install_variant_services() {
   actor_interface_services actor = actor_interfaces();
   actor.simple_variant = simple_variant;
   actor.set_simple_variant = set_simple_variant;
@@ -154,13 +154,6 @@ void install_variant_services() {
 }
 
 void remove_variant_services() {
-  entity_draw_services draw = entity_draw();
-  draw.variant_value = entity_draw.defaults().variant_value;
-  draw.card_fields = entity_draw.defaults().card_fields;
-  draw.card_create_materials = entity_draw.defaults().card_create_materials;
-  draw.render_override = entity_draw.defaults().render_override;
-  entity_draw.install(draw);
-
   actor_interface_services actor = actor_interfaces();
   actor.simple_variant = actor_interfaces.defaults().simple_variant;
   actor.set_simple_variant = actor_interfaces.defaults().set_simple_variant;

@@ -7,6 +7,13 @@
 // and of the palette character materials), and the renderer's per-frame
 // passes over the queued cards and the merged meshes waiting to be freed.
 
+struct entity_draw_services;
+
+// The drawing's reads of an entity's variant and card interfaces (its value,
+// its card fields and their materials, the render override), set into the
+// table the entity draw link installs.
+void variant_draw_answers(entity_draw_services& draw);
+
 void install_variant_services();
 void remove_variant_services();
 

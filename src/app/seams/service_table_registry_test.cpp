@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
+#include "anim/mocomp/mocomp_interfaces.h"
 #include "app/seams/seam_report.h"
 #include "core/base/render_skip.h"
 #include "core/base/service_table_list.h"
-#include "interfaces/rpg/reward_services.h"
 
 namespace {
 
@@ -148,26 +148,28 @@ TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree)
 }
 
 void add_other_frames(int32_t) {}
-void award_none(int32_t) {}
-void event_none(int32_t) {}
+bool player_none(entity_base*) { return false; }
+bool floor_none(entity_base*, float*) { return false; }
 
 // With refusal on, a table listed as assembled from several files takes
 // each file's members over the others'; an unlisted one refuses the second.
 TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
   const bool was = service_table_entry::refuse_second_installer(true);
-  rewards.reset();
-  EXPECT_TRUE(rewards.install({.award_achievement = award_none}));
-  reward_services assembled = rewards();
-  assembled.quest_game_event = event_none;
-  EXPECT_TRUE(rewards.install(assembled));
-  EXPECT_EQ(rewards().award_achievement, &award_none);
-  EXPECT_EQ(rewards().quest_game_event, &event_none);
+  mocomp_interfaces.reset();
+  mocomp_interface_services first{};
+  first.has_player_interface = player_none;
+  EXPECT_TRUE(mocomp_interfaces.install(first));
+  mocomp_interface_services assembled = mocomp_interfaces();
+  assembled.get_floor_offset = floor_none;
+  EXPECT_TRUE(mocomp_interfaces.install(assembled));
+  EXPECT_EQ(mocomp_interfaces().has_player_interface, &player_none);
+  EXPECT_EQ(mocomp_interfaces().get_floor_offset, &floor_none);
   render_skip.reset();
   EXPECT_TRUE(render_skip.install({add_no_frames}));
   EXPECT_FALSE(render_skip.install({add_other_frames}));
   EXPECT_EQ(render_skip().add_frames, &add_no_frames);
   service_table_entry::refuse_second_installer(was);
-  rewards.reset();
+  mocomp_interfaces.reset();
   render_skip.reset();
 }
 

@@ -31,18 +31,19 @@ constexpr const char* members_8[] = {"set_up"};
 constexpr const char* members_9[] = {"stop_all_effects", "ise_request"};
 constexpr const char* members_10[] = {"footstep", "hand_plant", "play_sound", "trail", "ragdoll_collision", "mission_manager_state"};
 constexpr const char* members_11[] = {"animation_driven_cleared", "stop_sounds"};
-constexpr const char* members_12[] = {"visit_sphere", "find_district", "gather_regions", "for_each_region_entity", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
-constexpr const char* members_13[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger"};
-constexpr const char* members_14[] = {"world_exists", "render_frame_number", "pack_building_mode", "queue_entity_handle", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry", "dynamic_collision_insert", "dynamic_collision_remove", "limbo_add", "limbo_remove", "belongs_in_limbo", "find_entity_template", "resource_context_push", "resource_context_pop"};
-constexpr const char* members_15[] = {"is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near", "camera_position"};
-constexpr const char* members_16[] = {"hero", "camera", "paused", "clock", "frame"};
-constexpr const char* members_17[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
-constexpr const char* members_18[] = {"create", "destroy", "tip", "face_point"};
-constexpr const char* members_19[] = {"time_factor"};
-constexpr const char* members_20[] = {"add_to_pack_group", "current_act", "destroy_entity", "world_entities", "set_physical_interface_flag"};
-constexpr const char* members_21[] = {"argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
-constexpr const char* members_22[] = {"setup", "set_mode", "enable_physics", "teardown", "find_model", "model_applied", "mass_changed"};
-constexpr const char* members_23[] = {"trigger_made"};
+constexpr const char* members_12[] = {"find_district", "gather_regions", "for_each_region_entity"};
+constexpr const char* members_13[] = {"visit_sphere", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
+constexpr const char* members_14[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger"};
+constexpr const char* members_15[] = {"world_exists", "render_frame_number", "pack_building_mode", "queue_entity_handle", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry", "dynamic_collision_insert", "dynamic_collision_remove", "limbo_add", "limbo_remove", "belongs_in_limbo", "find_entity_template", "resource_context_push", "resource_context_pop"};
+constexpr const char* members_16[] = {"is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near", "camera_position"};
+constexpr const char* members_17[] = {"hero", "camera", "paused", "clock", "frame"};
+constexpr const char* members_18[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
+constexpr const char* members_19[] = {"create", "destroy", "tip", "face_point"};
+constexpr const char* members_20[] = {"time_factor"};
+constexpr const char* members_21[] = {"add_to_pack_group", "current_act", "destroy_entity", "world_entities", "set_physical_interface_flag"};
+constexpr const char* members_22[] = {"argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
+constexpr const char* members_23[] = {"setup", "set_mode", "enable_physics", "teardown", "find_model", "model_applied", "mass_changed"};
+constexpr const char* members_24[] = {"trigger_made"};
 
 constexpr service_table_row rows[] = {
     {"entity", "actor_ai", &actor_ai, members_0, 20},
@@ -57,18 +58,19 @@ constexpr service_table_row rows[] = {
     {"entity", "entity_effects", &entity_effects, members_9, 2},
     {"entity", "entity_event_cues", &entity_event_cues, members_10, 6},
     {"entity", "entity_interfaces", &entity_interfaces, members_11, 2},
-    {"entity", "entity_searches", &entity_searches, members_12, 8},
-    {"entity", "entity_triggers", &entity_triggers, members_13, 8},
-    {"entity", "entity_world", &entity_world, members_14, 19},
-    {"entity", "fakir_view", &fakir_view, members_15, 5},
-    {"entity", "game_context", &game_context, members_16, 5},
-    {"entity", "polytube_render", &polytube_render, members_17, 9},
-    {"entity", "polytube_tentacles", &polytube_tentacles, members_18, 4},
-    {"entity", "polytube_world", &polytube_world, members_19, 1},
-    {"entity", "scene_entity_world", &scene_entity_world, members_20, 5},
-    {"entity", "script_callbacks", &script_callbacks, members_21, 9},
-    {"entity", "vehicle_hooks", &vehicle_hooks, members_22, 7},
-    {"entity", "water_box_hooks", &water_box_hooks, members_23, 1},
+    {"entity", "entity_search_regions", &entity_search_regions, members_12, 3},
+    {"entity", "entity_searches", &entity_searches, members_13, 5},
+    {"entity", "entity_triggers", &entity_triggers, members_14, 8},
+    {"entity", "entity_world", &entity_world, members_15, 19},
+    {"entity", "fakir_view", &fakir_view, members_16, 5},
+    {"entity", "game_context", &game_context, members_17, 5},
+    {"entity", "polytube_render", &polytube_render, members_18, 9},
+    {"entity", "polytube_tentacles", &polytube_tentacles, members_19, 4},
+    {"entity", "polytube_world", &polytube_world, members_20, 1},
+    {"entity", "scene_entity_world", &scene_entity_world, members_21, 5},
+    {"entity", "script_callbacks", &script_callbacks, members_22, 9},
+    {"entity", "vehicle_hooks", &vehicle_hooks, members_23, 7},
+    {"entity", "water_box_hooks", &water_box_hooks, members_24, 1},
 };
 
 }  // namespace

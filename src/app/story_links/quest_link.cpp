@@ -270,15 +270,6 @@ void item_from_entry(const quest_conversation::entry&, quest_conversation_item* 
   out->kind = quest_conversation_play::entry_item_kind;
 }
 
-// ---- the markers' texts ----
-
-const char* localized_text_for_hash(uint32_t hash) {
-  const localized_string_table* table = global_text_table();
-  const int32_t index = table != nullptr ? find_global_text_index(hash) : -1;
-  const char* text = index >= 0 ? table->get_string_by_index(index) : nullptr;
-  return text != nullptr && text[0] != '\0' ? text : nullptr;
-}
-
 }  // namespace
 
 void install_quest_services() {
@@ -315,14 +306,9 @@ void install_quest_services() {
   c.drop_conversation = drop_conversation;
   c.item_from_entry = item_from_entry;
   quest_conversation_hooks.install(c);
-
-  quest_marker_services m = quest_marker_hooks();
-  m.localized_text_for_hash = localized_text_for_hash;
-  quest_marker_hooks.install(m);
 }
 
 void remove_quest_services() {
-  quest_marker_hooks.reset(&quest_marker_services::localized_text_for_hash);
   // Whatever the menu still plays goes before the records it walks.
   if (conversation_menu_system* m = menu())
     for (auto& [c, play] : plays()) m->ReleaseConversation(&play->record, false);

@@ -22,30 +22,12 @@ constexpr const char* assembled_from_several[] = {
     "pack_streaming_services",       // pack_streaming: app/game_packs, audio/game_sound, ui/register_ui, world/register_world
     "mission_ui_services",           // mission_ui: app/mission, ui/{face_buttons,mission_ui_link,register_ui}
     "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai
-    "vehicle_traffic_services",      // vehicle_traffic: ai/{ai_core_setup,vehicle_ai}, app/vehicle
-    "occupant_services",             // occupant_hooks: ai/ai_interface_answers, app/{als_game,vehicle}
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
-    "als::rule_source_services",     // als::rule_sources: app/{als_ai,als_hero}, interfaces/interface_contract
-    "vehicle_entity_services",       // vehicle_hooks: app/{road_network,vehicle,actor_answers}
     "entity_event_services",         // entity_event_cues: app/actor_answers, interfaces/sound, physics/actor_collision_services
-    "entity_draw_services",          // entity_draw: app/{entity_draw,morph_render,variant}
-    "actor_ai_services",             // actor_ai: ai/ai_core_setup, app/actor_answers
-    "actor_anim_services",           // actor_anim: anim/{animation_logic_system,animation_controller}
-    "path_graph_services",           // path_graph_world: app/{ai_world,register_app}
-    "sound_interface_services_t",    // sound_interface_services: app/{ai_world,sound_terrain}
-    "scene_anim_player_host",        // scene_anim_player_services: app/{als_game,scene_anim}
-    "tentacle_interface_services",   // tentacle_interface_hooks: app/{als_game,polytube}
-    "entity_search_services",        // entity_searches: app/entity_search, physics/entity_search_answers
-    "reward_services",               // rewards: app/{orbiter,reward}
-    "zombie_crowd_world_services",   // zombie_crowd_world: app/zombie_crowd, ui/entity_tracker_links
-    "physical_ragdoll_services",     // physical_ragdolls: app/{biped_physics,impact_damage}
     "actor_script_services",         // actor_script: app/actor_answers, script/script_executable_services
     "actor_render_services",         // actor_render: app/actor_answers, render/entity_draw_install
-    "motion_apply_services",         // motion_apply: app/actor_answers, interfaces/interface_contract
     "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
     "quest_manager_services",        // quest_manager_hooks: app/quest, ui/register_ui
-    "quest_marker_services",         // quest_marker_hooks: app/quest, ui/fog_marker
-    "vm_thread_end_services",        // vm_thread_end: natives/game_natives keeps the earlier member and calls it
 };
 
 // "const char* service_table_detail::type_name() [with T = x_services]"

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr entity_search_services search_defaults = answering_nothing<entity_search_services>();
+constexpr entity_search_region_services region_defaults = answering_nothing<entity_search_region_services>();
 
 // The result list has no bound of its own beyond this: a search that would
 // pass it reports the overflow and keeps what it has.
@@ -141,6 +142,7 @@ uint32_t g_pair_capacity = 0;
 }  // namespace
 
 constinit service_table<entity_search_services> entity_searches{search_defaults};
+constinit service_table<entity_search_region_services> entity_search_regions{region_defaults};
 
 bool entity_passes_search_mask(entity_base* e, uint32_t mask) {
   using namespace search_mask;
@@ -210,11 +212,11 @@ uint32_t find_entities_in_radius_legacy(uint32_t mask, const vector3d& centre, f
   results_clear();
   region* district = r;
   if (!district) {
-    district = entity_searches().find_district(centre);
+    district = entity_search_regions().find_district(centre);
     if (!district) return 0;
   }
   region* gathered[max_gathered_regions];
-  uint32_t n = entity_searches().gather_regions(centre, radius, district, gathered, max_gathered_regions);
+  uint32_t n = entity_search_regions().gather_regions(centre, radius, district, gathered, max_gathered_regions);
   if (n > max_gathered_regions) n = max_gathered_regions;
   legacy_search s{};
   s.slot = entity_query_buffer_acquire(true);
@@ -227,7 +229,7 @@ uint32_t find_entities_in_radius_legacy(uint32_t mask, const vector3d& centre, f
   if (mask & search_mask::filter_flag_19) s.filter.options |= find_entities_dynamic_collision_filter::flag_19;
   if (mask & search_mask::filter_test_20) s.filter.options |= find_entities_dynamic_collision_filter::test_20;
   for (uint32_t i = 0; i < n; ++i)
-    if (gathered[i]) entity_searches().for_each_region_entity(gathered[i], visit_for_legacy, &s);
+    if (gathered[i]) entity_search_regions().for_each_region_entity(gathered[i], visit_for_legacy, &s);
   entity_query_buffer_release(s.slot, true);
   return find_entities_result_count();
 }

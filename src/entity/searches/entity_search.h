@@ -59,20 +59,14 @@ struct find_entities_dynamic_collision_filter {
   bool accept(entity_base* e) const;
 };
 
-// What the searches ask of the areas that own the spatial structures and
-// the line checks: the collision area answers the entity grid walk, the line
-// checks, geometry bounds and distances and the collision system's entity
-// test; the app the districts, regions and their entity lists.
+// What the searches ask of the collision area, which owns the spatial
+// structures and the line checks: the entity grid walk, the line checks,
+// geometry bounds and distances and the collision system's entity test.
 struct entity_search_services {
   // Calls visit for every entity filed in the subdivision boxes the sphere
   // touches until it answers non-zero.
   void (*visit_sphere)(const vector3d& centre, float radius, uint32_t (*visit)(entity* e, void* context),
                        void* context);
-  region* (*find_district)(const vector3d& centre);
-  // The regions within the radius (at most max), their count.
-  uint32_t (*gather_regions)(const vector3d& centre, float radius, region* district, region** out, uint32_t max);
-  // Calls visit for each entity filed in the region, under the region's lock.
-  void (*for_each_region_entity)(region* r, void (*visit)(entity* e, void* context), void* context);
   // A line from start to end under the entity filter and one of the two
   // static filters; true on a hit, with the hit entity's handle (0 for the
   // world).
@@ -85,6 +79,18 @@ struct entity_search_services {
   float (*colgeom_distance)(entity_base* e, const vector3d& point);
 };
 extern service_table<entity_search_services> entity_searches;
+
+// What the region walk of the searches asks of the world's districts (the
+// app installs them): the district at a point, the regions near it and
+// their entity lists.
+struct entity_search_region_services {
+  region* (*find_district)(const vector3d& centre);
+  // The regions within the radius (at most max), their count.
+  uint32_t (*gather_regions)(const vector3d& centre, float radius, region* district, region** out, uint32_t max);
+  // Calls visit for each entity filed in the region, under the region's lock.
+  void (*for_each_region_entity)(region* r, void (*visit)(entity* e, void* context), void* context);
+};
+extern service_table<entity_search_region_services> entity_search_regions;
 
 // The shared result list of the searches, emptied by each search.
 entity** find_entities_results();

@@ -1,10 +1,10 @@
 #include "interfaces/runtime/interface_contract.h"
 
-#include "anim/als/rules/als_rule_sources.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/sweep/motion_support.h"
 
@@ -32,29 +32,34 @@ bool interface_named_text_hash(actor* owner, uint32_t type_name, uint32_t name, 
   return true;
 }
 
-// The rules' table has members other areas answer (the AI's lists, the
-// hero's upgrades): only these three are the interfaces' to set or take back.
+namespace {
+
+// A moved body's motion goes to its physical interface.
+void physical_move_to(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->commit_motion(dt, m, velocity);
+}
+
+void physical_set_velocity(entity_base* e, const vector3d& v) {
+  if (physical_interface* pi = find_physical_interface(e)) pi->set_velocity(v);
+}
+
+}  // namespace
+
 void interface_contract_install() {
-  als::rule_source_services s = als::rule_sources();
-  s.interface_number = interface_named_number;
-  s.interface_vector = interface_named_vector;
-  s.interface_text_hash = interface_named_text_hash;
-  als::rule_sources.install(s);
   // A moved body's step: its own time, or the world's.
   motion_apply_services m = motion_apply();
   m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
   m.global_time_factor = [] { return time_interface_world_factor(false); };
+  m.move_to = physical_move_to;
+  m.set_velocity = physical_set_velocity;
   motion_apply.install(m);
 }
 
 void interface_contract_remove() {
-  als::rule_source_services s = als::rule_sources();
-  s.interface_number = nullptr;
-  s.interface_vector = nullptr;
-  s.interface_text_hash = nullptr;
-  als::rule_sources.install(s);
   motion_apply_services m = motion_apply();
   m.frame_delta = nullptr;
   m.global_time_factor = nullptr;
+  m.move_to = nullptr;
+  m.set_velocity = nullptr;
   motion_apply.install(m);
 }

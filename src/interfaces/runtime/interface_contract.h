@@ -1,10 +1,10 @@
 #pragma once
 // What the entity interfaces answer to the areas below them through the
-// hooks those areas declare: the animation rules' interface values (a named
-// number, vector or text of the owner's interface found by its type name)
-// and the time factors of a moved body's step. The app installs them at
-// start-up and takes them back at shut-down; each touches only its own
-// members of a shared table.
+// hooks those areas declare: the time factors and the motion of a moved
+// body's step (installed here), and the animation rules' interface values
+// (a named number, vector or text of the owner's interface found by its type
+// name), which the app's logic system link installs with the rules' other
+// sources.
 
 #include <cstdint>
 

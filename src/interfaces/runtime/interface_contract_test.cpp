@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "anim/als/rules/als_rule_sources.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/morph/morph_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
@@ -122,29 +122,32 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   data->values.set_vector3d(compute_string_hash("goal"), vector3d(1, 2, 3));
   data->values.set_string(compute_string_hash("tag"), "blue");
   float n = 0;
-  EXPECT_TRUE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                   compute_string_hash("TIME_DILATION"), &n));
+  EXPECT_TRUE(interface_named_number(a.get(), compute_string_hash("time"), compute_string_hash("TIME_DILATION"), &n));
   EXPECT_FLOAT_EQ(n, 0.3f);
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("damage"),
-                                                    compute_string_hash("HIT_POINTS"), &n));
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                    compute_string_hash("HIT_POINTS"), &n));
+  EXPECT_FALSE(interface_named_number(a.get(), compute_string_hash("damage"), compute_string_hash("HIT_POINTS"), &n));
+  EXPECT_FALSE(interface_named_number(a.get(), compute_string_hash("time"), compute_string_hash("HIT_POINTS"), &n));
   vector3d v(0, 0, 0);
-  EXPECT_TRUE(als::rule_sources().interface_vector(a.get(), compute_string_hash("script_data"),
-                                                   compute_string_hash("goal"), &v));
+  EXPECT_TRUE(interface_named_vector(a.get(), compute_string_hash("script_data"), compute_string_hash("goal"), &v));
   EXPECT_EQ(v.y, 2.0f);
   uint32_t text = 0;
-  EXPECT_TRUE(als::rule_sources().interface_text_hash(a.get(), compute_string_hash("script_data"),
-                                                      compute_string_hash("tag"), &text));
+  EXPECT_TRUE(interface_named_text_hash(a.get(), compute_string_hash("script_data"),
+                                        compute_string_hash("tag"), &text));
   EXPECT_EQ(text, compute_string_hash("blue"));
   // The physics' move step takes the body's own time.
   time->time_mode = 1;
   time->dilation = 0.5f;
   EXPECT_EQ(motion_apply().frame_delta(a.get()), 0.5f);
   EXPECT_EQ(motion_apply().global_time_factor(), 1.0f);
+  // Its velocity is its physical interface's; a body without one keeps none.
+  physical_interface* pi = create_physical_interface_on_demand(a.get());
+  ASSERT_NE(pi, nullptr);
+  motion_apply().set_velocity(a.get(), vector3d(0.0f, 4.0f, 0.0f));
+  vector3d moving(0, 0, 0);
+  pi->get_velocity(moving);
+  EXPECT_EQ(moving.y, 4.0f);
+  entity bodiless;
+  motion_apply().set_velocity(&bodiless, vector3d(1.0f, 0.0f, 0.0f));
   interface_contract_remove();
-  EXPECT_FALSE(als::rule_sources().interface_number(a.get(), compute_string_hash("time"),
-                                                    compute_string_hash("TIME_DILATION"), &n));
   EXPECT_EQ(motion_apply().frame_delta(a.get()), 1.0f);
 }
 

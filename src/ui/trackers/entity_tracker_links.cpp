@@ -11,7 +11,6 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
-#include "world/zombies/zombie_crowd.h"
 
 namespace {
 
@@ -131,17 +130,14 @@ void entity_tracker_install_hooks() {
   carry_services c = carry_world();
   c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
   carry_world.install(c);
+}
 
-  zombie_crowd_world_services z = zombie_crowd_world();
-  z.set_mini_map_active = [](entity_base* zombie, bool on) {
-    if (zombie != nullptr)
-      if (entity_tracker* t = tracker_of(zombie->handle)) t->set_mini_map_active(on);
-  };
-  zombie_crowd_world.install(z);
+void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
+  if (e != nullptr)
+    if (entity_tracker* t = tracker_of(e->handle)) t->set_mini_map_active(on);
 }
 
 void entity_tracker_reset_hooks() {
-  zombie_crowd_world.reset(&zombie_crowd_world_services::set_mini_map_active);
   carry_world.reset(&carry_services::tracker_allows_prompt);
   hero_webcast_world.reset(&hero_webcast_services::note_target);
   hero_target_world.reset(&hero_target_services::keyboard_mouse_axes);

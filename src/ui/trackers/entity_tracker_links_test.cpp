@@ -52,7 +52,7 @@ TEST_F(EntityTrackerLinks, without_a_ui_root_nothing_has_a_tracker) {
   EXPECT_EQ(hero_target_world().get_or_create_tracker(prop->handle, tracker_kind_by_relation), nullptr);
   EXPECT_EQ(hero_target_world().find_tracker(prop->handle), nullptr);
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
-  zombie_crowd_world().set_mini_map_active(prop.get(), false);
+  entity_tracker_set_mini_map_active(prop.get(), false);
 }
 
 TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_a_removed_tracker_is_forgotten) {
@@ -69,7 +69,7 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   ASSERT_TRUE(hero_target_world().tracker_position(t, &at));
   EXPECT_EQ(at.y, 5.0f) << "the entity's position plus the icon offset";
   EXPECT_TRUE(carry_world().tracker_allows_prompt(prop.get()));
-  zombie_crowd_world().set_mini_map_active(prop.get(), false);
+  entity_tracker_set_mini_map_active(prop.get(), false);
   EXPECT_EQ(t->marker->shown_on_mini_map, 0);
 
   entity_tracker_table* table = ui_entity_trackers();

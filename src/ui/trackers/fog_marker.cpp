@@ -7,6 +7,8 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -106,8 +108,16 @@ void with_quest_tracker(int32_t tracker, F&& f) {
   if (tracker >= 0) with_tracker(static_cast<uint32_t>(tracker), f);
 }
 
+// A marker's text: the global text of the hash, none for an empty one.
+const char* localized_text_for_hash(uint32_t hash) {
+  const localized_string_table* table = global_text_table();
+  const int32_t index = table != nullptr ? find_global_text_index(hash) : -1;
+  const char* text = index >= 0 ? table->get_string_by_index(index) : nullptr;
+  return text != nullptr && text[0] != '\0' ? text : nullptr;
+}
+
 void install_quest_giver_markers() {
-  quest_marker_services s = quest_marker_hooks();
+  quest_marker_services s{};
   s.add_fog_finger_of_god = [](const vector3d& at, float radius, float time_limit, int32_t mission_marker,
                                int32_t second_flag) -> uint32_t {
     UIFrontEnd* root = fe_ui_root();
@@ -183,6 +193,7 @@ void install_quest_giver_markers() {
   s.set_tracker_quest_target = [](int32_t tracker, bool on) {
     with_quest_tracker(tracker, [on](entity_tracker& t) { t.set_quest_target(on); });
   };
+  s.localized_text_for_hash = localized_text_for_hash;
   quest_marker_hooks.install(s);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the AI answers for a vehicle's seats: the AI flags and target
 // locations of the characters who board and leave, whether a character has
-// an AI, its team and how teams regard each other. The game installs these
-// into the seats' hooks at start-up.
+// an AI, its team and how teams regard each other, whether its behaviour
+// takes a door and its leaving at once. The game installs these into the
+// seats' hooks at start-up.
 
 #include "interfaces/occupant/occupant_interface.h"
 

@@ -9,7 +9,10 @@
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/data/core_ai_resource.h"
+#include "ai/services/ai_script_services.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/data/state_graph.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/voice/voice_box_inode.h"
@@ -127,6 +130,23 @@ void ai_core::set_foreground(bool on) {
 
 // ---- the actor's hooks ------------------------------------------------------------------------
 
+namespace {
+
+bool actor_is_inside_car(const actor* a) {
+  auto* owner = const_cast<actor*>(a);
+  ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
+  if (core == nullptr) return false;
+  if (ai_is_slim_actor(owner)) return ai_get_ai_flag(owner, string_hash("is_inside_car").value);
+  auto* car = static_cast<ai_car_inode*>(core->get_inode(ai_car_inode::module_kind));
+  return car != nullptr && car->in_car != 0;
+}
+
+void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
+  if (core != nullptr) core->set_pending_sound(sound);
+}
+
+}  // namespace
+
 void install_actor_ai_services() {
   actor_ai_services s{};
   s.create_core = [](void* resource, void* params, actor* owner) -> ai_core* {
@@ -152,6 +172,10 @@ void install_actor_ai_services() {
   s.flag_word = [](const ai_core* core) { return core->flags; };
   s.stop_effects = [](ai_core* core) { core->stop_looping_effects(); };
   s.voice_box = [](ai_core* core) -> void* { return find_voice_box(core); };
+  s.team_hates = ai_team_hates;
+  s.team_likes = ai_team_likes;
+  s.is_inside_car = actor_is_inside_car;
+  s.play_sound_on_transition = core_play_sound_on_transition;
   actor_ai.install(s);
 
   // What the physical and standing interfaces ask of an actor's AI.
@@ -186,24 +210,12 @@ void install_actor_ai_services() {
   };
   standing_ai.install(st);
 
-  // What the vehicles and the hero's car moves ask of the traffic table.
-  vehicle_traffic_services vt = vehicle_traffic();
-  vt.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
-  vt.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
-  vt.claim = [](entity_base* e) -> entity_base* {
-    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
-  };
-  vehicle_traffic.install(vt);
-
   // The flying actors' motion compensator moves them by their flight layer.
   install_flight_mocomp_services();
 }
 
 void remove_actor_ai_services() {
   remove_flight_mocomp_services();
-  vehicle_traffic.reset(&vehicle_traffic_services::table_contains);
-  vehicle_traffic.reset(&vehicle_traffic_services::table_set_claimed);
-  vehicle_traffic.reset(&vehicle_traffic_services::claim);
   standing_ai.reset();
   physical_ai.reset();
   actor_ai.reset();

@@ -109,7 +109,6 @@ class actor_world : public entity_test::world_fixture {
 
     // As the game installs them.
     install_animation_controller_services();
-    als::install_als_services();
     current() = this;
   }
 

@@ -3,6 +3,8 @@
 #include "app/game/game.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "app/entity_links/drawing/morph_render_link.h"
+#include "app/entity_links/variant_link.h"
 #include "app/world_frame/world.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
@@ -111,7 +113,7 @@ bool vehicle_paint(const entity_base* e, uint8_t* rgb) {
 }  // namespace
 
 void install_entity_draw_game_services() {
-  entity_draw_services s = entity_draw();
+  entity_draw_services s{};
   s.environment_at_point = [](const vector3d& p, bool* indoor) -> void* { return environment_record_for_draw(p, indoor); };
   s.environment_in_region = [](region* r, const vector3d& p) -> void* { return environment_record_at(r, p); };
   s.environment_global = []() -> void* { return environment_apply_global(); };
@@ -130,27 +132,11 @@ void install_entity_draw_game_services() {
   s.region_contains_point = region_contains;
   s.traffic_color = traffic_color;
   s.vehicle_paint = vehicle_paint;
+  // What the entity interfaces answer: a variant's value and merged mesh, a
+  // card's fields and materials, a morph's drawing fields.
+  variant_draw_answers(s);
+  morph_draw_answers(s);
   entity_draw.install(s);
 }
 
-void remove_entity_draw_game_services() {
-  const entity_draw_services& d = entity_draw.defaults();
-  entity_draw_services s = entity_draw();
-  s.environment_at_point = d.environment_at_point;
-  s.environment_in_region = d.environment_in_region;
-  s.environment_global = d.environment_global;
-  s.zoom_map_showing = d.zoom_map_showing;
-  s.highlight_color = d.highlight_color;
-  s.time_of_day = d.time_of_day;
-  s.hero_target = d.hero_target;
-  s.hero_excluded = d.hero_excluded;
-  s.hero_highlight_all = d.hero_highlight_all;
-  s.hero_highlight_radius = d.hero_highlight_radius;
-  s.hero_state_word = d.hero_state_word;
-  s.hero_suit = d.hero_suit;
-  s.camera_is_game_camera = d.camera_is_game_camera;
-  s.region_contains_point = d.region_contains_point;
-  s.traffic_color = d.traffic_color;
-  s.vehicle_paint = d.vehicle_paint;
-  entity_draw.install(s);
-}
+void remove_entity_draw_game_services() { entity_draw.reset(); }

@@ -4,7 +4,8 @@
 // sense view's glow of the UI, the mission manager's time of day, what the
 // hero's player interface says of his target, highlight range and suit, the
 // game's cameras, the districts' boxes, and the paint of traffic vehicles and
-// vehicles (their models' tints). The regions' light sets and data blocks
+// vehicles (their models' tints), and the entity interfaces' drawing fields
+// (variant, card and morph, answered by their links). The regions' light sets and data blocks
 // stay at their declared defaults: a district record carries neither.
 
 void install_entity_draw_game_services();

@@ -131,18 +131,16 @@ morph_draw_source* morph_source(entity_base* e) {
 
 }  // namespace
 
+void morph_draw_answers(entity_draw_services& draw) { draw.morph_source = morph_source; }
+
 const nalAnim* morph_animation_anim(const void* animation) {
   return animation != nullptr ? static_cast<const morph_animation_object*>(animation)->instance.anim : nullptr;
 }
 
 void install_morph_render_link() {
   morph_render.install({channel_weights, evaluate, create_animation, destroy_animation});
-  entity_draw_services s = entity_draw();
-  s.morph_source = morph_source;
-  entity_draw.install(s);
 }
 
 void remove_morph_render_link() {
-  entity_draw.reset(&entity_draw_services::morph_source);
   morph_render.reset();
 }

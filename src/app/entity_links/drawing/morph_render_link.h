@@ -1,14 +1,20 @@
 #pragma once
 // Hands the morph weights of entity drawing what they read of the game: the
-// owner's morph interface (entity_draw().morph_source), the morph channel of
-// the owner's animation controller, and the morph animation objects made
-// from the "ANIM" resources of the owner's packs, evaluated into weights.
+// owner's morph interface (entity_draw().morph_source, which the entity draw
+// link installs), the morph channel of the owner's animation controller, and
+// the morph animation objects made from the "ANIM" resources of the owner's
+// packs, evaluated into weights.
 
+struct entity_draw_services;
 struct nalAnim;
 
 // A morph animation object: a playback instance of one library animation
 // and the normalised time it is evaluated at. 64 bytes, made on the heap.
 struct morph_animation_object;
+
+// The drawing's read of the owner's morph interface, set into the table the
+// entity draw link installs.
+void morph_draw_answers(entity_draw_services& draw);
 
 void install_morph_render_link();
 void remove_morph_render_link();

@@ -9,6 +9,7 @@
 #include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_test_support.h"
+#include "app/entity_links/drawing/entity_draw_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -62,8 +63,10 @@ class MorphRenderLink : public draw_fixture {
   void SetUp() override {
     draw_fixture::SetUp();
     install_morph_render_link();
+    install_entity_draw_game_services();
   }
   void TearDown() override {
+    remove_entity_draw_game_services();
     remove_morph_render_link();
     draw_fixture::TearDown();
   }
@@ -214,11 +217,13 @@ TEST_F(MorphRenderLink, RemovingTheLinkAnswersNothingAgain) {
   interface_table_get_or_create(owner.get(), interface_type_morph,
                                 []() -> generic_interface* { return new morph_interface(); });
   EXPECT_NE(entity_draw().morph_source(owner.get()), nullptr);
+  remove_entity_draw_game_services();
   remove_morph_render_link();
   EXPECT_EQ(entity_draw().morph_source(owner.get()), nullptr);
   uint32_t count = 7;
   EXPECT_EQ(morph_render().channel_weights(owner.get(), &count), nullptr);
   install_morph_render_link();
+  install_entity_draw_game_services();
 }
 
 }  // namespace

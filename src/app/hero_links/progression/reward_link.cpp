@@ -1,5 +1,6 @@
 #include "app/hero_links/progression/reward_link.h"
 
+#include "app/city_links/orbiter_link.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/rpg/reward_services.h"
 #include "resources/text/global_text_table.h"
@@ -64,6 +65,7 @@ void install_reward_services() {
     const player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
     return pi != nullptr && pi->is_in_black_mode();
   };
+  s.spawn_reward_orb = orbiter_spawn_reward_orb;
   rewards.install(s);
 }
 

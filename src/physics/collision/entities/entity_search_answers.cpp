@@ -87,7 +87,7 @@ float colgeom_distance(entity_base* e, const vector3d& point) {
 }  // namespace
 
 void install_entity_search_answers() {
-  entity_search_services s = entity_searches();
+  entity_search_services s{};
   s.visit_sphere = visit_sphere;
   s.line_check = line_check;
   s.entity_test_2 = has_dynamic_collision;
@@ -97,9 +97,5 @@ void install_entity_search_answers() {
 }
 
 void remove_entity_search_answers() {
-  entity_searches.reset(&entity_search_services::visit_sphere);
-  entity_searches.reset(&entity_search_services::line_check);
-  entity_searches.reset(&entity_search_services::entity_test_2);
-  entity_searches.reset(&entity_search_services::colgeom_bounds);
-  entity_searches.reset(&entity_search_services::colgeom_distance);
+  entity_searches.reset();
 }

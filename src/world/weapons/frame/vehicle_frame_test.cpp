@@ -27,6 +27,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "physics/engine/constraints/phys_vehicle.h"
@@ -296,6 +297,7 @@ TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
 // drives nothing.
 TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
   install_vehicle_brain_services();
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -339,6 +341,7 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
 // reaches the controller as it is.
 TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
   install_vehicle_brain_services();
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -406,6 +409,7 @@ uint32_t g_lamps = 0;
 // indicator while it is on and lit for its side.
 TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   install_vehicle_brain_services();
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   actor_interface_services lamps{};
