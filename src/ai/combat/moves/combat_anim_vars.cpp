@@ -313,7 +313,7 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
 
   float dodge_type = -1.0f;
   float block_type = -1.0f;
-  if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) {
+  if (player_interface* pi = combat_frame_player(self)) {
     dodge_type = static_cast<float>(pi->get_dodge_type());
     block_type = static_cast<float>(pi->get_block_type());
   } else if (cpu_combat_inode* cpu = self != nullptr ? cpu_combat_inode_of(self) : nullptr) {
