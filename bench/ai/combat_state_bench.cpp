@@ -25,8 +25,8 @@
 // fighter and the floor 46 (it read 38 before it took the reads its tests
 // rest on), and the floor's own time moves with what else the host runs on
 // that core. What separates the two is the frame's own work: with 64
-// fighters, all in the cache, the frame runs 1.59-1.60x the floor (the
-// build before, against its own floor: 1.70-1.74x).
+// fighters, all in the cache, the frame runs 1.57-1.62x the floor (the
+// build before, against its own floor: 1.60-1.74x).
 //
 // The contrast, "bare": the same fighters running a bare enhanced_state,
 // which reads and writes none of the combat layer's parameters, runs no
@@ -46,17 +46,19 @@
 // threads take from each other. The contrast "fixed_split" runs the same
 // frames on 5 plain threads with fixed fifths and no queue (see below).
 //
-// Last measured (twelve runs of 5 repetitions, pinned to one core each of
-// two, the old build interleaved in the same runs, the host at a load of
-// 8.6-9.5): the frame 1.35-1.44x its floor (most runs 1.37-1.40x), 143.7-
-// 153.0 us against the old build's 151.8-158.1 us; the old build 1.48-1.64x
-// its own floor, which lacked the reads above (its floor 95.2-104.7 us, the
-// floor now 104.2-112.1 us); 9,126 instructions a fighter under valgrind
-// (9,409 before) against the floor's 6,363 (6,168 before), both counting the
-// thread checker's hooks, which run only under valgrind. The jobs: six runs
-// on 6 pinned cores, the host at a load of 8: 4 workers 2.16-2.27x faster
-// than 1 in five runs, 1.74x in the sixth while another program kept one of
-// the cores half busy; fixed_split 0.68-0.92x the spread's time.
+// Last measured (24 runs of 5 repetitions, each pinned to one core of two
+// at a time, the old build interleaved in the same runs, the host at a load
+// of 8.6-15): the frame 1.33-1.45x its floor (one run 1.26x, while another
+// program slowed the floor), 12 of the 24 at or under 1.40x; 138.9-153.3 us
+// against the old build's 143.7-155.8 us in the same runs; the old build
+// 1.52-1.63x its own floor, which lacked the reads above (that floor
+// 89.4-99.4 us, this one 96.9-116.7 us); 9,085 instructions a fighter under
+// valgrind (9,409 before) against the floor's 6,363 (6,168 before), both
+// counting the thread checker's hooks, which run only under valgrind. The
+// jobs: six runs on 6 pinned cores, the host at a load of 8: 4 workers
+// 2.16-2.27x faster than 1 in five runs, 1.74x in the sixth while another
+// program kept one of the cores half busy; fixed_split 0.68-0.92x the
+// spread's time.
 
 #include <benchmark/benchmark.h>
 
