@@ -8,20 +8,25 @@
 // state's frame, the combat layer's machine and the move record looked up
 // once, the ground test, the record's numbers the move values carry (its
 // script move id, damage and damage type), the fighter's physical, damage
-// and time interfaces asked once each, the parameters the frame reads by
-// name, the timing layer's animation times and marks, the 51 move values
-// stored, the move script's call (asked only when a script is bound), and
-// every parameter write the frame makes, replayed straight onto the
-// layers' machines (the writes are recorded from one fighter's own frame,
-// so the floor writes what the frame writes). The goal: within 1.5x of the
-// floor. Both passes sit at the edge of a 1 MB second-level cache: 256
-// fighters' records are about 1 MB for each, the frame reading some 69 lines
-// a fighter, the floor 61 (a cache simulation of both), so each line more or
-// less a fighter moves the frame's time by a few percent, and the floor's
-// own time moves with what else the host runs on that core. The floor does
-// not read what the frame's choices rest on beyond those steps (the
-// physical interface's contact state and velocity, the target list, the
-// strength test): reading them too takes it 4-10% longer.
+// and time interfaces asked once each, what the frame's tests and published
+// values rest on (the physical interface's contact state and velocity, the
+// target list's count, the strength test, and the state's own numbers and
+// flags its writes carry), the parameters the frame reads by name, the
+// vertical look's spring, the timing layer's animation times and marks, the
+// 51 move values stored, the move script's call (asked only when a script
+// is bound), every parameter write the frame makes, replayed straight onto
+// the layers' machines (the writes are recorded from one fighter's own
+// frame, so the floor writes what the frame writes), and the frame's writes
+// to the physical interface (the timed gravity) and the time interface (its
+// world factor). The goal: within 1.5x of the floor.
+//
+// 256 fighters' records are about 1 MB, the size of a second-level cache:
+// under a cache simulation (1 MB, 16-way) the frame reads 47 lines a
+// fighter and the floor 46 (it read 38 before it took the reads its tests
+// rest on), and the floor's own time moves with what else the host runs on
+// that core. What separates the two is the frame's own work: with 64
+// fighters, all in the cache, the frame runs 1.57-1.62x the floor (the
+// build before, against its own floor: 1.60-1.74x).
 //
 // The contrast, "bare": the same fighters running a bare enhanced_state,
 // which reads and writes none of the combat layer's parameters, runs no
@@ -41,11 +46,19 @@
 // threads take from each other. The contrast "fixed_split" runs the same
 // frames on 5 plain threads with fixed fifths and no queue (see below).
 //
-// Last measured (six runs on 6 pinned cores, the host at a load of 8): the
-// frame 1.45-1.54x its floor (at the goal, not clearly under it in every
-// run), 140-147 us; 4 workers 2.16-2.27x faster than 1 in five runs, 1.74x
-// in the sixth while another program kept one of the cores half busy;
-// fixed_split 0.68-0.92x the spread's time.
+// Last measured (24 runs of 5 repetitions, each pinned to one core of two
+// at a time, the old build interleaved in the same runs, the host at a load
+// of 8.6-15): the frame 1.33-1.45x its floor (one run 1.26x, while another
+// program slowed the floor), 12 of the 24 at or under 1.40x; 138.9-153.3 us
+// against the old build's 143.7-155.8 us in the same runs; the old build
+// 1.52-1.63x its own floor, which lacked the reads above (that floor
+// 89.4-99.4 us, this one 96.9-116.7 us); 9,085 instructions a fighter under
+// valgrind (9,409 before) against the floor's 6,363 (6,168 before), both
+// counting the thread checker's hooks, which run only under valgrind. The
+// jobs: six runs on 6 pinned cores, the host at a load of 8: 4 workers
+// 2.16-2.27x faster than 1 in five runs, 1.74x in the sixth while another
+// program kept one of the cores half busy; fixed_split 0.68-0.92x the
+// spread's time.
 
 #include <benchmark/benchmark.h>
 
@@ -161,17 +174,49 @@ class bench_combat_state : public combat_state {
     // the physical one (ground and gravity), the damage one (its reaction
     // flag cleared), the time one (the move's time scale).
     actor* self = get_actor();
-    benchmark::DoNotOptimize(find_physical_interface(self));
+    physical_interface* ph = find_physical_interface(self);
     if (damage_interface* d = damage_interface_of(self)) d->flags &= ~combat_detail::damage_flag_reaction_passes;
-    if (time_interface* t = combat_detail::time_interface_on_demand(self)) t->set_base_scale(time_dilation[4]);
+    time_interface* time = combat_detail::time_interface_on_demand(self);
+    if (time != nullptr) time->set_base_scale(time_dilation[4]);
+    // What the frame's tests rest on: the contact state (the landing test),
+    // the velocity (which gravity filter applies), the target list, the
+    // strength test, and the state's own numbers its writes carry.
+    vector3d velocity(0.0f, 0.0f, 0.0f);
+    if (ph != nullptr) {
+      benchmark::DoNotOptimize(ph->has_state_bits_20_40());
+      ph->get_velocity(velocity);
+    }
+    benchmark::DoNotOptimize(velocity);
+    const uint32_t state_reads[] = {activation_failed,
+                                    static_cast<uint32_t>(chain_size),
+                                    self_sync_active,
+                                    started_on_ground,
+                                    anim_events,
+                                    combat_detail::array_count(target_list),
+                                    strength_test != nullptr ? 1u : 0u,
+                                    move_script_instance,
+                                    static_cast<uint32_t>(moves_with_same_primary_target),
+                                    attack_applied,
+                                    attack_connected,
+                                    attack_missed,
+                                    attack_dodged,
+                                    attack_blocked};
+    benchmark::DoNotOptimize(state_reads);
+    benchmark::DoNotOptimize(recovery_time);
 
     const als::state_machine* timing = machines[0];
+    bool gravity_found = false;
     float read[5] = {static_cast<float>(als->get_int_param(names.throw_target, 0, 0, nullptr)),
                      timing->get_float_param_or_default(names.look_delta, 70.0f, nullptr),
                      timing->get_float_param_or_default(names.look_damp, 10.0f, nullptr),
                      timing->get_float_param_or_default(names.look_mute, 10.0f, nullptr),
-                     machines[1]->get_float_param_or_default(names.gravity_filter, 1.0f, nullptr)};
+                     machines[1]->get_float_param_or_default(names.gravity_filter, 1.0f, &gravity_found)};
     benchmark::DoNotOptimize(read);
+    // The vertical look's spring moves on the rates just read.
+    spring.stiffness = read[1];
+    spring.damping = read[2];
+    spring.friction = read[3];
+    spring.update(dt, 0.5f);
     const float times[3] = {timing->get_anim_length(), timing->get_anim_phase(), timing->get_anim_speed()};
     float ahead[12] = {};
     bool seen[12] = {};
@@ -201,6 +246,13 @@ class bench_combat_state : public combat_state {
     for (uint32_t index : {als_var::COMBAT_PRIMARY_TARGET_ID, als_var::COMBAT_PRIMARY_TARGET_VAR_ID,
                            als_var::COMBAT_NEXT_PRIMARY_TARGET_ID})
       machines[1]->set_hash_variable(index, 0);
+    // The frame's writes to the physical and time interfaces: the gravity
+    // the filter gives, lapsing unless renewed, and the world factor kept.
+    if (ph != nullptr && gravity_found) {
+      ph->timed_gravity_multiplier = read[4] * ragdoll_gravity_floor();
+      ph->timed_multiplier_timer = 1.5f * dt;
+    }
+    if (time != nullptr) time->ignore_last_world_factor = 0;
     if (lock != nullptr) recursive_lock_release(lock);
     return code;
   }

@@ -247,18 +247,22 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
   for (uint32_t v : {als_var::COMBAT_PRIMARY_TARGET_DELTA, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM,
                      als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA, als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA_NORM})
     als->set_vector_param_on(lm, v, zero, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_RECOVERY_TIME, recovery_time, layer);
 
   // Only the owner's job changes its lists: one copy serves the whole
   // update.
   const std::vector<entity_handle> targets = own_targets(*this);
   if (targets.empty()) {
-    als->set_float_param_on(lm, als_var::COMBAT_NUM_TARGETS, 0.0f, layer);
+    // The two hash writes go to the machine alone (no watcher sees them),
+    // so the four numbers go as one run.
     set_hash_on(lm, als_var::COMBAT_PRIMARY_TARGET_ID);
     set_hash_on(lm, als_var::COMBAT_PRIMARY_TARGET_VAR_ID);
-    als->set_float_param_on(lm, als_var::COMBAT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
-    als->set_float_param_on(lm, als_var::COMBAT_PRIMARY_TARGET_TYPE, -2.0f, layer);
+    const write none[] = {{als_var::COMBAT_RECOVERY_TIME, recovery_time},
+                          {als_var::COMBAT_NUM_TARGETS, 0.0f},
+                          {als_var::COMBAT_PRIMARY_TARGET_STUNNED, 0.0f},
+                          {als_var::COMBAT_PRIMARY_TARGET_TYPE, -2.0f}};
+    als->set_float_params_on(lm, none, std::size(none), layer);
   } else {
+    als->set_float_param_on(lm, als_var::COMBAT_RECOVERY_TIME, recovery_time, layer);
     const vector3d up = unit_row(self, 1, world_up);
     const vector3d forward = unit_row(self, 2, vector3d(0.0f, 0.0f, 1.0f));
     als->set_float_param_on(lm, als_var::COMBAT_NUM_TARGETS, static_cast<float>(targets.size()), layer);
@@ -313,7 +317,7 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
 
   float dodge_type = -1.0f;
   float block_type = -1.0f;
-  if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) {
+  if (player_interface* pi = combat_frame_player(self)) {
     dodge_type = static_cast<float>(pi->get_dodge_type());
     block_type = static_cast<float>(pi->get_block_type());
   } else if (cpu_combat_inode* cpu = self != nullptr ? cpu_combat_inode_of(self) : nullptr) {

@@ -90,7 +90,10 @@ void clear_window_flags(entity_base* self, const combo_move_data* m, uint32_t wo
 
 void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cpu) {
   const int32_t layer = get_combat_layer();
-  const combo_move_data* m = current_move_data();
+  // The record of that layer, as current_move_data reads it (the layer is
+  // asked for once).
+  als_inode* own = als_of_core(get_ai_core());
+  const combo_move_data* m = own != nullptr ? move_data_on_layer(own, layer) : nullptr;
   actor* self = get_actor();
 
   // The timed attack: the move raises its own "ATTACK" once, when the
@@ -245,7 +248,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       time_interface_on_demand(self)->ignore_last_world_factor = tracked_target_present;
     } else if (tracked_target_present != 0 && !self->is_hero()) {
       time_interface_on_demand(self)->ignore_last_world_factor = attack_applied == 0 ? 1 : 0;
-    } else if (generic_interface* t = entity_get_interface(self, interface_type_time)) {
+    } else if (generic_interface* t = combat_frame_interface(self, interface_type_time)) {
       static_cast<time_interface*>(t)->ignore_last_world_factor = 0;
     }
   }

@@ -311,32 +311,30 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   const float cycle_time = (position - std::trunc(position)) * duration;
   const play_rate rate_product(layer != nullptr ? layer->get_anim_speed() * layer->get_anim_speed_scale() : 1.0f);
 
-  // No script runs while the timing values are written, so the array's
-  // storage stays where it is: it is looked up once for the 39 writes.
-  script_ref_element* const values = value_count > 0 ? move_values->array->elements : nullptr;
-  const auto put = [&](uint32_t index, float value) {
-    if (index < value_count) std::memcpy(values[index].bytes, &value, sizeof value);
-  };
-  put(36, cycle_time);
-  put(37, duration);
-  put(38, position);
+  // The 39 timing values are worked out first and then stored in one run:
+  // no script runs while they are written, so the array's storage stays
+  // where it is, and only a run past a shorter array is cut.
+  float timing[39];
+  timing[36] = cycle_time;
+  timing[37] = duration;
+  timing[38] = position;
   // Each mark: the animation time until it comes next (-1 when it has
   // passed, 0 when the animation has none).
   // The twelve are asked in one go: the animation's time and its marks are
   // read once for all of them.
-  bool attack_mark = false;
   float ahead[12] = {};
   bool seen[12] = {};
   if (layer != nullptr) layer->get_times_to_events(hashes().marks, 12, ahead, seen);
   for (uint32_t k = 0; k < 12; ++k) {
-    put(3 * k, (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f);
-    const bool found = seen[k];
-    float t = ahead[k];
-    if (!found) t = 0.0f;
-    if (k == 1) attack_mark = found;
-    put(3 * k + 1, t);
-    put(3 * k + 2, to_play_seconds(t, rate_product));
+    const float t = seen[k] ? ahead[k] : 0.0f;
+    timing[3 * k] = (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f;
+    timing[3 * k + 1] = t;
+    timing[3 * k + 2] = to_play_seconds(t, rate_product);
   }
+  const bool attack_mark = seen[1];
+  script_ref_element* const values = value_count > 0 ? move_values->array->elements : nullptr;
+  const uint32_t stored = value_count < 39 ? value_count : 39;
+  for (uint32_t i = 0; i < stored; ++i) std::memcpy(values[i].bytes, &timing[i], sizeof(float));
   // Animations without an "ATTACK" ahead: the move's own attack time,
   // counted from now.
   if ((!attack_mark || move_value(4) < 0.0f) && m != nullptr && m->flag(combo_move_flags::timed_attack)) {

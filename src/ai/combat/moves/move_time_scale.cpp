@@ -72,8 +72,9 @@ void combat_state::apply_time_dilation(als_inode* als) {
       &time_dilation[4]);
 }
 
-void combat_state::update_vertical_look(float dt) {
-  als_inode* als = als_of_core(get_ai_core());
+void combat_state::update_vertical_look(float dt) { update_vertical_look(dt, als_of_core(get_ai_core())); }
+
+void combat_state::update_vertical_look(float dt, als_inode* als) {
   if (als == nullptr) return;
   actor* self = get_actor();
   entity_base* first = resolve(own_first_target(*this));

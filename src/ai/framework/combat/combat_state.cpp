@@ -80,7 +80,8 @@ entity_base* resolve(entity_handle handle) { return handle != 0 ? entity_base_fr
 
 time_interface* time_interface_on_demand(entity_base* e) {
   if (e == nullptr) return nullptr;
-  if (generic_interface* found = entity_get_interface(e, interface_type_time)) return static_cast<time_interface*>(found);
+  if (generic_interface* found = combat_frame_interface(e, interface_type_time))
+    return static_cast<time_interface*>(found);
   return create_time_interface_on_demand(e);
 }
 
@@ -249,7 +250,10 @@ string_hash* combat_state::get_combat_als_category(string_hash* out) const {
 const combo_move_data* combat_state::current_move_data() const {
   als_inode* als = als_of_core(get_ai_core());
   if (als == nullptr) return nullptr;
-  const int32_t layer = get_combat_layer();
+  return move_data_on_layer(als, get_combat_layer());
+}
+
+const combo_move_data* combat_state::move_data_on_layer(als_inode* als, int32_t layer) const {
   if (combat_frame_record_now.state == this)
     if (const combo_move_data* known = combat_frame_record_answer(this, als->get_layer_machine(layer))) return known;
   return combo_move_data_of(als->get_combo_move_data(layer));

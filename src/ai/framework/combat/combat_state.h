@@ -281,6 +281,8 @@ class combat_state : public enhanced_state {
   // Layer 0's META_LINEAR_BLEND_AMOUNT_5 follows the vertical angle to the
   // first target through the spring.
   void update_vertical_look(float dt);
+  // The same on the logic the caller already holds (the state's own).
+  void update_vertical_look(float dt, als_inode* als);
   virtual void end_self_sync(bool keep);
   virtual void begin_self_sync(const combo_move_data* move);
   // Fills sync_partners from the targets when it is empty; true when it
@@ -448,6 +450,9 @@ class combat_state : public enhanced_state {
 
   // The move record of the combat layer now, or null.
   const combo_move_data* current_move_data() const;
+  // The same for a layer of the state's own animation logic the caller has
+  // just asked for.
+  const combo_move_data* move_data_on_layer(als_inode* als, int32_t layer) const;
 
   // The hero hanging from his webs when the state ends lets go of them
   // unless the next state is a swing, which goes on with them.

@@ -124,6 +124,57 @@ physical_interface* combat_frame_physical(const combat_state* state, entity_base
   return self != nullptr ? find_physical_interface(self) : nullptr;
 }
 
+namespace {
+
+// The slot of combat_frame_record::interfaces for the type, -1 for none.
+int frame_interface_slot(uint32_t type) {
+  switch (type) {
+    case interface_type_damage:
+      return 0;
+    case interface_type_time:
+      return 1;
+    case interface_type_player:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// Puts the frame's record in place for the rest of the frame and the outer
+// one back at its end.
+class frame_record_scope {
+ public:
+  explicit frame_record_scope(const combat_frame_record& now) : outer_(combat_frame_record_now) {
+    combat_frame_record_now = now;
+  }
+  ~frame_record_scope() { combat_frame_record_now = outer_; }
+  frame_record_scope(const frame_record_scope&) = delete;
+  frame_record_scope& operator=(const frame_record_scope&) = delete;
+
+ private:
+  combat_frame_record outer_;
+};
+
+}  // namespace
+
+generic_interface* combat_frame_interface(const entity_base* e, uint32_t type) {
+  if (e == nullptr) return nullptr;
+  combat_frame_record& r = combat_frame_record_now;
+  const int slot = frame_interface_slot(type);
+  if (slot < 0 || r.table == nullptr || e->interfaces != r.table || interface_table_generation(r.table) != r.generation)
+    return entity_get_interface(e, type);
+  const uint32_t bit = 1u << slot;
+  if ((r.asked & bit) == 0) {
+    r.interfaces[slot] = entity_get_interface(e, type);
+    r.asked |= bit;
+  }
+  return r.interfaces[slot];
+}
+
+player_interface* combat_frame_player(const entity_base* e) {
+  return player_interface_cast(combat_frame_interface(e, interface_type_player));
+}
+
 const combo_move_data* combat_frame_record_answer(const combat_state* state, const als::state_machine* now) {
   const combat_frame_record& r = combat_frame_record_now;
   return r.state == state && now != nullptr && r.source->stands(now) ? r.source->move : nullptr;
@@ -165,9 +216,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     play_attack_sound_once(dt, move, als, cpu);
     publish_attacker_move_flags(dt, move, als, cpu);
     check_wall_ahead(dt, move, als, cpu);
-    update_vertical_look(dt);
+    update_vertical_look(dt, als);
     anim_events = 0;
-    if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
+    if (auto* d = static_cast<damage_interface*>(combat_frame_interface(self, interface_type_damage)))
       d->flags &= ~damage_flag_reaction_passes;
     // The brain chooses its next move knowing how far the chain has come.
     if (cpu != nullptr)
@@ -238,6 +289,10 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
   // TODO(physics): word 2 bit 10's fixed-step standing update.
+  // From here on the frame's own asks for the fighter's interfaces and its
+  // move record are answered from what it has read, while that stands.
+  const frame_record_scope record(
+      {this, &source, self != nullptr ? self->interfaces : nullptr, interfaces_generation, ph});
   on_ground = ground_test_on(si);
   if (!on_ground && started_on_ground != 0 && left_ground != 0) started_on_ground = 0;
 
@@ -269,7 +324,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     finish = true;
   }
   if (!finish) [[likely]] {
-    if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) {
+    if (player_interface* pi = combat_frame_player(self)) {
       bool found = false;
       const float t = als->get_state_float_param(name_hash("BLOCK_EXIT_SWITCH_TIME"), 0, 0.0f, &found, 0);
       if ((!found || t <= 0.0f) && pi->wants_block(dt)) return epilogue(EXIT_WITH_BLOCK);
@@ -287,9 +342,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
         // word it tests is known here.
       }
     }
-    const combat_frame_record found{this, &source, self != nullptr ? self->interfaces : nullptr, interfaces_generation,
-                                    ph};
-    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, found, si));
+    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, combat_frame_record_now, si));
   }
 
   // Step D: the finish path.
@@ -534,9 +587,6 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   if (request != combat_no_move_request) request_category(als, machine, layer, category);
   // The move's work asks for the record again: while the layer's machine,
   // state and lists stand, the frame's read answers it.
-  const combat_frame_record outer = combat_frame_record_now;
-  combat_frame_record_now = found;
   execute_move(dt, request, als, cpu);
-  combat_frame_record_now = outer;
   return NO_EXIT;
 }

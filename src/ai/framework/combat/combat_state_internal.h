@@ -13,9 +13,11 @@ class actor;
 class ai_core;
 class als_inode;
 class entity_base;
+class generic_interface;
 class info_node;
 class time_interface;
 class physical_interface;
+class player_interface;
 struct entity_interface_table;
 namespace als {
 class state_machine;
@@ -101,8 +103,22 @@ struct combat_frame_record {
   const entity_interface_table* table = nullptr;
   uint32_t generation = 0;
   physical_interface* physical = nullptr;
+  // The fighter's damage, time and player interfaces, each looked up once
+  // the first time the frame asks (bit n of asked: slot n holds the answer);
+  // like the physical one, they stand while the table's generation does.
+  uint32_t asked = 0;
+  generic_interface* interfaces[3] = {};
 };
 extern thread_local combat_frame_record combat_frame_record_now;
+
+// The entity's interface of the type: while the running frame's record
+// holds the entity's table and the table is unchanged since, the answer
+// the frame got (asked of the table the first time); otherwise asked of
+// the table. The damage, time and player types are kept; any other is
+// always asked.
+generic_interface* combat_frame_interface(const entity_base* e, uint32_t type);
+// The entity's player interface, asked as above (null for none).
+player_interface* combat_frame_player(const entity_base* e);
 
 // The record the state's running frame read, when the layer's machine now
 // still shows the state and lists it was read from; null otherwise (and

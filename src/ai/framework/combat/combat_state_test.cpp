@@ -922,6 +922,46 @@ TEST_F(CombatState, the_move_work_takes_the_frames_physical_interface_only_while
   combat_frame_record_now = outer;
 }
 
+// The damage, time and player interfaces the frame asks for are looked up
+// once a frame: a later ask answers from the first while the fighter's table
+// stands, each type from its own look-up; a changed table, another entity
+// or a type the frame does not keep is asked of the table.
+TEST_F(CombatState, the_frames_kept_interfaces_answer_only_for_the_fighters_table_while_it_stands) {
+  combat_rig rig({});
+  ASSERT_TRUE(rig.ok());
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  entity_base* self = rig.hero->entity;
+  ASSERT_NE(combat_detail::time_interface_on_demand(self), nullptr);
+  const combat_frame_record outer = combat_frame_record_now;
+  combat_frame_record_now = {s, nullptr, self->interfaces, interface_table_generation(self->interfaces), nullptr};
+
+  const uint32_t kept[] = {interface_type_damage, interface_type_time, interface_type_player};
+  for (uint32_t type : kept) {
+    SCOPED_TRACE(type);
+    generic_interface* held = entity_get_interface(self, type);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(combat_frame_interface(self, type), held);
+    EXPECT_EQ(combat_frame_interface(self, type), held) << "the kept answer";
+  }
+  EXPECT_EQ(combat_frame_player(self), rig.hero->player);
+  // Another entity has its own table.
+  EXPECT_EQ(combat_frame_interface(rig.arena->enemy, interface_type_damage),
+            entity_get_interface(rig.arena->enemy, interface_type_damage));
+  EXPECT_EQ(combat_frame_interface(nullptr, interface_type_damage), nullptr);
+  // A type the frame does not keep: the table's answer.
+  EXPECT_EQ(combat_frame_interface(self, interface_type_physical), rig.hero->physical);
+
+  // The table changes: a removed interface is no longer answered, and one
+  // put back is found again.
+  generic_interface* damage = entity_get_interface(self, interface_type_damage);
+  interface_table_remove(self->interfaces, damage);
+  EXPECT_EQ(combat_frame_interface(self, interface_type_damage), nullptr);
+  interface_table_insert(self->interfaces, damage);
+  EXPECT_EQ(combat_frame_interface(self, interface_type_damage), damage);
+  combat_frame_record_now = outer;
+}
+
 // ---- small operations ---------------------------------------------------------------------------
 
 TEST(CombatStateOps, move_requests_become_the_numbers_scripts_see) {
