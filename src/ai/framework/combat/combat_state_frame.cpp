@@ -350,7 +350,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   const bool new_move = state_changed && machine->current_state != machine->previous_state;
   if (state_changed) [[unlikely]] {
     als->set_float_param(als_var::COMBAT_BUTTON_HELD_THROUGH_STATE, 1.0f, 0);
-    if (core != nullptr) core->flags &= ~core_flag_40000;
+    if (core != nullptr) core->flags &= ~core_flag_attack_connected;
     if (move_flag(move, 6, 15)) hit_dilation_allowed = 0;
     const uint32_t prev_first_target = first_target();
     if (move_flag(move, 3, 17)) started_on_ground = ground_test() ? 1 : 0;
