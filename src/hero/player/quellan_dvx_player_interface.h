@@ -1151,9 +1151,9 @@ class quellan_dvx_player_interface : public player_interface {
   void clear_cam_hints();
 
   // The crawl surface search and attach (hero/interface/moves/hero_crawl_search.cpp).
-  virtual void set_crawl_transition_flag_1(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
-  virtual void set_crawl_transition_flag_2(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
-  virtual void set_crawl_transition_flag_3(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
+  virtual void set_crawl_transition_outer_edge(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
+  virtual void set_crawl_transition_second_surface(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
+  virtual void set_crawl_transition_started(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
   virtual bool is_crawl_transition_1() const;
   virtual bool is_crawl_transition_2() const;
   virtual bool is_crawl_transition_3() const;
