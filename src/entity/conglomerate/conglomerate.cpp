@@ -384,10 +384,10 @@ bool conglomerate::is_collidable() const {
   return entity::is_collidable();
 }
 
-bool conglomerate::is_flag_7_collider() const {
+bool conglomerate::is_mesh_collider() const {
   if ((flags & flag_collisions) && (flags & flag_mesh_collider) && get_colgeom() != nullptr) return true;
   for (uint32_t i = 0; i < members.count; ++i)
-    if (members.data[i]->is_entity() && static_cast<entity*>(members.data[i])->is_flag_7_collider()) return true;
+    if (members.data[i]->is_entity() && static_cast<entity*>(members.data[i])->is_mesh_collider()) return true;
   return false;
 }
 

@@ -66,7 +66,7 @@ class entity : public entity_base {
   virtual bool is_shown() const;
   virtual bool is_collidable() const;
   virtual bool is_colgeom_flag_4() const;
-  virtual bool is_flag_7_collider() const;
+  virtual bool is_mesh_collider() const;
   virtual void update_dynamic_collision();
   virtual bool test_a() const { return false; }
   virtual void set_suspended(bool on);

@@ -48,7 +48,7 @@ class entity_base : public keld_base {
   static constexpr uint32_t flag_5 = 0x20;  // not known yet: set_flag_5 and its readers
   // Collides through mesh-kind geometry: for an actor, it has collision
   // geometry and flags2_mesh_collision is set (its own, or its owner's for a
-  // member); placement and creation flag 4 set it. entity::is_flag_7_collider.
+  // member); placement and creation flag 4 set it. entity::is_mesh_collider.
   static constexpr uint32_t flag_mesh_collider = 0x80;
   static constexpr uint32_t flag_shown = 0x100;
   static constexpr uint32_t flag_visible = 0x200;
@@ -57,12 +57,12 @@ class entity_base : public keld_base {
   // three half-axis vectors.
   static constexpr uint32_t box_trigger_record_size = 36;
   static constexpr uint32_t flag_11 = 0x800;   // not known yet: placement flag 21 sets it
-  static constexpr uint32_t flag_12 = 0x1000;  // not known yet: the entity searches' mask bit 5 tests it
+  static constexpr uint32_t flag_special_target = 0x1000;  // a script marks the entity a special target
   static constexpr uint32_t flag_13 = 0x2000;  // not known yet: set_flag_13 (a vehicle model's shown members)
   static constexpr uint32_t flag_collisions = 0x4000;
   static constexpr uint32_t flag_member = 0x8000;
   static constexpr uint32_t flag_spawn_passed = 0x40000;
-  static constexpr uint32_t flag_19 = 0x80000;  // not known yet: placement flags 9 and 10, the line checks' filter
+  static constexpr uint32_t flag_beamable = 0x80000;  // a script or placement flags 9 and 10 make the entity beamable
   static constexpr uint32_t flag_request_suspended = 0x200000;
   static constexpr uint32_t flag_every_frame_moved = 0x2000000;
   static constexpr uint32_t flag_26 = 0x4000000;  // not known yet: placement flags 23 and 24
