@@ -146,7 +146,7 @@ struct hero_wall_sprint_block {
   float accel_down;        // running straight down
   float accel_up_level;    // the up side's value toward level
   float accel_down_level;  // the down side's value toward level
-  uint32_t word_24;
+  uint32_t word_24;  // what it holds is not known
   float infinite_velocity_factor;
   float max_anim_rate;     // highest play rate of the sprint animation
   float turn_rate_at_cap;  // degrees a second
@@ -156,12 +156,12 @@ struct hero_wall_sprint_block {
   float turn_penalty;          // deceleration at full turning
   float min_speed;             // below it the hero drops off
   float release_deceleration;  // deceleration with the stick let go
-  uint32_t words_4c[5];
+  uint32_t words_4c[5];  // what they hold is not known
   float min_start_distance;
   float min_height;
   float max_start_cos;  // the cosine of the start angle
   float detection_length;
-  uint32_t words_70[4];
+  uint32_t words_70[4];  // what they hold is not known
 };
 static_assert(sizeof(hero_wall_sprint_block) == 128);
 static_assert(offsetof(hero_wall_sprint_block, infinite_velocity_factor) == 0x28);

@@ -233,7 +233,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   const uint32_t interfaces_generation = self != nullptr ? interface_table_generation(self->interfaces) : 0;
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
-  if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f &&
+  if (ph != nullptr && ph->has_surface_contact() && ph->held_contact_normal.y > 0.7f &&
       (move == nullptr || move_flag(move, 4, 6))) [[unlikely]] {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
