@@ -515,6 +515,7 @@ class quellan_dvx_player_interface : public player_interface {
   void set_loco_request_id(int32_t id) override;
   int32_t get_combat_counter_a() const override;
   int32_t get_combat_counter_b() const override;
+  // combat_flags[0..6]; what each one means is not known.
   void set_combat_flag_1(uint8_t on) override;
   bool get_combat_flag_1() const override;
   void set_combat_flag_2(uint8_t on) override;
