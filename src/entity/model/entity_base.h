@@ -259,17 +259,19 @@ class entity_base : public keld_base {
   entity_base* next_sibling;            // 40
   entity_attached_list* attached;       // 44
   uint32_t first_trigger;               // 48: head of the entity's trigger chain
-  // The words at 52 and 54 and the bytes at 58, 68, 69 and 70 are kept with
+  // The home region index is the region the sphere-region gather adds
+  // first; the bone matrix index, the bone matrix a conglomerate's bone link
+  // follows. The word at 54 and the bytes at 58, 69 and 70 are kept with
   // their initial values for the subclasses that use them; what they mean is
   // not known yet.
-  uint16_t word_52;                     // 52: 0xFFFF at every initialisation
+  uint16_t home_region_index;           // 52: 0xFFFF none (every initialisation)
   uint16_t word_54;                     // 54: 0 at every initialisation
   uint16_t spawn_chance;                // 56: 0xFFFF = always
   uint8_t byte_58;                      // 58: 0xFF at first initialisation unless static; 0 from a container
   uint8_t member_slot;                  // 59: 0xFF = none
   void* owned_block;                    // 60: freed at tear-down
   entity_base* conglom_owner;           // 64: cached owning conglomerate
-  uint8_t byte_68;                      // 68: 0xFF at construction
+  uint8_t bone_matrix_index;            // 68: 0xFF none (construction)
   uint8_t byte_69;                      // 69: 0 at construction
   uint8_t byte_70;                      // 70: 0 at every initialisation
   uint8_t fade_alpha;                   // 71
@@ -296,14 +298,14 @@ static_assert(offsetof(entity_base, first_child) == 36);
 static_assert(offsetof(entity_base, next_sibling) == 40);
 static_assert(offsetof(entity_base, attached) == 44);
 static_assert(offsetof(entity_base, first_trigger) == 48);
-static_assert(offsetof(entity_base, word_52) == 52);
+static_assert(offsetof(entity_base, home_region_index) == 52);
 static_assert(offsetof(entity_base, word_54) == 54);
 static_assert(offsetof(entity_base, spawn_chance) == 56);
 static_assert(offsetof(entity_base, byte_58) == 58);
 static_assert(offsetof(entity_base, member_slot) == 59);
 static_assert(offsetof(entity_base, owned_block) == 60);
 static_assert(offsetof(entity_base, conglom_owner) == 64);
-static_assert(offsetof(entity_base, byte_68) == 68);
+static_assert(offsetof(entity_base, bone_matrix_index) == 68);
 static_assert(offsetof(entity_base, fade_alpha) == 71);
 static_assert(offsetof(entity_base, member_index) == 72);
 static_assert(offsetof(entity_base, type_hash) == 76);
