@@ -58,7 +58,7 @@ struct arena {
     std::uniform_real_distribution<float> u(-extent, extent);
     std::uniform_real_distribution<float> height(-6.0f, 6.0f);
     for (int i = 0; i < actor_count; ++i) actors.add({u(rng), height(rng), u(rng)});
-    for (int i = 0; i < object_count; ++i) actors.add({u(rng), height(rng), u(rng)}, false)->flags |= entity_base::flag_12;
+    for (int i = 0; i < object_count; ++i) actors.add({u(rng), height(rng), u(rng)}, false)->flags |= entity_base::flag_special_target;
     attack.configure(nullptr, false, 0, 0.0f, 6.0f, 0.5f, -5.0f, 5.0f, -1.1f, true, false);
     for (int i = 0; i < facing_count; ++i) {
       stick.ground_direction = facing_of(i);

@@ -34,7 +34,7 @@ TEST_F(AppPathGraphs, ALoadedGraphIsInTheWorldsListUntilItsPackUnloads) {
   EXPECT_FALSE(slot.load_step(nullptr));
   ASSERT_EQ(g_world->path_graphs.size(), 1u);
   const path_graph* graph = g_world->path_graphs[0];
-  EXPECT_EQ(graph->word0, compute_string_hash("PATROL"));
+  EXPECT_EQ(graph->loaded_name_hash, compute_string_hash("PATROL"));
   ASSERT_EQ(graph->nodes.count, 6u);
   // The loop's nodes each lead to both neighbours.
   path_graph_node* next = nullptr;

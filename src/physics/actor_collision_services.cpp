@@ -63,7 +63,7 @@ void release(collision_geometry* g) { g->release_members(); }
 // The geometry keeps no transform of its own: a new one only marks it, for
 // the snapshots the next query builds from the owner's po.
 void set_transform(collision_geometry* g, const matrix4x4&) { g->mark(0); }
-void clear_dirty(collision_geometry* g) { g->byte_8 = 0; }
+void clear_dirty(collision_geometry* g) { g->transform_marked = 0; }
 // The record is an entity record of the physics world (its address, 32-bit);
 // anything that is not a live record of the pool is left alone.
 void release_attachment(uint32_t record) {

@@ -45,7 +45,7 @@ vector3d collision_geometry::get_owner_position() const {
 
 void collision_geometry::set_runtime_fields(entity_base* owner_entity) {
   owner = owner_entity;
-  byte_8 = 0;
+  transform_marked = 0;
   dirty = 1;
   pad_10[0] = pad_10[1] = 0;
   geometry_flags = collision_capsule_initial_flags;
@@ -255,7 +255,7 @@ void cg_mesh::release_members() {
 cg_mesh* cg_mesh::clone(entity_base* new_owner) const {
   auto* copy = new cg_mesh();
   copy->owner = new_owner;
-  copy->byte_8 = byte_8;
+  copy->transform_marked = transform_marked;
   copy->mesh = mesh;  // shared; the clone has no key and is never rebound
   return copy;
 }

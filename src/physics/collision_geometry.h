@@ -51,7 +51,7 @@ class collision_geometry : public mash_virtual_base {
   virtual resource_key get_resource_key() const { return resource_key(); }
   // Finds and binds the data block by key (meshes and hulls).
   virtual void bind_data() {}
-  virtual void mark(uint32_t) { byte_8 = 1; }
+  virtual void mark(uint32_t) { transform_marked = 1; }
   // The owner's collision radius (0 without an owner that has one).
   virtual float get_owner_collision_radius() const;
   // The bounding sphere, in the owner's frame; the origin and 0 without
@@ -78,7 +78,7 @@ class collision_geometry : public mash_virtual_base {
   void set_runtime_fields(entity_base* owner_entity);
 
   entity_base* owner;  // 4: the entity whose geometry it is
-  uint8_t byte_8;      // 8: 0 at construction; 1 once marked
+  uint8_t transform_marked;      // 8: 0 at construction; 1 once marked
   uint8_t dirty;       // 9: 1 after construction, cleared after loading
   uint8_t pad_10[2];
   uint32_t geometry_flags;  // 12

@@ -74,7 +74,7 @@ TEST(collision_capsule, the_first_shape_stands_on_the_owners_collision_or_visual
 TEST(collision_capsule, construction_sets_the_fields_and_the_clone_flag) {
   collision_capsule c(fake_owner(0x1000));
   EXPECT_EQ(c.owner, fake_owner(0x1000));
-  EXPECT_EQ(c.byte_8, 0);
+  EXPECT_EQ(c.transform_marked, 0);
   EXPECT_EQ(c.dirty, 1);
   EXPECT_EQ(c.geometry_flags, 18u | collision_capsule_clone_flag);
   c.post_unmash();
@@ -250,7 +250,7 @@ TEST(cg_mesh, a_clone_shares_the_block_and_copies_the_marked_byte) {
   m.mesh.mark(0);
   cg_mesh* copy = m.mesh.clone(fake_owner(0x2000));
   EXPECT_EQ(copy->mesh, m.mesh.mesh);
-  EXPECT_EQ(copy->byte_8, 1);
+  EXPECT_EQ(copy->transform_marked, 1);
   EXPECT_EQ(copy->owner, fake_owner(0x2000));
   EXPECT_EQ(copy->data_key, resource_key());
   copy->mesh = nullptr;

@@ -167,7 +167,7 @@ bool swift_obstacle_probe(loco_inode& layer, bool on_wall, bool always_check) {
 
   actor* a = actor_of(layer);
   physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
-  if (ph == nullptr || !ph->has_state_bits_20_40()) return false;
+  if (ph == nullptr || !ph->has_surface_contact()) return false;
   entity_base* obstacle = ph->get_linked_entity();
 
   uint32_t name = 0;

@@ -105,7 +105,7 @@ void scene_anim_player::end() {
   // By index, reading the size again: the events below run handlers at once.
   for (size_t i = 0; i < actors.size(); ++i) {
     const uint32_t handle = actors[i].entity_id;
-    const uint8_t was_flag_14 = actors[i].was_flag_14;
+    const uint8_t collisions_were_on = actors[i].collisions_were_on;
     keld_base* object = handle != 0 ? entity_from_handle(handle) : nullptr;
     if (object == nullptr || !object->is_entity_base()) continue;
     auto* entity = static_cast<entity_base*>(object);
@@ -115,7 +115,7 @@ void scene_anim_player::end() {
       who->flags2 &= ~scene_member_flags2_bit;
       host.set_app_scene_byte(false);
       if (host.cancel_physical_velocity(who)) {
-        who->enable_collisions(was_flag_14, 1);
+        who->enable_collisions(collisions_were_on, 1);
         host.compute_sector(who);
       }
       host.clear_standing_parent(who);
@@ -230,7 +230,7 @@ void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const cha
   if (host.cancel_physical_velocity(entity)) entity->enable_collisions(0, 1);
   host.clear_standing_parent(entity);
   if (who != nullptr) who->reset_motion();
-  const uint8_t was_flag_14 = (entity->flags & scene_actor_flag_14) != 0 ? 1 : 0;
+  const uint8_t collisions_were_on = (entity->flags & scene_actor_collisions_on) != 0 ? 1 : 0;
   if (host.scene_display_flag_1()) {
     entity->flags2 &= ~scene_member_flags2_bit;
     host.set_app_scene_byte(false);
@@ -253,7 +253,7 @@ void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const cha
   entry.scene_id = scene_id;
   entry.instance = instance;
   entry.name = mString(name);
-  entry.was_flag_14 = was_flag_14;
+  entry.collisions_were_on = collisions_were_on;
   for (scene_anim_actor& slot : actors) {
     if (slot.entity_id == 0) {
       slot = entry;

@@ -111,7 +111,7 @@ struct scene_anim_actor {
   nalAnimInstance* instance = nullptr;
   mString name;
   uint32_t word = 0;
-  uint8_t was_flag_14 = 0;
+  uint8_t collisions_were_on = 0;
 };
 
 struct scene_anim_light {
@@ -159,7 +159,7 @@ class scene_anim_player {
 
 // The light and camera flag the player sets, and the bits it reads.
 inline constexpr uint32_t scene_camera_flag = 0x400000;
-inline constexpr uint32_t scene_actor_flag_14 = 1u << 14;
+inline constexpr uint32_t scene_actor_collisions_on = 1u << 14;
 inline constexpr uint32_t scene_member_flags2_bit = 0x40000;
 
 // The scene's length: the duration (seconds) of the animation at the head of

@@ -131,7 +131,7 @@ class SceneAnimPlayer : public ::testing::Test {
 };
 
 actor* registered_actor(const char* name) {
-  auto* a = new actor(string_hash(name), scene_actor_flag_14);
+  auto* a = new actor(string_hash(name), scene_actor_collisions_on);
   const uint32_t id = compute_string_hash(name);
   if (find_entity_any_flavor(&id) != a) a->register_by_id();
   return a;
@@ -200,8 +200,8 @@ TEST_F(SceneAnimPlayer, MembersBecomeLightsCameraAndActorsInChainOrder) {
   EXPECT_EQ(player.actors[0].entity_id, hero->handle);
   EXPECT_STREQ(player.actors[0].name.c_str(), "hero");
   EXPECT_EQ(player.actors[0].scene_id, 7u);
-  EXPECT_EQ(player.actors[0].was_flag_14, 1);
-  EXPECT_EQ(player.actors[1].was_flag_14, 0);
+  EXPECT_EQ(player.actors[0].collisions_were_on, 1);
+  EXPECT_EQ(player.actors[1].collisions_were_on, 0);
   EXPECT_NE(hero->flags2 & scene_member_flags2_bit, 0u);
   EXPECT_EQ(g_calls.front(), "suspend_ai " + std::to_string(hero->id));
   // The start ends with one update by the start offset (of a 1 s scene).

@@ -54,7 +54,7 @@ const void* game_select_level_layout(const char* level_name);
 const char* level_record_pack_name(const void* level);
 
 void partition_streamer_enable(uint32_t partition);
-// Bit 0 of the table of contents' flag word.
+// Bit 0 of the table of contents' flag word; what it means is not known.
 bool toc_flag_bit0();
 // Runs the partition's streamer until it has settled in 0.02-s steps, the
 // callback (may be null) run before each; nothing for an absent partition.

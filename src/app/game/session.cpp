@@ -303,7 +303,7 @@ void game::swap_hero_costume(const char* character, bool keep_place) {
 void hero_apply_freeze(entity* hero, bool freeze) {
   if (hero == nullptr) return;
   // Bit 14 of the second flag word: the hero's controls are frozen.
-  entity_set_flag2_bit14(hero, freeze);
+  entity_set_invulnerable(hero, freeze);
   if (freeze)
     hero->suspend(0);
   else

@@ -169,7 +169,7 @@ void install_ui_game_services() {
   // keeps blows off him); its end lowers both again.
   s.hero_conversation_mode = [](bool on) {
     if (g_game != nullptr) g_game->set_hero_controls_enabled(!on);
-    if (entity* hero = g_world != nullptr ? g_world->hero : nullptr) entity_set_flag2_bit14(hero, on);
+    if (entity* hero = g_world != nullptr ? g_world->hero : nullptr) entity_set_invulnerable(hero, on);
   };
   // The save writer (not autosaving, writing) finishes inside the call, so
   // a save that started has also ended.

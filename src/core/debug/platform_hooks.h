@@ -14,7 +14,7 @@
 // released as one unit by release_hooked_buffer.
 struct hooked_buffer {
   void* block;
-  uint32_t word1;
+  uint32_t word1;  // the two words are cleared on release; what they hold is not known
   uint32_t word2;
 };
 static_assert(sizeof(hooked_buffer) == 12, "a hooked buffer is three words");

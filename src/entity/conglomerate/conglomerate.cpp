@@ -348,7 +348,7 @@ void conglomerate::set_visible(bool on, bool flag) {
   const bool was = visible_state(this);
   for (uint32_t i = 0; i < members.count; ++i) {
     entity_base* e = members.data[i];
-    if (e->byte_68 != 0xFF) continue;  // bone-driven members follow their bone
+    if (e->bone_matrix_index != 0xFF) continue;  // bone-driven members follow their bone
     if (e->flags & 0x80000000u) {
       if (was != on) e->set_visible(false, true);
     } else {
@@ -384,10 +384,10 @@ bool conglomerate::is_collidable() const {
   return entity::is_collidable();
 }
 
-bool conglomerate::is_flag_7_collider() const {
+bool conglomerate::is_mesh_collider() const {
   if ((flags & flag_collisions) && (flags & flag_mesh_collider) && get_colgeom() != nullptr) return true;
   for (uint32_t i = 0; i < members.count; ++i)
-    if (members.data[i]->is_entity() && static_cast<entity*>(members.data[i])->is_flag_7_collider()) return true;
+    if (members.data[i]->is_entity() && static_cast<entity*>(members.data[i])->is_mesh_collider()) return true;
   return false;
 }
 
@@ -450,14 +450,14 @@ float conglomerate::get_visual_radius() {
 void conglomerate::set_render_color(uint32_t color) {
   actor::set_render_color(color);
   for (uint32_t i = 0; i < members.count; ++i)
-    if (members.data[i]->is_entity() && members.data[i]->byte_68 == 0xFF)
+    if (members.data[i]->is_entity() && members.data[i]->bone_matrix_index == 0xFF)
       static_cast<entity*>(members.data[i])->set_render_color(color);
 }
 
 void conglomerate::set_render_alpha(float alpha) {
   actor::set_render_alpha(alpha);
   for (uint32_t i = 0; i < members.count; ++i)
-    if (members.data[i]->is_entity() && members.data[i]->byte_68 == 0xFF)
+    if (members.data[i]->is_entity() && members.data[i]->bone_matrix_index == 0xFF)
       static_cast<entity*>(members.data[i])->set_render_alpha(alpha);
 }
 
@@ -520,7 +520,7 @@ entity_base* conglomerate::get_member_entity(int16_t index) {
   if (entity_base* link = find_bone_link(bone->name)) return link;
   auto* link = new entity_base(string_hash(bone->name), flag_static | flag_member);
   if (link == nullptr) return nullptr;
-  link->byte_68 = static_cast<uint8_t>(bone->matrix);
+  link->bone_matrix_index = static_cast<uint8_t>(bone->matrix);
   link->local_po = &bone_matrices.data[bone->matrix];
   link->world_po = static_cast<matrix4x4*>(heap_alloc_aligned(sizeof(matrix4x4), alignof(matrix4x4)));
   if (link->world_po != nullptr) po_set_identity(*link->world_po);

@@ -31,7 +31,7 @@ class conglomerate : public actor {
   static constexpr uint32_t cflag_shown_cached = 0x10;
   static constexpr uint32_t cflag_shown_value = 0x20;
   static constexpr uint32_t cflag_not_in_world = 0x40;
-  static constexpr uint32_t cflag_bit7 = 0x80;
+  static constexpr uint32_t cflag_bit7 = 0x80;  // from the pack, only ever cleared; what it means is not known
   static constexpr uint32_t cflag_fixed_bound = 0x100;
   static constexpr uint32_t cflag_highlighted = 0x1000;
   static constexpr uint32_t cflag_current_target = 0x2000;
@@ -57,7 +57,7 @@ class conglomerate : public actor {
   bool is_shown() const override;
   bool is_collidable() const override;
   // Walkable itself, or through any walkable member.
-  bool is_flag_7_collider() const override;
+  bool is_mesh_collider() const override;
   bool is_visible_now() const override;
   float get_visual_radius() override;
   uint32_t get_state_word() const override { return static_cast<uint32_t>(state_value); }

@@ -214,10 +214,10 @@ bool dynamic_conglomerate_clone::is_colgeom_flag_4() const {
   return false;
 }
 
-bool dynamic_conglomerate_clone::is_flag_7_collider() const {
+bool dynamic_conglomerate_clone::is_mesh_collider() const {
   if (collidables == nullptr || source() == nullptr) return false;
   for (entity_base* m : *collidables)
-    if (m->is_entity() && static_cast<entity*>(m)->is_flag_7_collider()) return true;
+    if (m->is_entity() && static_cast<entity*>(m)->is_mesh_collider()) return true;
   return false;
 }
 

@@ -79,7 +79,7 @@ class dynamic_conglomerate_clone : public conglomerate_clone {
   bool is_shown() const override;
   bool is_collidable() const override;
   bool is_colgeom_flag_4() const override;
-  bool is_flag_7_collider() const override;
+  bool is_mesh_collider() const override;
   void render(float fade) override;
   float get_collision_radius() override;
   void get_collision_centre(vector3d& out) override;

@@ -335,7 +335,7 @@ namespace {
 TEST_F(Conglomerate, IsWalkableItselfOrThroughAnyWalkableMember) {
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);
-  EXPECT_FALSE(c->is_flag_7_collider());
+  EXPECT_FALSE(c->is_mesh_collider());
   // A member that collides as a walkable surface (any geometry will do).
   int geometry_stand_in = 0;
   actor walker(string_hash("walker"), 0);
@@ -343,12 +343,12 @@ TEST_F(Conglomerate, IsWalkableItselfOrThroughAnyWalkableMember) {
   walker.flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
   entity_base* kept = c->members.data[1];
   c->members.data[1] = &walker;
-  EXPECT_TRUE(c->is_flag_7_collider());
+  EXPECT_TRUE(c->is_mesh_collider());
   walker.flags &= ~entity_base::flag_mesh_collider;
-  EXPECT_FALSE(c->is_flag_7_collider());
+  EXPECT_FALSE(c->is_mesh_collider());
   // Its own flags without geometry of its own are not enough.
   c->flags |= entity_base::flag_collisions | entity_base::flag_mesh_collider;
-  EXPECT_FALSE(c->is_flag_7_collider());
+  EXPECT_FALSE(c->is_mesh_collider());
   c->members.data[1] = kept;
   walker.colgeom = nullptr;
   c->release_members();

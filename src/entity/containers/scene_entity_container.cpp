@@ -179,9 +179,9 @@ void apply_placement_flags(entity_base* e, uint32_t placement) {
     else
       e->set_flags2(mask, on);
   };
-  if (placement & (placement_flag_19_a | placement_flag_19_b)) {
-    const bool only_b = (placement & placement_flag_19_b) && !(placement & placement_flag_19_a);
-    change(entity_base::flag_19, !only_b);
+  if (placement & (placement_beamable_on | placement_beamable_off)) {
+    const bool only_b = (placement & placement_beamable_off) && !(placement & placement_beamable_on);
+    change(entity_base::flag_beamable, !only_b);
   }
   if (e->is_actor()) {
     auto* a = static_cast<actor*>(e);

@@ -74,18 +74,18 @@ static_assert(offsetof(scene_entity_container, words_extent) == 20);
 enum : uint32_t {
   placement_hidden = 1u << 2,
   placement_mesh_collider = 1u << 4,
-  placement_flag_19_a = 1u << 9,
-  placement_flag_19_b = 1u << 10,
+  placement_beamable_on = 1u << 9,
+  placement_beamable_off = 1u << 10,
   placement_colgeom_0x10_on = 1u << 13,
   placement_colgeom_0x10_off = 1u << 14,
   placement_colgeom_0x2_on = 1u << 15,
   placement_colgeom_0x2_off = 1u << 16,
   placement_mesh_collision_on = 1u << 17,
   placement_mesh_collision_off = 1u << 18,
-  placement_flag_11 = 1u << 21,
-  placement_flag_26_off = 1u << 23,
+  placement_flag_11 = 1u << 21,  // sets entity_base::flag_11, whose meaning is not known
+  placement_flag_26_off = 1u << 23,  // these two set entity_base::flag_26, whose meaning is not known
   placement_flag_26_on = 1u << 24,
-  placement_flags2_19_on = 1u << 25,
+  placement_flags2_19_on = 1u << 25,  // these four set flags2 bits 19 and 15, whose meanings are not known
   placement_flags2_19_off = 1u << 26,
   placement_flags2_15_on = 1u << 27,
   placement_flags2_15_off = 1u << 28,

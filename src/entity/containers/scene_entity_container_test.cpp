@@ -367,12 +367,12 @@ TEST_F(SceneEntityContainer, PlacementFlagsSetAndClearTheirBits) {
     uint32_t flags_before, flags_after;
     uint32_t flags2_before, flags2_after;
   };
-  const uint32_t f19 = entity_base::flag_19, f26 = entity_base::flag_26, f11 = entity_base::flag_11;
+  const uint32_t f19 = entity_base::flag_beamable, f26 = entity_base::flag_26, f11 = entity_base::flag_11;
   const uint32_t m = entity_base::flags2_mesh_collision, s19 = entity_base::flags2_19, s15 = entity_base::flags2_15;
   const row rows[] = {
-      {placement_flag_19_a, 0, f19, 0, 0},
-      {placement_flag_19_a | placement_flag_19_b, 0, f19, 0, 0},
-      {placement_flag_19_b, f19, 0, 0, 0},
+      {placement_beamable_on, 0, f19, 0, 0},
+      {placement_beamable_on | placement_beamable_off, 0, f19, 0, 0},
+      {placement_beamable_off, f19, 0, 0, 0},
       {placement_flag_26_on | placement_flag_26_off, 0, f26, 0, 0},
       {placement_flag_26_off, f26, 0, 0, 0},
       {placement_flag_11, 0, f11, 0, 0},

@@ -4,4 +4,4 @@
 
 static_assert(interface_type_card == 15);
 
-bool entity_component_flag15(const entity_base* e) { return interface_table_has(e, interface_type_card); }
+bool entity_has_card_interface(const entity_base* e) { return interface_table_has(e, interface_type_card); }

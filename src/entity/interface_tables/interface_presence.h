@@ -6,4 +6,4 @@ class entity_base;
 
 // Bit 15 of the entity's interface-table presence mask (the card
 // interface); false without an interface table.
-bool entity_component_flag15(const entity_base* e);
+bool entity_has_card_interface(const entity_base* e);

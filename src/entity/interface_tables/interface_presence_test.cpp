@@ -12,12 +12,12 @@ class InterfacePresence : public entity_test::world_fixture {};
 
 TEST_F(InterfacePresence, FlagFifteenIsTheCardBitAlone) {
   entity bare;
-  EXPECT_FALSE(entity_component_flag15(&bare));
-  EXPECT_FALSE(entity_component_flag15(nullptr));
+  EXPECT_FALSE(entity_has_card_interface(&bare));
+  EXPECT_FALSE(entity_has_card_interface(nullptr));
   for (uint32_t type : {uint32_t{interface_type_card}, uint32_t{interface_type_occupant}, uint32_t{interface_type_towing}}) {
     entity e;
     interface_table_insert(e.interfaces = new entity_interface_table(), new entity_test::test_interface(type));
-    EXPECT_EQ(entity_component_flag15(&e), type == interface_type_card) << type;
+    EXPECT_EQ(entity_has_card_interface(&e), type == interface_type_card) << type;
   }
 }
 

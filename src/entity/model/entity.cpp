@@ -340,7 +340,7 @@ bool entity::is_colgeom_flag_4() const {
   return is_collidable() && (actor_physics().flag_word(get_colgeom()) & 0x10u) != 0;
 }
 
-bool entity::is_flag_7_collider() const { return is_collidable() && (flags & flag_mesh_collider); }
+bool entity::is_mesh_collider() const { return is_collidable() && (flags & flag_mesh_collider); }
 
 void entity::file_in_dynamic_collision(region* r) {
   flags |= flag_in_dynamic_collision;

@@ -65,8 +65,8 @@ class entity : public entity_base {
   virtual void set_visible_recursive(bool on);
   virtual bool is_shown() const;
   virtual bool is_collidable() const;
-  virtual bool is_colgeom_flag_4() const;
-  virtual bool is_flag_7_collider() const;
+  virtual bool is_colgeom_flag_4() const;  // bit 4 (0x10) of the geometry's flag word; what it means is not known
+  virtual bool is_mesh_collider() const;
   virtual void update_dynamic_collision();
   virtual bool test_a() const { return false; }
   virtual void set_suspended(bool on);

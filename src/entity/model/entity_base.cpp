@@ -49,7 +49,7 @@ void entity_base::init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits
   if (!loaded) {
     flags2 = flags2_bits | flags2_constructed;
     flags = initial_flags;
-    byte_68 = 0xFF;
+    bone_matrix_index = 0xFF;
     if (!is_static()) byte_58 = 0xFF;
     member_index = 0xFFFF;
     spawn_chance = 0xFFFF;
@@ -81,7 +81,7 @@ void entity_base::init(bool loaded, uint32_t initial_flags, uint32_t flags2_bits
     else
       flags |= flag_spawn_passed;
   }
-  word_52 = 0xFFFF;
+  home_region_index = 0xFFFF;
   if (!is_static() && !is_member())
     register_by_id();
   else

@@ -48,7 +48,7 @@ class entity_base : public keld_base {
   static constexpr uint32_t flag_5 = 0x20;  // not known yet: set_flag_5 and its readers
   // Collides through mesh-kind geometry: for an actor, it has collision
   // geometry and flags2_mesh_collision is set (its own, or its owner's for a
-  // member); placement and creation flag 4 set it. entity::is_flag_7_collider.
+  // member); placement and creation flag 4 set it. entity::is_mesh_collider.
   static constexpr uint32_t flag_mesh_collider = 0x80;
   static constexpr uint32_t flag_shown = 0x100;
   static constexpr uint32_t flag_visible = 0x200;
@@ -57,12 +57,12 @@ class entity_base : public keld_base {
   // three half-axis vectors.
   static constexpr uint32_t box_trigger_record_size = 36;
   static constexpr uint32_t flag_11 = 0x800;   // not known yet: placement flag 21 sets it
-  static constexpr uint32_t flag_12 = 0x1000;  // not known yet: the entity searches' mask bit 5 tests it
+  static constexpr uint32_t flag_special_target = 0x1000;  // a script marks the entity a special target
   static constexpr uint32_t flag_13 = 0x2000;  // not known yet: set_flag_13 (a vehicle model's shown members)
   static constexpr uint32_t flag_collisions = 0x4000;
   static constexpr uint32_t flag_member = 0x8000;
   static constexpr uint32_t flag_spawn_passed = 0x40000;
-  static constexpr uint32_t flag_19 = 0x80000;  // not known yet: placement flags 9 and 10, the line checks' filter
+  static constexpr uint32_t flag_beamable = 0x80000;  // a script or placement flags 9 and 10 make the entity beamable
   static constexpr uint32_t flag_request_suspended = 0x200000;
   static constexpr uint32_t flag_every_frame_moved = 0x2000000;
   static constexpr uint32_t flag_26 = 0x4000000;  // not known yet: placement flags 23 and 24
@@ -259,17 +259,19 @@ class entity_base : public keld_base {
   entity_base* next_sibling;            // 40
   entity_attached_list* attached;       // 44
   uint32_t first_trigger;               // 48: head of the entity's trigger chain
-  // The words at 52 and 54 and the bytes at 58, 68, 69 and 70 are kept with
+  // The home region index is the region the sphere-region gather adds
+  // first; the bone matrix index, the bone matrix a conglomerate's bone link
+  // follows. The word at 54 and the bytes at 58, 69 and 70 are kept with
   // their initial values for the subclasses that use them; what they mean is
   // not known yet.
-  uint16_t word_52;                     // 52: 0xFFFF at every initialisation
+  uint16_t home_region_index;           // 52: 0xFFFF none (every initialisation)
   uint16_t word_54;                     // 54: 0 at every initialisation
   uint16_t spawn_chance;                // 56: 0xFFFF = always
   uint8_t byte_58;                      // 58: 0xFF at first initialisation unless static; 0 from a container
   uint8_t member_slot;                  // 59: 0xFF = none
   void* owned_block;                    // 60: freed at tear-down
   entity_base* conglom_owner;           // 64: cached owning conglomerate
-  uint8_t byte_68;                      // 68: 0xFF at construction
+  uint8_t bone_matrix_index;            // 68: 0xFF none (construction)
   uint8_t byte_69;                      // 69: 0 at construction
   uint8_t byte_70;                      // 70: 0 at every initialisation
   uint8_t fade_alpha;                   // 71
@@ -296,14 +298,14 @@ static_assert(offsetof(entity_base, first_child) == 36);
 static_assert(offsetof(entity_base, next_sibling) == 40);
 static_assert(offsetof(entity_base, attached) == 44);
 static_assert(offsetof(entity_base, first_trigger) == 48);
-static_assert(offsetof(entity_base, word_52) == 52);
+static_assert(offsetof(entity_base, home_region_index) == 52);
 static_assert(offsetof(entity_base, word_54) == 54);
 static_assert(offsetof(entity_base, spawn_chance) == 56);
 static_assert(offsetof(entity_base, byte_58) == 58);
 static_assert(offsetof(entity_base, member_slot) == 59);
 static_assert(offsetof(entity_base, owned_block) == 60);
 static_assert(offsetof(entity_base, conglom_owner) == 64);
-static_assert(offsetof(entity_base, byte_68) == 68);
+static_assert(offsetof(entity_base, bone_matrix_index) == 68);
 static_assert(offsetof(entity_base, fade_alpha) == 71);
 static_assert(offsetof(entity_base, member_index) == 72);
 static_assert(offsetof(entity_base, type_hash) == 76);

@@ -24,8 +24,8 @@ TEST_F(EntityBase, ConstructionDefaults) {
   EXPECT_EQ(e.spawn_chance, 0xFFFF);
   EXPECT_EQ(e.member_slot, 0xFF);
   EXPECT_EQ(e.byte_58, 0xFF);
-  EXPECT_EQ(e.byte_68, 0xFF);
-  EXPECT_EQ(e.word_52, 0xFFFF);
+  EXPECT_EQ(e.bone_matrix_index, 0xFF);
+  EXPECT_EQ(e.home_region_index, 0xFFFF);
   EXPECT_EQ(e.interfaces, nullptr);
   ASSERT_NE(e.local_po, nullptr);
   EXPECT_EQ(e.world_po, e.local_po);

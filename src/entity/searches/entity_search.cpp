@@ -104,7 +104,7 @@ bool within_distance(const legacy_search& s, entity* e) {
 
 bool in_sight(const legacy_search& s, entity* e) {
   constexpr uint32_t line_bits = search_mask::line_static_filter_b | search_mask::filter_test_2 |
-                                 search_mask::filter_flag_19 | search_mask::filter_test_20;
+                                 search_mask::filter_beamable | search_mask::filter_test_20;
   if (!(s.mask & line_bits)) return true;
   const uint32_t static_filter = (s.mask & search_mask::line_static_filter_b) ? 1 : 0;
   vector3d position;
@@ -157,7 +157,7 @@ bool entity_passes_search_mask(entity_base* e, uint32_t mask) {
   if ((mask & damage) && !interface_table_has_damage(e)) return false;
   if ((mask & physical) && !interface_table_has_physical(e)) return false;
   if ((mask & script_data) && !interface_table_has_script_data(e)) return false;
-  if ((mask & flag_12) && !(e->flags & entity_base::flag_12)) return false;
+  if ((mask & special_target) && !(e->flags & entity_base::flag_special_target)) return false;
   if ((mask & switch_obj) && !interface_table_has(e, interface_type_switch_obj)) return false;
   if ((mask & grenade) && !e->is_grenade()) return false;
   if ((mask & damage_root) && !e->get_damage_root()) return false;
@@ -184,7 +184,7 @@ bool find_entities_dynamic_collision_filter::accept(entity_base* e) const {
     collision_geometry* g = e->get_colgeom();
     return !g || actor_physics().kind(g) != colgeom_capsule;
   }
-  if (options & flag_19) return (e->flags & entity_base::flag_19) != 0;
+  if (options & beamable) return (e->flags & entity_base::flag_beamable) != 0;
   if (options & test_2) return entity_searches().entity_test_2(e);
   if (options & test_20) return e->blocks_ai_sight();
   return true;
@@ -226,7 +226,7 @@ uint32_t find_entities_in_radius_legacy(uint32_t mask, const vector3d& centre, f
   s.filter.options = 0;
   if (mask & search_mask::filter_not_capsule) s.filter.options |= find_entities_dynamic_collision_filter::not_capsule;
   if (mask & search_mask::filter_test_2) s.filter.options |= find_entities_dynamic_collision_filter::test_2;
-  if (mask & search_mask::filter_flag_19) s.filter.options |= find_entities_dynamic_collision_filter::flag_19;
+  if (mask & search_mask::filter_beamable) s.filter.options |= find_entities_dynamic_collision_filter::beamable;
   if (mask & search_mask::filter_test_20) s.filter.options |= find_entities_dynamic_collision_filter::test_20;
   for (uint32_t i = 0; i < n; ++i)
     if (gathered[i]) entity_search_regions().for_each_region_entity(gathered[i], visit_for_legacy, &s);

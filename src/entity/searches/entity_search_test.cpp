@@ -187,11 +187,11 @@ TEST_F(EntitySearch, DamageRootOfAMemberIsItsConglomerateWithADamageInterface) {
 }
 
 TEST_F(EntitySearch, DynamicCollisionFilterTakesTheFirstOptionSet) {
-  entity plain(string_hash("p"), entity_base::flag_19);
+  entity plain(string_hash("p"), entity_base::flag_beamable);
   entity other(string_hash("o"), 0);
   find_entities_dynamic_collision_filter f{0};
   EXPECT_TRUE(f.accept(&other));
-  f.options = find_entities_dynamic_collision_filter::flag_19;
+  f.options = find_entities_dynamic_collision_filter::beamable;
   EXPECT_TRUE(f.accept(&plain));
   EXPECT_FALSE(f.accept(&other));
   f.options |= find_entities_dynamic_collision_filter::not_capsule;  // decides first

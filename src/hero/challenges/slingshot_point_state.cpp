@@ -258,7 +258,7 @@ uint32_t plr_slingshot_point_state::fly(float) {
   const vector3d at = position(hero);
   const vector3d landing = slingshot_request != nullptr ? slingshot_request->landing_point : launch_point;
   const vector3d to_landing = vector3d_sub(landing, at);
-  bool done = ph != nullptr && ph->has_state_bits_20_40();
+  bool done = ph != nullptr && ph->has_surface_contact();
   done = done || vector3d_dot(to_landing, to_landing) < regain_distance_squared;
   done = done || (at.y < launch_point.y && at.y < landing.y);
   if (!done && ph != nullptr) {

@@ -59,9 +59,9 @@ void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_trans
   layer->transition_line.end = line.end;
   layer->transition_line.hit_position = line.hit_position;
   layer->transition_line.hit_normal = line.hit_normal;
-  layer->transition_flag_1 = from_transition ? 1 : 0;
-  layer->transition_flag_2 = 0;
-  layer->transition_flag_3 = 0;
+  layer->transition_outer_edge = from_transition ? 1 : 0;
+  layer->transition_second_surface = 0;
+  layer->transition_started = 0;
 }
 
 // A blocked move's damage comes from its record's "damage" value when its
@@ -229,9 +229,9 @@ void quellan_dvx_player_interface::begin_surface_attach(const line_info& line, b
   surface->end = line.end;
   surface->hit_position = line.hit_position;
   surface->hit_normal = line.hit_normal;
-  set_crawl_transition_flag_1(from_transition);
-  set_crawl_transition_flag_2(false);
-  set_crawl_transition_flag_3(false);
+  set_crawl_transition_outer_edge(from_transition);
+  set_crawl_transition_second_surface(false);
+  set_crawl_transition_started(false);
   entity_base* e = owner;
   hero_defence().tell_crawl_layer(e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr, line,
                                   from_transition);

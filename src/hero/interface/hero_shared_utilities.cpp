@@ -3,7 +3,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
 
-void entity_set_flag2_bit14(entity_base* e, bool on) {
+void entity_set_invulnerable(entity_base* e, bool on) {
   if (e == nullptr) return;
   if (on)
     e->flags2 |= entity_base::flags2_invulnerable;

@@ -19,7 +19,7 @@ class entity_base;
 // entity's second flag word: the hero freeze marks the hero with it, and the
 // combat report and the damage path pass over entities that carry it.
 // Nothing for null.
-void entity_set_flag2_bit14(entity_base* e, bool on);
+void entity_set_invulnerable(entity_base* e, bool on);
 
 // The limits and options the common damageable-entity search takes after
 // its vectors.

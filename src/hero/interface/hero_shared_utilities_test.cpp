@@ -14,13 +14,13 @@ class HeroSharedUtilities : public entity_test::world_fixture {};
 TEST_F(HeroSharedUtilities, TheFlag2MarkChangesBit14Only) {
   entity e(string_hash("flag_owner"), 0);
   e.flags2 = 0x80000201u;
-  entity_set_flag2_bit14(&e, true);
+  entity_set_invulnerable(&e, true);
   EXPECT_EQ(e.flags2, 0x80004201u);
-  entity_set_flag2_bit14(&e, true);
+  entity_set_invulnerable(&e, true);
   EXPECT_EQ(e.flags2, 0x80004201u);
-  entity_set_flag2_bit14(&e, false);
+  entity_set_invulnerable(&e, false);
   EXPECT_EQ(e.flags2, 0x80000201u);
-  entity_set_flag2_bit14(nullptr, true);  // nothing to mark
+  entity_set_invulnerable(nullptr, true);  // nothing to mark
 }
 
 // What the search was handed.

@@ -146,7 +146,7 @@ struct hero_wall_sprint_block {
   float accel_down;        // running straight down
   float accel_up_level;    // the up side's value toward level
   float accel_down_level;  // the down side's value toward level
-  uint32_t word_24;
+  uint32_t word_24;  // what it holds is not known
   float infinite_velocity_factor;
   float max_anim_rate;     // highest play rate of the sprint animation
   float turn_rate_at_cap;  // degrees a second
@@ -156,12 +156,12 @@ struct hero_wall_sprint_block {
   float turn_penalty;          // deceleration at full turning
   float min_speed;             // below it the hero drops off
   float release_deceleration;  // deceleration with the stick let go
-  uint32_t words_4c[5];
+  uint32_t words_4c[5];  // what they hold is not known
   float min_start_distance;
   float min_height;
   float max_start_cos;  // the cosine of the start angle
   float detection_length;
-  uint32_t words_70[4];
+  uint32_t words_70[4];  // what they hold is not known
 };
 static_assert(sizeof(hero_wall_sprint_block) == 128);
 static_assert(offsetof(hero_wall_sprint_block, infinite_velocity_factor) == 0x28);
@@ -515,6 +515,7 @@ class quellan_dvx_player_interface : public player_interface {
   void set_loco_request_id(int32_t id) override;
   int32_t get_combat_counter_a() const override;
   int32_t get_combat_counter_b() const override;
+  // combat_flags[0..6]; what each one means is not known.
   void set_combat_flag_1(uint8_t on) override;
   bool get_combat_flag_1() const override;
   void set_combat_flag_2(uint8_t on) override;
@@ -1151,9 +1152,9 @@ class quellan_dvx_player_interface : public player_interface {
   void clear_cam_hints();
 
   // The crawl surface search and attach (hero/interface/moves/hero_crawl_search.cpp).
-  virtual void set_crawl_transition_flag_1(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
-  virtual void set_crawl_transition_flag_2(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
-  virtual void set_crawl_transition_flag_3(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
+  virtual void set_crawl_transition_outer_edge(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
+  virtual void set_crawl_transition_second_surface(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
+  virtual void set_crawl_transition_started(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
   virtual bool is_crawl_transition_1() const;
   virtual bool is_crawl_transition_2() const;
   virtual bool is_crawl_transition_3() const;

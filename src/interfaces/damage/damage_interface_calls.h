@@ -31,7 +31,7 @@ static_assert(sizeof(quat3_record) == 60);
 
 struct damage_apply_arguments {
   entity_base* source;
-  uint32_t word_1;
+  uint32_t word_1;  // what it holds is not known; nothing reads it
   int32_t damage;
   uint32_t kind;
   uint32_t second;
@@ -39,7 +39,7 @@ struct damage_apply_arguments {
   quat3_record second_record;
   vector3d hit_point;
   vector3d hit_direction;
-  uint32_t word_9;
+  uint32_t word_9;  // passed on to the damage call as it is; what it holds is not known
   string_hash name;
   vector3d vector;
   uint32_t value;

@@ -176,12 +176,12 @@ class manip_obj_interface : public actor_interface {
 
   // Fields after the common ones, in order.
   uint32_t set_link[3];  // [2]: the set the object stands in, + 1 (0: none)
-  uint32_t word_24;
+  uint32_t word_24;  // 0 when created; what it holds is not known
   int32_t damage;            // "MANIP_DAMAGE"
   int32_t damage_kind;       // 4 uses the push scale
   int32_t self_damage_kind;  // -1: none
   uint32_t holder;           // who holds or threw the object (the thrower); reset on every start
-  float float_44;
+  float float_44;  // a mashed value; what it means is not known
   event_callback_ref callbacks[2];  // [1]: the owner's callback
   // The flight fields, reset on every start.
   float ignore_timer;    // seconds the object still passes through its thrower
@@ -197,9 +197,9 @@ class manip_obj_interface : public actor_interface {
   float homing_time;  // seconds of steering left: the flight time
   uint32_t ignored_entity;  // the entity whose collisions the owner ignores (handle)
   float flight_gravity;     // the gravity multiplier of the flight, kept on its hits
-  uint32_t word_128;
+  uint32_t word_128;  // 0 when created; what it holds is not known
   manip_contact_list* contacts;  // null until the first contact
-  int32_t words_136[2];
+  int32_t words_136[2];  // -3, -3 when created; what they hold is not known
   int32_t reaction;
   uint32_t throwee_name;
   uint32_t throwee_word;
@@ -207,16 +207,16 @@ class manip_obj_interface : public actor_interface {
   uint32_t thrower_name;
   uint32_t thrower_word;
   uint32_t thrower_handle;
-  uint32_t word_172;
+  uint32_t word_172;  // 0 when created; what it holds is not known
   void* ai_link;
-  uint32_t word_180;
+  uint32_t word_180;  // 0 when created; what it holds is not known
   recursive_lock lock;
-  uint32_t word_200;
+  uint32_t word_200;  // 0 when created; what it holds is not known
   int32_t indicator_id;  // -1: none
   void* rigid_body;
   float mass;
   vector3d points[4];
-  uint32_t word_264;
+  uint32_t word_264;  // 0 when created; what it holds is not known
 };
 static_assert(offsetof(manip_obj_interface, damage) == 28);
 static_assert(offsetof(manip_obj_interface, holder) == 40);

@@ -214,8 +214,8 @@ namespace {
 // The world walk never reaches beyond 100 / sqrt(12); each object found is
 // still tested against the whole radius.
 constexpr float walk_radius_limit = 28.8675f;
-// The owner's second-flag-word bit the size test reads.
-constexpr uint32_t flags2_bit_8 = 0x100;
+// The owner's second-flag-word bit the size test reads: the owner has a prop body.
+constexpr uint32_t flags2_has_body = 0x100;
 
 struct manip_visitor : subdivision_visitor {
   const vector3d* point;
@@ -245,7 +245,7 @@ struct manip_visitor : subdivision_visitor {
     manip_owner_bounds(e, centre, bound);
     if (!near(e, centre, bound)) return;
     if (bound > largest_size) return;
-    if ((flags & manip_find_any_flags2) == 0 && (e->flags2 & flags2_bit_8) != 0) return;
+    if ((flags & manip_find_any_flags2) == 0 && (e->flags2 & flags2_has_body) != 0) return;
     if ((flags & manip_find_above) != 0 && !(centre.y > point->y + height_offset)) return;
     if ((flags & manip_find_exclude) != 0 && exclusion != nullptr &&
         std::find(exclusion->begin(), exclusion->end(), m) != exclusion->end())

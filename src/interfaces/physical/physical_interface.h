@@ -114,7 +114,7 @@ struct physical_interface : public actor_interface {
   ragdoll* get_biped_physics() const { return (flags & flag_biped_running) != 0 ? ragdoll_ : nullptr; }
   bool is_biped_physics_settled(bool strict) const;
   bool is_prop_physics_stable(bool strict) const;
-  bool has_state_bits_20_40() const { return (flags & (flag_attached_5 | flag_attached_6)) != 0; }
+  bool has_surface_contact() const { return (flags & (flag_attached_5 | flag_attached_6)) != 0; }
   void set_pending_velocity_change(const vector3d& v) { pending_velocity_change = v; }
   // The push a hit gives: stored as the change the next motion step adds,
   // in place of any pending one, and the owner woken to take it.

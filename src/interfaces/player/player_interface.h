@@ -364,6 +364,7 @@ class player_interface : public actor_interface {
   virtual void set_jump_kind(int32_t kind) { jump_kind = kind; }
 
   // ---- ability flags ----
+  // The frame sets flag 0 again on the ground, on walls and on swings; what each flag answers is not known.
   virtual bool get_ability_flag_0() const { return ability_flags[0] != 0; }
   virtual void set_ability_flag_0(bool on) { ability_flags[0] = on ? 1 : 0; }
   virtual bool get_ability_flag_2() const { return ability_flags[2] != 0; }
@@ -850,6 +851,7 @@ class player_interface : public actor_interface {
   virtual bool get_frame_flag() const { return false; }
   virtual void set_frame_flag(bool on) {}
   virtual void set_loco_request_id(int32_t id) {}
+  // Seven combat flags the hero's interface keeps; what each one means is not known.
   virtual void set_combat_flag_1(uint8_t on) {}
   virtual bool get_combat_flag_1() const { return false; }
   virtual void set_combat_flag_2(uint8_t on) {}

@@ -11,7 +11,7 @@
 struct player_interface_toggle_record {
   float factor;
   uint32_t word;
-  uint8_t flag_0;
+  uint8_t flag_0;  // what the three flags mean is not known
   uint8_t flag_1;
   uint8_t flag_2;
   uint8_t pad_;
@@ -26,7 +26,7 @@ struct player_interface_timer_record {
   float limit;
   float value;
   uint32_t word;
-  uint8_t flag_0;
+  uint8_t flag_0;  // what the three flags mean is not known
   uint8_t flag_1;
   uint8_t flag_2;
   uint8_t pad_;

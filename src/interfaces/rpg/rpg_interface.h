@@ -29,13 +29,13 @@ class rpg_element : public mash_virtual_base {
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   void release_members() override;
 
-  uint32_t word_4;
+  uint32_t word_4;  // 4: 0 when made; what it holds is not known, nothing reads it
   mString name;   // 8
   float value;    // 20: progress within the level
   float minimum;  // 24
   float maximum;  // 28: the level threshold
   float rate;     // 32: experience to progress
-  float word_36;
+  float word_36;  // 36: 0 when made; what it holds is not known, nothing reads it
 };
 static_assert(sizeof(rpg_element) == 40);
 static_assert(offsetof(rpg_element, name) == 8);
@@ -66,7 +66,7 @@ class rpg_stat : public rpg_element {
   float base;             // 52
   float exponent;         // 56
   float slowdown;         // 60
-  uint32_t word_64;
+  uint32_t word_64;  // 64: 0 when made; what it holds is not known, nothing reads it
 };
 static_assert(sizeof(rpg_stat) == 68);
 static_assert(offsetof(rpg_stat, level) == 40);
@@ -114,7 +114,7 @@ class rpg_interface : public actor_interface {
   rpg_stat* stat(int32_t index) const;
 
   mash_ptr_vector<rpg_stat> stats;  // 12
-  uint32_t word_32;
+  uint32_t word_32;  // 32: 0 when made; what it holds is not known, nothing reads it
   float experience_pool;  // 36
   float second_pool;      // 40
 

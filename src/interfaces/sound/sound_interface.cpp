@@ -60,7 +60,7 @@ sound_interface::sound_interface()
       lock{},
       object_id(no_object),
       impact_params{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f},
-      float_72(1000000.0f),
+      last_listener_distance_squared(1000000.0f),
       part_table(nullptr),
       modulators{},
       tuning{0.0f, 1.0f, 2.5f, 2.5f, 1.0f, 0.0f},
@@ -109,7 +109,7 @@ void sound_interface::restore_defaults() {
   name = 0;
   object_id = no_object;
   for (float& p : impact_params) p = -1.0f;
-  float_72 = 1000000.0f;
+  last_listener_distance_squared = 1000000.0f;
   modulators[0] = modulators[1] = 0;
   const float tuning_defaults[6] = {0.0f, 1.0f, 2.5f, 2.5f, 1.0f, 0.0f};
   std::copy(std::begin(tuning_defaults), std::end(tuning_defaults), tuning);

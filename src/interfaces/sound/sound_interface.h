@@ -130,7 +130,7 @@ class sound_interface : public entity_base_interface {
   float& slide_input() { return tuning[0]; }
   sound_value& obstruction();
   float& slide_force() { return tuning[5]; }
-  float& listener_distance_squared() { return float_72; }
+  float& listener_distance_squared() { return last_listener_distance_squared; }
 
   // A part's parameter of one of the five arrays; -1 without a table.
   float get_part_param(int32_t array, int32_t part) const;
@@ -140,7 +140,7 @@ class sound_interface : public entity_base_interface {
   recursive_lock lock;
   uint32_t object_id;  // no_object until one is taken
   float impact_params[5];  // -1: the impact routine's default
-  float float_72;  // the listener's distance squared at the last frame
+  float last_listener_distance_squared;  // the listener's distance squared at the last frame
   sound_part_table* part_table;  // null when absent
   uint32_t modulators[2];        // 0: free slot
   // The slide input, the obstruction (a sound_value: current, rise and fall

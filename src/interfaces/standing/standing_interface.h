@@ -50,7 +50,7 @@ class standing_interface : public actor_interface {
   static constexpr uint32_t flag_uses_render_scale = 1u << 4; // "FLOOR_OFFSET_USES_RENDER_SCALE"
   static constexpr uint32_t flag_force_snap = 1u << 5;
   static constexpr uint32_t flag_adv_stand_test = 1u << 6;
-  static constexpr uint32_t flag_7 = 1u << 7;
+  static constexpr uint32_t flag_7 = 1u << 7;  // cleared every frame; what it means is not known
   static constexpr uint32_t flag_allow_swimming = 1u << 9;    // "ALLOW_SWIMMING"
   static constexpr uint32_t flag_adv_surface_sweep = 1u << 10;
   static constexpr uint32_t flag_no_snap = 1u << 11;

@@ -142,7 +142,7 @@ class variant_interface : public conglomerate_interface {
   variant_record* current;
   nglMesh* merged_mesh;
   void* mesh_source;
-  uint32_t word_56;
+  uint32_t word_56;  // 0 when made; what it holds is not known, nothing reads it
   uint32_t texture_choice;  // eight 4-bit indices, slot 0 lowest
   uint32_t texture_mode;    // the merged mesh's top four flag bits
   uint32_t min_textures;

@@ -65,9 +65,9 @@ TEST_F(SightNatives, TheLineIsClearUnlessAnEntityBlockingSightAndBeamsStandsInIt
   };
   for (const row& r : rows) {
     if (r.blocks_beams)
-      r.through->flags |= entity_base::flag_19;
+      r.through->flags |= entity_base::flag_beamable;
     else
-      r.through->flags &= ~entity_base::flag_19;
+      r.through->flags &= ~entity_base::flag_beamable;
     EXPECT_EQ(los(at(r.through, 45), at(r.through, r.to_y)), r.clear) << r.what;
   }
   EXPECT_EQ(los(at(ents->capsule_actor, 45), at(ents->hull_actor, 45)), 1.0f) << "open air over the roofs";

@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 constexpr uint32_t not_targetable = 0x20000;
-constexpr uint32_t beamable = entity_base::flag_19;
+constexpr uint32_t beamable = entity_base::flag_beamable;
 constexpr uint32_t casts_shadows = 0x10000;
 // The second word's bit 11 read as "activates its prop physics by itself".
 constexpr uint32_t auto_activate_prop = 0x800;

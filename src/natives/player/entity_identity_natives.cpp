@@ -18,7 +18,7 @@ constexpr uint32_t v = script_vector3d_bytes;
 
 // The first flag word's bits scripts switch.
 constexpr uint32_t flag_walkable = entity_base::flag_mesh_collider;  // 0x80
-constexpr uint32_t flag_special_target = entity_base::flag_12;      // 0x1000
+constexpr uint32_t flag_special_target = entity_base::flag_special_target;      // 0x1000
 constexpr uint32_t flag_allow_lockon = 0x20000000;
 
 // Handles index a table of this many entries (the low 15 bits).

@@ -412,7 +412,7 @@ void phys_update_body_gravity() {
       rb->gravity_direction = g;
       const uint32_t flags = s.flags != nullptr ? s.flags(pi) : 0;
       const float fall = s.fall_time != nullptr ? s.fall_time(pi) : 0.0f;
-      const bool on = (flags & physical_interface_gravity_on) != 0 && (flags & physical_interface_flag_200) == 0 &&
+      const bool on = (flags & physical_interface_gravity_on) != 0 && (flags & physical_interface_gravity_suppressed) == 0 &&
                       !(fall > 0.0f);
       rb->gravity_scale = on && s.get_gravity != nullptr ? s.get_gravity(pi) : 0.0f;
     }

@@ -112,7 +112,7 @@ struct phys_interface_services {
 extern service_table<phys_interface_services> phys_interface_hooks;
 
 inline constexpr uint32_t physical_interface_gravity_on = 0x4;
-inline constexpr uint32_t physical_interface_flag_200 = 0x200;
+inline constexpr uint32_t physical_interface_gravity_suppressed = 0x200;
 inline constexpr uint32_t physical_interface_biped_physics = 0x80000;
 
 // Through the services: the oldest prop stopped; false when nothing could be.

@@ -556,7 +556,7 @@ TEST_F(PhysicsWorld, TheGravityPassTakesTheBodysInterfaceThenTheOwnersThenTheDef
       {"gravity on", true, false, 0, physical_interface_gravity_on, 0, 9.5f, -1.0f},
       {"the owner's interface", false, true, 0, physical_interface_gravity_on, 0, 9.5f, -1.0f},
       {"gravity off", true, false, 0, 0, 0, 0.0f, -1.0f},
-      {"flag 0x200", true, false, 0, physical_interface_gravity_on | physical_interface_flag_200, 0, 0.0f, -1.0f},
+      {"flag 0x200", true, false, 0, physical_interface_gravity_on | physical_interface_gravity_suppressed, 0, 0.0f, -1.0f},
       {"falling", true, false, 0, physical_interface_gravity_on, 0.5f, 0.0f, -1.0f},
   };
   for (const row& r : rows) {

@@ -53,11 +53,11 @@ moved_item items[moved_entity_list_capacity];
 // that starts from within a job) does its work inline.
 std::atomic<int32_t> job_run_nesting{0};
 
-// The home region (word 52 of the entity holds its index; 0xFFFF none),
+// The home region (the entity's home_region_index; 0xFFFF none),
 // then the regions the sphere touches. False without a region table.
 bool gather_regions(const entity* e, const vector3d& centre, float radius, region_set& set) {
   set.count = 0;
-  if (e->word_52 != entity_no_home_region) set.add(entity_sphere_regions().region_at_index(e->word_52));
+  if (e->home_region_index != entity_no_home_region) set.add(entity_sphere_regions().region_at_index(e->home_region_index));
   region* found[entity_sphere_region_max];
   int32_t n = entity_sphere_regions().regions_for_sphere(centre, radius, found, entity_sphere_region_max);
   if (n < 0) return false;

@@ -115,7 +115,7 @@ TEST_F(entity_sphere_regions_test, the_home_region_comes_first_and_each_region_o
   s.region_at_index = [](uint32_t index) -> region* { return index < 20 ? &many[index] : nullptr; };
   entity_sphere_regions.install(s);
   entity e;
-  e.word_52 = 9;
+  e.home_region_index = 9;
   ASSERT_TRUE(entity_update_regions(&e));
   ASSERT_EQ(e.region_count, 5u);
   EXPECT_EQ(e.regions[0], &many[9]);

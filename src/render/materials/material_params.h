@@ -94,10 +94,10 @@ struct Tilemap {
   uint32_t first;  // cleared when fixed up
   texture_ref textures[4];
   named_reference meshmap;
-  uint32_t words60[4];
+  uint32_t words60[4];  // what they hold is not known
   texture_ref more_textures[4];
   named_reference adjustment_layers;
-  uint32_t words132[4];
+  uint32_t words132[4];  // what they hold is not known
   texture_ref last_textures[2];
 
   void unmash(mash_info& info, void* owner, uint32_t section);

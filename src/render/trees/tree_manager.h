@@ -78,7 +78,7 @@ struct tree_species {
   tree_species(const tree_species&) = delete;
   tree_species& operator=(const tree_species&) = delete;
 
-  uint32_t word0 = 0;
+  uint32_t word0 = 0;  // what it holds is not known; nothing reads it
   tree_kit_tree* kit = nullptr;
   uint32_t name_hash = 0;
   uint32_t identifier = 0;  // name hash + variant

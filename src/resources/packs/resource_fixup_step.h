@@ -10,11 +10,11 @@
 struct mash_info;
 
 struct resource_fixup_record {
-  uint32_t word_0;
+  uint32_t word_0;  // what it holds is not known
   uint32_t base;           // the data block's address is added
   uint32_t block_64;       // address of the 64-byte block
   uint32_t block_56;       // address of the 56-byte block
-  uint32_t word_4;
+  uint32_t word_4;  // what it holds is not known
   uint32_t has_blocks;     // 0: no blocks
   uint32_t data_block;     // address of the data block
   uint32_t data_size;

@@ -102,7 +102,7 @@ enum script_opcode : uint8_t {
   script_op_less_equal_num = 95,
   script_op_push_local_is_zero = 96,
   script_op_push_is_alive = 97,
-  script_op_push_word_98 = 98,
+  script_op_push_word_98 = 98,  // pushes the 32-bit operand, as push_word does; why there are two is not known
   script_op_copy_to_local = 99,
   script_op_release_local = 100,
   script_op_add_ref = 101,

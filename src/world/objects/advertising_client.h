@@ -64,7 +64,7 @@ class advertising_massive : public advertising_base {
   uint32_t word = 21;
   advert_instance** instances = nullptr;
   int32_t instance_count = 0;
-  uint32_t word2 = 0;
+  uint32_t word2 = 0;  // what it holds is not known; nothing reads it
   uint32_t state = advertising_starting;
 };
 

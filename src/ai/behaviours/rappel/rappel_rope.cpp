@@ -40,7 +40,7 @@ const vector3d slack_point_gravity(0.0f, -120.0f, 0.0f);
 
 // The tentacle flags the rope sets and clears on both sides.
 constexpr uint32_t rope_tentacle_flag = 0x200;
-constexpr uint32_t rope_tentacle_cleared = tentacle_state::flag_2;
+constexpr uint32_t rope_tentacle_cleared = tentacle_state::flag_collide;
 // The actor's pendulum slot for the rope.
 constexpr int32_t rope_pendulum_slot = 1;
 

@@ -32,7 +32,7 @@ namespace {
 
 // What the target tests call the entity model's flag bits.
 constexpr uint32_t flag_shown = entity_base::flag_visible;            // bit 9
-constexpr uint32_t flag_special_target = entity_base::flag_12;        // bit 12
+constexpr uint32_t flag_special_target = entity_base::flag_special_target;        // bit 12
 constexpr uint32_t flag_physics_target = entity_base::flag_collisions;  // bit 14
 constexpr uint32_t flag_lockon_allowed = 0x20000000;                  // bit 29
 constexpr uint32_t flags2_readiness_check = 0x100;                    // bit 8

@@ -171,7 +171,7 @@ uint32_t saved_fall_state::check_wall() {
   const standing_interface* si = a != nullptr ? find_standing_interface(a) : nullptr;
   if (si != nullptr && si->is_standing()) return NO_EXIT;
   physical_interface* ph = physical_of(*this);
-  if (recovering != 0 || ph == nullptr || !ph->has_state_bits_20_40()) return NO_EXIT;
+  if (recovering != 0 || ph == nullptr || !ph->has_surface_contact()) return NO_EXIT;
   const vector3d n = ph->held_contact_normal;
   if (n.y < -wall_normal_y || n.y > wall_normal_y) return NO_EXIT;
   const vector3d from = position_of(a);

@@ -563,7 +563,7 @@ void cpu_combat_inode::frame_advance(float dt) {
     entity_base* target = ct != nullptr && cpu_combat_ct_in_combat(ct) ? resolve(ct_target) : nullptr;
     ai_core* target_core = target != nullptr && target->is_actor() ? ai_core_of(target) : nullptr;
     // The target's flag is one word read; its brain is not entered.
-    if (target_core != nullptr && (target_core->flags & core_flag_4000) != 0) {
+    if (target_core != nullptr && (target_core->flags & core_flag_ai_combat_move) != 0) {
       // Frozen while the target plays such a move.
     } else if (weapon != nullptr && cpu_combat_weapon_busy(weapon)) {
       if (timer < 0.0001f) timer = 0.0001f;

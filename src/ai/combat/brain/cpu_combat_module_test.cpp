@@ -202,7 +202,7 @@ TEST_F(CpuCombatModule, an_engaged_target_keeps_the_pie_the_script_and_the_timer
   b->state_word |= cpu_combat_state_bits::pie_movement;
   ASSERT_TRUE(b->join_pie(target.handle(), 2.0f, 4.0f, 2.0f, 4.0f, 0.15f));
   b->set_script_number(cpu_script_number::attack_timer, 1.0f);
-  target.a.core->flags |= combat_detail::core_flag_4000;
+  target.a.core->flags |= combat_detail::core_flag_ai_combat_move;
 
   b->frame_advance(0.2f);
   EXPECT_TRUE(b->is_in_pie_of(target.handle()));
@@ -210,7 +210,7 @@ TEST_F(CpuCombatModule, an_engaged_target_keeps_the_pie_the_script_and_the_timer
   EXPECT_TRUE(b->has_attack_request()) << "the script's request stands";
   EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 1.0f) << "frozen";
 
-  target.a.core->flags &= ~combat_detail::core_flag_4000;
+  target.a.core->flags &= ~combat_detail::core_flag_ai_combat_move;
   b->frame_advance(0.2f);
   EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 0.8f);
 

@@ -197,7 +197,7 @@ TEST_F(AttackVolumes, TheAttackersOwnBodyDoesNotBlockItsLine) {
   entity_base* wall = rig.arena->wall_actor;
   // A wall that blocks beams, filed where the line query looks.
   const uint32_t kept_flags = wall->flags;
-  wall->flags |= entity_base::flag_19;
+  wall->flags |= entity_base::flag_beamable;
   entity_grid_update(wall);
   const vector3d at = hero_arena_layout::wall_actor_at;
   const vector3d from(at.x, 1.5f, at.z - 2.0f), to(at.x, 1.5f, at.z + 2.0f);

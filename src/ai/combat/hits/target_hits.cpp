@@ -227,7 +227,7 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       const quat3_record* air_react = state_hit_react(machine, true, target);
       const bool blocked = try_target_block(target, chain_size, m, ground_react, 0, 0, 4, controller);
       attack_blocked = blocked ? 1 : 0;
-      if (ai_core* mine = get_ai_core()) mine->flags |= core_flag_40000;
+      if (ai_core* mine = get_ai_core()) mine->flags |= core_flag_attack_connected;
 
       const hit_mark pause = read_hit_mark(als, layer, "HIT_PAUSE");
       if (pause.reached && self != nullptr) {

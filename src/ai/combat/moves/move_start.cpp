@@ -37,8 +37,8 @@ constexpr combat_player_services player_defaults = answering_nothing<combat_play
 
 // Standing flags a move holds while it plays (the three bits of each triple
 // are: the whole move, until the window opens, until it closes).
-constexpr uint32_t standing_flag_800 = 0x800;
-constexpr uint32_t standing_flag_1000 = 0x1000;
+constexpr uint32_t standing_flag_no_snap = 0x800;
+constexpr uint32_t standing_flag_not_job_managed = 0x1000;
 constexpr uint32_t standing_flag_manage = 0x1;
 constexpr uint32_t standing_flag_standing = 0x2;
 
@@ -106,13 +106,13 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
 
   // 2. Standing.
   if (standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr) {
-    set_bits(si->flags, standing_flag_800, any_flag(m, {3, 6}, {3, 7}, {5, 0}));
+    set_bits(si->flags, standing_flag_no_snap, any_flag(m, {3, 6}, {3, 7}, {5, 0}));
     if (any_flag(m, {3, 8}, {3, 9}, {5, 1})) {
-      si->flags |= standing_flag_1000;
+      si->flags |= standing_flag_not_job_managed;
       si->clear_standing();
       started_on_ground = 0;
     } else {
-      si->flags &= ~standing_flag_1000;
+      si->flags &= ~standing_flag_not_job_managed;
     }
     if ((si->flags & standing_flag_manage) != 0 && !(m != nullptr && m->flag(combo_move_flags::keep_standing)))
       si->manage_standing(0.01f, (si->flags & standing_flag_standing) != 0, 2.0f);
@@ -172,13 +172,13 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
 
   // 9. No combat hits on the actor while the move says so.
   if (damage_interface* d = damage_interface_of(self))
-    set_bits(d->flags, damage_flag_10000000,
+    set_bits(d->flags, damage_flag_invulnerable,
              m != nullptr && (m->flag(combo_move_flags::invulnerable_during_move) ||
                               m->flag(combo_move_flags::invulnerable_until_window_end)));
 
   // 10. The actor's body.
   if (physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr) {
-    set_bits(ph->flags, physical_flag_200, any_flag(m, {3, 11}, {3, 12}, {5, 2}));
+    set_bits(ph->flags, physical_flag_gravity_suppressed, any_flag(m, {3, 11}, {3, 12}, {5, 2}));
     if (m != nullptr && m->flag(combo_move_flags::cancel_velocity_on_start)) {
       const vector3d d = move_vector(m, "self_cancel_velocity_dir", vector3d(0.0f, 0.0f, 0.0f));
       if (vector3d_dot(d, d) > 0.0001f)
@@ -253,7 +253,7 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
   }
 
   // 17. The AI's combat flag.
-  if (core != nullptr) set_bits(core->flags, core_flag_4000, move_flag(m, 2, 1));
+  if (core != nullptr) set_bits(core->flags, core_flag_ai_combat_move, move_flag(m, 2, 1));
 }
 
 void combat_state::unmash(mash_info& info, void* owner, uint32_t section) {

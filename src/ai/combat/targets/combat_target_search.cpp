@@ -135,7 +135,7 @@ combat_search_settings combat_search_settings_of(const combo_move_data* move) {
 
 uint32_t combat_search_filter_word(const combo_move_data* move) {
   namespace f = combat_search_filter;
-  if (move == nullptr) return f::collect | f::dead_stay | f::always | f::primary | f::bit_31;
+  if (move == nullptr) return f::collect | f::dead_stay | f::always | f::primary | f::special_target;
   uint32_t word = move->flag(3, 29) ? 0u : f::collect;
   if (move->flag(3, 27)) word |= f::dead_stay;
   word |= f::always;
@@ -143,7 +143,7 @@ uint32_t combat_search_filter_word(const combo_move_data* move) {
     word |= f::primary;
   else if (move->flag(3, 25))
     word |= f::secondary;
-  if (move->flag(3, 31)) word |= f::bit_31;
+  if (move->flag(3, 31)) word |= f::special_target;
   return word;
 }
 

@@ -42,7 +42,7 @@ inline constexpr uint32_t secondary = 0x2;         // word 3 bit 25 without bit 
 inline constexpr uint32_t always = 0x18;
 inline constexpr uint32_t collect = 0xC0;          // off in car mode
 inline constexpr uint32_t dead_stay = 0x8000;      // word 3 bit 27: dead actors stay, reduced
-inline constexpr uint32_t bit_31 = 0x4000000;      // word 3 bit 31
+inline constexpr uint32_t special_target = 0x4000000;      // word 3 bit 31
 }  // namespace combat_search_filter
 
 // The filter word the move target search passes to the candidate scoring.

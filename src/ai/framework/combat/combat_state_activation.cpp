@@ -166,7 +166,7 @@ void combat_state::activate(state_machine* m, const state_graph_node* n, const s
 
   // TODO(hero): the three combat request bytes and the request word of the
   // player interface are cleared here once the interface has them.
-  if (core != nullptr) core->flags &= ~core_flag_40000;
+  if (core != nullptr) core->flags &= ~core_flag_attack_connected;
   // The brain learns that an attack state runs: the move bits start clear.
   if (cpu_combat_inode* brain = ai_cpu_combat_of(core)) {
     {
@@ -250,10 +250,10 @@ void combat_state::deactivate(const state_graph_node* next) {
     ph->flags &= ~physical_flag_in_combat;
     // Any timed gravity override ends: get_gravity gives the base again.
     ph->timed_multiplier_timer = 0.0f;
-    ph->flags &= ~physical_flag_200;
+    ph->flags &= ~physical_flag_gravity_suppressed;
   }
   if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
-    d->flags &= ~(damage_flag_in_combat | damage_flag_reaction_passes | damage_flag_10000000);
+    d->flags &= ~(damage_flag_in_combat | damage_flag_reaction_passes | damage_flag_invulnerable);
   // A time exemption the fight gave ends with it.
   if (auto* t = self != nullptr ? static_cast<time_interface*>(entity_get_interface(self, interface_type_time)) : nullptr)
     t->ignore_last_world_factor = 0;
@@ -263,7 +263,7 @@ void combat_state::deactivate(const state_graph_node* next) {
   // TODO(hero): the player interface's combat request bytes and word.
   let_go_of_webs_unless_swinging(next);
 
-  if (core != nullptr) core->flags &= ~core_flag_40000;
+  if (core != nullptr) core->flags &= ~core_flag_attack_connected;
   hit_dilation_allowed = 0;
   if (cpu_combat_inode* brain = ai_cpu_combat_of(core)) {
     {
@@ -276,7 +276,7 @@ void combat_state::deactivate(const state_graph_node* next) {
     brain->clear_move_element();
     brain->finish_attack(false);
   }
-  if (core != nullptr) core->flags &= ~core_flag_4000;
+  if (core != nullptr) core->flags &= ~core_flag_ai_combat_move;
 
   if (combat_state_world().strength_test_active()) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);

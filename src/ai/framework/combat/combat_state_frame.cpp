@@ -284,7 +284,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
   const uint32_t interfaces_generation = self != nullptr ? interface_table_generation(self->interfaces) : 0;
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr;
-  if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f &&
+  if (ph != nullptr && ph->has_surface_contact() && ph->held_contact_normal.y > 0.7f &&
       (move == nullptr || move_flag(move, 4, 6))) [[unlikely]] {
     if (apply_landing_damage(-ph->last_velocity.y) && handles_exit_code(EXIT_WITH_GROUND_SPLAT, false)) splat = true;
   }
@@ -403,7 +403,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   const bool new_move = state_changed && machine->current_state != machine->previous_state;
   if (state_changed) [[unlikely]] {
     als->set_float_param(als_var::COMBAT_BUTTON_HELD_THROUGH_STATE, 1.0f, 0);
-    if (core != nullptr) core->flags &= ~core_flag_40000;
+    if (core != nullptr) core->flags &= ~core_flag_attack_connected;
     if (move_flag(move, 6, 15)) hit_dilation_allowed = 0;
     const uint32_t prev_first_target = first_target();
     if (move_flag(move, 3, 17)) started_on_ground = ground_test() ? 1 : 0;

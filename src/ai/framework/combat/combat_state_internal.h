@@ -31,12 +31,12 @@ inline constexpr uint32_t cpu_combat_module_kind = 3;
 
 // Flag bits the state sets and clears on the actor's interfaces and core.
 inline constexpr uint32_t physical_flag_in_combat = 0x400;
-inline constexpr uint32_t physical_flag_200 = 0x200;
+inline constexpr uint32_t physical_flag_gravity_suppressed = 0x200;
 inline constexpr uint32_t damage_flag_in_combat = 0x20000000;
 inline constexpr uint32_t damage_flag_reaction_passes = 0x08000000;
-inline constexpr uint32_t damage_flag_10000000 = 0x10000000;
-inline constexpr uint32_t core_flag_40000 = 0x40000;
-inline constexpr uint32_t core_flag_4000 = 0x4000;
+inline constexpr uint32_t damage_flag_invulnerable = 0x10000000;
+inline constexpr uint32_t core_flag_attack_connected = 0x40000;
+inline constexpr uint32_t core_flag_ai_combat_move = 0x4000;
 inline constexpr uint32_t standing_flags_cleared_at_end = 0x800 | 0x1000;
 
 // A parameter name's hash, worked out by the compiler: the frame asks the

@@ -209,7 +209,7 @@ float crawl_layer_inode::hop_fence_finish() const { return layer_float(*this, pa
 
 bool crawl_layer_inode::try_internal_corner(bool clip, bool tight, bool forced) {
   transition_line.clear_collision();
-  transition_flag_3 = 0;
+  transition_started = 0;
   crawler c;
   if (!read_crawler(*this, c) || !may_turn_a_corner(*this, c, forced)) return false;
 
@@ -311,16 +311,16 @@ bool crawl_layer_inode::try_internal_corner(bool clip, bool tight, bool forced) 
     v.attach_normal = n;
     upright_landing = 0;
   }
-  transition_flag_1 = 0;
-  transition_flag_2 = 0;
-  transition_flag_3 = 1;
+  transition_outer_edge = 0;
+  transition_second_surface = 0;
+  transition_started = 1;
   write_transition(*this, v);
   return true;
 }
 
 bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_reach) {
   transition_line.clear_collision();
-  transition_flag_3 = 0;
+  transition_started = 0;
   crawler c;
   if (!read_crawler(*this, c) || !may_turn_a_corner(*this, c, false)) return false;
 
@@ -513,8 +513,8 @@ bool crawl_layer_inode::try_external_corner(bool clip, bool tight, bool long_rea
   write_transition(*this, v);
   // Over a thin top the transition works with the far face.
   if (over_thin_top) transition_line = far_side;
-  transition_flag_1 = 1;
-  transition_flag_2 = over_thin_top ? 1 : 0;
-  transition_flag_3 = 1;
+  transition_outer_edge = 1;
+  transition_second_surface = over_thin_top ? 1 : 0;
+  transition_started = 1;
   return true;
 }

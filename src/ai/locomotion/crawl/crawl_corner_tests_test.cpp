@@ -86,9 +86,9 @@ TEST_F(crawl_inner_corner, climbs_a_wall_ahead_when_it_goes_on_far_enough) {
     room_rig rig(crawl_room_wall_ahead(r.distance, r.height));
     crawl_layer_inode& layer = *rig.crawler.layer;
     ASSERT_EQ(layer.try_internal_corner(false, false, false), r.turns);
-    EXPECT_EQ(layer.transition_flag_3, r.turns ? 1 : 0);
-    EXPECT_EQ(layer.transition_flag_1, 0);
-    EXPECT_EQ(layer.transition_flag_2, 0);
+    EXPECT_EQ(layer.transition_started, r.turns ? 1 : 0);
+    EXPECT_EQ(layer.transition_outer_edge, 0);
+    EXPECT_EQ(layer.transition_second_surface, 0);
     EXPECT_EQ(layer.upright_landing, 0);
     if (!r.turns) {
       EXPECT_EQ(layer.transition_line.collided, 0) << "a refusal leaves the corner probe cleared";
@@ -211,8 +211,8 @@ TEST_F(crawl_inner_corner, crawling_down_a_wall_onto_the_ground_lands_upright) {
   crawl_layer_inode& layer = *crawler.layer;
   ASSERT_TRUE(layer.try_internal_corner(true, false, false));
   EXPECT_EQ(layer.upright_landing, 1);
-  EXPECT_EQ(layer.transition_flag_1, 0);
-  EXPECT_EQ(layer.transition_flag_3, 1);
+  EXPECT_EQ(layer.transition_outer_edge, 0);
+  EXPECT_EQ(layer.transition_started, 1);
   expect_near(po_axis(*crawler.world_po, 2), {0, -1, 0});
   expect_near(po_axis(*crawler.world_po, 1), toward_actor);
   expect_near(crawler.record.vectors[als_var::ATTACH_NORMAL], up);
@@ -327,9 +327,9 @@ TEST_F(crawl_outer_corner, goes_over_a_roof_edge_onto_the_face_below) {
   roof_rig rig;
   crawl_layer_inode& layer = *rig.crawler.layer;
   ASSERT_TRUE(layer.try_external_corner(false, false, false));
-  EXPECT_EQ(layer.transition_flag_1, 1);
-  EXPECT_EQ(layer.transition_flag_2, 0);
-  EXPECT_EQ(layer.transition_flag_3, 1);
+  EXPECT_EQ(layer.transition_outer_edge, 1);
+  EXPECT_EQ(layer.transition_second_surface, 0);
+  EXPECT_EQ(layer.transition_started, 1);
   EXPECT_EQ(layer.upright_landing, 0);
   expect_near(layer.transition_line.hit_position, {0, -0.05f, 0.5f});
   expect_near(layer.transition_line.hit_normal, ahead);
@@ -355,7 +355,7 @@ TEST_F(crawl_outer_corner, finds_no_edge_where_the_surface_goes_on_or_a_wall_sta
     if (r.plain) rig.world.box({-20, -10, 0.5f}, {20, 0, 20});
     if (r.wall) wall(rig.world, 2.0f, 5.0f);
     EXPECT_FALSE(rig.crawler.layer->try_external_corner(true, false, false));
-    EXPECT_EQ(rig.crawler.layer->transition_flag_3, 0);
+    EXPECT_EQ(rig.crawler.layer->transition_started, 0);
     EXPECT_NEAR(rig.crawler.position().z, 0.0f, 1e-6f) << "refused before any surface was met";
   }
 }
@@ -407,8 +407,8 @@ TEST_F(crawl_outer_corner, a_wall_crawler_climbs_over_the_top_edge_onto_the_top)
     crawler.start_in(room);
     crawl_layer_inode& layer = *crawler.layer;
     ASSERT_TRUE(layer.try_external_corner(true, false, false));
-    EXPECT_EQ(layer.transition_flag_1, 1);
-    EXPECT_EQ(layer.transition_flag_3, 1);
+    EXPECT_EQ(layer.transition_outer_edge, 1);
+    EXPECT_EQ(layer.transition_started, 1);
     EXPECT_EQ(layer.upright_landing, 1);
     expect_near(po_axis(*crawler.world_po, 2), up);
     expect_near(po_axis(*crawler.world_po, 1), toward_actor);
@@ -432,8 +432,8 @@ TEST_F(crawl_outer_corner, goes_over_a_thin_top_onto_its_far_face) {
   crawler.start_in(room);
   crawl_layer_inode& layer = *crawler.layer;
   ASSERT_TRUE(layer.try_external_corner(true, false, false));
-  EXPECT_EQ(layer.transition_flag_1, 1);
-  EXPECT_EQ(layer.transition_flag_2, 1);
+  EXPECT_EQ(layer.transition_outer_edge, 1);
+  EXPECT_EQ(layer.transition_second_surface, 1);
   EXPECT_EQ(layer.upright_landing, 0);
   EXPECT_NEAR(layer.transition_line.hit_position.z, 1.45f, 1e-4f);
   expect_near(layer.transition_line.hit_normal, ahead);

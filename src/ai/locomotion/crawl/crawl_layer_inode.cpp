@@ -80,11 +80,11 @@ void crawl_layer_inode::post_unmash() {
   transition_line.reset();
   destination_line.reset();
   in_transition = 0;
-  transition_flag_1 = 0;
-  transition_flag_2 = 0;
+  transition_outer_edge = 0;
+  transition_second_surface = 0;
   upright_landing = 0;
   goto_reset_pending = 0;
-  transition_flag_3 = 0;
+  transition_started = 0;
   params().set_int(mash_name_hash("loco_inode_type"), crawl_layer_type);
 }
 

@@ -23,11 +23,11 @@ class crawl_layer_inode : public loco_inode {
       : transition_line(),
         destination_line(),
         in_transition(0),
-        transition_flag_1(0),
-        transition_flag_2(0),
+        transition_outer_edge(0),
+        transition_second_surface(0),
         upright_landing(0),
         goto_reset_pending(0),
-        transition_flag_3(0) {}
+        transition_started(0) {}
   explicit crawl_layer_inode(mash_in_place_t t) : loco_inode(t) {}
 
   // The base's set-up, both lines reset, the flags cleared and the layer
@@ -79,12 +79,12 @@ class crawl_layer_inode : public loco_inode {
 
   // The hero's player interface starts transitions of its own (it fills
   // the transition line first).
-  void set_second_surface(bool on) { transition_flag_2 = on ? 1 : 0; }
+  void set_second_surface(bool on) { transition_second_surface = on ? 1 : 0; }
   void set_upright_landing(bool on) { upright_landing = on ? 1 : 0; }
   // The transition state marks its run: no gravity meanwhile.
   void set_in_transition(bool on) { in_transition = on ? 1 : 0; }
-  bool is_external_transition() const { return transition_flag_1 != 0; }
-  bool has_second_surface() const { return transition_flag_2 != 0; }
+  bool is_external_transition() const { return transition_outer_edge != 0; }
+  bool has_second_surface() const { return transition_second_surface != 0; }
 
   // Script requests (crawl_attach.cpp): the actor put straight onto the
   // surface the line hit (nothing without a hit), facing along `facing` as
@@ -116,10 +116,10 @@ class crawl_layer_inode : public loco_inode {
   // A crawl transition state runs: the layer never turns gravity on.
   uint8_t in_transition;
   // The transition crosses an outer edge (1) or an inner corner (0).
-  uint8_t transition_flag_1;
+  uint8_t transition_outer_edge;
   // The transition carries on over a thin top onto its far face, which the
   // transition line then holds; the actor's facing is reversed at its end.
-  uint8_t transition_flag_2;
+  uint8_t transition_second_surface;
   // The corner test has already stood the actor upright on a floor.
   uint8_t upright_landing;
   // The goto in progress must be planned again.
@@ -127,7 +127,7 @@ class crawl_layer_inode : public loco_inode {
   // The last corner test started a transition: set on its success, cleared
   // when a test starts (and by the hero when he attaches to a surface). The
   // hero's crawl state takes a corner only with it.
-  uint8_t transition_flag_3;
+  uint8_t transition_started;
 };
 static_assert(sizeof(crawl_layer_inode) == 368);
 static_assert(offsetof(crawl_layer_inode, transition_line) == 176);

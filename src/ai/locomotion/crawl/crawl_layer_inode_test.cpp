@@ -80,13 +80,13 @@ TEST_F(CrawlLayer, LoadingClearsTheLinesAndFlagsAndNamesTheLayerType) {
   crawl_layer_inode l;
   l.transition_line.set_hit(vector3d(1, 2, 3), world_up, 0);
   l.destination_line.set_hit(vector3d(1, 2, 3), world_up, 0);
-  l.in_transition = l.transition_flag_1 = l.transition_flag_2 = l.transition_flag_3 = 1;
+  l.in_transition = l.transition_outer_edge = l.transition_second_surface = l.transition_started = 1;
   l.upright_landing = l.goto_reset_pending = 1;
   l.post_unmash();
   EXPECT_EQ(l.transition_line.collided, 0);
   EXPECT_EQ(l.destination_line.collided, 0);
   EXPECT_EQ(l.destination_line.hit_normal.z, 1.0f);
-  EXPECT_EQ(l.in_transition + l.transition_flag_1 + l.transition_flag_2 + l.transition_flag_3, 0);
+  EXPECT_EQ(l.in_transition + l.transition_outer_edge + l.transition_second_surface + l.transition_started, 0);
   EXPECT_EQ(l.upright_landing + l.goto_reset_pending, 0);
   EXPECT_EQ(l.get_type(), 2);
   EXPECT_EQ(l.get_machine_id().name, mash_name_hash("crawl_layer"));

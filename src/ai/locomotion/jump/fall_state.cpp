@@ -220,7 +220,7 @@ bool fall_state::has_hit_surface(float) {
   if (ph == nullptr) return false;
   vector3d v;
   ph->get_velocity(v);
-  if (v.length_squared() <= surface_hit_least_speed_sq || !ph->has_state_bits_20_40()) return false;
+  if (v.length_squared() <= surface_hit_least_speed_sq || !ph->has_surface_contact()) return false;
   surface_hit_cooldown.remaining = hit_cooldown_after_hit;
   return true;
 }
@@ -324,7 +324,7 @@ uint32_t fall_state::frame_advance(float dt) {
     if (als != nullptr) als->request_state(*get_hit_surface_anim_state(&name), 0, 0, false, false, 0);
     // A floor met on the way down hurts as a landing would, without the
     // landing animation.
-    if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > floor_normal_y)
+    if (ph != nullptr && ph->has_surface_contact() && ph->held_contact_normal.y > floor_normal_y)
       return on_landed(-contact_velocity.y, NO_EXIT);
     return NO_EXIT;
   }

@@ -278,7 +278,7 @@ uint32_t swift_jump_fly_state::frame_advance(float dt) {
     standing_interface* si = standing_of(this);
     if (si != nullptr && (si->flags & standing_interface::flag_standing) != 0) {
       r = EXIT_WITH_LAND;
-    } else if (ph != nullptr && ph->has_state_bits_20_40()) {
+    } else if (ph != nullptr && ph->has_surface_contact()) {
       const vector3d n = ph->held_contact_normal;
       ph->set_velocity(zero);
       if (n.y > floor_normal_y || n.y < -floor_normal_y) {

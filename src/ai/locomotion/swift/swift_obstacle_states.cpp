@@ -198,7 +198,7 @@ uint32_t swift_obstacle_avoid_state::frame_advance(float dt) {
   const bool hop = type == static_cast<int32_t>(obstacle_reaction::hop);
   const bool sidestep = type == static_cast<int32_t>(obstacle_reaction::sidestep);
   physical_interface* ph = find_physical_interface(a);
-  if (hop && ph != nullptr && ph->has_state_bits_20_40()) {
+  if (hop && ph != nullptr && ph->has_surface_contact()) {
     const vector3d& n = ph->held_contact_normal;
     if (!off_flat(*l)) {
       if (n.y > floor_normal_y) landed = 1;

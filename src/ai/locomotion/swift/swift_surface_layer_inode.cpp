@@ -96,8 +96,8 @@ void swift_surface_layer_inode::post_unmash() {
 void swift_surface_layer_inode::reset_runtime() {
   transition_line.reset();
   in_transition = 0;
-  transition_flag_1 = 0;
-  transition_flag_2 = 0;
+  transition_outer_edge = 0;
+  transition_second_surface = 0;
   upright_landing = 0;
   goto_reset_pending = 0;
   surface_normal = world_up;

@@ -307,7 +307,7 @@ uint32_t swift_crawl_jump_fly_transition_state::frame_advance(float dt) {
     start_animation();
     return r;
   }
-  if (ph != nullptr && ph->has_state_bits_20_40()) {
+  if (ph != nullptr && ph->has_surface_contact()) {
     const vector3d normal = ph->held_contact_normal;
     if (normal.y > floor_like_y) return on_land(-contact_velocity.y, EXIT_WITH_SUCCESS);
     return on_wall_contact(normal, contact_velocity, NO_EXIT);

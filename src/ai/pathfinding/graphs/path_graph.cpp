@@ -161,7 +161,7 @@ bool path_graph::indices_in_range() const {
 }
 
 void path_graph::post_unmash() {
-  word0 = 0;
+  loaded_name_hash = 0;
   for (path_graph_node* node : nodes) {
     if (node == nullptr || node->attached == nullptr) continue;
     mash_construct_loaded(node->attached);

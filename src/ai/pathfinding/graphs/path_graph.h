@@ -62,7 +62,7 @@ struct path_graph_identity {
 static_assert(sizeof(path_graph_identity) == 16);
 
 struct path_graph {
-  uint32_t word0;  // the resource's name hash once loaded
+  uint32_t loaded_name_hash;  // the resource's name hash once loaded
   path_graph_identity identity;
   mash_vector<path_graph_node*> nodes;  // the nodes lie inside the resource
   mash_vector<path_graph_edge*> edges;

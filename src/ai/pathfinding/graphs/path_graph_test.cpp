@@ -502,7 +502,7 @@ TEST_F(PathGraphPack, AGraphLinksWhenItsPackLoadsAndLeavesWhenItUnloads) {
   EXPECT_FALSE(pack.slot.load_step(nullptr));
   ASSERT_EQ(world_list.size(), 2u);
   for (path_graph* graph : world_list.graphs()) {
-    EXPECT_EQ(graph->word0, graph->identity.key.name);  // the resource's name hash
+    EXPECT_EQ(graph->loaded_name_hash, graph->identity.key.name);  // the resource's name hash
     EXPECT_EQ(graph->identity.key.type, path_graph_resource_type);
     for (path_graph_node* node : graph->nodes) EXPECT_EQ(node->graph, graph);
   }

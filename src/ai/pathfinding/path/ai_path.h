@@ -293,7 +293,7 @@ struct ai_path {
   uint32_t cell_test_mode;
   vector3d heading;
   vector3d portal[2];
-  uint32_t spare_word2;
+  uint32_t spare_word2;  // cleared with spare_word; what it holds is not known, nothing reads it
 
   // ---- The entry points the locomotion layers and goto states call ----
   // Thin forms over the fields above. Where route following, locating or

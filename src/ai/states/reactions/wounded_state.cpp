@@ -509,7 +509,7 @@ uint32_t wounded_state::fall_test(const combo_move_data*) {
 
 void wounded_state::check_wall_contact(als_inode* module) {
   physical_interface* ph = find_physical_interface(get_actor());
-  if (ph == nullptr || !ph->has_state_bits_20_40()) return;
+  if (ph == nullptr || !ph->has_surface_contact()) return;
   entity_base* linked = ph->get_linked_entity();
   if (linked != nullptr && linked->is_actor()) return;
   const vector3d normal = ph->held_contact_normal;

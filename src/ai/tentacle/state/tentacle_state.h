@@ -119,10 +119,6 @@ struct tentacle_state {
   static constexpr uint32_t flag_no_frame_pass = 0x40000000;
   static constexpr uint32_t flag_runtime = 0x80000000;
   static constexpr uint32_t default_flags = 0x80000424;
-  // The names the web objects use.
-  static constexpr uint32_t flag_2 = flag_collide;
-  static constexpr uint32_t flag_29 = flag_no_render_pass;
-  static constexpr uint32_t flag_30 = flag_no_frame_pass;
 
   tentacle_state();
   // Touches no member: a loaded tentacle is "constructed" over its bytes.

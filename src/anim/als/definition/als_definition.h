@@ -171,7 +171,7 @@ class layer_state_machine_shared : public state_machine_shared {
   uint32_t get_layer_id() const override { return layer_id; }
   void set_layer_id(uint32_t id) { layer_id = id; }
 
-  uint32_t word_64;
+  uint32_t word_64;  // what it holds is not known; nothing reads it
   uint32_t layer_id;
 };
 static_assert(sizeof(layer_state_machine_shared) == 72);
@@ -179,7 +179,7 @@ static_assert(sizeof(layer_state_machine_shared) == 72);
 // The meta animations of a definition and one further word.
 struct animation_set {
   mash_ptr_vector<als_meta_anim_base> meta_anims;
-  uint32_t word_20;
+  uint32_t word_20;  // what it holds is not known; nothing reads it
 
   void unmash(mash_info& info, void* owner, uint32_t section);
   void post_unmash();

@@ -184,7 +184,7 @@ class als_meta_anim_swing : public als_meta_anim_base {
   void resolve_animations() override;
 
   als_meta_anim_entry* entries;  // exactly direction_count
-  uint32_t word_44;
+  uint32_t word_44;  // what it holds is not known; nothing reads it
 };
 static_assert(offsetof(als_meta_anim_swing, entries) == 40);
 static_assert(sizeof(als_meta_anim_swing) == 48);
@@ -215,7 +215,7 @@ class als_nal_meta_anim : public als_meta_anim_base {
   void resolve_for_owner(entity_base* owner) override;
 
   als_meta_anim_base* target;
-  uint32_t word_44;
+  uint32_t word_44;  // 0 when made; what it holds is not known, nothing reads it
 };
 static_assert(offsetof(als_nal_meta_anim, target) == 40);
 static_assert(sizeof(als_nal_meta_anim) == 48);

@@ -34,9 +34,9 @@ bool hero_crawl_corner_probe(entity_base* hero, bool inner, const uint8_t option
                            : layer->try_external_corner(options[0] != 0, options[1] != 0, options[2] != 0);
   if (!found) return false;
   transition = layer->transition_line;
-  flags[0] = layer->transition_flag_1;
-  flags[1] = layer->transition_flag_2;
-  flags[2] = layer->transition_flag_3;
+  flags[0] = layer->transition_outer_edge;
+  flags[1] = layer->transition_second_surface;
+  flags[2] = layer->transition_started;
   return true;
 }
 
@@ -140,9 +140,9 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     if (transition.hit_normal.y > hero_floor_normal_y) return false;
     if (flags[1] == 0 && !(vector3d_dot(transition.hit_normal, input) > 0.0f)) return false;
     *get_line_record() = transition;
-    set_crawl_transition_flag_1(flags[0] != 0);
-    set_crawl_transition_flag_2(flags[1] != 0);
-    set_crawl_transition_flag_3(flags[2] != 0);
+    set_crawl_transition_outer_edge(flags[0] != 0);
+    set_crawl_transition_second_surface(flags[1] != 0);
+    set_crawl_transition_started(flags[2] != 0);
     return true;
   };
 

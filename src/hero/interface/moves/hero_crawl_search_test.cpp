@@ -271,8 +271,8 @@ TEST_F(HeroCrawlSearch, TheSurfaceZipProbeFindsALedgeBelowItsFarEndOrAWallOnTheW
 }
 
 TEST_F(HeroCrawlSearch, TheCrawlTransitionTestsNeedTheSurfaceTransition) {
-  q().set_crawl_transition_flag_1(true);
-  q().set_crawl_transition_flag_3(true);
+  q().set_crawl_transition_outer_edge(true);
+  q().set_crawl_transition_started(true);
   q().state_id = hero_state_crawl;
   EXPECT_FALSE(q().is_crawl_transition_1());
   q().set_mode_flags(true, false);

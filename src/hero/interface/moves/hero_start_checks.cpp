@@ -144,7 +144,7 @@ void quellan_dvx_player_interface::set_wall_sprint_record(const line_info& line)
 
 bool quellan_dvx_player_interface::wants_wall_sprint(float, const game_control* command, bool probe_only) {
   get_wall_sprint_record()->clear_collision();
-  set_crawl_transition_flag_1(false);
+  set_crawl_transition_outer_edge(false);
   if (is_wall_sprint_locked()) return false;
   if (owner == nullptr || owner->world_po == nullptr) return false;
   return on_the_ground(*this) ? ground_wall_sprint(*this, command, probe_only) : air_wall_sprint(*this, command);

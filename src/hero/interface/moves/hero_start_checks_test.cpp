@@ -103,9 +103,9 @@ class HeroWallChecks : public entity_test::world_fixture {
       layer.transition_line.hit_position = vector3d{0, 0, 1};
       layer.transition_line.hit_normal = g_edge->normal;
       layer.transition_line.collided = g_edge->collided ? 1 : 0;
-      layer.transition_flag_1 = 1;
-      layer.transition_flag_2 = g_edge->second_flag;
-      layer.transition_flag_3 = 0;
+      layer.transition_outer_edge = 1;
+      layer.transition_second_surface = g_edge->second_flag;
+      layer.transition_started = 0;
       return true;
     };
     layer_on = std::make_unique<crawl_layer_test::scripted_corner_tests>(hero->entity, std::move(c));
@@ -207,7 +207,7 @@ TEST_F(HeroWallChecks, OnTheGroundAWallAheadStartsTheWallSprintWhenSteepFarAndHi
     pi().run_speed_pct = r.run;
     pi().wall_sprint_block.min_height = r.min_height;
     pi().cooldowns.cooldown_6 = r.lockout;
-    pi().set_crawl_transition_flag_1(true);
+    pi().set_crawl_transition_outer_edge(true);
     push_stick(r.magnitude, r.direction);
     hold(wall_sprint_attach, r.command == cmd::down);
     const game_control* c = r.command == cmd::none ? nullptr : &command(wall_sprint_attach);

@@ -93,7 +93,7 @@ bool prepare_corner_wall_sprint(hero& q, const line_info& line) {
   wall_sprint_inode* w = module_of(q);
   if (w == nullptr) return false;
   *q.get_wall_sprint_record() = line;
-  q.set_crawl_transition_flag_1(true);
+  q.set_crawl_transition_outer_edge(true);
 
   const matrix4x4& m = transform_of(q);
   const vector3d f = po_axis(m, 2), u = po_axis(m, 1), p = po_axis(m, 3);

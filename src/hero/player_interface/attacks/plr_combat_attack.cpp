@@ -425,7 +425,7 @@ float plr_combat_attack::score_target(target_hit_info* hit, player_interface* pi
   const bool has_ai = ai_core_of(e) != nullptr;
   if ((mask & mask_changes_search) != 0 && e->is_actor() && !e->is_alive() && !pi->is_combat_target(hit->handle))
     return has_ai ? reduced_score(s) : -1.0f;
-  if (has_ai || (e->flags & entity_base::flag_12) != 0) return s;
+  if (has_ai || (e->flags & entity_base::flag_special_target) != 0) return s;
   return reduced_score(s);
 }
 

@@ -270,7 +270,7 @@ TEST_F(PlrCombatAttack, TheReducedScoreRanksDeadAndPlainObjectsBelowTheThreshold
     const char* what;
     bool ai;
     bool alive;
-    bool flag_12;
+    bool special_target;
     uint32_t mask;
     bool combat_target;
     outcome result;
@@ -287,7 +287,7 @@ TEST_F(PlrCombatAttack, TheReducedScoreRanksDeadAndPlainObjectsBelowTheThreshold
     fake_actor* e = actors.add({0, 0, 3}, r.ai);
     if (r.ai) e->core->alive = r.alive ? 1 : 0;
     if (!r.alive && !r.ai) damage_interface_of(e)->hit_points.current = 0;
-    if (r.flag_12) e->flags |= entity_base::flag_12;
+    if (r.special_target) e->flags |= entity_base::flag_special_target;
     pi.combat_targets.assign(r.combat_target ? 1 : 0, e->handle);
     plr_combat_attack a;
     setup(a, false, false, r.mask);
@@ -334,7 +334,7 @@ TEST_F(PlrCombatAttack, HitsAreSortedBestFirstAndEqualScoresKeepTheWalkOrder) {
   fake_actor* near = actors.add({0, 0, 1});
   actors.add({0, 0, 9});  // beyond the band
   fake_actor* object = actors.add({0, 0, 2}, false);  // damageable, no AI
-  object->flags |= entity_base::flag_12;
+  object->flags |= entity_base::flag_special_target;
   stick_magnitude = 1.0f;  // moving: no close-in
   plr_combat_attack a;
   setup(a, false);
@@ -364,7 +364,7 @@ TEST_F(PlrCombatAttack, AnActorWithAiOutsideTheGridIsStillACandidate) {
   fake_actor* unfiled = actors.add({0, 0, 3});
   fake_actor* filed = actors.add({0.5f, 0, 4});
   fake_actor* object = actors.add({0, 0, 2}, false);
-  object->flags |= entity_base::flag_12;
+  object->flags |= entity_base::flag_special_target;
   the_entity_grid().remove(unfiled);
   the_entity_grid().remove(object);
   stick_magnitude = 1.0f;

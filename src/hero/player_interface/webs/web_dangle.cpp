@@ -27,9 +27,9 @@ void web_dangle::post_unmash() {
 
 void web_dangle::attach(entity_base* e) {
   strand.attach_to_entity(e);
-  strand.flags |= tentacle_state::flag_29 | tentacle_state::flag_30;
+  strand.flags |= tentacle_state::flag_no_render_pass | tentacle_state::flag_no_frame_pass;
   strand.set_render_mode(3);
-  strand.flags &= ~tentacle_state::flag_2;
+  strand.flags &= ~tentacle_state::flag_collide;
   hide();
 }
 

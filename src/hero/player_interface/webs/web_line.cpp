@@ -171,14 +171,14 @@ void web_line::release_members() {
 }
 
 void web_line::attach(entity_base* e) {
-  constexpr uint32_t tied = tentacle_state::flag_29 | tentacle_state::flag_30;
+  constexpr uint32_t tied = tentacle_state::flag_no_render_pass | tentacle_state::flag_no_frame_pass;
   strand.attach_to_entity(e);
   strand.flags |= tied;
   curl.attach_to_entity(e);
   curl.flags |= tied;
 
   strand.set_render_mode(3);
-  strand.flags &= ~tentacle_state::flag_2;
+  strand.flags &= ~tentacle_state::flag_collide;
   auto* slack = new ai_tentacle_slack();
   slack->configure(0.0f, 1.0f, vector3d(0.0f, -world_gravity, 0.0f));
   slack_engine = slack;
@@ -186,7 +186,7 @@ void web_line::attach(entity_base* e) {
   strand.set_code_blend(1.0f, 0.0f);
 
   curl.set_render_mode(3);
-  curl.flags &= ~tentacle_state::flag_2;
+  curl.flags &= ~tentacle_state::flag_collide;
   auto* curly = new ai_tentacle_web_curly();
   curly->bind(e);
   curly_engine = curly;

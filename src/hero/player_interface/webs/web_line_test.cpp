@@ -110,9 +110,9 @@ TEST_F(WebLine, ItsPendulumIsMarkedLentWhileTheLineLives) {
 TEST_F(WebLine, AttachTiesBothStrandsHiddenWithTheirEngines) {
   for (const tentacle_state* s : {&line.strand, &line.curl}) {
     EXPECT_EQ(s->owner, hero.handle);
-    EXPECT_EQ(s->flags & (tentacle_state::flag_29 | tentacle_state::flag_30),
-              tentacle_state::flag_29 | tentacle_state::flag_30);
-    EXPECT_EQ(s->flags & tentacle_state::flag_2, 0u);
+    EXPECT_EQ(s->flags & (tentacle_state::flag_no_render_pass | tentacle_state::flag_no_frame_pass),
+              tentacle_state::flag_no_render_pass | tentacle_state::flag_no_frame_pass);
+    EXPECT_EQ(s->flags & tentacle_state::flag_collide, 0u);
     EXPECT_EQ(s->render_mode(), 3u);
     EXPECT_EQ(s->engine_count(), 1u);
     EXPECT_FLOAT_EQ(s->code_blend, 1.0f);
@@ -362,8 +362,8 @@ TEST_F(WebDangle, ConstructionAndPostUnmashMoveValuesWithTheirScales) {
 
 TEST_F(WebDangle, AttachLeavesTheStrandTiedAndHidden) {
   EXPECT_EQ(dangle.strand.owner, hero.handle);
-  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_29, 0u);
-  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_30, 0u);
+  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_no_render_pass, 0u);
+  EXPECT_NE(dangle.strand.flags & tentacle_state::flag_no_frame_pass, 0u);
   EXPECT_EQ(dangle.strand.render_mode(), 3u);
   EXPECT_FALSE(dangle.strand.is_visible());
   EXPECT_FLOAT_EQ(dangle.strand.code_blend, 0.0f);

@@ -64,7 +64,7 @@ uint32_t plr_loco_jump_fly_state::follow_crawl_jump_wall(float, uint32_t code, b
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, along);
   set_vector(als, als_param_id::DESIRED_UP_VECTOR, n);
   set_float(als, als_param_id::DISABLE_MOCOMP_FACING, 1.0f);
-  if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > 0.7f) return EXIT_WITH_LAND;
+  if (ph != nullptr && ph->has_surface_contact() && ph->held_contact_normal.y > 0.7f) return EXIT_WITH_LAND;
   return NO_EXIT;
 }
 
@@ -197,7 +197,7 @@ bool plr_loco_jump_fly_state::find_wall_grind() {
 
   line_info first;
   if (!probe(at, vector3d_add_scaled(at, direction, 1.15f), &first)) {
-    if (!web_kind || ph == nullptr || !ph->has_state_bits_20_40() || !is_wall_normal(ph->held_contact_normal))
+    if (!web_kind || ph == nullptr || !ph->has_surface_contact() || !is_wall_normal(ph->held_contact_normal))
       return false;
     if (!probe(at, vector3d_add_scaled(at, ph->held_contact_normal, -2.0f), &first)) return false;
   }

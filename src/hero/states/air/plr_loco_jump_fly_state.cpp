@@ -336,7 +336,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       bool attached = pi->try_attach_crawl(0, nullptr, false, false, false);
       if (!attached && ph != nullptr && is_down(command(pi, player_command_crawl_attach))) {
         float length = 0.0f;
-        if (ph->has_state_bits_20_40() && ph->held_contact_normal.y < -0.7f)
+        if (ph->has_surface_contact() && ph->held_contact_normal.y < -0.7f)
           length = 3.0f;
         else if (ph->velocity.y > 0.0001f)
           length = 1.5f;

@@ -106,7 +106,7 @@ void step_down_to(const enhanced_state& s, actor* a, const state_graph_node* nex
 
 bool impact_knocks_off(const enhanced_state& s, actor* a) {
   physical_interface* ph = physical_for(s);
-  if (ph == nullptr || !ph->has_state_bits_20_40()) return false;
+  if (ph == nullptr || !ph->has_surface_contact()) return false;
   hero_car_combat::knock_off(a);
   return true;
 }

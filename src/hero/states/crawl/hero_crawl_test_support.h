@@ -57,9 +57,9 @@ inline hero_ground_services fake_ground() {
 inline bool corner(const char* which, crawl_layer_inode& layer) {
   if (!answers->says(which)) return false;
   layer.transition_line = answers->corner;
-  layer.transition_flag_1 = answers->corner_flags[0];
-  layer.transition_flag_2 = answers->corner_flags[1];
-  layer.transition_flag_3 = answers->corner_flags[2];
+  layer.transition_outer_edge = answers->corner_flags[0];
+  layer.transition_second_surface = answers->corner_flags[1];
+  layer.transition_started = answers->corner_flags[2];
   return true;
 }
 

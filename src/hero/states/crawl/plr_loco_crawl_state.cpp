@@ -243,9 +243,9 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
                        hero_crawl_corner_probe(a, false, outer_options, transition, flags);
     if (found && flags[2] != 0) {
       *pi->get_line_record() = transition;
-      pi->set_crawl_transition_flag_1(flags[0] != 0);
-      pi->set_crawl_transition_flag_2(flags[1] != 0);
-      pi->set_crawl_transition_flag_3(flags[2] != 0);
+      pi->set_crawl_transition_outer_edge(flags[0] != 0);
+      pi->set_crawl_transition_second_surface(flags[1] != 0);
+      pi->set_crawl_transition_started(flags[2] != 0);
       return EXIT_WITH_TRANSITION;
     }
   }

@@ -475,13 +475,13 @@ TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
   EXPECT_EQ(layer->transition_line.hit_position.z, wall_point.z);
   EXPECT_EQ(layer->transition_line.hit_normal.x, -1.0f);
   EXPECT_EQ(layer->transition_line.start.x, 9.0f);
-  EXPECT_EQ(layer->transition_flag_1, 1);
-  EXPECT_EQ(layer->transition_flag_3, 0);
+  EXPECT_EQ(layer->transition_outer_edge, 1);
+  EXPECT_EQ(layer->transition_started, 0);
   plr_loco_crawl_state* s = crawling(*rig);
   rig->hero->player->set_run_speed_pct(1.0f);
-  layer->transition_flag_3 = 1;
+  layer->transition_started = 1;
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
-  EXPECT_EQ(layer->transition_flag_3, 0) << "cleared by the tests that found nothing";
+  EXPECT_EQ(layer->transition_started, 0) << "cleared by the tests that found nothing";
 
   matrix4x4 low;
   low.set_from_facing_up(vector3d(0.0f, -1.0f, 0.0f), wall_normal, vector3d(9.5f, 1.5f, 25.0f));

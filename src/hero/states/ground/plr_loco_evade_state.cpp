@@ -362,7 +362,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
   const standing_interface* si = standing_for(*this);
   physical_interface* ph = physical_for(*this);
   if (handles_exit_code(EXIT_WITH_FALL, false) && si != nullptr && !si->is_standing() && ph != nullptr &&
-      !ph->has_state_bits_20_40()) {
+      !ph->has_surface_contact()) {
     ph->set_velocity(*pi->get_average_velocity());
     exit = EXIT_WITH_FALL;
   }

@@ -50,7 +50,7 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
     if (v.length() >= 5.0f) rushing = vector3d_dot(d, vector3d_unit(v)) >= std::cos(0.523599f);
   }
   physical_interface* ph = physical_for(*this);
-  const bool airborne = ph != nullptr && ph->has_state_bits_20_40();
+  const bool airborne = ph != nullptr && ph->has_surface_contact();
   line_info hit;
   bool found = false;
   if (rushing || (facing && (airborne || obstacle_engaged != 0))) {

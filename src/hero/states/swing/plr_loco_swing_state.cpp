@@ -370,7 +370,7 @@ uint32_t plr_loco_swing_state::check_surface_contact(float dt) {
   actor* a = get_actor();
   if (physics == nullptr || a == nullptr) return NO_EXIT;
   hero_globals& g = hero_global_values();
-  const bool contact = physics->has_state_bits_20_40();
+  const bool contact = physics->has_surface_contact();
   const bool impact = contact && test_wall_impact(physics->held_contact_normal, last_velocity);
   physics->get_velocity(last_velocity);
   if (impact && handles_exit_code(EXIT_WITH_WALL_SPLAT, false)) {

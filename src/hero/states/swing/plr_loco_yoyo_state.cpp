@@ -221,7 +221,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
     set_float(als, als_param_id::DESIRED_SPEED, k);
     if (als != nullptr) als->set_anim_rate(climb_anim_rate(k), 0);
   } else {
-    if (ph != nullptr && ph->has_state_bits_20_40() && ph->held_contact_normal.y > floor_y) {
+    if (ph != nullptr && ph->has_surface_contact() && ph->held_contact_normal.y > floor_y) {
       if (handles(*this, EXIT_WITH_LAND))
         result = EXIT_WITH_LAND;
       else if (handles(*this, EXIT_WITH_STAND))

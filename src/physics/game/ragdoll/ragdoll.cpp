@@ -638,7 +638,7 @@ void ragdoll_frame_drive(ragdoll* r, float) {
     gravity.w = 0.0f;
     const uint32_t flags = s.flags != nullptr ? s.flags(pi) : 0;
     const float fall = s.fall_time != nullptr ? s.fall_time(pi) : 0.0f;
-    gravity_scale = (flags & physical_interface_gravity_on) != 0 && (flags & physical_interface_flag_200) == 0 &&
+    gravity_scale = (flags & physical_interface_gravity_on) != 0 && (flags & physical_interface_gravity_suppressed) == 0 &&
                             !(fall > 0.0f) && s.get_gravity != nullptr
                         ? s.get_gravity(pi)
                         : 0.0f;

@@ -61,7 +61,7 @@ struct alignas(16) ragdoll {
   uint8_t joints_present;
   uint8_t limp;        // joint friction off after the step
   uint8_t follow;      // TODO(interfaces): the interface's follow operations, not known
-  uint8_t flag_3;
+  uint8_t flag_3;  // what it means is not known
   uint8_t pose_drive;  // the joints' actuators exist
 };
 

@@ -522,7 +522,7 @@ TEST_F(Ragdoll, TheFrameDriveSetsSubStepLimitsGravityAndForcedLimits) {
       {"anchored, unresolved", ragdoll_pendulum_anchored, on, 0.0f, ragdoll_substep_free, 9.5f, true},
       {"anchored and resolved", both, on, 0.0f, ragdoll_substep_anchored, 9.5f, true},
       {"gravity off", 0, 0, 0.0f, ragdoll_substep_free, 0.0f, false},
-      {"gravity held", 0, on | physical_interface_flag_200, 0.0f, ragdoll_substep_free, 0.0f, false},
+      {"gravity held", 0, on | physical_interface_gravity_suppressed, 0.0f, ragdoll_substep_free, 0.0f, false},
       {"falling", 0, on, 0.5f, ragdoll_substep_free, 0.0f, false},
   };
   for (const row& c : rows) {

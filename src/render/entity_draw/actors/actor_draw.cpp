@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t region_flag_bit7 = 0x80;
+constexpr uint32_t region_flag_bit7 = 0x80;  // an indoor region with it is passed over for the lights; what it means is not known
 
 // The simple-variant values of the actor, or of its conglomerate owner.
 void set_simple_variant(actor* a, mesh_instance_params* params) {

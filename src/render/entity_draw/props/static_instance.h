@@ -11,7 +11,7 @@ struct mesh_instance_record;
 
 // 32 bytes in the region's data block.
 struct static_instance {
-  uint32_t word_0;
+  uint32_t word_0;  // what it holds is not known; the draw does not read it
   float yaw;
   float position[3];
   nglMesh* mesh;

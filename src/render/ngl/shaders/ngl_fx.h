@@ -118,25 +118,25 @@ enum : uint32_t {
 
 struct nglFXTechnique {
   uint32_t technique_flags;  // 0: computed at load
-  uint32_t word4;
+  uint32_t word4;  // not read; what it holds is not known
   uint32_t name_hash;        // 8
   uint32_t pass_count;       // 12
   nglFXPass* passes;         // 16
-  uint32_t words20[2];
+  uint32_t words20[2];  // not read; what they hold is not known
 };
 static_assert(sizeof(nglFXTechnique) == 28);
 
 struct nglFXParam {
   const char* name_text;     // 0
   uint32_t name_hash;        // 4
-  uint32_t word8;
+  uint32_t word8;  // not read; what it holds is not known
   uint32_t semantic_hash;    // 12
   nglFXParam* anim_link;     // 16: run time, the animated-texture list
   nglFXParam* level_link;    // 20: run time, the scene- or node-level list
   uint32_t parameter_type;   // 24
   void* value;               // 28: into the effect's value storage
   uint32_t value_size;       // 32: bytes
-  uint32_t words36[2];
+  uint32_t words36[2];  // not read; what they hold is not known
 };
 static_assert(sizeof(nglFXParam) == 44);
 static_assert(__builtin_offsetof(nglFXParam, parameter_type) == 24);
@@ -155,7 +155,7 @@ struct nglFXEffect {
   nglFXTechnique* techniques;    // 16
   uint32_t parameter_count;      // 20
   nglFXParam* parameters;        // 24
-  uint32_t word28;
+  uint32_t word28;  // not read; what it holds is not known
   void* values;                  // 32
   void* last_material;           // 36: run time
   nglScene* last_scene;          // 40: run time
@@ -163,7 +163,7 @@ struct nglFXEffect {
   int32_t last_frame;            // 48: run time
   nglFXParam* scene_params;      // 52: run time
   nglFXParam* node_params;       // 56: run time
-  uint32_t word60;
+  uint32_t word60;  // not read; what it holds is not known
   nglFXParam* anim_params;       // 64: run time
   nglFXLightVariants* variants;  // 68: run time
 };
@@ -177,9 +177,9 @@ static_assert(__builtin_offsetof(nglFXEffect, variants) == 68);
 struct nglFXMaterial {
   named_hash name;               // 0
   nglShader* shader;             // 8
-  uint32_t word12;
+  uint32_t word12;  // not read; what it holds is not known
   uint32_t effect_hash;          // 16: run time, copied from the effect
-  uint32_t word20;
+  uint32_t word20;  // not read; what it holds is not known
   nglFXEffect* effect;           // 24: resolved from the pack
   named_hash technique;          // 28: text, 32: hash
   nglFXEffect* linked;           // 36: run time

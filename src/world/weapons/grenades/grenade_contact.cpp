@@ -39,7 +39,7 @@ constexpr uint32_t moves_without_detonating = 0x4000u;
 
 // Target filter bits of the weapon flags that only the filter reads.
 constexpr uint32_t filter_ai_actors_only = 1u << 30;
-constexpr uint32_t filter_flag_12_entities = 1u << 28;
+constexpr uint32_t filter_special_target_entities = 1u << 28;
 constexpr uint32_t filter_hero_refused = 1u << 27;
 
 // Below this squared speed a contact is no bounce (unless at rest).
@@ -118,8 +118,8 @@ bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, boo
   const bool hero = e->is_hero();
   const bool spared_holder = deflected && e == holder;
   if ((f & grenade_weapon_flag::spare_holder) != 0 && e == holder && !spared_holder) return false;
-  const bool flag_12_passes = (f & filter_flag_12_entities) != 0 && (e->flags & entity_base::flag_12) != 0;
-  if ((f & grenade_weapon_flag::hostile_only) != 0 && !spared_holder && !flag_12_passes && holder != nullptr &&
+  const bool special_target_passes = (f & filter_special_target_entities) != 0 && (e->flags & entity_base::flag_special_target) != 0;
+  if ((f & grenade_weapon_flag::hostile_only) != 0 && !spared_holder && !special_target_passes && holder != nullptr &&
       e->is_actor()) {
     const ai_core* mine = ai_core_of(holder);
     const ai_core* theirs = ai_core_of(e);
@@ -128,7 +128,7 @@ bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, boo
   }
   if (!spared_holder && ((f & filter_ai_actors_only) != 0 || hero)) {
     const bool accepted = hero ? (f & filter_hero_refused) == 0 : e->is_actor() && ai_core_of(e) != nullptr;
-    if (!accepted && !(flag_12_passes && !((f & filter_hero_refused) != 0 && hero))) return false;
+    if (!accepted && !(special_target_passes && !((f & filter_hero_refused) != 0 && hero))) return false;
   }
   // Never the vehicle the thrower rides.
   if (e->is_vehicle() && holder != nullptr) {

@@ -516,12 +516,12 @@ TEST_F(GrenadeContact, TheTargetFilterFollowsTheWeaponFlags) {
   character* plain = add(far_away);
   character* hero = add(far_away);
   hero->flags2 |= entity_base::flags2_hero;
-  hero->flags |= entity_base::flag_12;
+  hero->flags |= entity_base::flag_special_target;
   character* marked = add(far_away);
-  marked->flags |= entity_base::flag_12;
+  marked->flags |= entity_base::flag_special_target;
   character* untargetable = add(far_away);
   untargetable->flags |= 0x20000u;
-  constexpr uint32_t ai_only = 1u << 30, flag_12_too = 1u << 28, no_hero = 1u << 27;
+  constexpr uint32_t ai_only = 1u << 30, special_targets_too = 1u << 28, no_hero = 1u << 27;
   struct row {
     const char* what;
     uint32_t flags;
@@ -538,8 +538,8 @@ TEST_F(GrenadeContact, TheTargetFilterFollowsTheWeaponFlags) {
       {"characters without AI, to a weapon for AI actors", ai_only, plain, false, false},
       {"the hero, to a weapon for AI actors", ai_only, hero, false, true},
       {"the hero, to a weapon that refuses him", no_hero, hero, false, false},
-      {"the hero, to a weapon that takes the marked", no_hero | flag_12_too, hero, false, false},
-      {"a marked entity, to a weapon for AI actors that takes the marked", ai_only | flag_12_too, marked, false, true},
+      {"the hero, to a weapon that takes the marked", no_hero | special_targets_too, hero, false, false},
+      {"a marked entity, to a weapon for AI actors that takes the marked", ai_only | special_targets_too, marked, false, true},
   };
   for (const row& r : rows) {
     weapon.weapon->flags = r.flags;

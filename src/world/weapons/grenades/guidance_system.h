@@ -32,7 +32,7 @@ class guidance_system {
   float launch_speed = 0.0f;
   vector3d launch_direction{0.0f, 0.0f, 0.0f};
   uint32_t flags = 0;
-  uint32_t word_1 = 1;
+  uint32_t word_1 = 1;  // what it holds is not known, nothing reads it
 };
 
 // A rocket's guidance: homing on a target, steering to a point, a wobbling

@@ -127,12 +127,12 @@ vector3d crawl_transition_state::get_attach_point() {
 
 bool crawl_transition_state::is_external() {
   crawl_layer_inode* layer = find_crawl_layer(get_ai_core());
-  return layer != nullptr && layer->transition_flag_1 != 0;
+  return layer != nullptr && layer->transition_outer_edge != 0;
 }
 
 bool crawl_transition_state::is_second_surface() {
   crawl_layer_inode* layer = find_crawl_layer(get_ai_core());
-  return layer != nullptr && layer->transition_flag_2 != 0;
+  return layer != nullptr && layer->transition_second_surface != 0;
 }
 
 void crawl_transition_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,

@@ -37,8 +37,8 @@ class CrawlTransition : public crawl_kit_test::crawl_fixture {
   // probe, the kind of move in the layer's flags.
   void prepared(const vector3d& normal, bool external = false, bool second = false) {
     kit->crawl->transition_line.set_hit(vector3d_add_scaled(kit->position(), kit->axis(2), 1.0f), normal, 0);
-    kit->crawl->transition_flag_1 = external ? 1 : 0;
-    kit->crawl->transition_flag_2 = second ? 1 : 0;
+    kit->crawl->transition_outer_edge = external ? 1 : 0;
+    kit->crawl->transition_second_surface = second ? 1 : 0;
   }
   crawl_transition_state* enter() {
     enhanced_state* s = kit->enter("transition");

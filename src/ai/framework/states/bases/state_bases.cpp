@@ -164,7 +164,7 @@ uint32_t jump_fly_state::frame_advance(float dt) {
     const vector3d contact_velocity = ph != nullptr ? ph->last_velocity : vector3d(0.0f, 0.0f, 0.0f);
     if (si != nullptr && (si->flags & standing_interface::flag_standing) != 0) {
       code = on_landed(-contact_velocity.y, EXIT_WITH_LAND);
-    } else if (ph != nullptr && ph->has_state_bits_20_40()) {
+    } else if (ph != nullptr && ph->has_surface_contact()) {
       if (ph->held_contact_normal.y > floor_normal_y)
         code = on_landed(-contact_velocity.y, NO_EXIT);
       else

@@ -45,7 +45,7 @@ bool is_capsule_collider(const entity_base* e) {
 }
 
 bool is_walkable(const entity_base* e) {
-  return e->is_entity() && static_cast<const entity*>(e)->is_flag_7_collider();
+  return e->is_entity() && static_cast<const entity*>(e)->is_mesh_collider();
 }
 
 

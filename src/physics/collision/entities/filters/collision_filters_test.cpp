@@ -236,7 +236,7 @@ TEST_F(CollisionFilters, TheTargetsFilterKeepsADeadBeamBlockingMeshAndDropsADead
   wall.colgeom = &mg.mesh;
   corpse.colgeom = &cg.capsule;
   living.colgeom = &cg.capsule;
-  wall.flags = corpse.flags = entity_base::flag_19;  // blocks beams
+  wall.flags = corpse.flags = entity_base::flag_beamable;  // blocks beams
   wall.alive = corpse.alive = false;
   const entfilter<entfilter_OR<entfilter_ALLOWED_TARGET, entfilter_AND<entfilter_BLOCKS_BEAMS, entfilter_NO_CAPSULES>>>
       first_or;

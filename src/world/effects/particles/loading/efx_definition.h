@@ -42,7 +42,7 @@ struct FxElement {
   uint32_t flags;
   int32_t rate;
   int32_t count;
-  uint8_t bytes_0c[0x14 - 0x0C];
+  uint8_t bytes_0c[0x14 - 0x0C];  // not read here; what they hold is not known
   // Distance fade: fully visible up to near_fade_start, then fading out
   // over near_fade_range; invisible up to far_fade_start, then fading in
   // over far_fade_range. A range of 0 turns its side off.
@@ -50,10 +50,10 @@ struct FxElement {
   float near_fade_range;
   float far_fade_start;
   float far_fade_range;
-  uint8_t bytes_24[0x30 - 0x24];
+  uint8_t bytes_24[0x30 - 0x24];  // not read here; what they hold is not known
   int32_t life_min;  // ms
   int32_t life_range;
-  uint8_t bytes_38[0x60 - 0x38];
+  uint8_t bytes_38[0x60 - 0x38];  // not read here; what they hold is not known
   // The facing direction of types 1, 10 and 12 (flag 0x10000) with the
   // quad's pivot (flag 0x80000) between; a mesh's initial angles about x,
   // y and z with their ranges in the same words.
@@ -67,7 +67,7 @@ struct FxElement {
   float spin[6];
   float rotation_start;  // radians
   float rotation_start_range;
-  uint8_t bytes_98[0xA8 - 0x98];
+  uint8_t bytes_98[0xA8 - 0x98];  // not read here; what they hold is not known
   // Bits 0-1 the first frame (0 fixed, 1 random, 2 and 3 the emission
   // index), bit 2 play once over the life, bit 3 stop at the last frame.
   uint8_t atlas_flags;
@@ -103,7 +103,7 @@ struct FxElement {
   // attractor's for the other types.
   float disc_arc;
   float disc_arc_range;
-  uint8_t bytes_144[332 - 0x144];
+  uint8_t bytes_144[332 - 0x144];  // not read here; what they hold is not known
 
   // The visual references, inline or out of line.
   FxReference* visual_list() {
@@ -136,7 +136,7 @@ static_assert(offsetof(FxElement, path_effect) == 0xEC);
 struct FxEffect {
   const char* name;
   uint32_t hash;
-  uint32_t word_08;
+  uint32_t word_08;  // not read here; what it holds is not known
   int32_t duration_ms;
   uint32_t group_a;
   uint32_t group_b;
@@ -144,7 +144,7 @@ struct FxEffect {
   FxElement* elements;
   uint32_t bounds_tag;
   uint8_t bounds_flags;
-  uint8_t bytes_25[0x34 - 0x25];
+  uint8_t bytes_25[0x34 - 0x25];  // not read here; what they hold is not known
   float bounds_centre[3];
   float bounds_radius;
 
