@@ -183,7 +183,7 @@ class bench_combat_state : public combat_state {
     // strength test, and the state's own numbers its writes carry.
     vector3d velocity(0.0f, 0.0f, 0.0f);
     if (ph != nullptr) {
-      benchmark::DoNotOptimize(ph->has_state_bits_20_40());
+      benchmark::DoNotOptimize(ph->has_surface_contact());
       ph->get_velocity(velocity);
     }
     benchmark::DoNotOptimize(velocity);
