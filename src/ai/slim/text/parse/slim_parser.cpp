@@ -640,8 +640,13 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
   slim_nesting_guard guard(p.reader_);
   if (!guard.ok()) return nullptr;
   p.table_.enter_scope(name->view());
+  // The members are gathered in the parser's list for this depth, whose
+  // room is kept from machine to machine, and the machine gets a copy of
+  // just their count.
+  if (p.member_lists_.size() <= static_cast<size_t>(p.machine_depth_)) p.member_lists_.emplace_back();
+  std::vector<slim_symbol*>& gathered = p.member_lists_[static_cast<size_t>(p.machine_depth_)];
+  gathered.clear();
   ++p.machine_depth_;
-  std::vector<slim_symbol*> members;
   bool ended = false;
   while (!p.reader_.at_end()) {
     slim_symbol* result = p.parse_statement();
@@ -649,9 +654,11 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
       ended = true;
       break;
     }
-    if (result) members.push_back(result);
+    if (result) gathered.push_back(result);
   }
   --p.machine_depth_;
+  std::vector<slim_symbol*> members(gathered.begin(), gathered.end());
+  gathered.clear();
   if (!ended)
     p.reader_.report(SLIM005_MACHINE_NOT_ENDED, "machine '%s' has no END_SLIM_MACHINE; it ends with the text",
                      name->text);

@@ -171,6 +171,9 @@ class slim_parser {
 
   slim_symbol* end_machine_ = nullptr;
   int machine_depth_ = 0;
+  // A list per machine depth for the members of the machine being read
+  // (a deque: the lists of outer machines stay where they are).
+  std::deque<std::vector<slim_symbol*>> member_lists_;
   bool file_was_new_ = false;
   // While defaults are read: the names they use that nothing declares.
   bool reading_defaults_ = false;
