@@ -242,6 +242,14 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   map.insert_at(at, kept, last.size(), placed);
   made = true;
   name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
+  // A second symbol of a name makes the one found by it alone no longer
+  // the answer everywhere; a root keyword stays the answer.
+  if (!last.empty()) {
+    keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
+    if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
+        same_name_bytes(found.text, kept, last.size()))
+      found = keyword_slot{};
+  }
   entry.kinds |= symbol_kind_bit(kind);
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
   entry.latest = placed;
@@ -288,10 +296,11 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 
 slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, size_t length) const {
   const std::string_view name(text, length);
-  const bool keywords_asked = (kind_mask & symbol_kind_bit(SYM_KEYWORD)) != 0;
-  if (keywords_asked && length > 0) {
+  if (length > 0) {
     const keyword_slot& recent = recent_keywords_[keyword_slot_of(text, length)];
-    if (recent.size == length && same_name_bytes(recent.text, text, length)) return recent.symbol;
+    if (recent.size == length && (kind_mask & symbol_kind_bit(recent.symbol->kind)) &&
+        same_name_bytes(recent.text, text, length))
+      return recent.symbol;
   }
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
@@ -303,10 +312,7 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
       // Keywords are looked up in the root only, so an unqualified name
       // finds the root's keyword of its name, if any, before any other kind.
       if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
-        keyword_slot& recent = recent_keywords_[keyword_slot_of(text, length)];
-        recent.text = entry.root_keyword->name.c_str();
-        recent.size = static_cast<uint32_t>(length);
-        recent.symbol = entry.root_keyword;
+        remember_found(entry.root_keyword, length);
         return entry.root_keyword;
       }
       // The only symbol of its name is found exactly where the scope chain
@@ -317,6 +323,10 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
       if (entry.count == 1) {
         if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
         if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+        if (latest->scope == root_) {
+          remember_found(latest, length);
+          return latest;
+        }
         return in_scope_chain(latest->scope) ? latest : nullptr;
       }
       if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())

@@ -419,6 +419,23 @@ TEST(SymbolTable, KeywordLookupsOfAlikeNamesFindTheirOwn) {
   }
 }
 
+// The only symbol of a name, in the root, found once is found again until a
+// second one of that name is placed: from the scope that holds it, that one.
+TEST(SymbolTable, ARootNameFoundAloneGivesWayToANearerOne) {
+  symbol_table t;
+  slim_symbol* in_root = t.define(SYM_ENUM_VALUE, "X", slim_symbol{});
+  const uint32_t value_words = symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_ENUM_VALUE) |
+                               symbol_kind_bit(SYM_VARIABLE);
+  t.enter_scope("m");
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_VARIABLE), "X"), nullptr);
+  slim_symbol* nearer = t.define(SYM_ENUM_VALUE, "X", slim_symbol{});
+  EXPECT_EQ(t.lookup(value_words, "X"), nearer);
+  t.leave_scope();
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
+}
+
 // Lookups over several kinds take shortcuts through the name index (the
 // only symbol of a name, the latest one); whatever the shortcut, the answer
 // is the walk's: kinds in code order, each up the chain from the current
