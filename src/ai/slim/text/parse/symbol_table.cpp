@@ -243,8 +243,9 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   made = true;
   name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
   // A second symbol of a name makes the one found by it alone no longer
-  // the answer everywhere; a root keyword stays the answer.
-  if (!last.empty()) {
+  // the answer everywhere; a root keyword stays the answer. (Only a name of
+  // one symbol is remembered so.)
+  if (entry.count == 1 && !last.empty()) {
     keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
     if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
         same_name_bytes(found.text, kept, last.size()))
