@@ -23,18 +23,18 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// six runs of each, one core, the host's load 8-10), with a statement's
+// twelve runs of each, one core, the host's load 7-11), with a statement's
 // word named on the name stack without a copy, the root's keywords and
 // lone constants remembered by name, unique names counted on from the one
 // made last and no pooled value list for a class of one form: the parse
-// 23.7-26.1 ms, from 24.7-26.7 ms (369 M instructions a parse under
-// callgrind, from 398 M; the floor about 177 M); 1.45-1.67x this floor,
-// from 1.42-1.70x beside it: met in four runs of six, behind in the
-// others (over sixteen runs of this and the two steps before it,
-// 1.37-1.82x); 2.91-3.21x read_token. The floor is bound by memory (its
-// table of twice the symbols' slots, probed at random by every word) and
-// ran 13.0-17.7 ms as the host's load moved, while the parse, bound by its
-// instructions, moved by about a tenth: the ratio follows the floor,
+// 23.6-26.1 ms, from 24.7-27.1 ms, 0.8-3.1 ms less in 11 of the 12 pairs
+// (367 M instructions a parse under callgrind, from 398 M; the floor about
+// 177 M); 1.21-1.67x this floor, met in nine runs of twelve, behind in the
+// others; the old build beside it 1.32-1.70x, met in eight; 2.89-3.21x
+// read_token. The floor is bound by memory (its table of twice the
+// symbols' slots, probed at random by every word) and ran 14.2-19.8 ms as
+// the host's load moved, while the parse, bound by its instructions,
+// moved by about a tenth: the ratio follows the floor,
 // so ratios of different hours do not compare. read_token itself moves by
 // a tenth between builds of the same code (where the code lands), and the
 // parse and the floor with it. What stands between, by profile, spread
