@@ -23,24 +23,28 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// five runs of each), with each scope's symbols of a kind a sorted run of
-// entries rather than a tree of nodes, the symbols cut from the table's
-// arena and the unique names written where they go: the parse 23.8-25.1 ms,
-// from 26.1-27.4 ms; 1.45-1.74x this floor (13.8-17.3 ms as the host's load
-// moved), from 1.58-2.04x beside it: behind the goal still, met only in the
-// run whose floor ran slowest; 3.05-3.28x read_token, from 3.43-3.65x. On
-// the loaded host of the round before, the old build ran 1.64-1.99x: the
-// floor moves more than the parse with the host's load, so ratios of
-// different hours do not compare. read_token itself moves by a tenth
-// between builds of the same code (7.1-8.9 ms, where the code lands), and
-// the parse and the floor with it. What stands between, by profile, spread
+// twelve runs of each, one core, the host's load 7-11), with a statement's
+// word named on the name stack without a copy, the root's keywords and
+// lone constants remembered by name, unique names counted on from the one
+// made last and no pooled value list for a class of one form: the parse
+// 23.6-26.1 ms, from 24.7-27.1 ms, 0.8-3.1 ms less in 11 of the 12 pairs
+// (367 M instructions a parse under callgrind, from 398 M; the floor about
+// 177 M); 1.21-1.67x this floor, met in nine runs of twelve, behind in the
+// others; the old build beside it 1.32-1.70x, met in eight; 2.89-3.21x
+// read_token. The floor is bound by memory (its table of twice the
+// symbols' slots, probed at random by every word) and ran 14.2-19.8 ms as
+// the host's load moved, while the parse, bound by its instructions,
+// moved by about a tenth: the ratio follows the floor,
+// so ratios of different hours do not compare. read_token itself moves by
+// a tenth between builds of the same code (where the code lands), and the
+// parse and the floor with it. What stands between, by profile, spread
 // over many places with no one of them above a tenth of the parse: the
-// placing of a symbol (its making, its entry, its name filed by kind), the
-// lookups of words with their scope rules, the unique names made for
-// unnamed instances, the scan that finds each argument list's end before
-// its values are read, each instance's own list of values on the heap (the
-// floor keeps all values in one array), and the calls of a value read (a
-// value reader, a text kept) that the floor makes in line.
+// placing of a symbol (its making, its entry, its name filed by kind and
+// in the name index), the unique names made for unnamed instances, the
+// scan that finds each argument list's end before its values are read,
+// each instance's own list of values on the heap (the floor keeps all
+// values in one array), the values' texts kept through calls the floor
+// makes in line, and the lookups of words that are not the root's.
 
 #include <benchmark/benchmark.h>
 

@@ -12,24 +12,30 @@ namespace {
 class buffer_lease {
  public:
   buffer_lease() {
-    if (spare_.empty()) {
-      buffer_ = std::make_unique<slim_buffer>();
-    } else {
-      buffer_ = std::move(spare_.back());
-      spare_.pop_back();
-    }
+    // Leases end in the reverse order they are taken: the buffers are a
+    // stack, the next one in use past the last taken.
+    pool& p = pool_;
+    if (p.used == p.buffers.size()) add_buffer(p);
+    buffer_ = p.buffers[p.used++].get();
   }
-  ~buffer_lease() { spare_.push_back(std::move(buffer_)); }
+  ~buffer_lease() { --pool_.used; }
   buffer_lease(const buffer_lease&) = delete;
   buffer_lease& operator=(const buffer_lease&) = delete;
   slim_buffer& operator*() { return *buffer_; }
 
  private:
-  std::unique_ptr<slim_buffer> buffer_;
-  static thread_local std::vector<std::unique_ptr<slim_buffer>> spare_;
+  struct pool {
+    std::vector<std::unique_ptr<slim_buffer>> buffers;
+    size_t used = 0;
+  };
+  // Out of line, so that a lease stays in line.
+  [[gnu::noinline]] static void add_buffer(pool& p) { p.buffers.push_back(std::make_unique<slim_buffer>()); }
+
+  slim_buffer* buffer_;
+  static thread_local pool pool_;
 };
 
-thread_local std::vector<std::unique_ptr<slim_buffer>> buffer_lease::spare_;
+thread_local buffer_lease::pool buffer_lease::pool_;
 
 // The values of the text the caller pushed, which this pops.
 void read_pushed_arguments(slim_reader& reader, std::vector<parse_value>& arguments,

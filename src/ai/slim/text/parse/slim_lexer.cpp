@@ -687,6 +687,14 @@ int32_t evaluate_constant_expression(slim_reader& reader, std::string_view text,
 
 void read_constant_or_chain(slim_reader& reader, parse_value& value, const symbol_table& table) {
   if (reader.depth() == 0) return;
+  {
+    // Most constants stand alone: a chain goes on only where the next
+    // token is a bar, which is where the next byte past the separators is.
+    const text_cursor& c = reader.top();
+    uint32_t p = c.position;
+    while (p < c.length && has(c.text[p], separator)) ++p;
+    if (p >= c.length || c.text[p] != '|') return;
+  }
   slim_buffer token;
   // Made at the first bar: most constants stand alone.
   std::string joined;

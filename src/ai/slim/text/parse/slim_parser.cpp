@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "ai/slim/text/parse/slim_diagnostics.h"
 #include "ai/slim/text/slim_signature_registry.h"
@@ -235,7 +236,9 @@ slim_symbol* slim_parser::find_word(uint32_t kind_mask, const slim_buffer& token
 slim_symbol* slim_parser::run_handler(slim_symbol& keyword, const slim_buffer& token) {
   keywords_.push_back(&keyword);
   const size_t at = names_.size();
-  names_.emplace_back(token.view());
+  // The token's buffer is the caller's and is not read into while the
+  // handler runs (every read of the handler leases a buffer of its own).
+  names_.push_token(token);
   slim_symbol* result = keyword.handler ? keyword.handler(*this) : nullptr;
   keywords_.pop_back();
   // By place, not the top: a namespace keeps its own name pushed above.
@@ -455,7 +458,7 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
   buffer_lease name(*this);
   if (!new_flag_ && (kind == SYM_COMMAND || kind == SYM_SENSE || kind == SYM_STATE)) {
     reader_.read_token(*name);
-    names_.emplace_back(name->view());
+    names_.push_token(*name);
     named = true;
   }
   new_flag_ = 0;
@@ -471,11 +474,14 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
   // parameters) before their arguments are read: they are read straight
   // into a list of that room, the symbol's own. The forms of an overloaded
   // class differ in count, so theirs are gathered in the pool's list first.
-  value_list_lease list(*this);
   const bool one_form = !keyword.signature;
+  std::optional<value_list_lease> list;
   std::vector<parse_value> own;
-  if (one_form) own.reserve(keyword.values.size());
-  std::vector<parse_value>& arguments = one_form ? own : *list;
+  if (one_form)
+    own.reserve(keyword.values.size());
+  else
+    list.emplace(*this);
+  std::vector<parse_value>& arguments = one_form ? own : **list;
   parse_argument_view(reader_, argument_text, arguments, value_reader_);
 
   slim_symbol* signature = match_signature(keyword, arguments);
@@ -499,7 +505,7 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
     placed = table_.define_in_place(kind, instance_name, made);
     if (made) {
       if (!one_form)
-        placed->values = list.take();
+        placed->values = list->take();
       else if (own.size() == own.capacity())
         placed->values = std::move(own);
       else  // more arguments than parameters: no spare room kept either
@@ -634,8 +640,13 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
   slim_nesting_guard guard(p.reader_);
   if (!guard.ok()) return nullptr;
   p.table_.enter_scope(name->view());
+  // The members are gathered in the parser's list for this depth, whose
+  // room is kept from machine to machine, and the machine gets a copy of
+  // just their count.
+  if (p.member_lists_.size() <= static_cast<size_t>(p.machine_depth_)) p.member_lists_.emplace_back();
+  std::vector<slim_symbol*>& gathered = p.member_lists_[static_cast<size_t>(p.machine_depth_)];
+  gathered.clear();
   ++p.machine_depth_;
-  std::vector<slim_symbol*> members;
   bool ended = false;
   while (!p.reader_.at_end()) {
     slim_symbol* result = p.parse_statement();
@@ -643,9 +654,11 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
       ended = true;
       break;
     }
-    if (result) members.push_back(result);
+    if (result) gathered.push_back(result);
   }
   --p.machine_depth_;
+  std::vector<slim_symbol*> members(gathered.begin(), gathered.end());
+  gathered.clear();
   if (!ended)
     p.reader_.report(SLIM005_MACHINE_NOT_ENDED, "machine '%s' has no END_SLIM_MACHINE; it ends with the text",
                      name->text);

@@ -109,18 +109,26 @@ class slim_parser {
     class name_text {
      public:
       void assign(std::string_view name) {
+        borrowed_ = nullptr;
         if (name.size() >= room_) grow(name.size() + 1);
         if (!name.empty()) std::memcpy(text_.get(), name.data(), name.size());
         text_[name.size()] = 0;
         length_ = name.size();
       }
-      const char* c_str() const { return text_ ? text_.get() : ""; }
+      // Names a terminated text that stays as it is while the entry is on
+      // the stack, without a copy.
+      void borrow(const char* text, size_t length) {
+        borrowed_ = text;
+        length_ = length;
+      }
+      const char* c_str() const { return borrowed_ ? borrowed_ : text_ ? text_.get() : ""; }
       std::string_view view() const { return {c_str(), length_}; }
       operator std::string_view() const { return view(); }
 
      private:
       void grow(size_t room);
       std::unique_ptr<char[]> text_;
+      const char* borrowed_ = nullptr;
       size_t length_ = 0;
       size_t room_ = 0;
     };
@@ -128,6 +136,13 @@ class slim_parser {
     void push_back(std::string_view name) {
       if (size_ == items_.size()) items_.emplace_back();
       items_[size_++].assign(name);
+    }
+    // The token's text itself, for an entry popped before the token's
+    // buffer is read into again: the word of a statement or a named
+    // instance, which every statement pushes.
+    void push_token(const slim_buffer& token) {
+      if (size_ == items_.size()) items_.emplace_back();
+      items_[size_++].borrow(token.text, token.length);
     }
     void emplace_back(std::string_view name) { push_back(name); }
     void pop_back() { --size_; }
@@ -156,6 +171,9 @@ class slim_parser {
 
   slim_symbol* end_machine_ = nullptr;
   int machine_depth_ = 0;
+  // A list per machine depth for the members of the machine being read
+  // (a deque: the lists of outer machines stay where they are).
+  std::deque<std::vector<slim_symbol*>> member_lists_;
   bool file_was_new_ = false;
   // While defaults are read: the names they use that nothing declares.
   bool reading_defaults_ = false;

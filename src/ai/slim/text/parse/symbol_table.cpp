@@ -242,6 +242,15 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   map.insert_at(at, kept, last.size(), placed);
   made = true;
   name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
+  // A second symbol of a name makes the one found by it alone no longer
+  // the answer everywhere; a root keyword stays the answer. (Only a name of
+  // one symbol is remembered so.)
+  if (entry.count == 1 && !last.empty()) {
+    keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
+    if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
+        same_name_bytes(found.text, kept, last.size()))
+      found = keyword_slot{};
+  }
   entry.kinds |= symbol_kind_bit(kind);
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
   entry.latest = placed;
@@ -249,8 +258,15 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   // A new name among a base's numbered variants may be their new last.
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
-    ranges[i]->last = placed;
-    ranges[i]->last_at = at;
+    unique_name_hint& h = *ranges[i];
+    h.last = placed;
+    h.last_at = at;
+    // The name the hint made, placed: its number is known.
+    if (h.made_suffix_length != 0 && last.size() == h.base.size() + h.made_suffix_length &&
+        same_name_bytes(last.data() + h.base.size(), h.made_suffix, h.made_suffix_length)) {
+      h.numbered = placed;
+      h.number = h.made_number;
+    }
   }
   placed->kind = kind;
   placed->scope = target;
@@ -281,6 +297,12 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 
 slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, size_t length) const {
   const std::string_view name(text, length);
+  if (length > 0) {
+    const keyword_slot& recent = recent_keywords_[keyword_slot_of(text, length)];
+    if (recent.size == length && (kind_mask & symbol_kind_bit(recent.symbol->kind)) &&
+        same_name_bytes(recent.text, text, length))
+      return recent.symbol;
+  }
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
     const name_entry* held = kinds_by_name_.find(last);
@@ -290,7 +312,10 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
     if (last.size() == name.size()) {
       // Keywords are looked up in the root only, so an unqualified name
       // finds the root's keyword of its name, if any, before any other kind.
-      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) return entry.root_keyword;
+      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
+        remember_found(entry.root_keyword, length);
+        return entry.root_keyword;
+      }
       // The only symbol of its name is found exactly where the scope chain
       // reaches its scope (keywords only from the root); the latest of
       // several, when it is of the one kind asked for and in the current
@@ -299,6 +324,10 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
       if (entry.count == 1) {
         if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
         if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+        if (latest->scope == root_) {
+          remember_found(latest, length);
+          return latest;
+        }
         return in_scope_chain(latest->scope) ? latest : nullptr;
       }
       if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())
@@ -389,11 +418,18 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     hint->base.assign(base);
     hint->last = map[after - 1].symbol;
     hint->last_at = after - 1;
+    // What a hint of another base knew is not this one's.
+    hint->numbered = nullptr;
+    hint->made_suffix_length = 0;
   }
   recent_unique_hint_ = static_cast<size_t>(hint - unique_hints_.data());
   uint32_t n = 0;
   const std::string_view last(hint->last->name.c_str(), static_cast<size_t>(hint->last->name.length()));
-  if (last.size() > base.size() + 1 && last[base.size()] == '-') {
+  // The last variant is a name made here: its number is the one made.
+  const bool known = hint->numbered == hint->last;
+  if (known) {
+    n = hint->number;
+  } else if (last.size() > base.size() + 1 && last[base.size()] == '-') {
     for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
       n = n * 10 + static_cast<uint32_t>(last[i] - '0');
       if (n > 100000000u) break;
@@ -430,8 +466,16 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     copy_short_text(work.data(), base.data(), base.size());
     copy_short_text(work.data() + base.size(), at, suffix_length);
     // Past the last variant the name is free: every name sorting between
-    // the base and base + "_" is at most that last one.
-    free = after_last(at, suffix_length) || !map.find(std::string_view(work));
+    // the base and base + "_" is at most that last one. A larger number of
+    // as many digits as the last one's sorts after it.
+    free = (known && suffix_length == last_rest_length) || after_last(at, suffix_length) ||
+           !map.find(std::string_view(work));
+    if (free && n <= 100000000u) {
+      // Read back from the name, a larger number would stop short.
+      hint->made_number = n;
+      hint->made_suffix_length = static_cast<uint32_t>(suffix_length);
+      copy_short_text(hint->made_suffix, at, suffix_length);
+    }
   } while (!free);
 }
 

@@ -487,6 +487,15 @@ class symbol_table {
     // Where `last` stood when the hint last saw it: names filed before it
     // since then have only moved it on.
     size_t last_at = 0;
+    // A symbol whose name this hint made, and that name's number: while it
+    // is `last`, the next number follows without reading its name back.
+    const slim_symbol* numbered = nullptr;
+    uint32_t number = 0;
+    // The name made last from this hint (its number and what follows the
+    // base), until a name of that text is placed.
+    uint32_t made_number = 0;
+    uint32_t made_suffix_length = 0;
+    char made_suffix[12] = {};
   };
   static bool in_hint_range(const unique_name_hint& h, std::string_view name);
   // The place of the hint's last name in its map now.
@@ -644,4 +653,31 @@ class symbol_table {
     size_t used_ = 0;
   };
   name_index kinds_by_name_;
+  // The symbols of the root found lately by unqualified name, by a few of
+  // the name's bytes: a statement starts with a keyword, a text's
+  // statements start with a handful of words, and its values name the
+  // same constants again and again. A name's root keyword, once there,
+  // stays what every lookup whose kinds hold keywords finds first; the only
+  // symbol of its name, in the root, is what every lookup whose kinds hold
+  // its kind finds, until a second one of that name is placed (which takes
+  // it out). A slot holds the symbol's name text in the table.
+  struct keyword_slot {
+    const char* text = nullptr;
+    uint32_t size = 0;
+    slim_symbol* symbol = nullptr;
+  };
+  static constexpr size_t keyword_slots = 64;
+  // For a name of at least one byte.
+  static size_t keyword_slot_of(const char* text, size_t length) {
+    const auto byte = [text](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(text[at])); };
+    return (length * 3 + byte(0) * 5 + byte(length - 1) * 7 + byte(length / 2)) & (keyword_slots - 1);
+  }
+  mutable std::array<keyword_slot, keyword_slots> recent_keywords_{};
+  void remember_found(slim_symbol* s, size_t length) const {
+    if (length == 0) return;
+    keyword_slot& slot = recent_keywords_[keyword_slot_of(s->name.c_str(), length)];
+    slot.text = s->name.c_str();
+    slot.size = static_cast<uint32_t>(length);
+    slot.symbol = s;
+  }
 };

@@ -212,6 +212,31 @@ TEST(SymbolTable, UniqueNamesAfterNamesTheTextWroteItselfMatchAFreshTable) {
   }
 }
 
+// A base that is itself a name made from another base, asked when new bases
+// have taken over the hints in any number, gives what a fresh table holding
+// the same symbols gives.
+TEST(SymbolTable, UniqueNamesOfAMadeNameMatchAFreshTable) {
+  for (int others = 0; others < 40; ++others) {
+    symbol_table t;
+    std::vector<std::string> defined;
+    auto define = [&t, &defined](std::string name) {
+      t.define(SYM_RULE, name, slim_symbol{});
+      defined.push_back(std::move(name));
+    };
+    define("x");
+    define(t.make_unique_name(SYM_RULE, "x"));
+    for (int i = 0; i < others; ++i) {
+      const std::string base = "b" + std::to_string(i);
+      define(base);
+      define(t.make_unique_name(SYM_RULE, base));
+    }
+    const std::string made = defined[1];
+    symbol_table fresh;
+    for (const std::string& d : defined) fresh.define(SYM_RULE, d, slim_symbol{});
+    EXPECT_EQ(t.make_unique_name(SYM_RULE, made), fresh.make_unique_name(SYM_RULE, made)) << others << " other bases";
+  }
+}
+
 TEST(SymbolTable, UniqueNamesIntoAReusedBufferMatchTheReturnedOnes) {
   symbol_table t;
   std::string buffer = "left over from an earlier, longer name";
@@ -373,6 +398,42 @@ TEST(SymbolTable, SeededOperationsKeepTheirPromises) {
     }
     ASSERT_GE(t.scope_depth(), 1u);
   }
+}
+
+// Root keywords found by name are remembered by a few of the name's bytes:
+// names alike in those bytes, and words of other kinds, still find their own.
+TEST(SymbolTable, KeywordLookupsOfAlikeNamesFindTheirOwn) {
+  symbol_table t;
+  slim_symbol* first = t.define(SYM_KEYWORD, "aXbYc", slim_symbol{});
+  slim_symbol* second = t.define(SYM_KEYWORD, "aYbXc", slim_symbol{});
+  t.enter_scope("m");
+  slim_symbol* type = t.define(SYM_TYPE, "aZbZc", slim_symbol{});
+  const uint32_t statement_words = symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_TYPE);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(t.lookup(statement_words, "aXbYc"), first) << round;
+    EXPECT_EQ(t.lookup(statement_words, "aYbXc"), second) << round;
+    EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD), "aXbYc"), first) << round;
+    EXPECT_EQ(t.lookup(statement_words, "aZbZc"), type) << round;
+    EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_TYPE), "aXbYc"), nullptr) << round;
+    EXPECT_EQ(t.lookup(statement_words, "aXbY"), nullptr) << round;
+  }
+}
+
+// The only symbol of a name, in the root, found once is found again until a
+// second one of that name is placed: from the scope that holds it, that one.
+TEST(SymbolTable, ARootNameFoundAloneGivesWayToANearerOne) {
+  symbol_table t;
+  slim_symbol* in_root = t.define(SYM_ENUM_VALUE, "X", slim_symbol{});
+  const uint32_t value_words = symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_ENUM_VALUE) |
+                               symbol_kind_bit(SYM_VARIABLE);
+  t.enter_scope("m");
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_VARIABLE), "X"), nullptr);
+  slim_symbol* nearer = t.define(SYM_ENUM_VALUE, "X", slim_symbol{});
+  EXPECT_EQ(t.lookup(value_words, "X"), nearer);
+  t.leave_scope();
+  EXPECT_EQ(t.lookup(value_words, "X"), in_root);
 }
 
 // Lookups over several kinds take shortcuts through the name index (the
