@@ -50,7 +50,11 @@ struct scene {
 
   void feed(int f) {
     const float* row = &input_script.levels[static_cast<size_t>(f % script_length) * slot_count];
-    for (uint32_t i = 0; i < slot_count; ++i) input.set(first_slot + i, row[i], input_mgr::pad_device);
+    for (uint32_t i = 0; i < slot_count; ++i) {
+      input.pad->previous[first_slot + i] = input.pad->levels[first_slot + i];
+      input.pad->levels[first_slot + i] = row[i];
+    }
+    input.manager().write_frame_record();  // as the frame's poll
   }
 };
 

@@ -98,6 +98,7 @@ struct scene {
       std::memcpy(d->previous, d->levels, sizeof(float) * pad_controls::count);
       std::memcpy(d->levels, row, sizeof(float) * pad_controls::count);
     }
+    input.manager().write_frame_record();  // as the frame's poll
   }
 };
 

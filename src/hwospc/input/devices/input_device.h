@@ -75,4 +75,8 @@ class input_device {
   virtual void set_rumble(float strength) = 0;
   virtual void stop_rumble() = 0;
   virtual bool has_rumble() = 0;
+  // This frame's value as it reads while the game is paused or not, for the
+  // frame's input record, which keeps both; the base reads get_value either
+  // way.
+  virtual float get_value_while(bool paused, uint32_t handle, uint32_t control_id);
 };

@@ -130,8 +130,12 @@ int keyjoy_device::get_control_count() { return pad_controls::count; }
 uint32_t keyjoy_device::map_control(uint32_t control_id) { return control_id; }
 
 float keyjoy_device::get_value(uint32_t handle, uint32_t control_id) {
+  return get_value_while(game_context().paused(), handle, control_id);
+}
+
+float keyjoy_device::get_value_while(bool paused, uint32_t, uint32_t control_id) {
   if (control_id >= pad_controls::count) return 0.0f;
-  if (control_id == pad_controls::start && game_context().paused()) return 0.0f;
+  if (control_id == pad_controls::start && paused) return 0.0f;
   return current_values[control_id];
 }
 
@@ -180,11 +184,11 @@ void keyjoy_device::read_state(IDirectInputDevice8A* device, void* state, DWORD 
 void keyjoy_device::poll() {
   const input_game_services& game = input_game();
   uint32_t chosen = mode_play;
-  if (game.front_end_running())
+  if (g_input_frame.ui_keys.front_end_running)
     chosen = mode_front_end;
   else if (game_context().paused())
     chosen = mode_paused;
-  else if (game.hero_holds_entity())
+  else if (g_input_frame.hero_keys.holds_entity)
     chosen = mode_holding;
 
   // A new mode starts from nothing held, so fresh presses read as changes.
