@@ -4,9 +4,15 @@
 
 constinit input_frame_record g_input_frame{};
 
+int input_frame_device_row(int device) {
+  if (device == input_keyboard_device || device == input_pad_device) return device;
+  return device == input_any_device ? 2 : -1;
+}
+
 float input_frame_slot_value(int slot, int device, bool analog) {
-  if (slot < 0 || slot >= input_frame_slot_count || device < 0 || device >= input_frame_device_count) return 0.0f;
-  const input_device_readings& d = g_input_frame.devices[device];
+  const int row = input_frame_device_row(device);
+  if (slot < 0 || slot >= input_frame_slot_count || row < 0) return 0.0f;
+  const input_device_readings& d = g_input_frame.devices[row];
   const input_slot_reading& r = game_context().paused() ? d.paused[slot] : d.playing[slot];
   return analog ? r.analog : r.value;
 }

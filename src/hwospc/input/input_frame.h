@@ -42,10 +42,13 @@ struct input_hero_keys {
 
 constexpr int input_frame_slot_count = 128;
 // The devices whose readings the record keeps, numbered as the input
-// manager's device slots.
+// manager's device slots, and "any device" as the manager reads it (the
+// current device, or each of the first three when every device is current).
 constexpr int input_keyboard_device = 0;  // the keyboard and mouse
 constexpr int input_pad_device = 1;
-constexpr int input_frame_device_count = 2;
+constexpr int input_any_device = 11;
+// The keyboard, the pad, then any device.
+constexpr int input_frame_device_count = 3;
 
 // One slot read on one device: with the slot's own analog flag, and as
 // analog.
@@ -78,11 +81,13 @@ struct input_frame_record {
 // may read it before any interface or input manager exists.
 extern constinit input_frame_record g_input_frame;
 
-// A slot's reading on device 0 or 1 as the input manager sums it, clamped to
-// [-1, 1]; with analog clear the slot's own analog flag decides. Paused or
-// not is asked at the read, as the keyboard asks it. A slot or device the
-// record does not keep reads 0.
+// A slot's reading on device 0, 1 or 11 (any) as the input manager sums it,
+// clamped to [-1, 1]; with analog clear the slot's own analog flag decides.
+// Paused or not is asked at the read, as the keyboard asks it. A slot or
+// device the record does not keep reads 0.
 float input_frame_slot_value(int slot, int device, bool analog);
+// The row of devices[] that keeps the device's readings; -1 for none.
+int input_frame_device_row(int device);
 
 // Sets parts of the record for a test and puts back what was there.
 class scoped_input_frame {

@@ -191,12 +191,13 @@ bool plays_on_keyboard(const input_mgr& m) {
 }  // namespace
 
 static_assert(input_mgr::slot_count == input_frame_slot_count);
-static_assert(input_mgr::keyboard_device == input_keyboard_device && input_mgr::pad_device == input_pad_device);
+static_assert(input_mgr::keyboard_device == input_keyboard_device && input_mgr::pad_device == input_pad_device &&
+              input_mgr::any_device == input_any_device);
 
 void input_mgr::write_slot_readings(int slot) {
   if (!slot_in_range(slot)) return;
-  for (int device = 0; device < input_frame_device_count; ++device) {
-    input_device_readings& r = g_input_frame.devices[device];
+  for (int device : {input_keyboard_device, input_pad_device, input_any_device}) {
+    input_device_readings& r = g_input_frame.devices[input_frame_device_row(device)];
     r.playing[slot] = {slot_reading(*this, slot, device, false, false), slot_reading(*this, slot, device, true, false)};
     r.paused[slot] = {slot_reading(*this, slot, device, false, true), slot_reading(*this, slot, device, true, true)};
   }
@@ -209,7 +210,7 @@ void input_mgr::write_frame_record() {
 
 void input_mgr::set_current_device(int device) {
   current_device = device;
-  g_input_frame.plays_on_keyboard = plays_on_keyboard(*this);
+  write_frame_record();  // any device reads through the current one
 }
 
 void input_mgr::reset_device_state(input_device* device) {

@@ -91,8 +91,7 @@ class input_mgr : public singleton {
   // sets a device's values by hand calls it as the poll would.
   void write_frame_record();
   void write_slot_readings(int slot);
-  // Sets the device that stands in for 11 and writes what the player plays
-  // on into the record.
+  // Sets the device that stands in for 11 and writes the record again.
   void set_current_device(int device);
   // Resets the device's state and writes the readings again.
   void reset_device_state(input_device* device);

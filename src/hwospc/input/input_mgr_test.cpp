@@ -246,7 +246,7 @@ TEST_F(InputMgr, DisconnectedOrMissingDevicesAddNothing) {
 // flag and as analog, against what the manager answers asked directly.
 void expect_record_reads_as_the_manager(input_mgr& m, const char* when) {
   for (int slot = 0; slot < input_mgr::slot_count; ++slot)
-    for (int device : {input_mgr::keyboard_device, input_mgr::pad_device})
+    for (int device : {input_mgr::keyboard_device, input_mgr::pad_device, input_mgr::any_device})
       for (bool analog : {false, true})
         ASSERT_EQ(input_frame_slot_value(slot, device, analog), m.get_control_value(slot, device, analog, false))
             << when << ": slot " << slot << " device " << device << (analog ? " analog" : "");
@@ -259,11 +259,14 @@ TEST_F(InputMgr, TheFrameRecordReadsAsTheManagerAfterEveryChange) {
   two_devices d = add_two(m);
   fake_device* eight = new fake_device(8);
   m.add_device(eight);
+  fake_device* two = new fake_device(2);  // read for any device while every device is current
+  m.add_device(two);
   const float levels[] = {0.0f, 0.3f, -0.3f, 0.76f, -0.76f, 1.0f, -1.0f, 2.5f};
   for (uint32_t c = 0; c < 32; ++c) {
     d.keys->value[c] = levels[c % 8];
     d.pad->value[c] = levels[(c + 3) % 8];
     eight->value[c] = levels[(c + 5) % 8];
+    two->value[c] = levels[(c + 6) % 8];
   }
   const struct {
     int slot, device;
@@ -289,7 +292,10 @@ TEST_F(InputMgr, TheFrameRecordReadsAsTheManagerAfterEveryChange) {
   expect_record_reads_as_the_manager(m, "swapped");
   set_user_controls_swapped(false);
 
+  m.set_current_device(input_mgr::every_device);
+  expect_record_reads_as_the_manager(m, "every device current");
   m.set_current_device(input_mgr::pad_device);
+  expect_record_reads_as_the_manager(m, "the pad current");
   d.pad->connected = false;
   m.poll_devices();
   expect_record_reads_as_the_manager(m, "pad disconnected");
@@ -300,7 +306,7 @@ TEST_F(InputMgr, TheFrameRecordReadsAsTheManagerAfterEveryChange) {
   delete g_input_mgr;
   g_input_mgr = nullptr;
   for (int slot = 0; slot < input_mgr::slot_count; ++slot)
-    for (int device : {0, 1}) ASSERT_EQ(input_frame_slot_value(slot, device, true), 0.0f) << "no manager: " << slot;
+    for (int device : {0, 1, 11}) ASSERT_EQ(input_frame_slot_value(slot, device, true), 0.0f) << "no manager: " << slot;
 }
 
 // Read between polls, the record keeps what the devices read at the poll: a
@@ -317,7 +323,7 @@ TEST_F(InputMgr, TheFrameRecordHoldsThePolledValuesUntilTheNextPoll) {
   EXPECT_EQ(input_frame_slot_value(9, input_mgr::pad_device, false), 0.5f);
   m.poll_devices();
   EXPECT_EQ(input_frame_slot_value(9, input_mgr::pad_device, false), -0.25f);
-  for (const auto& [slot, device] : {std::pair{-1, 1}, {128, 1}, {9, 2}, {9, -1}, {9, 11}})
+  for (const auto& [slot, device] : {std::pair{-1, 1}, {128, 1}, {9, 2}, {9, -1}, {9, 12}})
     EXPECT_EQ(input_frame_slot_value(slot, device, true), 0.0f) << slot << " on " << device;
 }
 
