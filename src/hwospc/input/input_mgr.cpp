@@ -204,7 +204,10 @@ void input_mgr::write_slot_readings(int slot) {
 }
 
 void input_mgr::write_frame_record() {
-  for (int slot = 0; slot < slot_count; ++slot) write_slot_readings(slot);
+  // An empty slot reads 0 whatever the devices do, and its zeros were written
+  // when it was emptied (clear_control) or with the record (a new manager).
+  for (int slot = 0; slot < slot_count; ++slot)
+    if (control_slots[slot].size() != 0) write_slot_readings(slot);
   g_input_frame.plays_on_keyboard = plays_on_keyboard(*this);
 }
 

@@ -88,7 +88,9 @@ class input_mgr : public singleton {
   // into the frame's input record (input_frame.h). The manager calls it
   // wherever they change: after a poll, a device filed or removed, the
   // control swap switched; a binding change writes its slot. A test that
-  // sets a device's values by hand calls it as the poll would.
+  // sets a device's values by hand calls it as the poll would. Code that
+  // changes control_slots by hand writes the slot (write_slot_readings).
+  // Empty slots are skipped: they were written when they were emptied.
   void write_frame_record();
   void write_slot_readings(int slot);
   // Sets the device that stands in for 11 and writes the record again.
