@@ -169,19 +169,6 @@ float input_mgr::get_control_value(int slot, int device, bool force_analog, bool
 
 namespace {
 
-// The slot as get_control_value reads it on the device, with the game paused
-// or not given.
-float slot_reading(input_mgr& m, int slot, int device, bool force_analog, bool paused) {
-  const control_slot& s = m.control_slots[slot];
-  if (s.size() == 0) return 0.0f;
-  bool analog = effective_analog(s, force_analog, false);
-  float sum = sum_bindings(m, s, device, 3, [&](int d, const control_binding& b) {
-    float v = m.get_device(d)->get_value_while(paused, b.handle, b.control_id);
-    return analog ? clamp_unit(v) : threshold(v);
-  });
-  return clamp_unit(sum);
-}
-
 bool plays_on_keyboard(const input_mgr& m) {
   input_device* device = m.get_device(m.current_device);
   for (int i = 0; device == nullptr && i < input_mgr::device_slot_count; ++i) device = m.get_device(i);
@@ -194,12 +181,29 @@ static_assert(input_mgr::slot_count == input_frame_slot_count);
 static_assert(input_mgr::keyboard_device == input_keyboard_device && input_mgr::pad_device == input_pad_device &&
               input_mgr::any_device == input_any_device);
 
+// The four readings of a slot on a device are the sums get_control_value
+// makes (with the slot's flag and as analog, the game paused or not), taken
+// in one walk of the bindings, each added in the same order.
 void input_mgr::write_slot_readings(int slot) {
   if (!slot_in_range(slot)) return;
+  const control_slot& s = control_slots[slot];
   for (int device : {input_keyboard_device, input_pad_device, input_any_device}) {
+    float playing_own = 0.0f, playing_analog = 0.0f, paused_own = 0.0f, paused_analog = 0.0f;
+    if (s.size() != 0) {
+      sum_bindings(*this, s, device, 3, [&](int d, const control_binding& b) {
+        input_device* read = get_device(d);
+        const float playing = read->get_value_while(false, b.handle, b.control_id);
+        const float paused = read->get_value_while(true, b.handle, b.control_id);
+        playing_own += s.analog ? clamp_unit(playing) : threshold(playing);
+        playing_analog += clamp_unit(playing);
+        paused_own += s.analog ? clamp_unit(paused) : threshold(paused);
+        paused_analog += clamp_unit(paused);
+        return 0.0f;
+      });
+    }
     input_device_readings& r = g_input_frame.devices[input_frame_device_row(device)];
-    r.playing[slot] = {slot_reading(*this, slot, device, false, false), slot_reading(*this, slot, device, true, false)};
-    r.paused[slot] = {slot_reading(*this, slot, device, false, true), slot_reading(*this, slot, device, true, true)};
+    r.playing[slot] = {clamp_unit(playing_own), clamp_unit(playing_analog)};
+    r.paused[slot] = {clamp_unit(paused_own), clamp_unit(paused_analog)};
   }
 }
 
