@@ -13,6 +13,9 @@ float input_frame_slot_value(int slot, int device, bool analog) {
   const int row = input_frame_device_row(device);
   if (slot < 0 || slot >= input_frame_slot_count || row < 0) return 0.0f;
   const input_device_readings& d = g_input_frame.devices[row];
-  const input_slot_reading& r = game_context().paused() ? d.paused[slot] : d.playing[slot];
-  return analog ? r.analog : r.value;
+  const float playing = analog ? d.playing[slot].analog : d.playing[slot].value;
+  const float paused = analog ? d.paused[slot].analog : d.paused[slot].value;
+  // Only a reading that a pause changes asks whether the game is paused.
+  if (playing == paused) return playing;
+  return game_context().paused() ? paused : playing;
 }

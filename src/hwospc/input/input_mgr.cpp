@@ -192,8 +192,13 @@ void input_mgr::write_slot_readings(int slot) {
     if (s.size() != 0) {
       sum_bindings(*this, s, device, 3, [&](int d, const control_binding& b) {
         input_device* read = get_device(d);
-        const float playing = read->get_value_while(false, b.handle, b.control_id);
-        const float paused = read->get_value_while(true, b.handle, b.control_id);
+        float playing, paused;
+        if (b.control_id == read->changed_by_pause) {
+          playing = read->get_value_while(false, b.handle, b.control_id);
+          paused = read->get_value_while(true, b.handle, b.control_id);
+        } else {
+          playing = paused = read->get_value(b.handle, b.control_id);
+        }
         playing_own += s.analog ? clamp_unit(playing) : threshold(playing);
         playing_analog += clamp_unit(playing);
         paused_own += s.analog ? clamp_unit(paused) : threshold(paused);
