@@ -1,8 +1,9 @@
 // The player interface's four stick axes against their floor: 250,000 frames
 // of scripted pad input on the stick slots 25-32 (each stick sweeping round
-// and in and out of its dead zone), so 10^6 axis samples a run. Ours runs
-// game_axis::update on four axes bound as the interface binds them (radial
-// dead zone 0.2); the floor samples the same input-manager slots the same
+// and in and out of its dead zone), so 10^6 axis samples a run. Ours writes
+// the frame's input record as the poll does and runs game_axis::update on
+// four axes bound as the interface binds them (radial dead zone 0.2); the
+// floor samples the same input-manager slots the same
 // way (both devices, value and analog, the larger kept) and does the same
 // dead-zone, hysteresis and edge arithmetic inline, then the radial rescale,
 // magnitude and angle. Goal: within 1.5x.
@@ -45,12 +46,32 @@ struct script {
 };
 
 struct scene {
-  scripted_input input;
+  // Only the stick slots bound, on both devices and analog, as the game binds
+  // them.
+  scripted_input input{false};
   script input_script;
 
-  void feed(int f) {
+  scene() {
+    for (uint32_t i = 0; i < slot_count; ++i) {
+      const int slot = static_cast<int>(first_slot + i);
+      input.manager().bind_control(slot, input_mgr::keyboard_device, first_slot + i);
+      input.manager().bind_control(slot, input_mgr::pad_device, first_slot + i);
+      input.manager().set_control_analog(slot, true);
+    }
+  }
+
+  // The pad's new levels, as a poll reads them.
+  void feed_devices(int f) {
     const float* row = &input_script.levels[static_cast<size_t>(f % script_length) * slot_count];
-    for (uint32_t i = 0; i < slot_count; ++i) input.set(first_slot + i, row[i], input_mgr::pad_device);
+    for (uint32_t i = 0; i < slot_count; ++i) {
+      input.pad->previous[first_slot + i] = input.pad->levels[first_slot + i];
+      input.pad->levels[first_slot + i] = row[i];
+    }
+  }
+  // The same, and the frame's input record written as the poll writes it.
+  void feed(int f) {
+    feed_devices(f);
+    input.manager().write_frame_record();
   }
 };
 
@@ -97,7 +118,7 @@ void BM_floor(benchmark::State& state) {
   float sum = 0.0f;
   for (auto _ : state) {
     for (int f = 0; f < frames; ++f) {
-      s.feed(f);
+      s.feed_devices(f);
       for (int a = 0; a < axis_count; ++a) {
         for (int k = 0; k < 2; ++k) {
           bare_control& c = controls[2 * a + k];

@@ -1,6 +1,7 @@
 // The player interface's control layer against bare sampling: 10^5 frames of
 // scripted pad input (buttons pressed in runs of different lengths, sticks
-// and d-pad swinging), bound as the game binds its slots. Ours updates the 25
+// and d-pad swinging), bound as the game binds its slots. Ours writes the
+// frame's input record as the poll does and updates the 25
 // base controls (one per source) and 89 logical controls built on them as
 // commands are (single buttons, pairs with and without a modifier, buttons
 // added to a binding; some left unbound); the reference samples the same
@@ -92,12 +93,18 @@ struct scene {
     }
   }
 
-  void feed(int f) {
+  // The devices' new levels, as a poll reads them.
+  void feed_devices(int f) {
     const float* row = &input_script.levels[static_cast<size_t>(f % script_length) * pad_controls::count];
     for (scripted_input_device* d : {input.keyboard, input.pad}) {
       std::memcpy(d->previous, d->levels, sizeof(float) * pad_controls::count);
       std::memcpy(d->levels, row, sizeof(float) * pad_controls::count);
     }
+  }
+  // The same, and the frame's input record written as the poll writes it.
+  void feed(int f) {
+    feed_devices(f);
+    input.manager().write_frame_record();
   }
 };
 
@@ -125,7 +132,7 @@ void BM_sampling(benchmark::State& state) {
   float sum = 0.0f;
   for (auto _ : state) {
     for (int f = 0; f < frames; ++f) {
-      s.feed(f);
+      s.feed_devices(f);
       for (int i = 1; i < base_count; ++i) {
         const int slot = static_cast<int>(s.base[i].source);
         const float v = larger_magnitude(m.get_control_value(slot, 0, false, false), m.get_control_value(slot, 1, false, false));

@@ -147,6 +147,7 @@ void move_input(scripted_input& input, int frame) {
     input.keyboard->previous[slot] = input.keyboard->levels[slot];
     input.keyboard->levels[slot] = ((frame + static_cast<int>(slot)) / 7) % 2 == 0 ? 0.0f : 0.8f;
   }
+  input.manager().write_frame_record();  // as the frame's poll
 }
 
 void BM_controller_update_ruvade(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "core/memory/heap.h"
 #include "core/time/busy_timers.h"
 #include "entity/events/event_registry.h"
+#include "hero/player_interface/controls/player_interface_input.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
 #include "render/ngl/ngl.h"
@@ -58,6 +59,7 @@ void app::tick() {
   tick_timer.restart();
   event_registry_frame_purge();
   ui_write_input_keys();
+  hero_write_input_keys();
   if (g_input_mgr != nullptr) g_input_mgr->poll_devices();
 
   // No lower bound and no waiting: the frame takes as long as it takes.

@@ -369,6 +369,7 @@ TEST_F(LibraryRegistration, TheGamesControlsBindStartToTheUiRootsPause) {
   root->Update(0.016f);
   EXPECT_FALSE(root->scrapbook->IsOpen());
   keyboard->current_values[pad_controls::start] = 1.0f;
+  g_input_mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   EXPECT_TRUE(root->scrapbook->IsOpen());
   root->scrapbook->Close();
@@ -376,13 +377,17 @@ TEST_F(LibraryRegistration, TheGamesControlsBindStartToTheUiRootsPause) {
   EXPECT_FALSE(root->scrapbook->IsOpen()) << "held, not pressed again";
 
   keyboard->current_values[pad_controls::start] = 0.0f;
+
+  g_input_mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   g_game->paused = true;
   keyboard->current_values[pad_controls::start] = 1.0f;
+  g_input_mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   EXPECT_FALSE(root->scrapbook->IsOpen()) << "the keyboard's start is silent while paused";
   g_game->paused = false;
   keyboard->current_values[pad_controls::start] = 0.0f;
+  g_input_mgr->write_frame_record();  // as the poll writes it
 
   manager.ui = nullptr;
   delete root;

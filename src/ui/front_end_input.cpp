@@ -62,4 +62,5 @@ void ui_write_input_keys() {
   keys.objective_text_idle = ui_objective_text_idle();
   keys.pauseless_dialog_active = ui_pauseless_dialog_active();
   keys.return_acts_as_jump = ui_return_acts_as_jump();
+  keys.front_end_running = front_end_running();
 }

@@ -25,7 +25,7 @@ bool ui_pauseless_dialog_active();
 // and has its flag set.
 bool ui_return_acts_as_jump();
 
-// Writes the widget states above into the frame's input record
-// (g_input_frame.ui_keys). Called once a frame, just before the devices are
+// Writes the widget states above and the front end's running flag into the
+// frame's input record (g_input_frame.ui_keys). Called once a frame, just before the devices are
 // polled, so the keyboard maps its keys by the screens open at that point.
 void ui_write_input_keys();

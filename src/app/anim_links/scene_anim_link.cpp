@@ -13,6 +13,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -107,7 +108,7 @@ void install_scene_anim_services() {
   h.file_in_world_list = file_member_in_world_list;
   // The byte the game reads as "a scene animation drives the game".
   h.set_app_scene_byte = [](bool on) {
-    if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = on;
+    if (g_input_mgr != nullptr) g_input_frame.scene_anim_active = on;
   };
   // A member taken into the scene stops where it is and leaves what it
   // stood on.

@@ -20,6 +20,7 @@
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "world/lights/light_source.h"
 
@@ -93,7 +94,7 @@ class SceneAnimLink : public game_test::app_fixture {
 };
 
 TEST_F(SceneAnimLink, TheScenesLampIsARealLightUntilTheSceneEnds) {
-  g_input_mgr->scene_anim_active = false;
+  g_input_frame.scene_anim_active = false;
   ASSERT_FALSE(g_world->entity_list.contains(stuntman));
   uint32_t lamp_handle = 0;
   {

@@ -81,6 +81,7 @@
 #include "hero/cameras/camera_switch.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/controls/default_controls.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
 #include "physics/collision/entities/entity_grid.h"
@@ -743,7 +744,7 @@ void game::end_session() {
   // keeps none.
   world_running = false;
   world_session_started = false;
-  if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = false;
+  if (g_input_mgr != nullptr) g_input_frame.scene_anim_active = false;
   world_object = new world();
   g_world = world_object;
   anchor_pool_create();
@@ -927,4 +928,4 @@ camera* game::get_camera(world* w) { return w != nullptr ? w->camera_object : nu
 
 bool game::is_load_wait_mode() { return g_game != nullptr && g_game->load_wait_mode; }
 
-bool is_scene_anim_active() { return g_input_mgr != nullptr && g_input_mgr->scene_anim_active; }
+bool is_scene_anim_active() { return g_input_mgr != nullptr && g_input_frame.scene_anim_active; }

@@ -25,6 +25,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "hero/cameras/camera.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
 #include "natives/globals/global_value_natives.h"
@@ -264,7 +265,7 @@ TEST_F(Game, EndingASessionReplacesTheWorldAndClearsTheSession) {
   g->chase_camera = &view;
   g->station_entity = hero;
   g->hero_freeze_count = 2;
-  g_input_mgr->scene_anim_active = true;
+  g_input_frame.scene_anim_active = true;
   platform::call_log_clear();
 
   g->end_session();
@@ -275,7 +276,7 @@ TEST_F(Game, EndingASessionReplacesTheWorldAndClearsTheSession) {
   EXPECT_EQ(g->current_camera, nullptr);
   EXPECT_EQ(g->chase_camera, nullptr);
   EXPECT_EQ(g->station_entity, nullptr);
-  EXPECT_FALSE(g_input_mgr->scene_anim_active);
+  EXPECT_FALSE(g_input_frame.scene_anim_active);
   ASSERT_NE(g->world_object, nullptr);
   EXPECT_EQ(g_world, g->world_object);
   EXPECT_EQ(g->world_object->hero, nullptr);

@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"game_exists", "frame_seconds", "tick_seconds", "main_window", "front_end_running", "hero_holds_entity", "refresh_controller_widgets", "set_default_control_bindings"};
+constexpr const char* members_0[] = {"game_exists", "frame_seconds", "tick_seconds", "main_window", "front_end_running", "refresh_controller_widgets", "set_default_control_bindings"};
 
 constexpr service_table_row rows[] = {
-    {"hwospc", "input_game", &input_game, members_0, 8},
+    {"hwospc", "input_game", &input_game, members_0, 7},
 };
 
 }  // namespace

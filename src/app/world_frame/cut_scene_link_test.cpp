@@ -59,14 +59,14 @@ TEST(CutSceneLink, EitherSkipSlotPressedAsksForASkipOnceAFrame) {
   for (uint32_t slot : {1u, 11u}) {
     scripted_input input;
     EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
-    input.pad->levels[slot] = 1.0f;
+    input.set(slot, 1.0f, input_mgr::pad_device);
     EXPECT_TRUE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
     EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << "held, not pressed again: " << slot;
-    input.pad->levels[slot] = 0.0f;
+    input.set(slot, 0.0f, input_mgr::pad_device);
     EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
   }
   scripted_input other;
-  other.pad->levels[2] = 1.0f;
+  other.set(2, 1.0f, input_mgr::pad_device);
   EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << "another slot is no skip";
 }
 

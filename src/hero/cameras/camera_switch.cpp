@@ -114,15 +114,15 @@ void toggle_step(game* the_game, input_mgr* input, const camera_game_view& v) {
   if (down[0] && down[1] && (pressed[0] || pressed[1])) {
     if (debug_cameras.mode == debug_camera_state::user) {
       debug_cameras.mode = debug_camera_state::chase;
-      user_controls_swapped = false;
+      set_user_controls_swapped(false);
     } else {
       if (debug_cameras.mode == debug_camera_state::edit) copy_view = false;
       debug_cameras.mode = debug_camera_state::user;
-      user_controls_swapped = true;
+      set_user_controls_swapped(true);
     }
   } else if (pressed[2] && debug_cameras.mode == debug_camera_state::user) {
     debug_cameras.mode = debug_camera_state::edit;
-    user_controls_swapped = false;
+    set_user_controls_swapped(false);
     copy_view = false;
   }
   for (int i = 0; i < 3; ++i) debug_cameras.previous_toggles[i] = values[i];

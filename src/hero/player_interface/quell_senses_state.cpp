@@ -12,7 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/cameras/camera_sense_mode.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_frame.h"
 #include "script/script_manager.h"
 #include "interfaces/time/time_interface.h"
 #include "entity/model/services/game_context.h"
@@ -148,7 +148,7 @@ void quell_senses_state::stop_for_release() { end(false); }
 
 void quell_senses_state::update(float dt) {
   if (owner == nullptr) return;
-  if (!owner->allows_senses() || hero_held_back(*owner) || (g_input_mgr != nullptr && g_input_mgr->scene_anim_active)) {
+  if (!owner->allows_senses() || hero_held_back(*owner) || g_input_frame.scene_anim_active) {
     if (lock != senses_lock_on) end(true);
     return;
   }

@@ -18,7 +18,7 @@
 #include "hero/cameras/camera_sense_mode.h"
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_frame.h"
 #include "interfaces/player/player_interface_blocking.h"
 #include "script/script_manager.h"
 
@@ -221,28 +221,25 @@ TEST_F(QuellSense, AHeldButtonStartsTheStagesOnceAndTheSenseRunsAMinute) {
 TEST_F(QuellSense, BlockedFramesAndLocks) {
   struct row {
     const char* what;
-    void (*block)(test_interface&, test_hero&, input_mgr&);
+    void (*block)(test_interface&, test_hero&, input_frame_record&);
     uint32_t lock;
     uint8_t active_after;
     float strength_after;
   } rows[] = {
-      {"scene anim", [](test_interface&, test_hero&, input_mgr& in) { in.scene_anim_active = true; }, senses_lock_free,
+      {"scene anim", [](test_interface&, test_hero&, input_frame_record& f) { f.scene_anim_active = true; }, senses_lock_free,
        0, 50.0f},
-      {"scene anim, locked on", [](test_interface&, test_hero&, input_mgr& in) { in.scene_anim_active = true; },
+      {"scene anim, locked on", [](test_interface&, test_hero&, input_frame_record& f) { f.scene_anim_active = true; },
        senses_lock_on, 1, 50.0f},
-      {"dead", [](test_interface&, test_hero& h, input_mgr&) { h.alive = false; }, senses_lock_free, 0, 50.0f},
-      {"blocking flag", [](test_interface& pi, test_hero&, input_mgr&) { pi.blocked = true; }, senses_lock_free, 0,
+      {"dead", [](test_interface&, test_hero& h, input_frame_record&) { h.alive = false; }, senses_lock_free, 0, 50.0f},
+      {"blocking flag", [](test_interface& pi, test_hero&, input_frame_record&) { pi.blocked = true; }, senses_lock_free, 0,
        50.0f},
-      {"senses not allowed", [](test_interface& pi, test_hero&, input_mgr&) { pi.senses_allowed = false; },
+      {"senses not allowed", [](test_interface& pi, test_hero&, input_frame_record&) { pi.senses_allowed = false; },
        senses_lock_free, 0, 50.0f},
-      {"locked off", [](test_interface&, test_hero&, input_mgr&) {}, senses_lock_off, 0, 0.0f},
-      {"locked on", [](test_interface&, test_hero&, input_mgr&) {}, senses_lock_on, 1, 200.0f},
+      {"locked off", [](test_interface&, test_hero&, input_frame_record&) {}, senses_lock_off, 0, 0.0f},
+      {"locked on", [](test_interface&, test_hero&, input_frame_record&) {}, senses_lock_on, 1, 200.0f},
   };
-  input_mgr* saved = g_input_mgr;
   for (const row& r : rows) {
-    auto in = std::make_unique<input_mgr>();
-    in->scene_anim_active = false;
-    g_input_mgr = in.get();
+    scoped_input_frame frame{input_frame_record{}};
     pi->blocked = false;
     pi->senses_allowed = true;
     hero->alive = true;
@@ -251,7 +248,7 @@ TEST_F(QuellSense, BlockedFramesAndLocks) {
     sense().start(true);
     sense().strength = 50.0f;
     sense().lock = r.lock;
-    r.block(*pi, *hero, *in);
+    r.block(*pi, *hero, g_input_frame);
     sense().update(0.1f);
     EXPECT_EQ(sense().active, r.active_after) << r.what;
     EXPECT_FLOAT_EQ(sense().strength, r.strength_after) << r.what;
@@ -262,7 +259,6 @@ TEST_F(QuellSense, BlockedFramesAndLocks) {
       EXPECT_EQ(sense().active, 1);
     }
   }
-  g_input_mgr = saved;
 }
 
 // The stops of cut scenes, missions, challenges and the interface's release.
@@ -477,10 +473,9 @@ TEST_F(QuellReflexes, ALockOnHoldsThemWithoutDrainAndThroughBlockedFrames) {
 
 // A scene animation holds the sense back, not the reflexes.
 TEST_F(QuellReflexes, ASceneAnimationEndsTheSenseButNotTheReflexes) {
-  input_mgr* saved = g_input_mgr;
-  auto in = std::make_unique<input_mgr>();
-  in->scene_anim_active = true;
-  g_input_mgr = in.get();
+  input_frame_record scene;
+  scene.scene_anim_active = true;
+  scoped_input_frame frame{scene};
   tune(0.6f, 0.0f, 1.0f, 1.0f);
   quell_reflexes_begin(reflexes());
   hold(player_command_reflexes, true);
@@ -489,7 +484,6 @@ TEST_F(QuellReflexes, ASceneAnimationEndsTheSenseButNotTheReflexes) {
   sense().update(0.1f);
   EXPECT_EQ(reflexes().active, 1);
   EXPECT_EQ(sense().active, 0);
-  g_input_mgr = saved;
 }
 
 // The statistic grows only while the reflexes run; it is looked for until

@@ -18,12 +18,11 @@ struct input_game_services {
   // The main window, whose activation the keyboard and mouse follow.
   HWND (*main_window)();
 
-  // The front-end menus run (the front-end manager's running flag).
+  // The front-end menus run (the front-end manager's running flag): pads are
+  // looked for only then. What the interface's screens and the hero's hands
+  // do to the keyboard is not asked here: they write it into the frame's
+  // input record (input_frame.h).
   bool (*front_end_running)();
-  // The hero's player interface reports a held entity (a non-zero handle).
-  bool (*hero_holds_entity)();
-  // What the interface's screens do to the keyboard is not asked here: the
-  // interface writes it into the frame's input record (input_frame.h).
 
   // A pad was plugged in or pulled out: the front end refreshes what depends
   // on the controller, and the player's default controls are bound again.

@@ -64,7 +64,6 @@ void control_slot::append(const control_binding& binding) {
 
 input_mgr::input_mgr()
     : rumble(nullptr),
-      scene_anim_active(false),
       rumble_muted(false),
       current_device(0),
       last_active_device(0),
@@ -78,6 +77,7 @@ input_mgr::input_mgr()
   rumble = new rumble_request_table(this);
   current_device = 0;
   last_active_device = 0;
+  write_frame_record();
 }
 
 input_mgr::~input_mgr() {
@@ -89,6 +89,10 @@ input_mgr::~input_mgr() {
     delete device;
     device = nullptr;
   }
+  // With no manager every slot reads 0 and no scene animation runs.
+  for (input_device_readings& d : g_input_frame.devices) d = input_device_readings{};
+  g_input_frame.plays_on_keyboard = false;
+  g_input_frame.scene_anim_active = false;
 }
 
 float input_mgr::get_device_control_value(int device, const control_binding& binding, bool analog) {
@@ -163,6 +167,76 @@ float input_mgr::get_control_value(int slot, int device, bool force_analog, bool
   return clamp_unit(sum);
 }
 
+namespace {
+
+bool plays_on_keyboard(const input_mgr& m) {
+  input_device* device = m.get_device(m.current_device);
+  for (int i = 0; device == nullptr && i < input_mgr::device_slot_count; ++i) device = m.get_device(i);
+  return device != nullptr && device->is_keyboard();
+}
+
+}  // namespace
+
+static_assert(input_mgr::slot_count == input_frame_slot_count);
+static_assert(input_mgr::keyboard_device == input_keyboard_device && input_mgr::pad_device == input_pad_device &&
+              input_mgr::any_device == input_any_device);
+
+// The four readings of a slot on a device are the sums get_control_value
+// makes (with the slot's flag and as analog, the game paused or not), taken
+// in one walk of the bindings, each added in the same order.
+void input_mgr::write_slot_readings(int slot) {
+  if (!slot_in_range(slot)) return;
+  const control_slot& s = control_slots[slot];
+  for (int device : {input_keyboard_device, input_pad_device, input_any_device}) {
+    float playing_own = 0.0f, playing_analog = 0.0f, paused_own = 0.0f, paused_analog = 0.0f;
+    if (s.size() != 0) {
+      sum_bindings(*this, s, device, 3, [&](int d, const control_binding& b) {
+        input_device* read = get_device(d);
+        float playing, paused;
+        if (b.control_id == read->changed_by_pause) {
+          playing = read->get_value_while(false, b.handle, b.control_id);
+          paused = read->get_value_while(true, b.handle, b.control_id);
+        } else {
+          playing = paused = read->get_value(b.handle, b.control_id);
+        }
+        playing_own += s.analog ? clamp_unit(playing) : threshold(playing);
+        playing_analog += clamp_unit(playing);
+        paused_own += s.analog ? clamp_unit(paused) : threshold(paused);
+        paused_analog += clamp_unit(paused);
+        return 0.0f;
+      });
+    }
+    input_device_readings& r = g_input_frame.devices[input_frame_device_row(device)];
+    r.playing[slot] = {clamp_unit(playing_own), clamp_unit(playing_analog)};
+    r.paused[slot] = {clamp_unit(paused_own), clamp_unit(paused_analog)};
+  }
+}
+
+void input_mgr::write_frame_record() {
+  // An empty slot reads 0 whatever the devices do, and its zeros were written
+  // when it was emptied (clear_control) or with the record (a new manager).
+  for (int slot = 0; slot < slot_count; ++slot)
+    if (control_slots[slot].size() != 0) write_slot_readings(slot);
+  g_input_frame.plays_on_keyboard = plays_on_keyboard(*this);
+}
+
+void input_mgr::set_current_device(int device) {
+  current_device = device;
+  write_frame_record();  // any device reads through the current one
+}
+
+void input_mgr::reset_device_state(input_device* device) {
+  if (device == nullptr) return;
+  device->reset_state();
+  write_frame_record();
+}
+
+void set_user_controls_swapped(bool swapped) {
+  if (swapped == user_controls_swapped) return;
+  user_controls_swapped = swapped;
+  if (g_input_mgr != nullptr) g_input_mgr->write_frame_record();
+}
+
 float input_mgr::get_control_delta(int slot, int device, bool force_analog, bool force_digital) {
   if (!slot_in_range(slot)) return 0.0f;
   const control_slot& s = control_slots[slot];
@@ -188,14 +262,19 @@ void input_mgr::bind_control(int slot, int device, uint32_t control_id) {
   uint32_t handle = d->map_control(control_id);
   if (handle == input_device::unmappable) return;
   control_slots[slot].append(control_binding{static_cast<uint32_t>(device), handle, control_id});
+  write_slot_readings(slot);
 }
 
 void input_mgr::clear_control(int slot) {
-  if (slot_in_range(slot)) control_slots[slot].clear();
+  if (!slot_in_range(slot)) return;
+  control_slots[slot].clear();
+  write_slot_readings(slot);
 }
 
 void input_mgr::set_control_analog(int slot, bool analog) {
-  if (slot_in_range(slot)) control_slots[slot].analog = analog;
+  if (!slot_in_range(slot)) return;
+  control_slots[slot].analog = analog;
+  write_slot_readings(slot);
 }
 
 bool input_mgr::add_device(input_device* device) {
@@ -211,6 +290,7 @@ bool input_mgr::add_device(input_device* device) {
     delete entry;
   }
   entry = device;
+  write_frame_record();
   return true;
 }
 
@@ -223,6 +303,7 @@ void input_mgr::remove_device(input_device* device) {
   if (entry == hot_plugged_pad) hot_plugged_pad = nullptr;
   delete entry;
   entry = nullptr;
+  write_frame_record();
 }
 
 input_device* input_mgr::get_device(int index) const {
@@ -234,6 +315,7 @@ void input_mgr::poll_devices() {
   for (input_device* device : devices) {
     if (device != nullptr) device->poll();
   }
+  write_frame_record();
 }
 
 void input_mgr::update_devices() {

@@ -62,7 +62,8 @@ class input_mgr : public singleton {
   // The device in slot 0-9, null for an empty slot or any other index.
   input_device* get_device(int index) const;
 
-  // Polls every present device in slot order; first thing every tick.
+  // Polls every present device in slot order, then writes the frame's
+  // input record; first thing every tick.
   void poll_devices();
   // Device creation on the first run; pad hot-plug while the front-end menus
   // run on later runs. Once per game frame.
@@ -83,11 +84,22 @@ class input_mgr : public singleton {
   // of the thresholded current minus the thresholded previous value.
   float get_device_control_change(int device, const control_binding& binding, bool analog);
 
+  // Writes the readings of every slot, and the device the player plays on,
+  // into the frame's input record (input_frame.h). The manager calls it
+  // wherever they change: after a poll, a device filed or removed, the
+  // control swap switched; a binding change writes its slot. A test that
+  // sets a device's values by hand calls it as the poll would. Code that
+  // changes control_slots by hand writes the slot (write_slot_readings).
+  // Empty slots are skipped: they were written when they were emptied.
+  void write_frame_record();
+  void write_slot_readings(int slot);
+  // Sets the device that stands in for 11 and writes the record again.
+  void set_current_device(int device);
+  // Resets the device's state and writes the readings again.
+  void reset_device_state(input_device* device);
+
   rumble_request_table* rumble;  // owned
   control_slot control_slots[slot_count];
-  // Set while a scene animation drives the game; set, cleared and read by
-  // the frame step, the save dialog, AI and hero reflexes.
-  bool scene_anim_active;
   // While set, the rumble table sends 0 to the device.
   bool rumble_muted;
   // The device index that stands in for 11 in bindings; 12 means every device.
@@ -112,3 +124,5 @@ extern bool input_devices_created;
 // While set, every binding the manager reads has its devices 0 and 1
 // swapped. The camera switch sets it while the debug user camera is on.
 extern bool user_controls_swapped;
+// Switches user_controls_swapped and writes the manager's readings again.
+void set_user_controls_swapped(bool swapped);

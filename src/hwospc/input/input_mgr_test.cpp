@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/support/debug_capture.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/devices/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -239,6 +240,131 @@ TEST_F(InputMgr, DisconnectedOrMissingDevicesAddNothing) {
   m.remove_device(d.keys);
   EXPECT_EQ(m.get_control_value(6, 11, true, false), 0.0f);
   EXPECT_EQ(m.get_device_control_value(0, m.control_slots[6][1], true), 0.0f);
+}
+
+// Every slot of the record, on the keyboard and the pad, with the slot's own
+// flag and as analog, against what the manager answers asked directly.
+void expect_record_reads_as_the_manager(input_mgr& m, const char* when) {
+  for (int slot = 0; slot < input_mgr::slot_count; ++slot)
+    for (int device : {input_mgr::keyboard_device, input_mgr::pad_device, input_mgr::any_device})
+      for (bool analog : {false, true})
+        ASSERT_EQ(input_frame_slot_value(slot, device, analog), m.get_control_value(slot, device, analog, false))
+            << when << ": slot " << slot << " device " << device << (analog ? " analog" : "");
+}
+
+// The record is written wherever what a slot reads changes, so a read at
+// any point of the frame answers what the manager would answer there.
+TEST_F(InputMgr, TheFrameRecordReadsAsTheManagerAfterEveryChange) {
+  input_mgr& m = empty_manager();
+  two_devices d = add_two(m);
+  fake_device* eight = new fake_device(8);
+  m.add_device(eight);
+  fake_device* two = new fake_device(2);  // read for any device while every device is current
+  m.add_device(two);
+  const float levels[] = {0.0f, 0.3f, -0.3f, 0.76f, -0.76f, 1.0f, -1.0f, 2.5f};
+  for (uint32_t c = 0; c < 32; ++c) {
+    d.keys->value[c] = levels[c % 8];
+    d.pad->value[c] = levels[(c + 3) % 8];
+    eight->value[c] = levels[(c + 5) % 8];
+    two->value[c] = levels[(c + 6) % 8];
+  }
+  const struct {
+    int slot, device;
+    uint32_t control;
+  } bindings[] = {
+      {1, 0, 3}, {2, 1, 3}, {3, 0, 4}, {3, 1, 5},   // one or both devices, summed
+      {4, 11, 6}, {5, 8, 7}, {6, 0, 7}, {6, 0, 1},  // any device, device 8, two keyboard bindings
+      {7, 1, 2},  {127, 0, 5},
+  };
+  for (const auto& b : bindings) m.bind_control(b.slot, b.device, b.control);
+  for (int slot : {3, 6, 127}) m.set_control_analog(slot, true);
+  expect_record_reads_as_the_manager(m, "bound");
+
+  m.poll_devices();
+  expect_record_reads_as_the_manager(m, "polled");
+
+  m.bind_control(7, 0, 6);
+  m.set_control_analog(2, true);
+  m.clear_control(1);
+  expect_record_reads_as_the_manager(m, "bindings changed");
+
+  set_user_controls_swapped(true);
+  expect_record_reads_as_the_manager(m, "swapped");
+  set_user_controls_swapped(false);
+
+  m.set_current_device(input_mgr::every_device);
+  expect_record_reads_as_the_manager(m, "every device current");
+  m.set_current_device(input_mgr::pad_device);
+  expect_record_reads_as_the_manager(m, "the pad current");
+  d.pad->connected = false;
+  m.poll_devices();
+  expect_record_reads_as_the_manager(m, "pad disconnected");
+
+  m.remove_device(d.keys);
+  expect_record_reads_as_the_manager(m, "keyboard removed");
+
+  delete g_input_mgr;
+  g_input_mgr = nullptr;
+  for (int slot = 0; slot < input_mgr::slot_count; ++slot)
+    for (int device : {0, 1, 11}) ASSERT_EQ(input_frame_slot_value(slot, device, true), 0.0f) << "no manager: " << slot;
+}
+
+// Read between polls, the record keeps what the devices read at the poll: a
+// device's value changing behind the manager shows only after the next one.
+// Slots and devices the record does not keep read nothing.
+TEST_F(InputMgr, TheFrameRecordHoldsThePolledValuesUntilTheNextPoll) {
+  input_mgr& m = empty_manager();
+  two_devices d = add_two(m);
+  m.bind_control(9, 1, 4);
+  m.set_control_analog(9, true);
+  d.pad->value[4] = 0.5f;
+  m.poll_devices();
+  d.pad->value[4] = -0.25f;
+  EXPECT_EQ(input_frame_slot_value(9, input_mgr::pad_device, false), 0.5f);
+  m.poll_devices();
+  EXPECT_EQ(input_frame_slot_value(9, input_mgr::pad_device, false), -0.25f);
+  for (const auto& [slot, device] : {std::pair{-1, 1}, {128, 1}, {9, 2}, {9, -1}, {9, 12}})
+    EXPECT_EQ(input_frame_slot_value(slot, device, true), 0.0f) << slot << " on " << device;
+}
+
+// The keyboard's start reads nothing while the game is paused: the record
+// keeps both readings, and the read takes the one of the moment, so a pause
+// between two reads of a frame hides a press the first read saw.
+TEST_F(InputMgr, TheKeyboardsStartInTheRecordFollowsAPauseBetweenTwoReads) {
+  g_dinput_mgr = new dinput_mgr();
+  g_input_mgr = new input_mgr();
+  input_mgr& m = *g_input_mgr;
+  m.bind_control(20, input_mgr::keyboard_device, pad_controls::start);
+  ui_keys().ui_exists = true;
+  game().frame_seconds = 1.0f;  // past the escape repeat
+  dinput8_control_set_key(DIK_ESCAPE, true);
+  m.poll_devices();
+  ASSERT_EQ(m.get_control_value(20, input_mgr::keyboard_device, false, false), 1.0f);
+  EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, false), 1.0f);
+  game().paused = true;
+  EXPECT_EQ(m.get_control_value(20, input_mgr::keyboard_device, false, false), 0.0f);
+  EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, false), 0.0f);
+  game().paused = false;
+  EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, true), 1.0f);
+}
+
+// The device the player plays on, as the stick challenges ask it: the
+// current device, else the first filed one.
+TEST_F(InputMgr, TheRecordSaysWhetherThePlayerPlaysOnTheKeyboard) {
+  g_dinput_mgr = new dinput_mgr();
+  plug(0);
+  g_input_mgr = new input_mgr();  // the pad and the keyboard
+  input_mgr& m = *g_input_mgr;
+  EXPECT_TRUE(g_input_frame.plays_on_keyboard) << "current device 0";
+  m.set_current_device(input_mgr::pad_device);
+  EXPECT_FALSE(g_input_frame.plays_on_keyboard);
+  m.set_current_device(input_mgr::every_device);
+  EXPECT_TRUE(g_input_frame.plays_on_keyboard) << "no device 12: the first filed";
+  m.remove_device(m.get_device(input_mgr::keyboard_device));
+  EXPECT_FALSE(g_input_frame.plays_on_keyboard) << "the pad is first";
+  delete g_input_mgr;
+  g_input_mgr = nullptr;
+  EXPECT_FALSE(g_input_frame.plays_on_keyboard);
 }
 
 TEST_F(InputMgr, BindControlAppendsWhatTheDeviceMaps) {

@@ -27,7 +27,6 @@ struct test_game {
   bool paused = false;
   HWND window = nullptr;
   bool front_end_running = false;
-  bool hero_holds_entity = false;
   int refreshes = 0;
   int rebinds = 0;
 
@@ -45,7 +44,6 @@ struct test_game {
         .tick_seconds = [] { return current().tick_seconds; },
         .main_window = [] { return current().window; },
         .front_end_running = [] { return current().front_end_running; },
-        .hero_holds_entity = [] { return current().hero_holds_entity; },
         .refresh_controller_widgets = [] { ++current().refreshes; },
         .set_default_control_bindings = [] { ++current().rebinds; },
     };

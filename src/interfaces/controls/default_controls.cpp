@@ -51,6 +51,7 @@ void input_rebind_default_pad_controls() {
     if (done[d.slot]) continue;
     done[d.slot] = true;
     drop_pad_table_devices(g_input_mgr->control_slots[d.slot]);
+    g_input_mgr->write_slot_readings(d.slot);  // the slot changed behind the manager
   }
   set_default_control_bindings();
 }

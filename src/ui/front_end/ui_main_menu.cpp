@@ -6,6 +6,7 @@
 #include "core/debug/debug.h"
 #include "ui/mission_ui_link.h"
 #include "core/strings/string_hash.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/global_text_table.h"
@@ -157,9 +158,8 @@ void UIMainMenu::Update(float dt) {
   const ui_front_end_services& links = ui_front_end_links();
   if (input_armed) {
     if (!load_requested) ProcessInput();
-  } else if (g_input_mgr == nullptr ||
-             (g_input_mgr->get_control_value(11, input_mgr::any_device, false, false) == 0.0f &&
-              g_input_mgr->get_control_value(1, input_mgr::any_device, false, false) == 0.0f)) {
+  } else if (input_frame_slot_value(11, input_any_device, false) == 0.0f &&
+             input_frame_slot_value(1, input_any_device, false) == 0.0f) {
     // A button still held from the start screen is not taken.
     input_armed = 1;
   }

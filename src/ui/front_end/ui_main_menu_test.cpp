@@ -78,13 +78,16 @@ TEST_F(MainMenuDevices, TheMenuArmsOnlyOnceStartAndConfirmAreUpOnEveryDevice) {
   menu.Init();
   menu.Activate();
   pad->value[3] = 1.0f;  // start still held
+  m.poll_devices();
   menu.Update(1.0f);
   EXPECT_EQ(menu.input_armed, 0);
   pad->value[3] = 0.0f;
   pad->value[4] = 1.0f;  // now confirm
+  m.poll_devices();
   menu.Update(1.0f);
   EXPECT_EQ(menu.input_armed, 0);
   pad->value[4] = 0.0f;
+  m.poll_devices();
   menu.Update(1.0f);
   EXPECT_EQ(menu.input_armed, 1);
 }

@@ -1,6 +1,7 @@
 #include "ui/input/ui_buttons.h"
 
 #include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/text/button_tokens.h"
 
@@ -27,7 +28,6 @@ ui_button_reader g_reader = nullptr;
 // Whether the button is down on a device; *device (may be null) receives
 // the one it is down on.
 bool read_input_manager(int index, int* device = nullptr) {
-  if (g_input_mgr == nullptr) return false;
   // With the confirm swap on, confirm reads the cancel control and cancel
   // the confirm control, as the button tokens show them.
   if (ui_confirm_swap() && (index == ui_button_confirm || index == ui_button_cancel))
@@ -40,9 +40,8 @@ bool read_input_manager(int index, int* device = nullptr) {
 }  // namespace
 
 bool menu_control_pressed(int slot, int* device) {
-  if (g_input_mgr == nullptr) return false;
   for (int d : menu_devices) {
-    if (g_input_mgr->get_control_value(slot, d, false, false) == 1.0f) {
+    if (input_frame_slot_value(slot, d, false) == 1.0f) {
       if (device != nullptr) *device = d;
       return true;
     }
@@ -51,9 +50,8 @@ bool menu_control_pressed(int slot, int* device) {
 }
 
 int menu_axis_direction(int slot, int* device) {
-  if (g_input_mgr == nullptr) return 0;
   for (int d : menu_devices) {
-    const float v = g_input_mgr->get_control_value(slot, d, true, false);
+    const float v = input_frame_slot_value(slot, d, true);
     const int direction = v > 0.5f ? 1 : (v < -0.5f ? -1 : 0);
     if (direction != 0) {
       if (device != nullptr) *device = d;

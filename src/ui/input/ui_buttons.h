@@ -31,8 +31,9 @@ enum ui_button_index : int {
   ui_button_menu_down = ui_button_right,
 };
 
-// The menu controls of the two player devices, device 0 then device 1 (a
-// device that is absent or not connected reads 0). A control counts as
+// The menu controls of the two player devices, device 0 then device 1, as
+// the frame's input record holds them (a device that is absent or not
+// connected reads 0). A control counts as
 // pressed only at exactly 1.0, fully down; the first device that has it
 // pressed wins and its index goes to `device` (when not null; untouched
 // otherwise).

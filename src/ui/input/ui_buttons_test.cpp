@@ -22,6 +22,7 @@ TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
   EXPECT_EQ(ui_buttons_down(), 0u);
 
   pad->value[3] = 1.0f;
+  g_input_mgr->poll_devices();
   EXPECT_EQ(ui_buttons_down(), ui_button_bit(ui_button_accept));
 
   struct axis_case {
@@ -36,14 +37,17 @@ TEST_F(UiButtons, ReadsControlsAndAxisDirectionsOnTheMenuDevices) {
       {0.0f, 0u},
   };
   pad->value[3] = 0.0f;
+  g_input_mgr->poll_devices();
   for (const axis_case& c : cases) {
     keys->value[4] = c.value;
+    g_input_mgr->poll_devices();
     EXPECT_EQ(ui_buttons_down(), c.down) << c.value;
   }
 
   // A disconnected device holds nothing down.
   keys->value[4] = -1.0f;
   keys->connected = false;
+  g_input_mgr->poll_devices();
   EXPECT_EQ(ui_buttons_down(), 0u);
 }
 
@@ -59,8 +63,10 @@ TEST_F(UiButtons, TheDeviceAButtonIsDownOn) {
   m.bind_control(11, 1, 3);
   EXPECT_EQ(ui_button_device(ui_button_accept), -1);
   pad->value[3] = 1.0f;
+  g_input_mgr->poll_devices();
   EXPECT_EQ(ui_button_device(ui_button_accept), 1);
   keys->value[3] = 1.0f;
+  g_input_mgr->poll_devices();
   EXPECT_EQ(ui_button_device(ui_button_accept), 0);
   EXPECT_EQ(ui_button_device(ui_button_count), -1);
   EXPECT_EQ(ui_button_device(-1), -1);
@@ -89,8 +95,10 @@ TEST_F(UiButtons, EachButtonReadsItsOwnControlOrAxisDirection) {
   for (const button_case& c : cases) m.bind_control(c.slot, 1, static_cast<uint32_t>(c.slot));
   for (int i = 0; i < ui_button_count; ++i) {
     pad->value[cases[i].slot] = cases[i].push;
+    g_input_mgr->poll_devices();
     EXPECT_EQ(ui_buttons_down(), ui_button_bit(i)) << "button " << i;
     pad->value[cases[i].slot] = 0.0f;
+    g_input_mgr->poll_devices();
   }
 }
 
@@ -123,8 +131,10 @@ TEST_F(UiButtons, TheConfirmSwapExchangesTheConfirmAndCancelControls) {
   for (const auto& c : cases) {
     ui_set_confirm_swap(c.swap);
     pad->value[c.slot] = 1.0f;
+    g_input_mgr->poll_devices();
     EXPECT_EQ(ui_buttons_down(), c.down) << c.swap << " " << c.slot;
     pad->value[c.slot] = 0.0f;
+    g_input_mgr->poll_devices();
   }
   ui_set_confirm_swap(false);
 }
@@ -144,12 +154,15 @@ TEST_F(UiButtons, MenuControlsCountAFullPressAndAnAxisPastHalfOnTheFirstDevice) 
   m.bind_control(29, 1, 4);
   int device = 7;
   pad->value[1] = 0.999f;
+  g_input_mgr->poll_devices();
   EXPECT_FALSE(menu_control_pressed(1, &device));
   EXPECT_EQ(device, 7);  // untouched
   pad->value[1] = 1.0f;
+  g_input_mgr->poll_devices();
   EXPECT_TRUE(menu_control_pressed(1, &device));
   EXPECT_EQ(device, 1);
   keys->value[1] = 1.0f;
+  g_input_mgr->poll_devices();
   EXPECT_TRUE(menu_control_pressed(1, &device));
   EXPECT_EQ(device, 0);  // both pressed: device 0 is reported
   EXPECT_TRUE(menu_control_pressed(1, nullptr));
@@ -161,6 +174,7 @@ TEST_F(UiButtons, MenuControlsCountAFullPressAndAnAxisPastHalfOnTheFirstDevice) 
   for (const auto& a : axes) {
     device = 7;
     pad->value[4] = a.value;
+    g_input_mgr->poll_devices();
     EXPECT_EQ(menu_axis_direction(29, &device), a.direction) << a.value;
     EXPECT_EQ(device, a.direction != 0 ? 1 : 7) << a.value;
   }
@@ -181,6 +195,7 @@ TEST_F(UiButtons, ThePadsControl24DrivesTheInputFlagAndAnswersItsChanges) {
   } frames[] = {{0.0f, false, true}, {1.0f, true, false}, {0.5f, false, false}, {0.0f, true, true}, {0.0f, false, true}};
   for (const auto& f : frames) {
     pad->value[24] = f.value;
+    g_input_mgr->poll_devices();
     EXPECT_EQ(ui_pad_button_changed(), f.changed) << f.value;
     EXPECT_EQ(ui_input_flag, f.flag) << f.value;
   }

@@ -9,6 +9,8 @@
 #include "core/debug/host_file.h"
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
+#include "hero/player_interface/controls/player_interface_input.h"
+#include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
@@ -225,8 +227,9 @@ void movie_manager::update(float dt) {
   float now[3] = {0, 0, 0};
   if (g_input_mgr != nullptr) {
     ui_write_input_keys();
+    hero_write_input_keys();
     g_input_mgr->poll_devices();
-    for (int i = 0; i < 3; ++i) now[i] = g_input_mgr->get_control_value(input_slots[i], all_devices, false, false);
+    for (int i = 0; i < 3; ++i) now[i] = input_frame_slot_value(input_slots[i], all_devices, false);
   }
   bool pressed[3];
   for (int i = 0; i < 3; ++i) {

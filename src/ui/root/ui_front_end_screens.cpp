@@ -91,8 +91,8 @@ bool UIFrontEnd::UpdateFrontEnd(float dt, int32_t mode) {
       // names the pad itself, so it wins when it is known.
       int32_t device = 0;
       if (g_input_mgr != nullptr) {
-        g_input_mgr->current_device =
-            start_screen->start_device >= 0 ? start_screen->start_device : g_input_mgr->last_active_device;
+        g_input_mgr->set_current_device(start_screen->start_device >= 0 ? start_screen->start_device
+                                                                         : g_input_mgr->last_active_device);
         device = g_input_mgr->current_device;
       }
       soap::profile::get()->set_current_controller(device);

@@ -588,14 +588,17 @@ TEST_F(ui_root_pad, the_pause_button_through_the_input_manager_opens_the_scrapbo
   root->Update(0.016f);
   EXPECT_FALSE(root->scrapbook->IsOpen());
   pad->start = 1.0f;
+  mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   EXPECT_TRUE(root->scrapbook->IsOpen());
   root->scrapbook->Close();
   root->Update(0.016f);
   EXPECT_FALSE(root->scrapbook->IsOpen()) << "held, not pressed again";
   pad->start = 0.0f;
+  mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   pad->start = 1.0f;
+  mgr->write_frame_record();  // as the poll writes it
   root->Update(0.016f);
   EXPECT_TRUE(root->scrapbook->IsOpen());
 }

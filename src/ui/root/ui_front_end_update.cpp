@@ -142,7 +142,7 @@ void UIFrontEnd::CheckControllerPause() {
   if (pad_present_ < 0) pad_present_ = 1;
   const bool changed = PollPadConnection();
   if (pad_present_ == 0) {
-    if (input_device* d = current_device()) d->reset_state();
+    if (input_device* d = current_device()) g_input_mgr->reset_device_state(d);
     scrapbook->Open(0);
     scrapbook->SelectTabPage(2, 1, 0);
     if (!game_context().paused()) game.pause();

@@ -3,7 +3,6 @@
 #include "app/game/game.h"
 #include "app/game/game_packs.h"
 #include "interfaces/controls/default_controls.h"
-#include "hero/player_interface/controls/player_interface_input.h"
 #include "hwospc/input/input_game_services.h"
 #include "render/ngl/ngl.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -36,7 +35,6 @@ void install_input_game_services() {
       .tick_seconds = tick_seconds,
       .main_window = main_window,
       .front_end_running = front_end_running,
-      .hero_holds_entity = hero_holds_entity,
       .refresh_controller_widgets = refresh_controller_widgets_in_game_pack,
       .set_default_control_bindings = input_rebind_default_pad_controls,
   };

@@ -1,15 +1,9 @@
 #include "hero/challenges/detectors/wiggle_stick_pattern_detector.h"
 
 #include "hero/challenges/pad_control_ids.h"
-#include "hwospc/input/devices/input_device.h"
-#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_frame.h"
 
-bool input_plays_on_keyboard() {
-  if (g_input_mgr == nullptr) return false;
-  input_device* device = g_input_mgr->get_device(g_input_mgr->current_device);
-  for (int i = 0; device == nullptr && i < input_mgr::device_slot_count; ++i) device = g_input_mgr->get_device(i);
-  return device != nullptr && device->is_keyboard();
-}
+bool input_plays_on_keyboard() { return g_input_frame.plays_on_keyboard; }
 
 wiggle_stick_pattern_detector::wiggle_stick_pattern_detector()
     : axis(nullptr), expected_side(sector_centre), step_timer(-1.0f) {

@@ -35,5 +35,6 @@ static_assert(sizeof(wiggle_stick_pattern_detector) == 176);
 static_assert(offsetof(wiggle_stick_pattern_detector, expected_side) == 168);
 
 // Whether the input manager's current device (its first device when none is
-// current) is the keyboard and mouse; false without an input manager.
+// current) is the keyboard and mouse, as the frame's input record says it;
+// false without an input manager.
 bool input_plays_on_keyboard();

@@ -63,7 +63,7 @@ TEST(wiggle_stick_pattern_detector, on_keyboard_and_mouse_it_reads_the_right_sti
   } rows[] = {{input_mgr::keyboard_device, 1}, {input_mgr::pad_device, 0}, {input_mgr::every_device, 1}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.current);
-    input.manager().current_device = r.current;
+    input.manager().set_current_device(r.current);
     wiggle_stick_pattern_detector d;
     d.start(nullptr);
     EXPECT_EQ(d.axis, d.axes[r.axis]);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/input_frame.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ bool is_stick_slot(uint32_t slot) { return (slot >= 25 && slot <= 30) || slot ==
 // Slots whose negative half a control drops unless it keeps the full range.
 bool is_positive_half_slot(uint32_t slot) { return slot == 25 || slot == 26 || slot == 29; }
 
-// The larger-magnitude sample of devices 0 and 1; device 1 wins a tie.
+// The larger-magnitude sample of the keyboard and the pad in the frame's
+// input record; the pad wins a tie.
 float sample_devices(uint32_t slot, bool force_analog) {
-  if (g_input_mgr == nullptr) return 0.0f;
   const int s = static_cast<int>(slot);
-  const float keyboard = g_input_mgr->get_control_value(s, input_mgr::keyboard_device, force_analog, false);
-  const float pad = g_input_mgr->get_control_value(s, input_mgr::pad_device, force_analog, false);
+  const float keyboard = input_frame_slot_value(s, input_keyboard_device, force_analog);
+  const float pad = input_frame_slot_value(s, input_pad_device, force_analog);
   return std::fabs(keyboard) > std::fabs(pad) ? keyboard : pad;
 }
 

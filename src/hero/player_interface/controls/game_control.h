@@ -1,11 +1,12 @@
 // One logical input control: a leaf that samples one control slot of the
-// input manager, or a node that combines two child controls by a combine
-// mode. Each frame its owner calls update; the control turns the level into a
-// down state with a dead zone, an optional press delay, press and release
-// thresholds, edge flags, a held time and a tap count. Everything above the
-// input manager reads input through controls of this type: the player
-// interface's 25 base and 89 logical controls, the game axes, the pattern
-// detectors, menus and the script controller.
+// input manager, as the frame's input record (hwospc/input/input_frame.h)
+// holds it for the keyboard and the pad, or a node that combines two child
+// controls by a combine mode. Each frame its owner calls update; the control
+// turns the level into a down state with a dead zone, an optional press
+// delay, press and release thresholds, edge flags, a held time and a tap
+// count. Everything above the input manager reads input through controls of
+// this type: the player interface's 25 base and 89 logical controls, the game
+// axes, the pattern detectors, menus and the script controller.
 //
 // The player interface's loaded image and the pattern detectors hold these
 // records by value, so the layout is the stored one and the default

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hero/player_interface/controls/game_control_test_support.h"
+#include "hwospc/input/input_frame.h"
 
 namespace {
 
@@ -83,6 +84,29 @@ struct edge_case {
 void set_source_with_delay(rig& r, float delay) {
   r.c.press_delay = delay;
   r.c.set_source(1);
+}
+
+// A leaf samples the frame's input record, with no input manager at all:
+// the larger of the keyboard's and the pad's readings, the pad on a tie,
+// with the slot's own flag for the value and as analog for the analog.
+TEST(game_control, a_leaf_samples_the_frames_input_record) {
+  ASSERT_EQ(g_input_mgr, nullptr);
+  input_frame_record r;
+  r.devices[input_keyboard_device].playing[7] = {0.0f, -0.6f};
+  r.devices[input_pad_device].playing[7] = {1.0f, 0.6f};
+  r.devices[input_keyboard_device].playing[8] = {-1.0f, -0.9f};
+  scoped_input_frame frame{r};
+  game_control c(7u);
+  c.update(0.1f, false, false);
+  EXPECT_EQ(c.value, 1.0f);
+  EXPECT_EQ(c.analog, 0.6f);
+  EXPECT_TRUE(c.is_active_down());
+  c.update(0.1f, true, false);
+  EXPECT_EQ(c.value, 0.6f);
+  game_control k(8u);
+  k.update(0.1f, false, false);
+  EXPECT_EQ(k.value, -1.0f) << "the keyboard's larger reading";
+  EXPECT_EQ(k.analog, -0.9f);
 }
 
 TEST(game_control, edge_list) {

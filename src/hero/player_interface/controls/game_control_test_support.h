@@ -71,6 +71,9 @@ class scripted_input {
     scripted_input_device* d = device == input_mgr::pad_device ? pad : keyboard;
     d->previous[control] = d->levels[control];
     d->levels[control] = level;
+    // As a poll would, so the controls read the new level from the frame's
+    // input record.
+    manager_->write_frame_record();
   }
 
   scripted_input_device* keyboard;  // owned by the manager

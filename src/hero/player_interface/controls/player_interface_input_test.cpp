@@ -11,6 +11,7 @@
 #include "entity/model/services/game_context.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hwospc/input/input_frame.h"
 
 namespace {
 
@@ -52,6 +53,21 @@ TEST_F(HeroHeldEntity, TheHeroHoldsAnEntityOnlyWhileHeHoldsAProp) {
   // Someone else in the hero's place: an actor without the hero's interface.
   g_input_hero = prop.get();
   EXPECT_FALSE(hero_holds_entity());
+}
+
+// What the keyboard reads of the hero's hands is what he holds when the
+// record is written, and stays so until it is written again.
+TEST_F(HeroHeldEntity, TheRecordTakesWhatTheHeroHoldsWhenWritten) {
+  scoped_input_frame frame{input_frame_record{}};
+  g_input_hero = hero->entity;
+  prop = std::make_unique<actor>(string_hash("crate"), 0);
+  hero->player->set_held_prop(prop->handle, 1.0f);
+  hero_write_input_keys();
+  EXPECT_TRUE(g_input_frame.hero_keys.holds_entity);
+  g_input_hero = nullptr;  // the hero gone
+  EXPECT_TRUE(g_input_frame.hero_keys.holds_entity) << "not written again yet";
+  hero_write_input_keys();
+  EXPECT_FALSE(g_input_frame.hero_keys.holds_entity);
 }
 
 }  // namespace

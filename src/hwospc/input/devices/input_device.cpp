@@ -13,3 +13,5 @@ bool input_device::is_keyboard() { return false; }
 int input_device::find_prompt_binding(mString token) { return 0; }
 
 bool input_device::device_query(uint32_t argument) { return false; }
+
+float input_device::get_value_while(bool, uint32_t handle, uint32_t control_id) { return get_value(handle, control_id); }

@@ -75,4 +75,13 @@ class input_device {
   virtual void set_rumble(float strength) = 0;
   virtual void stop_rumble() = 0;
   virtual bool has_rumble() = 0;
+  // This frame's value as it reads while the game is paused or not, for the
+  // frame's input record, which keeps both; the base reads get_value either
+  // way.
+  virtual float get_value_while(bool paused, uint32_t handle, uint32_t control_id);
+
+  // The one control whose value a pause changes (the keyboard's start, which
+  // reads 0 while paused), or unmappable when a pause changes none: the
+  // record asks get_value_while both ways only for it.
+  uint32_t changed_by_pause = unmappable;
 };

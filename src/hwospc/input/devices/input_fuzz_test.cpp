@@ -59,8 +59,8 @@ void randomize_game(test_game& g, seeded_word_noise& rng) {
   g.frame_seconds = rng.chance(4) ? frame_time(rng) : 1.0f / 60;
   g.tick_seconds = frame_time(rng);
   g.paused = rng.chance(3);
-  g.front_end_running = rng.chance(3);
-  g.hero_holds_entity = rng.chance(3);
+  g_input_frame.ui_keys.front_end_running = g.front_end_running = rng.chance(3);
+  g_input_frame.hero_keys.holds_entity = rng.chance(3);
   input_ui_keys& k = g_input_frame.ui_keys;
   k.ui_exists = !rng.chance(4);
   k.scrapbook_open = rng.chance(4);

@@ -93,6 +93,7 @@ keyjoy_device::keyjoy_device(uint32_t index)
   memset(&mouse_state, 0, sizeof mouse_state);
   memset(current_values, 0, sizeof current_values);
   memset(previous_values, 0, sizeof previous_values);
+  changed_by_pause = pad_controls::start;
   memset(action_bindings, 0, sizeof action_bindings);
   for (int a = 0; a < keyjoy_action_count; ++a)
     action_bindings[a] = truncate_binding(Tolvo::Win::GetConfigNumber(action_names[a], 0.0f));
@@ -130,8 +131,12 @@ int keyjoy_device::get_control_count() { return pad_controls::count; }
 uint32_t keyjoy_device::map_control(uint32_t control_id) { return control_id; }
 
 float keyjoy_device::get_value(uint32_t handle, uint32_t control_id) {
+  return get_value_while(control_id == changed_by_pause && game_context().paused(), handle, control_id);
+}
+
+float keyjoy_device::get_value_while(bool paused, uint32_t, uint32_t control_id) {
   if (control_id >= pad_controls::count) return 0.0f;
-  if (control_id == pad_controls::start && game_context().paused()) return 0.0f;
+  if (control_id == changed_by_pause && paused) return 0.0f;
   return current_values[control_id];
 }
 
@@ -180,11 +185,11 @@ void keyjoy_device::read_state(IDirectInputDevice8A* device, void* state, DWORD 
 void keyjoy_device::poll() {
   const input_game_services& game = input_game();
   uint32_t chosen = mode_play;
-  if (game.front_end_running())
+  if (g_input_frame.ui_keys.front_end_running)
     chosen = mode_front_end;
   else if (game_context().paused())
     chosen = mode_paused;
-  else if (game.hero_holds_entity())
+  else if (g_input_frame.hero_keys.holds_entity)
     chosen = mode_holding;
 
   // A new mode starts from nothing held, so fresh presses read as changes.

@@ -82,6 +82,8 @@ class keyjoy_device : public input_device {
   float get_value(uint32_t handle, uint32_t control_id) override;
   float get_previous_value(uint32_t handle, uint32_t control_id) override;
   float get_delta(uint32_t handle, uint32_t control_id) override;
+  // The same, paused given rather than asked of the game.
+  float get_value_while(bool paused, uint32_t handle, uint32_t control_id) override;
   void poll() override;
   bool is_connected() override;
   void reset_state() override;

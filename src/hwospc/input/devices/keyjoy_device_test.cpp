@@ -103,7 +103,7 @@ TEST_F(KeyjoyDevice, PlayMappingSendsEachActionToItsControl) {
       {action_center_camera, 9, 1, 0},
   };
   for (bool holding : {false, true}) {
-    game().hero_holds_entity = holding;
+    g_input_frame.hero_keys.holds_entity = holding;
     for (const auto& r : rows) {
       std::string what = std::string(holding ? "holding " : "play ") + std::to_string(r.action);
       poll_with({static_cast<unsigned>(key_of(r.action))});
@@ -113,7 +113,7 @@ TEST_F(KeyjoyDevice, PlayMappingSendsEachActionToItsControl) {
     }
   }
   // Opposite actions cancel.
-  game().hero_holds_entity = false;
+  g_input_frame.hero_keys.holds_entity = false;
   poll_with({static_cast<unsigned>(key_of(action_left)), static_cast<unsigned>(key_of(action_right))});
   EXPECT_EQ(value(4), 0.0f);
   // The fixed menu keys do nothing in play.
@@ -124,7 +124,7 @@ TEST_F(KeyjoyDevice, PlayMappingSendsEachActionToItsControl) {
 TEST_F(KeyjoyDevice, FrontEndReadsTheFixedMenuKeys) {
   bind_every_action();
   make();
-  game().front_end_running = true;
+  ui_keys().front_end_running = true;
   ui_keys().ui_exists = true;
   const struct {
     unsigned key;
@@ -255,7 +255,7 @@ TEST_F(KeyjoyDevice, MouseMovesTheRightStickWithTheSensitivity) {
   };
   auto run = [&](float sensitivity, const std::initializer_list<mouse_case>& cases) {
     for (const mouse_case& c : cases) {
-      game().hero_holds_entity = c.mode == 3;
+      g_input_frame.hero_keys.holds_entity = c.mode == 3;
       game().paused = c.mode == 1;
       dinput8_control_reset_input();
       dinput8_control_mouse_move(c.dx, c.dy);
@@ -298,7 +298,7 @@ TEST_F(KeyjoyDevice, NoFrameTimeMeansNoMouseMovement) {
   play();
   game().tick_seconds = 0.0f;
   for (int mode : {2, 3, 1}) {
-    game().hero_holds_entity = mode == 3;
+    g_input_frame.hero_keys.holds_entity = mode == 3;
     game().paused = mode == 1;
     dinput8_control_reset_input();
     dinput8_control_mouse_move(25, -40);
@@ -351,7 +351,7 @@ TEST_F(KeyjoyDevice, ANewModeStartsFromNothingHeld) {
   poll_with({static_cast<unsigned>(key_of(action_jump)), DIK_SPACE});
   EXPECT_EQ(device->get_delta(0, 12), 0.0f);
   EXPECT_EQ(device->get_previous_value(0, 12), 1.0f);
-  game().front_end_running = true;  // space is A in the menus: a fresh press
+  ui_keys().front_end_running = true;  // space is A in the menus: a fresh press
   poll_with({static_cast<unsigned>(key_of(action_jump)), DIK_SPACE});
   EXPECT_EQ(device->mode, 0u);
   EXPECT_EQ(device->get_previous_value(0, 12), 0.0f);

@@ -70,10 +70,7 @@ class ScriptControllerNatives : public ::testing::Test {
     script_controller_input.reset();
     event_registry_shutdown();
   }
-  void level(uint32_t slot, float value) {
-    input->keyboard->previous[slot] = input->keyboard->levels[slot];
-    input->keyboard->levels[slot] = value;
-  }
+  void level(uint32_t slot, float value) { input->set(slot, value); }
   // Counts the raises of the event on the controller from now on.
   const uint32_t& watch(const char* name) {
     watched.emplace_back(name, event_callback_ref{});

@@ -61,6 +61,7 @@ class pad_axes {
   void hold(float first, float second = 0.0f) {
     pad_->value[first_control] = first;
     pad_->value[second_control] = second;
+    manager_->poll_devices();  // as the frame's poll, into the input record
   }
   input_mgr& manager() { return *manager_; }
 
