@@ -196,8 +196,8 @@ void install_game_context() {
   s.hero = []() -> entity_base* { return g_world != nullptr ? g_game_state.hero : nullptr; };
   s.camera = []() -> entity_base* { return g_game != nullptr ? g_game_state.current_camera : nullptr; };
   s.paused = [] { return g_game != nullptr && g_game_state.paused; };
-  s.clock = []() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; };
-  s.frame = []() -> uint32_t { return g_world != nullptr ? g_world->clock.frame_count : 0; };
+  s.clock = []() -> const world_clock* { return g_game_state.clock; };
+  s.frame = []() -> uint32_t { return g_game_state.clock != nullptr ? g_game_state.clock->frame_count : 0; };
   game_context.install(s);
 }
 

@@ -15,7 +15,6 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/city/view/world_view.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/hospital_list.h"
 
 namespace {
@@ -42,7 +41,6 @@ bool static_line_blocked(const vector3d& from, const vector3d& to) {
 }
 bool static_line_clear(const vector3d& from, const vector3d& to) { return !static_line_blocked(from, to); }
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 
 void destroy_entity(uint32_t handle) {
   entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
@@ -64,7 +62,6 @@ void install_ai_world_services() {
   m.line_hits_world = static_line_blocked;
   manip.install(m);
   sound_interface_services_t sound = sound_interface_services();
-  sound.cut_scene_playing = cut_scene_playing;
   sound.line_blocked = static_line_blocked;
   sound_interface_services.install(sound);
   damage_interface_services d = damage_services();
@@ -75,7 +72,6 @@ void install_ai_world_services() {
 void remove_ai_world_services() {
   damage_services.reset(&damage_interface_services::destroy_entity);
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
-  sound_interface_services.reset(&sound_interface_services_t::cut_scene_playing);
   manip.reset(&manip_services::line_hits_world);
   path_graph_world.reset(&path_graph_services::line_clear);
   civilian_world.reset();

@@ -6,7 +6,6 @@
 #include "entity/polytube/polytube_services.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "render/polytube/polytube_draw.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 
@@ -14,9 +13,6 @@ float polytube_time_factor(entity_base* e) {
   return g_world != nullptr ? entity_time_factor(e, g_world->clock) : 1.0f;
 }
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
-
-world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
 
 }  // namespace
 
@@ -25,10 +21,6 @@ void install_polytube_services() {
   polytube_world_services world{};
   world.time_factor = polytube_time_factor;
   polytube_world.install(world);
-  tentacle_interface_services tentacles{};
-  tentacles.cut_scene_playing = cut_scene_playing;
-  tentacles.world_entities = world_entities;
-  tentacle_interface_hooks.install(tentacles);
   install_polytube_tentacle_services();
   // The entity layer's tentacle events write the records; the rest of the
   // actor's interface answers stay as they are.
@@ -46,7 +38,6 @@ void remove_polytube_services() {
   actor.tentacle_write = actor_interfaces.defaults().tentacle_write;
   actor_interfaces.install(actor);
   remove_polytube_tentacle_services();
-  tentacle_interface_hooks.reset();
   polytube_world.reset();
   polytube_render.reset();
 }

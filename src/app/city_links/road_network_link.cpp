@@ -97,7 +97,6 @@ uint32_t loaded_region(uint32_t slot) {
 
 bool world_ready() { return g_world != nullptr && world_region_table() != nullptr; }
 
-float world_seconds() { return g_world != nullptr ? g_world->clock.game_time : 0.0f; }
 
 bool region_has_lights(uint32_t i) {
   region* r = region_at(i);
@@ -139,8 +138,6 @@ bool find_vehicle_model(uint32_t name_hash, void** model) {
   *model = g_vehicle_model_depot->find(name_hash);
   return true;
 }
-
-float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
 
 bool vehicle_position(entity_base* v, vector3d* out) {
   if (v == nullptr) return false;
@@ -293,13 +290,12 @@ void install_road_region_services() {
   q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
   sidewalk_regions.install({loaded_region});
-  traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
+  traffic_signal_hooks.install({world_ready, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   vehicle_entity_services models = vehicle_hooks();
   models.find_model = find_vehicle_model;
   vehicle_hooks.install(models);
   traffic_pool_services traffic{};
-  traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
   traffic.destroy_vehicle = destroy_entity;

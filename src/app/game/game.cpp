@@ -178,10 +178,6 @@ void install_entity_world_services() {
   entity_world.install(services);
   // A fakir's view tests and its nearness to the game's current camera.
   install_fakir_view_services();
-  // Animation events are held back while a cut scene plays.
-  als_event_services anim_events = {};
-  anim_events.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
-  als_events.install(anim_events);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -335,7 +331,6 @@ void delete_world() {
 void remove_entity_world_services() {
   entity_world.reset();
   fakir_view.reset();
-  als_events.reset();
 }
 
 void create_storage() { starting_game->storage = new game_data(); }

@@ -8,6 +8,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "script/events/script_event_raise.h"
@@ -38,7 +39,7 @@ void create_collectible_orbs(entity* (&orbs)[collectible_orb_count]) {
   recursive_lock_guard context(&resource_context_lock);
   resource_context_push(resource_partition_first_slot(orb_pack_partition));
   for (entity*& orb : orbs) {
-    entity_base* e = world_create_entity_by_name(scene_entity_world().world_entities(), name, 0);
+    entity_base* e = world_create_entity_by_name(g_game_state.world_entities, name, 0);
     orb = static_cast<entity*>(e);
     if (orb != nullptr) orb->set_visible(false, false);
   }
