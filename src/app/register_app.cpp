@@ -132,8 +132,6 @@
 app* app_render_skip_owner = nullptr;
 
 namespace {
-// The world clock's scaled time, for the areas below that time by it.
-float world_scaled_time() { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }
 // Code below the app hides frames through core/base; the counter is ours.
 // The renderer's idle step, which the sound layer runs between the passes of
 // its blocking wait for the common banks: the frame's two scene callbacks
@@ -271,8 +269,8 @@ void install_world_hooks() {
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
   }});
-  trick_events.install({world_scaled_time});
-  cowbell_world.install({world_scaled_time});
+  trick_events.install({world_game_time});
+  cowbell_world.install({world_game_time});
   render_skip.install({add_render_skip_frames});
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
@@ -290,7 +288,7 @@ void install_world_hooks() {
                          world_bounds(lo, hi);
                          return true;
                        },
-                       [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
+                       world_game_time,
                        []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
                        // TODO(world): the act texture is black while an act
                        // change loads and then the texture the act's data

@@ -197,7 +197,7 @@ constexpr int32_t first_message_box_text = 601;
 // dilation (rate and dilation 1, setting changes nothing).
 void install_natives_clock() {
   natives_clock_services s{};
-  s.dilated_rate = [] { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; };
+  s.dilated_rate = game_time_scale;
   s.global_dilation = [] { return g_world != nullptr ? g_world->clock.dilation : 1.0f; };
   s.set_global_time_dilation = [](float value) {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
@@ -216,7 +216,6 @@ void install_natives_clock() {
   script_controller_gate_services gate{};
   gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
   gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
-  gate.paused_by_dilation = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
   script_controller_gate.install(gate);
   natives_presentation_services presentation{};
   presentation.the_game = []() -> game* { return g_game; };
