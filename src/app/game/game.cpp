@@ -1,4 +1,5 @@
 #include "app/game/game.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/far_away_list.h"
 #include "app/app.h"
 #include "app/entity_links/effects_link.h"
@@ -559,7 +560,7 @@ void game::stream_region_audio() {
   if (table == nullptr) return;
   vector3d point;
   g_world->hero->get_abs_position(point);
-  if (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing() && current_camera != nullptr &&
+  if (g_game_state.cut_scene_playing && current_camera != nullptr &&
       current_camera->world_po != nullptr) {
     const matrix4x4& po = *current_camera->world_po;
     point = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);

@@ -31,6 +31,7 @@ class World : public game_test::app_fixture {
   void TearDown() override {
     sound_cut_scene_playing = false;
     g_cut_scene_player->playing = false;
+    g_cut_scene_player->publish_playing();
     g_cut_scene_player->clock_usable = false;
     app_fixture::TearDown();
   }
@@ -116,6 +117,7 @@ TEST_F(World, ACutSceneClockDrivesTheAnimations) {
   w->advance_scene_anims(1.0f);
   sound_cut_scene_playing = true;
   g_cut_scene_player->playing = true;
+  g_cut_scene_player->publish_playing();
   g_cut_scene_player->clock_usable = true;
   g_cut_scene_player->clock_seconds = 2.5f;
   w->advance_scene_anims(0.05f);

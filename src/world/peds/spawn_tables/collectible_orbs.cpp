@@ -13,7 +13,6 @@
 #include "resources/packs/resource_context.h"
 #include "script/events/script_event_raise.h"
 #include "world/missions/collectibles.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "entity/model/services/game_context.h"
@@ -56,7 +55,7 @@ void destroy_collectible_orbs(entity* (&orbs)[collectible_orb_count]) {
 void update_collectible_orbs(entity* const (&orbs)[collectible_orb_count], bool disabled) {
   for (entity* orb : orbs)
     if (orb != nullptr) orb->set_visible(false, false);
-  if (disabled || (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing())) return;
+  if (disabled || g_game_state.cut_scene_playing) return;
   entity* hero = game_hero_entity();
   if (hero == nullptr || g_quest_manager == nullptr) return;
   quest_manager& quests = *g_quest_manager;

@@ -187,6 +187,7 @@ TEST_F(CollectibleOrbs, TwoPositionsInReachAreBothTakenWithAnEventEachAndOnlyOnc
 TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothingIsTaken) {
   cut_scene_player player;
   player.playing = false;
+  player.publish_playing();
   enum gate { no_hero, disabled, cut_scene, no_quest_manager };
   for (gate g : {no_hero, disabled, cut_scene, no_quest_manager}) {
     SCOPED_TRACE(static_cast<int>(g));
@@ -198,6 +199,7 @@ TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothing
     if (g == cut_scene) {
       player.playing = true;
       g_cut_scene_player = &player;
+      player.publish_playing();
     }
     if (g == no_quest_manager) g_quest_manager = nullptr;
     update(g == disabled);
@@ -206,6 +208,8 @@ TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothing
     EXPECT_EQ(quests.collected_count, 0);
     EXPECT_TRUE(events.empty());
     g_orb_hero = hero.get();
+    player.playing = false;
+    player.publish_playing();
     g_cut_scene_player = nullptr;
     g_quest_manager = &quests;
   }
