@@ -407,7 +407,6 @@ region* district_at(const vector3d& point) {
   return find_district_for_point(point, nullptr);
 }
 
-entity_base* world_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
 
 }  // namespace
 
@@ -418,13 +417,10 @@ void install_camera_render_services() {
   s.find_district = district_at;
   s.zoom_map_open = ui_zoom_map_is_open;
   camera_render.install(s);
-  // The beams' hero test asks the same world.
-  beam_world.install({world_hero, nullptr, nullptr});
 }
 
 void remove_camera_render_services() {
   camera_render.reset();
-  beam_world.reset();
 }
 
 uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr const char* members_0[] = {"add_anchor", "remove_anchor"};
-constexpr const char* members_1[] = {"hero", "line_check", "hero_test"};
+constexpr const char* members_1[] = {"line_check", "hero_test"};
 constexpr const char* members_2[] = {"message_box_add", "zoom_map_refresh_collectibles"};
 constexpr const char* members_3[] = {"add_fog_marker", "remove_fog_marker", "fog_marker_tracker", "set_tracker_waypoint_active", "set_tracker_render_scale", "add_map_point", "set_map_point_state", "remove_map_point", "is_black_screen", "dialog_reset", "dialog_set_option_label", "dialog_show_option", "dialog_set_message", "dialog_set_mode", "dialog_open", "dialog_selection"};
 constexpr const char* members_4[] = {"find_scene_anim", "scene_anim_duration"};
@@ -63,7 +63,7 @@ constexpr const char* members_28[] = {"paused", "camera", "hero_axis2", "in_zone
 
 constexpr service_table_row rows[] = {
     {"world", "anchor_system", &anchor_system, members_0, 2},
-    {"world", "beam_world", &beam_world, members_1, 3},
+    {"world", "beam_world", &beam_world, members_1, 2},
     {"world", "collectible_ui", &collectible_ui, members_2, 2},
     {"world", "cross_spawn_ui", &cross_spawn_ui, members_3, 16},
     {"world", "cut_scene_links", &cut_scene_links, members_4, 2},
