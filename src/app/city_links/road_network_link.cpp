@@ -15,6 +15,7 @@
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/weapons/frame/vehicle_frame.h"
 #include "app/game/game.h"
@@ -77,11 +78,6 @@ bool bounds(uint32_t i, vector3d* min, vector3d* max) {
   *min = b.min;
   *max = b.max;
   return true;
-}
-
-const matrix4x4* camera_transform() {
-  const camera* view = g_game != nullptr ? g_game->get_current_camera() : nullptr;
-  return view != nullptr ? view->world_po : nullptr;
 }
 
 // The nine loaded-region slots of the sidewalk code: the loaded regions in
@@ -286,7 +282,7 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 void install_road_region_services() {
   road_regions.install({count, contains, connection_count, connected, bounds});
   road_query_services q{};
-  q.camera_transform = camera_transform;
+  q.camera_transform = game_camera_transform;
   q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
   sidewalk_regions.install({loaded_region});
