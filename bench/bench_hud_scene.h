@@ -18,6 +18,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
@@ -67,9 +68,9 @@ struct hud_bench_world {
     entity_world.install(s);
     moved_entity_list_process();
     scene_entity_world_services w = {};
-    w.world_entities = [] { return list_in_use(); };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(list_in_use(), e); };
     scene_entity_world.install(w);
+    g_game_state.world_entities = &list;
     resource_handler_table_reset();
     register_widget_record_handlers();
     hud_kit_add_layouts(writer);
@@ -122,6 +123,7 @@ struct hud_bench_world {
 
   int light_set = 0;
   world_entity_list list;
+  scoped_game_state record{g_game_state};  // the scene's list is the world's while it lasts
   std::map<uint32_t, std::unique_ptr<fixture_buffer>> templates;
   pack_writer writer;
   std::unique_ptr<pack_test::loaded_pack> pack;

@@ -30,6 +30,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/uip3dt_writer.h"
@@ -95,9 +96,9 @@ struct scene {
     };
     entity_world.install(s);
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return &current()->list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(&current()->list, e); };
     scene_entity_world.install(w);
+    g_game_state.world_entities = &list;
     ui_game_services links{};
     links.hero_health_fraction = [](float* f) {
       *f = 0.75f;
@@ -207,6 +208,7 @@ struct scene {
     entity_base* member;
   };
   world_entity_list list;
+  scoped_game_state record{g_game_state};  // the scene's list is the world's while it lasts
   std::vector<uint8_t> model;
   ui_text_test::memory_font letters{6};
   ui_text_test::memory_font buttons{11};

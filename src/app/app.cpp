@@ -12,6 +12,7 @@
 #include "core/memory/heap.h"
 #include "core/time/busy_timers.h"
 #include "entity/events/event_registry.h"
+#include "entity/model/services/game_state.h"
 #include "hero/player_interface/controls/player_interface_input.h"
 #include "hwospc/input/input_mgr.h"
 #include "physics/collision_frame.h"
@@ -52,7 +53,7 @@ app::~app() {
 
 void app::tick() {
   jobs_enabled = true;
-  float cap = (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing()) ? cut_scene_dt_cap : dt_cap;
+  float cap = g_game_state.cut_scene_playing ? cut_scene_dt_cap : dt_cap;
 
   hires_timer tick_timer;
   collision_frame_begin();

@@ -179,6 +179,7 @@ TEST_F(AppTest, FrameTimeIsCappedWithoutALowerBound) {
   tick_after(0);
   for (const auto& c : cases) {
     g_cut_scene_player->playing = c.cut_scene;
+    g_cut_scene_player->publish_playing();
     EXPECT_NEAR(tick_after(c.stall_ms), c.dt, 1e-6) << c.stall_ms << " ms, cut scene " << c.cut_scene;
   }
 }

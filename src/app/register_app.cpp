@@ -117,8 +117,6 @@
 app* app_render_skip_owner = nullptr;
 
 namespace {
-// The world clock's scaled time, for the areas below that time by it.
-float world_scaled_time() { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }
 // Code below the app hides frames through core/base; the counter is ours.
 // The renderer's idle step, which the sound layer runs between the passes of
 // its blocking wait for the common banks: the frame's two scene callbacks
@@ -144,8 +142,8 @@ void install_game_context() {
   s.hero = []() -> entity_base* { return g_world != nullptr ? g_game_state.hero : nullptr; };
   s.camera = []() -> entity_base* { return g_game != nullptr ? g_game_state.current_camera : nullptr; };
   s.paused = [] { return g_game != nullptr && g_game_state.paused; };
-  s.clock = []() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; };
-  s.frame = []() -> uint32_t { return g_world != nullptr ? g_world->clock.frame_count : 0; };
+  s.clock = []() -> const world_clock* { return g_game_state.clock; };
+  s.frame = []() -> uint32_t { return g_game_state.clock != nullptr ? g_game_state.clock->frame_count : 0; };
   game_context.install(s);
 }
 
@@ -215,8 +213,8 @@ void install_ui_front_end_services() {
 // The hooks the app installs into the areas below: the world's clock and
 // lights for them.
 void install_world_hooks() {
-  trick_events.install({world_scaled_time});
-  cowbell_world.install({world_scaled_time});
+  trick_events.install({world_game_time});
+  cowbell_world.install({world_game_time});
   render_skip.install({add_render_skip_frames});
   // The material kinds scroll their textures by the game object's running time.
   ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
@@ -234,7 +232,7 @@ void install_world_hooks() {
                          world_bounds(lo, hi);
                          return true;
                        },
-                       [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; },
+                       world_game_time,
                        []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
                        // TODO(world): the act texture is black while an act
                        // change loads and then the texture the act's data

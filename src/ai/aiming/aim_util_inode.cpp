@@ -9,16 +9,13 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/model/services/game_state.h"
 #include "resources/classes/mash_name_hash.h"
 
 using namespace aim_util_flag;
 
 namespace {
 
-constexpr aim_util_services game_defaults = [] {
-  aim_util_services s = answering_nothing<aim_util_services>();
-  return s;
-}();
 
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -38,8 +35,6 @@ aim_ik_constraint chain_limits(const param_list& p, const char* fwd_max, float f
 }
 
 }  // namespace
-
-constinit service_table<aim_util_services> aim_util_game{game_defaults};
 
 aim_util_inode::aim_util_inode()
     : flags(0),
@@ -118,7 +113,8 @@ bool aim_util_inode::is_behind(const vector3d& point) const {
 bool aim_util_inode::look_suspended() const {
   if (const std_carry_inode* carry = ai_carry_of(get_owner()); carry != nullptr && carry_inode_has_links(carry))
     return true;
-  return aim_util_game().cut_scene_playing();
+  // A cut scene plays: look-at requests wait.
+  return g_game_state.cut_scene_playing;
 }
 
 void aim_util_inode::serve(look_op op, vector3d p, float dt) {

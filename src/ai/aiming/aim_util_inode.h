@@ -17,13 +17,6 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
-// What the look-at module asks of the game above the AI.
-struct aim_util_services {
-  // A cut scene plays: look-at requests wait.
-  bool (*cut_scene_playing)();
-};
-extern service_table<aim_util_services> aim_util_game;
-
 // Flag bits of aim_util_inode::flags.
 namespace aim_util_flag {
 inline constexpr uint32_t behind_substitute = 1u << 0;

@@ -10,6 +10,7 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "resources/classes/mash_name_hash.h"
 
 using namespace aim_util_flag;
@@ -83,7 +84,7 @@ TEST_F(LookAt, the_first_matching_look_request_wins_and_the_arms_are_served_besi
 
 TEST_F(LookAt, a_cut_scene_or_a_carried_actor_holds_every_request_but_not_the_return_to_neutral) {
   {
-    scoped_install<aim_util_services> scene(aim_util_game, {[] { return true; }});
+    scoped_game_state scene({.cut_scene_playing = true});
     EXPECT_EQ(served_after(eyes_a | left_arm), 0u);
     // Served last frame and looking aside: the return still runs.
     look->flags = (look->flags & ~(at_neutral | last_mask)) | back_to_neutral | last_eyes;

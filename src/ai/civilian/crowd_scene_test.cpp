@@ -31,8 +31,10 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/road/traffic_signals.h"
+#include "render/city/world_clock.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "fixtures/roads/street_ped_graph.h"
@@ -52,9 +54,9 @@ uint32_t no_hero() { return 0; }
 uint32_t g_rank = 0;
 uint32_t ped_rank(const entity_base*) { return g_rank; }
 
-float g_clock = 0.0f;
+world_clock g_crossing_clock;
+float& g_clock = g_crossing_clock.game_time;
 bool world_ready() { return true; }
-float clock_seconds() { return g_clock; }
 bool no_lights(uint32_t) { return false; }
 void no_light_models(uint32_t, uint32_t, uint32_t, int32_t, int32_t) {}
 
@@ -279,7 +281,8 @@ TEST_F(CrowdBlock, ACrowdWalksItsSidewalksAndScattersFromAViolentScene) {
 // ranks the ped among its nearest 16.
 TEST_F(CrowdBlock, APedHurriesOverACrossingWhoseLightIsFinishing) {
   scoped_install<traffic_signal_services> lights{traffic_signal_hooks,
-                                                 {world_ready, clock_seconds, no_lights, no_light_models}};
+                                                 {world_ready, no_lights, no_light_models}};
+  scoped_game_state clock{{.clock = &g_crossing_clock}};
   scoped_install<wander_navmesh_services> ranks{
       wander_navmesh, {wander_navmesh().find_nearest, wander_navmesh().next_edge_point, wander_navmesh().region_loaded,
                        ped_rank}};

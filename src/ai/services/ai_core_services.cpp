@@ -25,6 +25,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/kinds/water_box.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
@@ -307,7 +308,7 @@ void ai_core::post_pending_sound_when_moved_on() {
   const als::state_machine* first = als->get_layer_machine(0);
   const als::animation_logic_system* system = als->get_system();
   const bool moved = (first != nullptr && first->is_state_changed()) || (system != nullptr && system->updated != 0);
-  if (!moved || sound_interface_services().cut_scene_playing()) return;
+  if (!moved || g_game_state.cut_scene_playing) return;
   if (layer0_state(this) == pending_sound_anim_state) return;
   // The sound layer is shared by every core: the post waits for the
   // frame's order of cores, whichever thread ran this one.

@@ -10,13 +10,15 @@
 #include "ai/combat/hits/attack_hit_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "audio/game_sound_objects.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/sound/sound_interface.h"
 
 namespace {
 
 using namespace attack_test;
 
-bool g_cut_scene = false;
+// The record's cut scene flag, put back by each test's own scope.
+bool& g_cut_scene = g_game_state.cut_scene_playing;
 
 uint32_t grunts_posted() {
   uint32_t n = 0;
@@ -29,9 +31,7 @@ class PendingSound : public fixture {
  protected:
   void SetUp() override {
     fixture::SetUp();
-    sound_interface_services_t s = sound_interface_services();
-    s.cut_scene_playing = [] { return g_cut_scene; };
-    sounds.emplace(sound_interface_services, s);
+    game.emplace(g_game_state);
     g_cut_scene = false;
     combat_kit_options o;
     o.combo_and_sound = true;
@@ -46,8 +46,7 @@ class PendingSound : public fixture {
   }
   void TearDown() override {
     r.reset();
-    sounds.reset();
-    g_cut_scene = false;
+    game.reset();
     fixture::TearDown();
   }
   ai_core* core() { return r->attacker()->ai; }
@@ -58,7 +57,7 @@ class PendingSound : public fixture {
   }
 
   std::unique_ptr<rig> r;
-  std::optional<scoped_install<sound_interface_services_t>> sounds;
+  std::optional<scoped_game_state> game;
 };
 
 TEST_F(PendingSound, IsPostedOnceTheAnimationHasMovedOnAndNotDuringACutScene) {

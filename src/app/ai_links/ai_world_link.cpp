@@ -16,7 +16,6 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/city/view/world_view.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/hospital_list.h"
 #include "world/peds/small_images.h"
 
@@ -44,7 +43,6 @@ bool static_line_blocked(const vector3d& from, const vector3d& to) {
 }
 bool static_line_clear(const vector3d& from, const vector3d& to) { return !static_line_blocked(from, to); }
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 
 void destroy_entity(uint32_t handle) {
   entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
@@ -68,7 +66,6 @@ void install_ai_world_services() {
   m.line_hits_world = static_line_blocked;
   manip.install(m);
   sound_interface_services_t sound = sound_interface_services();
-  sound.cut_scene_playing = cut_scene_playing;
   sound.line_blocked = static_line_blocked;
   // The floor a sound names: the loaded terrain type set, and the material
   // of the collision geometry an entity stands on.
@@ -85,7 +82,6 @@ void remove_ai_world_services() {
   sound_interface_services.reset(&sound_interface_services_t::entity_terrain);
   sound_interface_services.reset(&sound_interface_services_t::terrain_name);
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
-  sound_interface_services.reset(&sound_interface_services_t::cut_scene_playing);
   manip.reset(&manip_services::line_hits_world);
   path_graph_world.reset();
   civilian_world.reset();

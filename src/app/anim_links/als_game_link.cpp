@@ -12,6 +12,7 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
@@ -202,9 +203,9 @@ void install_als_game_services() {
 
   als_game_source_services g = als_game_source();
   g.current_camera_po = [](matrix4x4* out) {
-    const camera* c = g_game != nullptr ? g_game->get_current_camera() : nullptr;
-    if (c == nullptr || c->world_po == nullptr) return false;
-    *out = *c->world_po;
+    const matrix4x4* view = game_camera_transform();
+    if (view == nullptr) return false;
+    *out = *view;
     return true;
   };
   g.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };

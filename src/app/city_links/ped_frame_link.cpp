@@ -30,12 +30,10 @@ void no_conglomerate_value(entity_base*, float) {}
 // no names), so that every scripted ped carries the card impostor record.
 void give_card_interface(entity_base* ped) { create_card_interface_on_demand(ped); }
 
-float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
-
 }  // namespace
 
 void install_ped_frame_services() {
-  ped_frame_world.install({current_camera, time_scale});
+  ped_frame_world.install({current_camera});
   scripted_ped.install({reset_handed_ped, no_conglomerate_value, give_card_interface});
 }
 

@@ -7,17 +7,12 @@
 #include "entity/polytube/polytube_services.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "render/polytube/polytube_draw.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 
 float polytube_time_factor(entity_base* e) {
   return g_world != nullptr ? entity_time_factor(e, g_world->clock) : 1.0f;
 }
-
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
-
-world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
 
 }  // namespace
 
@@ -27,8 +22,6 @@ void install_polytube_services() {
   world.time_factor = polytube_time_factor;
   polytube_world.install(world);
   tentacle_interface_services tentacles{};
-  tentacles.cut_scene_playing = cut_scene_playing;
-  tentacles.world_entities = world_entities;
   tentacles.has_anim_state = als_tentacle_has_anim_state;
   tentacles.state_float_param = als_tentacle_state_float;
   tentacle_interface_hooks.install(tentacles);

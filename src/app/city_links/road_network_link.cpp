@@ -15,6 +15,7 @@
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/weapons/frame/vehicle_frame.h"
 #include "app/game/game.h"
@@ -79,11 +80,6 @@ bool bounds(uint32_t i, vector3d* min, vector3d* max) {
   return true;
 }
 
-const matrix4x4* camera_transform() {
-  const camera* view = g_game != nullptr ? g_game->get_current_camera() : nullptr;
-  return view != nullptr ? view->world_po : nullptr;
-}
-
 // The nine loaded-region slots of the sidewalk code: the loaded regions in
 // the order of the world's region list.
 uint32_t loaded_region(uint32_t slot) {
@@ -97,7 +93,6 @@ uint32_t loaded_region(uint32_t slot) {
 
 bool world_ready() { return g_world != nullptr && world_region_table() != nullptr; }
 
-float world_seconds() { return g_world != nullptr ? g_world->clock.game_time : 0.0f; }
 
 bool region_has_lights(uint32_t i) {
   region* r = region_at(i);
@@ -132,8 +127,6 @@ void set_vehicle_model(entity_base* e, uint32_t model_name) {
   // Its lamps start out, in the model's light word.
   vehicle_set_light_flags(v, v->model, false, false, false, false);
 }
-
-float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
 
 bool vehicle_position(entity_base* v, vector3d* out) {
   if (v == nullptr) return false;
@@ -282,14 +275,13 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 void install_road_region_services() {
   road_regions.install({count, contains, connection_count, connected, bounds});
   road_query_services q{};
-  q.camera_transform = camera_transform;
+  q.camera_transform = game_camera_transform;
   q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
   sidewalk_regions.install({loaded_region});
-  traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
+  traffic_signal_hooks.install({world_ready, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   traffic_pool_services traffic{};
-  traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
   traffic.destroy_vehicle = destroy_entity;

@@ -26,7 +26,6 @@ void install_zombie_crowd_services() {
   zombie_crowd_world_services s{};
   s.set_mini_map_active = entity_tracker_set_mini_map_active;
   s.paused = crowd_paused;
-  s.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
   // TODO(world): in_zone asks whether a position lies in a ped zone of kind
   // 7 (despawn) or 8 (fade), but what a ped zone is (its record, the data
   // that holds it, its containment test) is not known, so none exists and
@@ -35,7 +34,5 @@ void install_zombie_crowd_services() {
 }
 
 void remove_zombie_crowd_services() {
-  zombie_crowd_world.reset(&zombie_crowd_world_services::set_mini_map_active);
-  zombie_crowd_world.reset(&zombie_crowd_world_services::world_entities);
-  zombie_crowd_world.reset(&zombie_crowd_world_services::paused);
+  zombie_crowd_world.reset();
 }

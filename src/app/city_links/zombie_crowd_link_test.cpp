@@ -22,7 +22,7 @@ TEST_F(ZombieCrowdLink, TheCrowdStandsStillWhilePausedOrCoveredAndLivesInTheWorl
   make_app();
   ASSERT_NE(g_world, nullptr);
   const zombie_crowd_world_services& crowd = zombie_crowd_world();
-  EXPECT_EQ(crowd.world_entities(), &g_world->entity_list);
+  EXPECT_EQ(g_game_state.world_entities, &g_world->entity_list);
   EXPECT_FALSE(crowd.paused()) << "no pause and no UI root yet";
   g_game->paused = true;
   EXPECT_TRUE(crowd.paused());

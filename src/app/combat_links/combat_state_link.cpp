@@ -23,7 +23,6 @@
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
 
 namespace {
@@ -204,15 +203,9 @@ void install_combat_state_services() {
   hits.hero_try_block = &hero_try_block;
   attack_hit_world.install(hits);
   install_ai_damage_defence();
-
-  // The look-at module holds its requests while a cut scene plays.
-  aim_util_services look{};
-  look.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
-  aim_util_game.install(look);
 }
 
 void remove_combat_state_services() {
-  aim_util_game.reset();
   remove_ai_damage_defence();
   attack_hit_world.reset();
   combat_player.reset();

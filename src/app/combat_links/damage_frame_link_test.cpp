@@ -27,6 +27,7 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/interfaces/interface_writer_vehicle.h"
@@ -285,9 +286,11 @@ class ExplosionLink : public entity_test::world_fixture {
     entity_world.install(s);  // the fixture's tear-down resets it
     g_list = &list;
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
+    game_state_record with_list = g_game_state;
+    with_list.world_entities = g_list;
+    world_record_.emplace(with_list);
     game_context_services game = game_context();
     game.camera = []() -> entity_base* { return g_camera; };
     game_.emplace(game_context, game);
@@ -307,6 +310,7 @@ class ExplosionLink : public entity_test::world_fixture {
     camera.reset();
     g_camera = nullptr;
     game_.reset();
+    world_record_.reset();
     world_.reset();
     g_list = nullptr;
     remove_damage_frame_services();
@@ -377,6 +381,7 @@ class ExplosionLink : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> car_images;
   std::vector<vehicle*> cars;
   std::optional<scoped_install<scene_entity_world_services>> world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<game_context_services>> game_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<guard> source;

@@ -17,7 +17,6 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/effects/ise_container.h"
 
 namespace {
@@ -64,7 +63,6 @@ void install_effects_link() {
   s.add_camera_shake = camera_shake_add;
   s.is_camera_shake_active = camera_shake_is_active;
   s.remove_camera_shake = camera_shake_remove;
-  s.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
   s.trail_check_open = trail_check_open;
   s.state_has_float_param = state_has_float_param;
   s.upgrade_level = upgrade_level;

@@ -9,8 +9,6 @@
 
 namespace {
 
-world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
-
 // Bits of the owner's AI core flag word (an owner held as a hostage keeps
 // its object's prompt hidden); none without an AI core.
 bool owner_ai_flag_set(const entity_base* owner, uint32_t flag) {
@@ -22,7 +20,6 @@ bool owner_ai_flag_set(const entity_base* owner, uint32_t flag) {
 
 void install_manip_services() {
   manip_services s = manip();
-  s.world_entities = world_entities;
   s.ai_flag_set = owner_ai_flag_set;
   s.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
   s.collision_pair_note = collision_pair_add;
@@ -33,7 +30,6 @@ void install_manip_services() {
 }
 
 void remove_manip_services() {
-  manip.reset(&manip_services::world_entities);
   manip.reset(&manip_services::ai_flag_set);
   manip.reset(&manip_services::collision_pair_seen);
   manip.reset(&manip_services::collision_pair_note);

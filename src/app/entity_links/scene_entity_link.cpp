@@ -26,10 +26,8 @@ void add_to_pack_group(worldly_pack_slot* slot, entity_base* e) {
   if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
 }
 
-world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
-
 void destroy_entity(entity_base* e) {
-  if (world_entity_list* list = world_entities()) {
+  if (world_entity_list* list = g_game_state.world_entities) {
     world_destroy_entity(list, e);
     return;
   }
@@ -51,7 +49,6 @@ void install_scene_entity_services() {
   scene_entity_world_services world = {};
   world.add_to_pack_group = add_to_pack_group;
   world.destroy_entity = destroy_entity;
-  world.world_entities = world_entities;
   world.set_physical_interface_flag = physical_interface_set_owner_flag;
   // The act the mission manager is in decides which actors load.
   world.current_act = []() -> uint32_t {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/locomotion/walking/ai_avoidance.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/far_away_list.h"
 #include "app/app.h"
 #include "app/entity_links/effects_link.h"
@@ -183,10 +184,6 @@ void install_entity_world_services() {
   entity_world.install(services);
   // A fakir's view tests and its nearness to the game's current camera.
   install_fakir_view_services();
-  // Animation events are held back while a cut scene plays.
-  als_event_services anim_events = {};
-  anim_events.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
-  als_events.install(anim_events);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -206,7 +203,7 @@ constexpr int32_t first_message_box_text = 601;
 // dilation (rate and dilation 1, setting changes nothing).
 void install_natives_clock() {
   natives_clock_services s{};
-  s.dilated_rate = [] { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; };
+  s.dilated_rate = game_time_scale;
   s.global_dilation = [] { return g_world != nullptr ? g_world->clock.dilation : 1.0f; };
   s.set_global_time_dilation = [](float value) {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
@@ -225,7 +222,6 @@ void install_natives_clock() {
   script_controller_gate_services gate{};
   gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
   gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
-  gate.paused_by_dilation = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
   script_controller_gate.install(gate);
   natives_presentation_services presentation{};
   presentation.the_game = []() -> game* { return g_game; };
@@ -371,7 +367,6 @@ void delete_world() {
 void remove_entity_world_services() {
   entity_world.reset();
   fakir_view.reset();
-  als_events.reset();
 }
 
 void create_storage() { starting_game->storage = new game_data(); }
@@ -611,7 +606,7 @@ void game::stream_region_audio() {
   if (table == nullptr) return;
   vector3d point;
   g_world->hero->get_abs_position(point);
-  if (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing() && current_camera != nullptr &&
+  if (g_game_state.cut_scene_playing && current_camera != nullptr &&
       current_camera->world_po != nullptr) {
     const matrix4x4& po = *current_camera->world_po;
     point = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);

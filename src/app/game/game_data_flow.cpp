@@ -10,9 +10,9 @@
 #include "core/services/notification_manager.h"
 #include "core/services/online.h"
 #include "core/services/profile.h"
+#include "entity/model/services/game_state.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
@@ -30,7 +30,7 @@ constexpr int32_t scrapbook_storage_page = 2;
 
 
 bool cut_scene_running() {
-  return (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing()) || toa_cutscene::instance()->is_running();
+  return g_game_state.cut_scene_playing || toa_cutscene::instance()->is_running();
 }
 
 bool achievements_ready() {

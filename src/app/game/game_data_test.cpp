@@ -1310,6 +1310,7 @@ TEST_F(SaveFlow, AStorageDeviceToChooseAgainOpensTheSavePageOfThePauseMenu) {
     IGO3DScrapbook::instance().active = c.already_open;
     g_game->flow_stack = {game_flow_entry{"test", c.flow_state, 1, 0, 0.0f}};
     g_cut_scene_player->playing = c.cut_scene;
+    g_cut_scene_player->publish_playing();
     toa_cutscene::instance()->running = c.toa_cut_scene;
     script.reselect = true;
     data->state = save_state();
@@ -1320,6 +1321,7 @@ TEST_F(SaveFlow, AStorageDeviceToChooseAgainOpensTheSavePageOfThePauseMenu) {
     EXPECT_EQ(IGO3DScrapbook::instance().is_active(), c.opens || c.already_open);
   }
   g_cut_scene_player->playing = false;
+  g_cut_scene_player->publish_playing();
   g_game->flow_stack = flows;
 }
 

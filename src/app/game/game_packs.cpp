@@ -74,11 +74,6 @@ void game_packs_install_services() {
   streaming.remember_level_pack = remember_level_pack_in_save;
   pack_streaming.install(streaming);
   pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
-  // A pack's entities leave the world's list (and its delayed destroys) as
-  // the pack's unload destroys them.
-  pack_entity_services entities = pack_entity();
-  entities.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
-  pack_entity.install(entities);
 }
 
 void game_packs_remove_services() {
@@ -90,7 +85,6 @@ void game_packs_remove_services() {
   pack_streaming.reset(&pack_streaming_services::loading_wait_callback);
   pack_streaming.reset(&pack_streaming_services::remember_level_pack);
   pack_entity_list_world.reset();
-  pack_entity.reset(&pack_entity_services::world_entities);
 }
 
 game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {

@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "entity/searches/entity_query.h"
 #include "hero/cameras/camera.h"
 #include "hero/progression/health_screen_effect.h"
@@ -81,7 +82,7 @@ constexpr float hero_near_margin = 2.0f;
 // The pre-pass lays its depth a little in front of the main scene's.
 constexpr float prepass_near_offset = 0.19f;
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+bool cut_scene_playing() { return g_game_state.cut_scene_playing; }
 
 generic_interface* hero_player_interface() {
   if (g_world == nullptr || g_world->hero == nullptr) return nullptr;
@@ -406,7 +407,6 @@ region* district_at(const vector3d& point) {
   return find_district_for_point(point, nullptr);
 }
 
-entity_base* world_hero() { return g_world != nullptr ? g_world->hero : nullptr; }
 
 }  // namespace
 
@@ -417,13 +417,10 @@ void install_camera_render_services() {
   s.find_district = district_at;
   s.zoom_map_open = ui_zoom_map_is_open;
   camera_render.install(s);
-  // The beams' hero test asks the same world.
-  beam_world.install({world_hero, nullptr, nullptr});
 }
 
 void remove_camera_render_services() {
   camera_render.reset();
-  beam_world.reset();
 }
 
 uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }

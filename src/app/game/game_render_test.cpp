@@ -414,6 +414,7 @@ TEST_F(GameRender, TheNearPlaneFollowsTheHeroOrTheCutScene) {
 TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
   world_in_region(-1.0f);
   g_cut_scene_player->playing = true;
+  g_cut_scene_player->publish_playing();
   g_cut_scene_player->scene_flags = 0;
   g_game->render();
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 2500.0f);
@@ -421,6 +422,7 @@ TEST_F(GameRender, ACutSceneWidensTheDrawDistanceUnlessItKeepsTheNearRange) {
   g_game->render();
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   g_cut_scene_player->playing = false;
+  g_cut_scene_player->publish_playing();
   g_cut_scene_player->scene_flags = 0;
 }
 

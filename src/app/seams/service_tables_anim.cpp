@@ -4,7 +4,6 @@
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/frame/als_frame_services.h"
-#include "anim/als/machine/als_event_raise.h"
 #include "anim/als/machine/als_expression.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/meta/als_meta_anim_services.h"
@@ -28,52 +27,50 @@ constexpr const char* members_0[] = {"asked"};
 constexpr const char* members_1[] = {"ai_params", "target_ai_params", "inode_params", "interface_number", "interface_vector", "interface_text_hash", "upgrade_purchased"};
 constexpr const char* members_2[] = {"locomotion_category"};
 constexpr const char* members_3[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name"};
-constexpr const char* members_4[] = {"cut_scene_playing"};
-constexpr const char* members_5[] = {"set_expression_anim"};
-constexpr const char* members_6[] = {"current_camera_po", "stars_mode"};
-constexpr const char* members_7[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity"};
-constexpr const char* members_8[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
-constexpr const char* members_9[] = {"record_velocity", "segment_hit"};
-constexpr const char* members_10[] = {"values"};
-constexpr const char* members_11[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
-constexpr const char* members_12[] = {"check_line"};
-constexpr const char* members_13[] = {"gather", "list_free"};
-constexpr const char* members_14[] = {"owner", "is_non_crawlable", "sphere_test", "point_inside"};
-constexpr const char* members_15[] = {"bound", "step"};
-constexpr const char* members_16[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_17[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
-constexpr const char* members_18[] = {"player_pole", "ai_pole_handle"};
-constexpr const char* members_19[] = {"holds_current_up_1", "holds_current_up_2"};
-constexpr const char* members_20[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_21[] = {"closest_point"};
-constexpr const char* members_22[] = {"frame_time"};
-constexpr const char* members_23[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_4[] = {"set_expression_anim"};
+constexpr const char* members_5[] = {"current_camera_po", "stars_mode"};
+constexpr const char* members_6[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity"};
+constexpr const char* members_7[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
+constexpr const char* members_8[] = {"record_velocity", "segment_hit"};
+constexpr const char* members_9[] = {"values"};
+constexpr const char* members_10[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
+constexpr const char* members_11[] = {"check_line"};
+constexpr const char* members_12[] = {"gather", "list_free"};
+constexpr const char* members_13[] = {"owner", "is_non_crawlable", "sphere_test", "point_inside"};
+constexpr const char* members_14[] = {"bound", "step"};
+constexpr const char* members_15[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
+constexpr const char* members_16[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
+constexpr const char* members_17[] = {"player_pole", "ai_pole_handle"};
+constexpr const char* members_18[] = {"holds_current_up_1", "holds_current_up_2"};
+constexpr const char* members_19[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
+constexpr const char* members_20[] = {"closest_point"};
+constexpr const char* members_21[] = {"frame_time"};
+constexpr const char* members_22[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
     {"anim", "als::rule_sources", &als::rule_sources, members_1, 7},
     {"anim", "als_ai", &als_ai, members_2, 1},
     {"anim", "als_ai_source", &als_ai_source, members_3, 16},
-    {"anim", "als_events", &als_events, members_4, 1},
-    {"anim", "als_expressions", &als_expressions, members_5, 1},
-    {"anim", "als_game_source", &als_game_source, members_6, 2},
-    {"anim", "als_interface_source", &als_interface_source, members_7, 7},
-    {"anim", "als_owner", &als_owner, members_8, 18},
-    {"anim", "als_physics_source", &als_physics_source, members_9, 2},
-    {"anim", "als_player_source", &als_player_source, members_10, 1},
-    {"anim", "biped_physics_ops", &biped_physics_ops, members_11, 7},
-    {"anim", "combat_collision", &combat_collision, members_12, 1},
-    {"anim", "crawl_collision", &crawl_collision, members_13, 2},
-    {"anim", "crawl_geometry", &crawl_geometry, members_14, 4},
-    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_15, 2},
-    {"anim", "meta_anim", &meta_anim, members_16, 6},
-    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_17, 19},
-    {"anim", "mocomp_poles", &mocomp_poles, members_18, 2},
-    {"anim", "orientation_player", &orientation_player, members_19, 2},
-    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_20, 16},
-    {"anim", "surface_queries", &surface_queries, members_21, 1},
-    {"anim", "sync_alignment_game", &sync_alignment_game, members_22, 1},
-    {"anim", "wall_sprint", &wall_sprint, members_23, 6},
+    {"anim", "als_expressions", &als_expressions, members_4, 1},
+    {"anim", "als_game_source", &als_game_source, members_5, 2},
+    {"anim", "als_interface_source", &als_interface_source, members_6, 7},
+    {"anim", "als_owner", &als_owner, members_7, 18},
+    {"anim", "als_physics_source", &als_physics_source, members_8, 2},
+    {"anim", "als_player_source", &als_player_source, members_9, 1},
+    {"anim", "biped_physics_ops", &biped_physics_ops, members_10, 7},
+    {"anim", "combat_collision", &combat_collision, members_11, 1},
+    {"anim", "crawl_collision", &crawl_collision, members_12, 2},
+    {"anim", "crawl_geometry", &crawl_geometry, members_13, 4},
+    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_14, 2},
+    {"anim", "meta_anim", &meta_anim, members_15, 6},
+    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_16, 19},
+    {"anim", "mocomp_poles", &mocomp_poles, members_17, 2},
+    {"anim", "orientation_player", &orientation_player, members_18, 2},
+    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_19, 16},
+    {"anim", "surface_queries", &surface_queries, members_20, 1},
+    {"anim", "sync_alignment_game", &sync_alignment_game, members_21, 1},
+    {"anim", "wall_sprint", &wall_sprint, members_22, 6},
 };
 
 }  // namespace

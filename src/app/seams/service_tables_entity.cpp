@@ -40,7 +40,7 @@ constexpr const char* members_17[] = {"hero", "camera", "paused", "clock", "fram
 constexpr const char* members_18[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
 constexpr const char* members_19[] = {"create", "destroy", "tip", "face_point"};
 constexpr const char* members_20[] = {"time_factor"};
-constexpr const char* members_21[] = {"add_to_pack_group", "current_act", "destroy_entity", "world_entities", "set_physical_interface_flag"};
+constexpr const char* members_21[] = {"add_to_pack_group", "current_act", "destroy_entity", "set_physical_interface_flag"};
 constexpr const char* members_22[] = {"argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
 constexpr const char* members_23[] = {"setup", "set_mode", "enable_physics", "teardown", "find_model", "model_applied", "mass_changed"};
 constexpr const char* members_24[] = {"trigger_made"};
@@ -67,7 +67,7 @@ constexpr service_table_row rows[] = {
     {"entity", "polytube_render", &polytube_render, members_18, 9},
     {"entity", "polytube_tentacles", &polytube_tentacles, members_19, 4},
     {"entity", "polytube_world", &polytube_world, members_20, 1},
-    {"entity", "scene_entity_world", &scene_entity_world, members_21, 5},
+    {"entity", "scene_entity_world", &scene_entity_world, members_21, 4},
     {"entity", "script_callbacks", &script_callbacks, members_22, 9},
     {"entity", "vehicle_hooks", &vehicle_hooks, members_23, 7},
     {"entity", "water_box_hooks", &water_box_hooks, members_24, 1},

@@ -45,7 +45,7 @@ constexpr const char* members_5[] = {"set_animated_camera", "set_letterbox", "se
 constexpr const char* members_6[] = {"show_move_start", "show_move", "show_combo_end"};
 constexpr const char* members_7[] = {"search"};
 constexpr const char* members_8[] = {"region_ground_height"};
-constexpr const char* members_9[] = {"is_cut_scene_playing", "running_time"};
+constexpr const char* members_9[] = {"running_time"};
 constexpr const char* members_10[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
 constexpr const char* members_11[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event"};
 constexpr const char* members_12[] = {"quest_game_event"};
@@ -81,7 +81,7 @@ constexpr service_table_row rows[] = {
     {"hero", "combo_tracker_hud", &combo_tracker_hud, members_6, 3},
     {"hero", "damageable_search", &damageable_search, members_7, 1},
     {"hero", "ground_probe_world", &ground_probe_world, members_8, 1},
-    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_9, 2},
+    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_9, 1},
     {"hero", "hero_attack_world", &hero_attack_world, members_10, 3},
     {"hero", "hero_block", &hero_block, members_11, 8},
     {"hero", "hero_combat", &hero_combat, members_12, 1},

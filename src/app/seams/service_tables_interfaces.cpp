@@ -38,8 +38,8 @@ constexpr const char* members_5[] = {"exists", "show_game_button", "remove_game_
 constexpr const char* members_6[] = {"alignment_negative", "electrical_swing_objects"};
 constexpr const char* members_7[] = {"create", "destroy", "set_text", "set_position", "set_scale", "set_colour", "show", "hide"};
 constexpr const char* members_8[] = {"create_container", "destroy_container", "kill_all", "stop_all", "spawn", "stop"};
-constexpr const char* members_9[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "cut_scene_playing", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
-constexpr const char* members_10[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "show_glyph", "remove_glyph", "glyph_shown", "set_glyph_position", "set_glyph_alpha", "set_glyph_scale", "hero_may_grab", "ai_flag_set", "world_entities", "ai_note_thrown", "ai_link_released", "collision_pair_seen", "collision_pair_note"};
+constexpr const char* members_9[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
+constexpr const char* members_10[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "show_glyph", "remove_glyph", "glyph_shown", "set_glyph_position", "set_glyph_alpha", "set_glyph_scale", "hero_may_grab", "ai_flag_set", "ai_note_thrown", "ai_link_released", "collision_pair_seen", "collision_pair_note"};
 constexpr const char* members_11[] = {"set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to"};
 constexpr const char* members_12[] = {"ai_core_region_state", "stop_locomotion"};
 constexpr const char* members_13[] = {"create", "destroy", "step"};
@@ -50,10 +50,10 @@ constexpr const char* members_17[] = {"create_controls", "reset_loaded_controls"
 constexpr const char* members_18[] = {"jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "set_control_config", "game_axis_enabled", "axis_control_enabled"};
 constexpr const char* members_19[] = {"global_handler"};
 constexpr const char* members_20[] = {"award_achievement", "quest_game_event", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
-constexpr const char* members_21[] = {"cut_scene_playing", "listener_position", "line_blocked", "terrain_name", "entity_terrain"};
+constexpr const char* members_21[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
 constexpr const char* members_22[] = {"has_ai_core", "swimming_word", "water_level", "keep_at_water_level"};
 constexpr const char* members_23[] = {"find_best_entity_in_list"};
-constexpr const char* members_24[] = {"has_anim_state", "state_float_param", "cut_scene_playing", "world_entities"};
+constexpr const char* members_24[] = {"has_anim_state", "state_float_param"};
 constexpr const char* members_25[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
 constexpr const char* members_26[] = {"hand_to_controls", "sound_stop"};
 constexpr const char* members_27[] = {"frame_advance"};
@@ -70,8 +70,8 @@ constexpr service_table_row rows[] = {
     {"interfaces", "hero_queries", &hero_queries, members_6, 2},
     {"interfaces", "hud_texts", &hud_texts, members_7, 8},
     {"interfaces", "ise_effects", &ise_effects, members_8, 6},
-    {"interfaces", "ise_game", &ise_game, members_9, 9},
-    {"interfaces", "manip", &manip, members_10, 17},
+    {"interfaces", "ise_game", &ise_game, members_9, 8},
+    {"interfaces", "manip", &manip, members_10, 16},
     {"interfaces", "occupant_hooks", &occupant_hooks, members_11, 13},
     {"interfaces", "physical_ai", &physical_ai, members_12, 2},
     {"interfaces", "physical_guidance", &physical_guidance, members_13, 3},
@@ -82,10 +82,10 @@ constexpr service_table_row rows[] = {
     {"interfaces", "player_tunables", &player_tunables, members_18, 8},
     {"interfaces", "player_ui_root", &player_ui_root, members_19, 1},
     {"interfaces", "rewards", &rewards, members_20, 16},
-    {"interfaces", "sound_interface_services", &sound_interface_services, members_21, 5},
+    {"interfaces", "sound_interface_services", &sound_interface_services, members_21, 4},
     {"interfaces", "standing_ai", &standing_ai, members_22, 4},
     {"interfaces", "target_list_searches", &target_list_searches, members_23, 1},
-    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_24, 4},
+    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_24, 2},
     {"interfaces", "variant_world", &variant_world, members_25, 7},
     {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_26, 2},
     {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_27, 1},

@@ -17,7 +17,7 @@ constexpr const char* members_2[] = {"dilated_rate", "global_dilation", "set_glo
 constexpr const char* members_3[] = {"game_camera", "tavik_camera_enabled", "animated_camera_enabled", "time_increment", "clock_held", "play_timer", "option_settings", "stop_vibration"};
 constexpr const char* members_4[] = {"the_game", "debug_camera", "animated_camera", "enable_animated_camera", "animated_camera_inhibit", "set_hero_frozen", "blur_amount", "interface_disabled", "pause_disabled"};
 constexpr const char* members_5[] = {"create_beam", "create_polytube", "create_web_wall", "swap_hero_costume"};
-constexpr const char* members_6[] = {"zoom_map_up", "zoom_map_brought_up", "paused_by_dilation"};
+constexpr const char* members_6[] = {"zoom_map_up", "zoom_map_brought_up"};
 
 constexpr service_table_row rows[] = {
     {"natives", "hero_natives_ui", &hero_natives_ui, members_0, 1},
@@ -26,7 +26,7 @@ constexpr service_table_row rows[] = {
     {"natives", "natives_globals", &natives_globals, members_3, 8},
     {"natives", "natives_presentation", &natives_presentation, members_4, 9},
     {"natives", "natives_world_objects", &natives_world_objects, members_5, 4},
-    {"natives", "script_controller_gate", &script_controller_gate, members_6, 3},
+    {"natives", "script_controller_gate", &script_controller_gate, members_6, 2},
 };
 
 }  // namespace

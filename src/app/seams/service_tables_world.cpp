@@ -32,7 +32,7 @@
 namespace {
 
 constexpr const char* members_0[] = {"add_anchor", "remove_anchor"};
-constexpr const char* members_1[] = {"hero", "line_check", "hero_test"};
+constexpr const char* members_1[] = {"line_check", "hero_test"};
 constexpr const char* members_2[] = {"message_box_add", "zoom_map_refresh_collectibles"};
 constexpr const char* members_3[] = {"add_fog_marker", "remove_fog_marker", "fog_marker_tracker", "set_tracker_waypoint_active", "set_tracker_render_scale", "add_map_point", "set_map_point_state", "remove_map_point", "is_black_screen", "dialog_reset", "dialog_set_option_label", "dialog_show_option", "dialog_set_message", "dialog_set_mode", "dialog_open", "dialog_selection"};
 constexpr const char* members_4[] = {"find_scene_anim", "scene_anim_duration"};
@@ -47,8 +47,8 @@ constexpr const char* members_12[] = {"light_value"};
 constexpr const char* members_13[] = {"in_play", "unpause", "storage_request_pending", "hero_drop_held", "hero_hit_points", "hero_busy", "district_streaming_step", "release_forced_regions", "place_camera", "undo_hero_holds", "reset_world_effects", "clear_animated_camera_inhibit", "end_hero_reflexes"};
 constexpr const char* members_14[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "open_final_screen", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode"};
 constexpr const char* members_15[] = {"remove_lines_of_kind", "add_line"};
-constexpr const char* members_16[] = {"actor_context", "world_entities"};
-constexpr const char* members_17[] = {"camera", "time_scale"};
+constexpr const char* members_16[] = {"actor_context"};
+constexpr const char* members_17[] = {"camera"};
 constexpr const char* members_18[] = {"create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
 constexpr const char* members_19[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "close_conversation_menu", "menu_busy", "refresh_quest_page", "set_game_variable", "victim_matches"};
 constexpr const char* members_20[] = {"add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash"};
@@ -59,11 +59,11 @@ constexpr const char* members_24[] = {"raise_hero_event", "control_down"};
 constexpr const char* members_25[] = {"has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success"};
 constexpr const char* members_26[] = {"gather", "previous_position"};
 constexpr const char* members_27[] = {"hero_rpg", "hero_exists", "show_hud_message"};
-constexpr const char* members_28[] = {"paused", "camera", "hero_axis2", "in_zone", "world_entities", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
+constexpr const char* members_28[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
 
 constexpr service_table_row rows[] = {
     {"world", "anchor_system", &anchor_system, members_0, 2},
-    {"world", "beam_world", &beam_world, members_1, 3},
+    {"world", "beam_world", &beam_world, members_1, 2},
     {"world", "collectible_ui", &collectible_ui, members_2, 2},
     {"world", "cross_spawn_ui", &cross_spawn_ui, members_3, 16},
     {"world", "cut_scene_links", &cut_scene_links, members_4, 2},
@@ -78,8 +78,8 @@ constexpr service_table_row rows[] = {
     {"world", "mission_game", &mission_game, members_13, 13},
     {"world", "mission_ui", &mission_ui, members_14, 21},
     {"world", "objective_display", &objective_display, members_15, 2},
-    {"world", "pack_entity", &pack_entity, members_16, 2},
-    {"world", "ped_frame_world", &ped_frame_world, members_17, 2},
+    {"world", "pack_entity", &pack_entity, members_16, 1},
+    {"world", "ped_frame_world", &ped_frame_world, members_17, 1},
     {"world", "quest_conversation_hooks", &quest_conversation_hooks, members_18, 15},
     {"world", "quest_manager_hooks", &quest_manager_hooks, members_19, 19},
     {"world", "quest_marker_hooks", &quest_marker_hooks, members_20, 19},
@@ -90,7 +90,7 @@ constexpr service_table_row rows[] = {
     {"world", "toa_ui", &toa_ui, members_25, 11},
     {"world", "trigger_characters", &trigger_characters, members_26, 2},
     {"world", "upgrade_store", &upgrade_store, members_27, 3},
-    {"world", "zombie_crowd_world", &zombie_crowd_world, members_28, 8},
+    {"world", "zombie_crowd_world", &zombie_crowd_world, members_28, 7},
 };
 
 }  // namespace

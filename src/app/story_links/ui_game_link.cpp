@@ -93,7 +93,6 @@ unsigned ui_game_respawn_count() { return respawns; }
 
 void install_ui_game_services() {
   ui_game_services s{};
-  s.game_paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
   s.pause = [] {
     if (g_game != nullptr) g_game->pause();
   };

@@ -144,6 +144,10 @@ world::world()
   physical_interface_table_clear();
   collision_arena_create();
   proximity_stacks_create();
+  // Last, as the game makes the world live only once it is built: what the
+  // construction makes finds no world yet.
+  g_game_state.clock = &clock;
+  g_game_state.world_entities = &entity_list;
 }
 
 world::~world() {
@@ -190,6 +194,10 @@ world::~world() {
   clock.owner = nullptr;
   // TODO(script), TODO(world): the script and weapon leftovers; what they
   // hold is not settled, so nothing of them is kept to destroy.
+  // Last, so that what runs above still finds the clock and the list; a
+  // world made meanwhile keeps its own.
+  if (g_game_state.clock == &clock) g_game_state.clock = nullptr;
+  if (g_game_state.world_entities == &entity_list) g_game_state.world_entities = nullptr;
 }
 
 entity* world::get_hero_or_default_camera() const {

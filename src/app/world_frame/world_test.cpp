@@ -12,6 +12,7 @@
 #include "app/game/game_test_support.h"
 #include "app/world_frame/region_test_support.h"
 #include "app/world_frame/world_hero.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
@@ -30,6 +31,7 @@ class World : public game_test::app_fixture {
   void TearDown() override {
     sound_cut_scene_playing = false;
     g_cut_scene_player->playing = false;
+    g_cut_scene_player->publish_playing();
     g_cut_scene_player->clock_usable = false;
     app_fixture::TearDown();
   }
@@ -115,6 +117,7 @@ TEST_F(World, ACutSceneClockDrivesTheAnimations) {
   w->advance_scene_anims(1.0f);
   sound_cut_scene_playing = true;
   g_cut_scene_player->playing = true;
+  g_cut_scene_player->publish_playing();
   g_cut_scene_player->clock_usable = true;
   g_cut_scene_player->clock_seconds = 2.5f;
   w->advance_scene_anims(0.05f);
@@ -354,6 +357,39 @@ TEST_F(World, TheClockHasItsOwnTimeSourceAndCopiesTheGamesPause) {
   EXPECT_EQ(w->clock.paused, 1);
   EXPECT_EQ(w->clock.frame_count, 2u);
   g_game->unpause();
+}
+
+// The game state record holds the live world's clock and entity list: the
+// game's questions and the time scale are answered from them, a second world
+// made and destroyed meanwhile leaves them alone, and the world that holds
+// them takes them back when it goes.
+TEST_F(World, TheRecordHoldsTheLiveWorldsClockAndEntityListUntilItsDestructionEnds) {
+  EXPECT_EQ(g_game_state.clock, &w->clock);
+  EXPECT_EQ(g_game_state.world_entities, &w->entity_list);
+  EXPECT_EQ(game_context().clock(), &w->clock);
+  world_clock_advance(&w->clock, 0.1f);
+  EXPECT_EQ(game_context().frame(), w->clock.frame_count);
+  w->clock.dilation = 0.5f;
+  EXPECT_FLOAT_EQ(game_time_scale(), w->clock.global_time_scale());
+  EXPECT_FLOAT_EQ(world_game_time(), w->clock.game_time);
+  w->clock.dilation = 1.0f;
+
+  world* other = new world();
+  EXPECT_EQ(g_game_state.clock, &other->clock) << "a world made takes the record";
+  g_game_state.clock = &w->clock;
+  g_game_state.world_entities = &w->entity_list;
+  delete other;
+  EXPECT_EQ(g_game_state.clock, &w->clock) << "another world's end leaves the live world's clock";
+  EXPECT_EQ(g_game_state.world_entities, &w->entity_list);
+
+  delete new world();
+  EXPECT_EQ(g_game_state.clock, nullptr) << "the world that held the record clears it";
+  EXPECT_EQ(g_game_state.world_entities, nullptr);
+  EXPECT_EQ(game_context().clock(), nullptr);
+  EXPECT_FLOAT_EQ(game_time_scale(), 1.0f);
+  EXPECT_FLOAT_EQ(world_game_time(), 0.0f);
+  g_game_state.clock = &w->clock;
+  g_game_state.world_entities = &w->entity_list;
 }
 
 }  // namespace

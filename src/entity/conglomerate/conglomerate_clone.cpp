@@ -10,6 +10,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
+#include "entity/model/services/game_state.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::atomic<uint32_t> g_meshes_readied{0};
 void destroy_source(uint32_t handle) {
   entity_base* source = entity_base_from_handle(handle);
   if (source == nullptr) return;
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   if (list != nullptr)
     world_destroy_entity(list, source);
   else
@@ -44,7 +45,7 @@ void destroy_source(uint32_t handle) {
 // The source made once per record: the template's conglomerate, hidden, in
 // no region, out of the world lists; its drawable members noted.
 void make_source(clone_record& r) {
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   uint32_t id;
   make_unique_entity_id(&id, "conglomerate_clone");
   matrix4x4 identity;

@@ -11,6 +11,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 
@@ -58,10 +59,11 @@ class ConglomerateClone : public entity_test::world_fixture {
     };
     world_.emplace(entity_world, s);
     scene_entity_world_services w = {};
-    w.world_entities = [] { return g_world_list; };
     scene_world_.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_world_list});
   }
   void TearDown() override {
+    world_record_.reset();
     scene_world_.reset();
     world_.reset();
     world_fixture::TearDown();
@@ -89,6 +91,7 @@ class ConglomerateClone : public entity_test::world_fixture {
   world_entity_list list_;
   std::optional<scoped_install<entity_world_services>> world_;
   std::optional<scoped_install<scene_entity_world_services>> scene_world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(ConglomerateClone, TheFirstCloneMakesItsSourceHiddenAndOutOfTheWorldAndTheLastTakesItAway) {

@@ -112,9 +112,6 @@ struct scene_entity_world_services {
   uint32_t (*current_act)();
   // Destroys an entity through the world (world_destroy_entity).
   void (*destroy_entity)(entity_base* e);
-  // The game world's entity list, where clones make their sources (null:
-  // no world, no source).
-  world_entity_list* (*world_entities)();
   // Sets or clears bits of the entity's physical interface flags (0x800000:
   // automatic prop physics asked for); nothing without an interface.
   void (*set_physical_interface_flag)(entity_base* e, uint32_t mask, bool on);

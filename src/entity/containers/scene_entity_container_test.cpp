@@ -15,6 +15,7 @@
 #include "entity/conglomerate/conglomerate_clone.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/actor_kind_image_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
@@ -298,9 +299,7 @@ TEST_F(SceneEntityContainer, ActorsConglomeratesClonesDoorsAndWaterBoxesComeAliv
     return true;
   };
   scoped_install<entity_world_services> with_template(entity_world, services);
-  scene_entity_world_services scene = scene_entity_world();
-  scene.world_entities = [] { return g_world_list; };
-  scoped_install<scene_entity_world_services> with_world(scene_entity_world, scene);
+  scoped_game_state with_world({.world_entities = g_world_list});
 
   scene_entity_container_contents c;
   entity_image_contents guard = named("guard", 1);

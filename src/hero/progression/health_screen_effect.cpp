@@ -5,6 +5,7 @@
 #include "core/base/stub_log.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/damage/damage_interface.h"
 #include "render/postprocess/requests/post_process_mixer.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 constexpr health_screen_effect_services game_defaults = [] {
   health_screen_effect_services s = answering_nothing<health_screen_effect_services>();
-  s.is_cut_scene_playing = [] {
-    frame_trace("cut_scene_player::is_playing");
-    return false;
-  };
   s.running_time = [] {
     frame_trace("game_running_time");
     return 0.0f;
@@ -85,8 +82,7 @@ void health_screen_effect::update(entity_base* e, float dt) {
 }
 
 void health_screen_effect::apply() {
-  const health_screen_effect_services& game = health_screen_effect_game();
-  const float value = game_context().paused() || game.is_cut_scene_playing() ? 0.0f : intensity;
+  const float value = game_context().paused() || g_game_state.cut_scene_playing ? 0.0f : intensity;
   requests[strength_request_a].set(value);
   requests[strength_request_b].set(value);
 }

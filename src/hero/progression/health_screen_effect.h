@@ -19,7 +19,6 @@
 class entity_base;
 
 struct health_screen_effect_services {
-  bool (*is_cut_scene_playing)();
   // The game's running time in seconds: it drives the pulse.
   float (*running_time)();
 };

@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/progression/health_screen_effect.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +24,20 @@ constexpr float pi = 3.14159265f;
 
 struct game_state {
   bool paused = false;
-  bool cut_scene = false;
   float time = 0.0f;
 };
-game_state* g_game_state = nullptr;
+game_state* g_watched = nullptr;
 
 health_screen_effect_services watched_game() {
   health_screen_effect_services s{};
-  s.is_cut_scene_playing = [] { return g_game_state->cut_scene; };
-  s.running_time = [] { return g_game_state->time; };
+  s.running_time = [] { return g_watched->time; };
   return s;
 }
 
 // The game context's pause is the watched game's.
 game_context_services watched_context() {
   game_context_services s = game_context();
-  s.paused = [] { return g_game_state->paused; };
+  s.paused = [] { return g_watched->paused; };
   return s;
 }
 
@@ -57,14 +56,14 @@ class HealthScreenEffect : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    g_game_state = &state;
+    g_watched = &state;
     owner = new hero_test::test_owner();
     damage = create_damage_interface_on_demand(owner);
     ASSERT_NE(damage, nullptr);
   }
   void TearDown() override {
     delete owner;
-    g_game_state = nullptr;
+    g_watched = nullptr;
     world_fixture::TearDown();
   }
   void set_health(int32_t h, int32_t m, int32_t max) {
@@ -74,6 +73,7 @@ class HealthScreenEffect : public entity_test::world_fixture {
   }
 
   game_state state;
+  scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
   scoped_install<health_screen_effect_services> game{health_screen_effect_game, watched_game()};
@@ -210,10 +210,10 @@ TEST_F(HealthScreenEffect, ApplyDrivesTwoChannelsAndPauseOrACutSceneReleasesThem
     state.paused = false;
     fx.apply();
     EXPECT_NE(slot_of(fx.requests[4]), nullptr);
-    state.cut_scene = true;
+    g_game_state.cut_scene_playing = true;
     fx.apply();
     EXPECT_EQ(mixer.parameters[39].active, active_39);
-    state.cut_scene = false;
+    g_game_state.cut_scene_playing = false;
     fx.apply();
     EXPECT_EQ(mixer.parameters[39].active, active_39 + 1);
   }
@@ -249,12 +249,12 @@ class HeroHealthFrame : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_kit_bind_classes();
     reset_hero_globals();
-    g_game_state = &state;
+    g_watched = &state;
   }
   void TearDown() override {
     hero.reset();
     health_screen_effect::get().reset();
-    g_game_state = nullptr;
+    g_watched = nullptr;
     reset_hero_globals();
     world_fixture::TearDown();
   }

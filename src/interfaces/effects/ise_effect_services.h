@@ -43,7 +43,6 @@ struct ise_game_services {
   uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
   bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
   void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
-  bool (*cut_scene_playing)();
   // The trail check is open for the actor: its animation logic system's
   // layer 0 entered a new state this frame, or the system's first flag
   // byte is set.

@@ -1,4 +1,5 @@
 #include "interfaces/effects/ise_interface.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/variant/variant_mash_classes.h"
 
 #include <algorithm>
@@ -254,7 +255,7 @@ void ise_interface::stop_all_trails() {
 void ise_interface::update_trails() {
   if (owner != nullptr && owner->is_actor()) {
     auto* a = static_cast<actor*>(owner);
-    if (ise_game().trail_check_open(a) && !ise_game().cut_scene_playing()) {
+    if (ise_game().trail_check_open(a) && !g_game_state.cut_scene_playing) {
       for (uint32_t k = 0; k < trail_count; ++k)
         if (trail_ids[k] != 0 && !trail_keep[k] && !ise_game().state_has_float_param(a, trail_names[k]))
           stop_trail(k);

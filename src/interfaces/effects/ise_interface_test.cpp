@@ -12,6 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -40,7 +41,7 @@ std::vector<std::unique_ptr<test_container>> g_containers;
 
 // What the game answers.
 bool g_has_state = false;
-bool g_cut_scene = false;
+bool& g_cut_scene = g_game_state.cut_scene_playing;  // put back by the fixture's scope
 std::set<uint32_t> g_state_params;
 int32_t g_level = 0;
 bool g_black = false;
@@ -88,7 +89,6 @@ ise_game_services fake_game() {
     g_shakes.push_back(p);
     return 77u;
   };
-  s.cut_scene_playing = [] { return g_cut_scene; };
   s.trail_check_open = [](actor*) { return g_has_state; };
   s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
   s.upgrade_level = [](entity_base*) { return g_level; };
@@ -159,6 +159,7 @@ class IseInterface : public entity_test::world_fixture {
   }
   std::optional<scoped_install<ise_effect_services>> effects_;
   std::optional<scoped_install<ise_game_services>> game_;
+  scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   std::optional<scoped_install<game_context_services>> context_;
 };
 

@@ -13,6 +13,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/manip/manip_internal.h"
 #include "interfaces/physical/physical_interface.h"
@@ -92,7 +93,8 @@ sound_interface* sound_of(entity_base* e) {
 // A spawn of the pick-up in the owner's place: created at its transform,
 // opaque and shown.
 entity_base* spawn_in_place(entity_base* o, uint32_t name, const char* prefix) {
-  world_entity_list* list = manip().world_entities();
+  // The pick-up's spawns are made in the world's list; none without a world.
+  world_entity_list* list = g_game_state.world_entities;
   if (list == nullptr || o == nullptr || o->world_po == nullptr) return nullptr;
   uint32_t id = 0;
   make_unique_entity_id(&id, prefix);
@@ -107,7 +109,7 @@ entity_base* spawn_in_place(entity_base* o, uint32_t name, const char* prefix) {
 void remove_spawn(uint32_t& handle) {
   entity_base* e = entity_base_from_handle(handle);
   if (e != nullptr) {
-    if (world_entity_list* list = manip().world_entities()) world_destroy_entity(list, e);
+    if (world_entity_list* list = g_game_state.world_entities) world_destroy_entity(list, e);
   }
   handle = 0;
 }

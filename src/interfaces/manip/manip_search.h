@@ -100,9 +100,6 @@ struct manip_services {
   // 15 (beyond 2.5 it shows only then); 0 without a hero or his interface.
   uint32_t (*hero_may_grab)();
   bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
-  // TODO(world): the game world's entity list, where the pick-up's spawns
-  // are made and removed (null: none are made).
-  world_entity_list* (*world_entities)();
   // The AI's list of thrown objects gets the owner's handle (the AI answers).
   void (*ai_note_thrown)(uint32_t handle);
   // The owner's AI link hears that its object left the sets (the carry module

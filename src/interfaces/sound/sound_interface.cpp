@@ -19,6 +19,7 @@
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/script_manager.h"
@@ -196,7 +197,7 @@ void sound_interface::get_emitter_position(vector3d& position, vector3d& orienta
   if (owner->world_po != nullptr)
     orientation = vector3d{owner->world_po->m[2][0], owner->world_po->m[2][1], owner->world_po->m[2][2]};
   entity_base* from = owner;
-  if (sound_interface_services().cut_scene_playing()) {
+  if (g_game_state.cut_scene_playing) {
     entity_base* stand_in = nullptr;
     if (owner->is_a(conglomerate::mash_class_hash)) {
       auto* body = static_cast<conglomerate*>(owner);
@@ -454,7 +455,7 @@ namespace {
 // the step, and a lock of its own stands in.
 recursive_lock& moved_entities_lock() {
   static recursive_lock no_world_lock{};
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   return list != nullptr ? list->lock : no_world_lock;
 }
 

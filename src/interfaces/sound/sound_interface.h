@@ -24,8 +24,6 @@
 
 // What the sound interface asks of the areas above it.
 struct sound_interface_services_t {
-  // cut_scene_player::is_playing (the app installs it).
-  bool (*cut_scene_playing)();
   // The frame's listener: false when there is none (the interfaces are then
   // placed but their obstruction is left alone). Default: the sound layer's
   // listener, as this frame placed it.

@@ -13,6 +13,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/packs/resource_context.h"
@@ -74,7 +75,7 @@ bool owner_visible_now(const entity_base* owner) {
 // plays.
 bool state_drives(entity_base* owner) {
   return owner != nullptr && tentacle_interface_hooks().has_anim_state(owner) &&
-         !tentacle_interface_hooks().cut_scene_playing();
+         !g_game_state.cut_scene_playing;
 }
 
 void apply_pointed_ends(polytube_strand& s, const tentacle_interface::tentacle_info& info) {
@@ -87,7 +88,7 @@ void apply_pointed_ends(polytube_strand& s, const tentacle_interface::tentacle_i
 // (tools, tests) it is freed here.
 void destroy_tube(polytube* p) {
   if (p == nullptr) return;
-  if (world_entity_list* list = tentacle_interface_hooks().world_entities())
+  if (world_entity_list* list = g_game_state.world_entities)
     world_destroy_entity(list, p);
   else
     delete p;
@@ -267,7 +268,7 @@ entity_base* tentacle_interface::set_owner(entity_base* e) {
   effect_ids.reserve(n);
   if (tentacle_count_at_start == 0) tentacle_count_at_start = n;
   conglomerate* body = e->is_conglomerate() ? static_cast<conglomerate*>(e) : nullptr;
-  world_entity_list* world = tentacle_interface_hooks().world_entities();
+  world_entity_list* world = g_game_state.world_entities;
 
   for (uint32_t i = 0; i < n; ++i) {
     tentacle_info* info = tentacles[i];

@@ -33,8 +33,6 @@ struct tentacle_interface_services {
   // A float parameter of that state by name hash: its value and the second
   // value the lookup gives; false when the state has no such parameter.
   bool (*state_float_param)(entity_base* owner, uint32_t name_hash, float* value, float* second);
-  bool (*cut_scene_playing)();
-  world_entity_list* (*world_entities)();
 };
 extern service_table<tentacle_interface_services> tentacle_interface_hooks;
 

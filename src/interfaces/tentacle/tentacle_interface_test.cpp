@@ -16,6 +16,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/services/entity_effect_services.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
@@ -408,9 +409,7 @@ TEST_F(TentacleInterface, AnimationStateGatesAndBlends) {
   EXPECT_FLOAT_EQ(first_info->target_pct, 80.0f);
 
   // A cut scene leaves the state alone.
-  tentacle_interface_services hooks = tentacle_interface_hooks();
-  hooks.cut_scene_playing = [] { return true; };
-  scoped_install<tentacle_interface_services> cut(tentacle_interface_hooks, hooks);
+  scoped_game_state cut({.cut_scene_playing = true});
   ifc_->info(1)->target_pct = 5.0f;
   ifc_->gate_by_state();
   EXPECT_FLOAT_EQ(ifc_->info(1)->target_pct, 5.0f);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "entity/kinds/vehicle.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
@@ -167,7 +168,7 @@ entity_base* spawn_entity_of_type(uint32_t id, const char* type_name, bool prere
   {
     std::optional<resource_context_scope> context;
     if (worldly_pack_slot* slot = hero_template_slot(type_name)) context.emplace(slot);
-    made = world_create_entity_with_id(scene_entity_world().world_entities(), compute_string_hash(type_name), &id, 1);
+    made = world_create_entity_with_id(g_game_state.world_entities, compute_string_hash(type_name), &id, 1);
   }
   if (made == nullptr) {
     entity_id_registry_remove(&id);

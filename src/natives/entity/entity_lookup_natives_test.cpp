@@ -12,6 +12,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "natives/native_call_test_support.h"
@@ -97,9 +98,9 @@ class EntityCreationNatives : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_templates->list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(&g_templates->list, e); };
     world_.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_templates->list});
     instance_ = static_cast<script_instance*>(script_instance_pool.take());
     ASSERT_NE(instance_, nullptr);
     instance_->construct(0x51, 0, 0);
@@ -112,6 +113,7 @@ class EntityCreationNatives : public entity_test::world_fixture {
       script_instance_pool.give_back(instance_);
     }
     while (!store_.list.entities.empty()) world_destroy_entity(&store_.list, store_.list.entities.back());
+    world_record_.reset();
     world_.reset();
     g_templates = nullptr;
     world_fixture::TearDown();
@@ -141,6 +143,7 @@ class EntityCreationNatives : public entity_test::world_fixture {
 
   template_world store_;
   std::optional<scoped_install<scene_entity_world_services>> world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   script_instance* instance_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "entity/model/services/game_state.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
 #include "script/vm/instances/script_ref_table.h"
@@ -85,7 +86,7 @@ class slf__is_cut_scene_playing__t final : public script_library_function {
  public:
   explicit slf__is_cut_scene_playing__t(script_library_class* owner) : script_library_function(owner) {}
   bool body(script_stack* stack) override {
-    script_native_push_bool(stack, g_cut_scene_player != nullptr && g_cut_scene_player->is_playing());
+    script_native_push_bool(stack, g_game_state.cut_scene_playing);
     return true;
   }
 };

@@ -1,6 +1,7 @@
 // The stored entity script functions: what they queue with the manager, and
 // that nothing happens without one.
 
+#include "entity/model/services/game_state.h"
 #include "natives/missions/stored_entity_natives.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,8 @@ class StoredEntityScript : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_keeper->list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_keeper->list});
     g_stored_entity_manager = new stored_entity_manager();
 
     destroy_script_library();
@@ -127,6 +128,7 @@ class StoredEntityScript : public entity_test::world_fixture {
     delete g_stored_entity_manager;
     g_stored_entity_manager = nullptr;
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_keeper = nullptr;
     world_fixture::TearDown();
@@ -148,6 +150,7 @@ class StoredEntityScript : public entity_test::world_fixture {
 
   keeper_world store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::unique_ptr<script_machine> machine;
   script_executable* executable = nullptr;
   script_instance* keeper = nullptr;

@@ -1,5 +1,7 @@
 #include "render/city/world_clock.h"
 
+#include "entity/model/services/game_state.h"
+
 namespace {
 
 // The kind of value and the value the slow-down request starts with.
@@ -61,3 +63,6 @@ void world_clock_reset_dilation(world_clock* clock) {
   // byte of its manager) is not known, so the clock's copy is cleared.
   clock->sound_slowdown = 0.0f;
 }
+
+float game_time_scale() { return g_game_state.clock != nullptr ? g_game_state.clock->global_time_scale() : 1.0f; }
+float world_game_time() { return g_game_state.clock != nullptr ? g_game_state.clock->game_time : 0.0f; }

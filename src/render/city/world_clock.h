@@ -61,3 +61,9 @@ struct world_clock {
 
 // The dilation back to 1 and the sound layer's slow-down cleared.
 void world_clock_reset_dilation(world_clock* clock);
+
+// The game's time scale now: the world clock's (the game state record's), 1
+// without a world.
+float game_time_scale();
+// The world clock's game time in seconds; 0 without a world.
+float world_game_time();

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include <memory>
+#include <optional>
 
 #include "audio/sound_banks.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/uip3dw_writer.h"
@@ -217,9 +219,9 @@ class LegalScreenModel : public ::testing::Test {
     };
     entity_world.install(s);
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_legal_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_legal_list, e); };
     scene_entity_world.install(w);
+    world_record_.emplace(game_state_record{.world_entities = g_legal_list});
     resource_handler_table_reset();
     register_widget_record_handlers();
     uip3dw_record legal;
@@ -234,6 +236,7 @@ class LegalScreenModel : public ::testing::Test {
     pack->unload_in_steps();
     pack.reset();
     resource_handler_table_reset();
+    world_record_.reset();
     scene_entity_world.reset();
     entity_world.reset();
     g_legal_model.reset();
@@ -245,6 +248,7 @@ class LegalScreenModel : public ::testing::Test {
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
   world_entity_list list;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(LegalScreenModel, BindingFindsTheTitlesAndGermanShowsTheEnglishOne) {

@@ -6,12 +6,14 @@
 // script-data and a player interface whose targets the test sets, the meter
 // manager with meters of types 0, 1 and 2, and the upgrade store's tiers.
 
+#include "entity/model/services/game_state.h"
 #include "ui/hud/meters/health_ring.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,9 +122,9 @@ class hud_fixture : public ::testing::Test {
     };
     entity_world.install(s);
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_models; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_models, e); };
     scene_entity_world.install(w);
+    world_record_.emplace(game_state_record{.world_entities = g_models});
 
     resource_handler_table_reset();
     register_widget_record_handlers();
@@ -167,6 +169,7 @@ class hud_fixture : public ::testing::Test {
     if (pack) pack->unload_in_steps();
     pack.reset();
     resource_handler_table_reset();
+    world_record_.reset();
     scene_entity_world.reset();
     entity_world.reset();
     templates.clear();
@@ -266,6 +269,7 @@ class hud_fixture : public ::testing::Test {
   pack_writer writer;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 
   meter_manager meters;
   meter_manager* previous_meters = nullptr;

@@ -6,6 +6,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -26,7 +27,7 @@ void IGO3DPoiWidget::Init() {
 void IGO3DPoiWidget::Draw() {
   if (!IsVisible() || fade_shown == 0 || unplaced != 0) return;
   // A time dilation pauses the game but leaves the icons on screen.
-  if (game_context().paused() && !ui_game_links().game_paused_by_dilation()) return;
+  if (game_context().paused() && !g_game_state.paused_by_dilation) return;
   IGO3DWidget::Draw();
 }
 

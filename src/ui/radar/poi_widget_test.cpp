@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/radar/poi_widget.h"
 
 #include <gtest/gtest.h>
@@ -151,10 +152,8 @@ TEST_F(PoiWidget, a_pause_hides_it_unless_the_pause_is_a_time_dilations) {
   auto meshes = give_meshes(w, "ui_hud_poi");
   w.SetVisible(true);
   w.SetPosition(320.0f, 240.0f, 0.5f);
-  static bool dilation = false;
-  ui_game_services paused = ui_game_links();
-  paused.game_paused_by_dilation = [] { return dilation; };
-  scoped_install<ui_game_services> pause(ui_game_links, paused);
+  scoped_game_state record(g_game_state);
+  bool& dilation = g_game_state.paused_by_dilation;
   game_context_services context = game_context();
   context.paused = [] { return true; };
   scoped_install<game_context_services> paused_game(game_context, context);

@@ -485,8 +485,19 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
       {"loading screen", [](UIFrontEnd* r) { r->loading_screen->SetVisible(true); }, false},
       {"hero dead", [](UIFrontEnd*) { fake_game::now().dead = true; }, false},
       {"dialog open", [](UIFrontEnd* r) { r->objectives_dialog->SetVisible(true); }, false},
-      {"cut scene with toa", [](UIFrontEnd*) { g_cut_scene_player->playing = true; toa_cutscene::instance()->running = 1; }, false},
-      {"cut scene alone", [](UIFrontEnd*) { g_cut_scene_player->playing = true; }, true},
+      {"cut scene with toa",
+       [](UIFrontEnd*) {
+         g_cut_scene_player->playing = true;
+         g_cut_scene_player->publish_playing();
+         toa_cutscene::instance()->running = 1;
+       },
+       false},
+      {"cut scene alone",
+       [](UIFrontEnd*) {
+         g_cut_scene_player->playing = true;
+         g_cut_scene_player->publish_playing();
+       },
+       true},
       {"animated camera", [](UIFrontEnd*) { fake_game::now().animated_camera = true; }, false},
       {"combat block", [](UIFrontEnd*) { fake_game::now().combat_block = true; }, false},
       {"conversation", [](UIFrontEnd* r) { r->conversation_menu->active = 1; }, false},
@@ -508,6 +519,7 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
   for (const row& r : rows) {
     fake_game::now() = fake_game();
     player.playing = false;
+    player.publish_playing();
     toa_cutscene::instance()->running = 0;
     root->scrapbook->Close();
     root->zoom_map->open = root->zoom_map->in_transition = 0;

@@ -8,6 +8,7 @@
 #include "entity/model/entity_names.h"
 #include "audio/game_sound.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 #include "ui/front_end.h"
@@ -44,7 +45,6 @@
 #include "ui/widgets/scene/camera_widget.h"
 #include "ui/widgets/script_widget.h"
 #include "ui/widgets/widget_records.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"
@@ -62,7 +62,7 @@ input_device* current_device() {
   return d != nullptr ? d : g_input_mgr->get_device(input_mgr::keyboard_device);
 }
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+bool cut_scene_playing() { return g_game_state.cut_scene_playing; }
 bool toa_cutscene_running() {
   static const toa_cutscene* const runner = toa_cutscene::instance();
   return runner->is_running();

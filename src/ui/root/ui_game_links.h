@@ -12,10 +12,6 @@
 class entity_base;
 
 struct ui_game_services {
-  // The game's second pause flag (the first is the game context's): the
-  // pause is the time dilation's, under which point-of-interest icons still
-  // draw.
-  bool (*game_paused_by_dilation)();
   void (*pause)();    // game::pause (only called while not paused)
   void (*unpause)();  // game::unpause (only called while paused)
   // game::set_hero_frozen: one counted freeze request or release.

@@ -10,13 +10,14 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "ui/root/fe_manager.h"
 #include "ui/text/ui_fonts.h"
 
 void IGO3DFont::Init(int index) {
   const char* name = ui_font_name(index);
   if (name == nullptr || name[0] == '\0') return;
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, compute_string_hash(name), 0) : nullptr;
   if (e == nullptr) return;
   entity = e->handle;

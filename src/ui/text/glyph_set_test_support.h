@@ -4,12 +4,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 
 namespace ui_text_test {
@@ -30,11 +32,12 @@ class glyph_world {
     };
     entity_world.install(s);
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return &current()->list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(&current()->list, e); };
     scene_entity_world.install(w);
+    world_record_.emplace(game_state_record{.world_entities = &list});
   }
   ~glyph_world() {
+    world_record_.reset();
     scene_entity_world.reset();
     entity_world.reset();
     // The world's last step still reads the entities cloned from the
@@ -58,6 +61,7 @@ class glyph_world {
     return world;
   }
   std::map<uint32_t, std::unique_ptr<fixture_buffer>> templates;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 }  // namespace ui_text_test

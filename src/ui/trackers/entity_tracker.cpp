@@ -16,6 +16,7 @@
 #include "entity/model/measures/distance_clip_range.h"
 #include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/base/team_numbers.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -69,7 +70,7 @@ uint32_t packed(const color32& c) {
 // An entity made by the UI in the game world: hidden until its owner shows
 // it. Null without a world or a template of that name.
 entity_base* make_world_entity(const char* name, uint32_t creation_flags) {
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, compute_string_hash(name), creation_flags) : nullptr;
   return e;
 }

@@ -17,6 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "hero/progression/meter_manager.h"
 #include "entity/model/entity_base.h"
 #include "render/entity_draw/mesh_instance_params.h"
@@ -787,7 +788,7 @@ bool IGO3DWidget::AttachWidgetToMarker(IGO3DWidget* child, uint32_t member_name_
 
 void* IGO3DWidget::LoadModel(uint32_t model_name_hash) {
   destroy_model();
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, model_name_hash, 0) : nullptr;
   if (e == nullptr) return nullptr;
   model = e->handle;

@@ -274,6 +274,7 @@ bool summon_pack_still_resident() {
 void stop_cut_scene_player() {
   if (g_cut_scene_player == nullptr) return;
   g_cut_scene_player->playing = false;
+  g_cut_scene_player->publish_playing();
   g_cut_scene_player->stop(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ void park(entity_base* e) {
   if (e->is_actor()) static_cast<entity*>(e)->suspend(0);
 }
 
-world_entity_list* world_entities() {
-  return scene_entity_world().world_entities != nullptr ? scene_entity_world().world_entities() : nullptr;
-}
+world_entity_list* world_entities() { return g_game_state.world_entities; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // and suspended when actors, handed out in blocks that grow, taken back and
 // parked again, creations that fail skipped, and the clear that destroys.
 
+#include "entity/model/services/game_state.h"
 #include "world/missions/parked_entity_pool.h"
 
 #include <gtest/gtest.h>
@@ -90,12 +91,13 @@ class ParkedEntityPool : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_pool->list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_pool->list});
   }
   void TearDown() override {
     pool.clear();
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_pool = nullptr;
     world_fixture::TearDown();
@@ -107,6 +109,7 @@ class ParkedEntityPool : public entity_test::world_fixture {
 
   pool_world store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   parked_entity_pool pool;
 };
 

@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
@@ -29,7 +30,6 @@ namespace {
 beam* visible_head = nullptr;
 beam* hidden_head = nullptr;
 
-entity_base* no_hero() { return nullptr; }
 
 bool real_line_check(const vector3d& s, const vector3d& e, const local_collision::entfilter_base* entity_filter,
                      const local_collision::static_colgeom_filter_base* static_filter, vector3d& point,
@@ -47,7 +47,7 @@ bool real_hero_test(const vector3d& s, const vector3d& e, entity_base* hero, vec
   return colgeom_segment_test(s, e, hero, transform, point, normal);
 }
 
-constexpr beam_hooks beam_defaults = {no_hero, real_line_check, real_hero_test};
+constexpr beam_hooks beam_defaults = {real_line_check, real_hero_test};
 
 vector3d along(const vector3d& s, const vector3d& z, float d) {
   return vector3d(s.x + z.x * d, s.y + z.y * d, s.z + z.z * d);
@@ -240,7 +240,7 @@ void beam::frame_advance(float dt) {
     beam_flags |= flag_evaluated;
   }
 
-  entity_base* hero = visible_length > 0.01f ? beam_world().hero() : nullptr;
+  entity_base* hero = visible_length > 0.01f ? g_game_state.hero : nullptr;
   if (hero != nullptr) {
     if (beam_world().hero_test(S, E, hero, impact_point, impact_normal)) {
       if (!(beam_flags & flag_no_clip_at_hero)) E = end_point = impact_point;

@@ -28,9 +28,6 @@ class static_colgeom_filter_base;
 // What a beam asks of the world each frame. The defaults run the line
 // checks and the hero's segment test for real; the game installs its hero.
 struct beam_hooks {
-  // The hero, or null when the game has none (the app installs the
-  // world's).
-  entity_base* (*hero)();
   // A line check from s to e; true on a hit, with its point and normal.
   bool (*line_check)(const vector3d& s, const vector3d& e, const local_collision::entfilter_base* entity_filter,
                      const local_collision::static_colgeom_filter_base* static_filter, vector3d& point,

@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/objects/beam.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,6 @@ struct stand_in {
   float blocker = -1.0f;
   bool hero_hit = false;
   vector3d hero_point{0, 0, 0};
-  entity_base* hero = nullptr;
 };
 stand_in g_world;
 std::vector<std::string> g_events;
@@ -73,6 +73,7 @@ void log_event(event* e, uint32_t, uint32_t) {
 
 class Beam : public ::testing::Test {
  protected:
+  scoped_game_state record_{g_game_state};
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
@@ -82,10 +83,10 @@ class Beam : public ::testing::Test {
     beam_hooks h = beam_world();
     h.line_check = stand_in_line;
     h.hero_test = stand_in_hero;
-    h.hero = [] { return g_world.hero; };
     beam_world.install(h);
   }
   void TearDown() override {
+    g_game_state.hero = nullptr;  // the tests' hero goes with them
     beam_world.reset();
     moved_entity_list_process();
     event_registry_shutdown();
@@ -164,7 +165,7 @@ TEST_F(Beam, TouchingTheWorldAndTheHeroRaisesOneEventPerChange) {
   place(b);
   listen(b);
   entity hero(string_hash("hero"), 0);
-  g_world.hero = &hero;
+  g_game_state.hero = &hero;
   g_world.hero_point = vector3d(0, 0, 4);
   const frame_step steps[] = {
       {-1.0f, false, {}, 30.0f},
@@ -235,7 +236,7 @@ TEST_F(Beam, TheHeroSwitchesDecideTheCutTheEventAndTheImpactRecord) {
       {beam::flag_no_hero_events, 4.0f, false, 30.0f},  // put back to the last drawn end
   };
   entity hero(string_hash("hero"), 0);
-  g_world.hero = &hero;
+  g_game_state.hero = &hero;
   g_world.hero_point = vector3d(0, 0, 4);
   for (const row& r : rows) {
     beam b(string_hash("laser"), 0);

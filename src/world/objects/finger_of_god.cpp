@@ -10,6 +10,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/game_state.h"
 #include "world/objects/triggers/sphere_trigger.h"
 
 namespace {
@@ -54,7 +55,7 @@ finger_of_god::~finger_of_god() {
 
 void finger_of_god::place() {
   const finger_of_god_services& ui = finger_of_god_ui();
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, compute_string_hash("nullo"), 0) : nullptr;
   if (e != nullptr) {
     e->set_rel_position(position);

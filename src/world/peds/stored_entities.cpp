@@ -10,6 +10,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
@@ -131,7 +132,7 @@ void stored_entity_manager::frame_advance(float dt) {
     if (owner == nullptr) continue;
     if (script_instance* instance = live_instance(owner->instance))
       instance->remove_owned(script_owned_kind_referenced_entities, handle);
-    world_destroy_entity(scene_entity_world().world_entities(), e);
+    world_destroy_entity(g_game_state.world_entities, e);
   }
 }
 
@@ -144,7 +145,7 @@ void stored_entity_manager::convert(const conversion_request& request) {
   worldly_pack_slot* mission_slot = resource_partition_first_slot(mission_pack_partition);
   if (mission_slot != nullptr) resource_context_push(mission_slot);
 
-  entity_base* made = world_create_entity_with_id(scene_entity_world().world_entities(),
+  entity_base* made = world_create_entity_with_id(g_game_state.world_entities,
                                                   compute_string_hash(request.type_name.c_str()), &id, 1);
   if (made == nullptr) {
     entity_id_registry_remove(&id);

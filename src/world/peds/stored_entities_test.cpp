@@ -2,6 +2,7 @@
 // frame where the old entity stands, delayed destroys, the 2 s sweep, and an
 // owner instance that dies while its requests wait.
 
+#include "entity/model/services/game_state.h"
 #include "world/peds/stored_entities.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +64,14 @@ class StoredEntities : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_stored->list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_stored->list});
     owner = new_instance();
   }
   void TearDown() override {
     for (script_instance* i : instances) end_instance(i);
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_stored = nullptr;
     world_fixture::TearDown();
@@ -112,6 +114,7 @@ class StoredEntities : public entity_test::world_fixture {
   stored_entity_manager m;
   stored_world store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::vector<script_instance*> instances;
   script_instance* owner = nullptr;
   const uint32_t exe = 0x5C1A7;

@@ -11,6 +11,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
@@ -221,7 +222,7 @@ void wreckage_pick_and_create(const wreckage_table_entry* group, const matrix4x4
     for (const mString* name : {&entry.model, &entry.companion}) {
       if (name->empty()) continue;
       entity_base* e =
-          world_create_entity_by_name(scene_entity_world().world_entities(), compute_string_hash(name->c_str()), 0);
+          world_create_entity_by_name(g_game_state.world_entities, compute_string_hash(name->c_str()), 0);
       if (e == nullptr) continue;
       e->set_rel_po(transform);
       record.entities->push_back(e->handle);

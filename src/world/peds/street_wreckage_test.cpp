@@ -3,6 +3,7 @@
 // lanes filed by those boxes, the act pack "ACT3" resident in partition 9,
 // and a world that makes an entity of every wreck model by name.
 
+#include "entity/model/services/game_state.h"
 #include "world/peds/street_wreckage.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +99,12 @@ class StreetWreckage : public road_test::road_network_test {
     };
     entity_world.install(e);
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_self->list; };
     w.destroy_entity = [](entity_base* e) {
       ++g_self->destroyed;
       world_destroy_entity(&g_self->list, e);
     };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_self->list});
   }
 
   void TearDown() override {
@@ -111,6 +112,7 @@ class StreetWreckage : public road_test::road_network_test {
     region_wreckage_records().clear();
     clear_debris_zones();
     while (!list.entities.empty()) world_destroy_entity(&list, list.entities.back());
+    world_record_.reset();
     world.reset();
     entity_world.reset();
     event_registry_shutdown();
@@ -197,6 +199,7 @@ class StreetWreckage : public road_test::road_network_test {
   std::vector<resource_pack_slot*> contexts;
   int destroyed = 0;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 // A straight two-way street along x from x0 to x1 at z (one segment, no

@@ -5,6 +5,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/streaming/time_budget.h"
@@ -32,7 +33,8 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
   entity_base*& slot = (*entities)[index];
   entity_base* e = slot;
   if (e == nullptr || (e->flags & entity_base::flag_member) != 0) return;
-  if (world_entity_list* world = pack_entity().world_entities()) world->remove(e);
+  // It leaves the world's list first, its delayed destroy with it.
+  if (world_entity_list* world = g_game_state.world_entities) world->remove(e);
   resource_pack_slot* context = e->is_actor() ? pack_entity().actor_context(e) : nullptr;
   resource_context_scope scope(context);
   if ((e->flags2 & entity_base::flags2_constructed) != 0)

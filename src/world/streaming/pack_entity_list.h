@@ -39,9 +39,6 @@ struct world_entity_list;
 struct pack_entity_services {
   // The context an actor keeps, pushed while it is destroyed (null: none).
   resource_pack_slot* (*actor_context)(entity_base* actor);
-  // The game world's entity list (null: none), which a destroyed entity
-  // leaves first, its delayed destroy with it.
-  world_entity_list* (*world_entities)();
 };
 extern service_table<pack_entity_services> pack_entity;
 

@@ -8,6 +8,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/streaming/time_budget.h"
@@ -96,12 +97,8 @@ TEST_F(PackEntityList, DestroysOneEntryPerStepWhenTheBudgetIsSpent) {
 // The world's list and its delayed destroys must not keep an entity that
 // its pack's unload has destroyed.
 TEST_F(PackEntityList, AnEntityLeavesTheWorldsListAndDelayedDestroysAsItIsDestroyed) {
-  static world_entity_list* world = nullptr;
   world_entity_list world_list;
-  world = &world_list;
-  pack_entity_services s = pack_entity();
-  s.world_entities = [] { return world; };
-  pack_entity.install(s);
+  scoped_game_state game({.world_entities = &world_list});
   packed_entity a("a"), kept("kept");
   made_entity* c = new made_entity("c");
   for (entity_base* e : {static_cast<entity_base*>(&a), static_cast<entity_base*>(c), static_cast<entity_base*>(&kept)})
@@ -114,7 +111,6 @@ TEST_F(PackEntityList, AnEntityLeavesTheWorldsListAndDelayedDestroysAsItIsDestro
   EXPECT_EQ(world_list.entities, (std::vector<entity_base*>{&kept}));
   EXPECT_TRUE(world_list.delayed.empty());
   world_list.remove(&kept);
-  world = nullptr;
 }
 
 TEST_F(PackEntityList, WithoutBudgetOneCallDoesAll) {

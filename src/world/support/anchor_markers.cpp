@@ -11,6 +11,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/parked_entity_pool.h"
 #include "world/objects/city_shape/anchor_collection.h"
 
@@ -41,8 +42,7 @@ parked_entity_pool* anchor_pool() { return g_anchor_pool; }
 anchor_marker* anchor_pool_factory() {
   anchor_marker* m = make_runtime_anchor_marker();
   if (m == nullptr) return nullptr;
-  if (scene_entity_world().world_entities != nullptr)
-    if (world_entity_list* list = scene_entity_world().world_entities()) list->add_entity(nullptr, m);
+  if (world_entity_list* list = g_game_state.world_entities) list->add_entity(nullptr, m);
   return m;
 }
 

@@ -3,6 +3,7 @@
 // with the placed flag and filed in their region, given back on destroy,
 // and a dry or missing pool leaving the anchor without a marker.
 
+#include "entity/model/services/game_state.h"
 #include "world/support/anchor_markers.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ class AnchorMarkers : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_list = &list;
     scene_entity_world_services w{};
-    w.world_entities = [] { return g_list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
     points = {vector3d(1, 2, 3), vector3d(-40, 8, 12.5f), vector3d(0, 0, 0)};
     collection.name = 0xA11C0u;
     collection.anchors.count = static_cast<uint32_t>(points.size());
@@ -46,6 +47,7 @@ class AnchorMarkers : public entity_test::world_fixture {
   void TearDown() override {
     anchor_pool_destroy();
     while (!list.entities.empty()) world_destroy_entity(&list, list.entities.back());
+    world_record_.reset();
     world.reset();
     g_list = nullptr;
     collection.anchors.count = 0;
@@ -55,6 +57,7 @@ class AnchorMarkers : public entity_test::world_fixture {
 
   world_entity_list list;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::vector<vector3d> points;
   anchor_collection collection{};
   test_district district;

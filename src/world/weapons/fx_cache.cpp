@@ -2,6 +2,7 @@
 
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "resources/mash/mash_memory.h"
 
 #include <cassert>
@@ -72,7 +73,7 @@ void* default_find_resource(resource_key key, void** slot) {
 }
 
 entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   if (list == nullptr) return nullptr;
   return world_create_entity_with_id(list, type_hash, id, 0);
 }

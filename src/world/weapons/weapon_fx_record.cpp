@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/distance_clip_range.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/sound/sound_interface.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_signature.h"
@@ -100,7 +101,7 @@ matrix4x4 placement_of(const vector3d& position, const vector3d& direction, enti
 // when the owner is an actor; which pack an entity came from is not kept
 // and not known, so the prop is made in the current context.
 uint32_t create_prop(const weapon_fx_record& r, const matrix4x4& m) {
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   if (list == nullptr) return 0;
   const uint32_t id = fx_cache_next_entity_id();
   entity_base* e = world_create_entity(list, r.effect_template.name, &id, &m, 1, nullptr, 0, 0);
@@ -233,7 +234,7 @@ void weapon_fx_record::stop() {
   cancel_props_of(this);
   if (stop_sound_event != 0) post_sound(sound_entity, stop_sound_event);
   if (entity_base* e = entity_base_from_handle(effect_entity)) {
-    if (world_entity_list* list = scene_entity_world().world_entities()) list->destroy_later(e, 0.0f);
+    if (world_entity_list* list = g_game_state.world_entities) list->destroy_later(e, 0.0f);
     effect_entity = 0;
   }
 }

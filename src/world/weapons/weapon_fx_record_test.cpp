@@ -18,6 +18,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
@@ -79,9 +80,9 @@ class WeaponFxRecord : public entity_test::world_fixture {
     };
     entity_world.install(e);  // the fixture's tear-down resets it
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return &g_fx->list; };
     w.destroy_entity = [](entity_base* gone) { g_fx->destroyed.push_back(gone); };
     world_.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_fx->list});
     fx_cache_services s{};
     s.find_resource = [](resource_key k, void** slot) -> void* {
       *slot = nullptr;
@@ -115,6 +116,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
     fx.cache.release_members();  // its slot array; the entries are the test's
     effects_.reset();
     caches_.reset();
+    world_record_.reset();
     world_.reset();
     g_fx = nullptr;
     world_fixture::TearDown();
@@ -170,6 +172,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
   std::unique_ptr<fixture_buffer> image;
   std::unique_ptr<weapon_fx_record, in_place_delete> record;
   std::optional<scoped_install<scene_entity_world_services>> world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<fx_cache_services>> caches_;
   std::optional<scoped_install<entity_effect_services>> effects_;
 };

@@ -8,6 +8,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -21,7 +22,7 @@ namespace {
 
 // A new zombie from the template "s1_zombie".
 entity_base* create_zombie() {
-  world_entity_list* list = zombie_crowd_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   return list != nullptr ? world_create_entity_by_name(list, compute_string_hash("s1_zombie"), 0) : nullptr;
 }
 
@@ -172,7 +173,7 @@ void zombie_crowd::clear_pool() {
     if (entity_base* e = entity_base_from_handle(zombies.front())) {
       // Out of its pack's list first: the unload walk must not find it.
       pack_entity_list_forget(e);
-      world_destroy_entity(zombie_crowd_world().world_entities(), e);
+      world_destroy_entity(g_game_state.world_entities, e);
     }
     zombies.erase(zombies.begin());
   }

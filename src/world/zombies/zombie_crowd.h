@@ -51,8 +51,6 @@ struct zombie_crowd_world_services {
   bool (*hero_axis2)(vector3d* axis2);
   // Whether a position lies in a ped zone of the kind (7 and 8 here).
   bool (*in_zone)(const vector3d& position, uint32_t kind);
-  // The world's entity list that zombies are made in and destroyed from.
-  world_entity_list* (*world_entities)();
   // Around the pool's filling: the pack system's list and load locks and the
   // context of the first pack slot of partition 9 (the zombies' pack).
   void (*begin_pool_creation)();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
@@ -72,7 +74,6 @@ zombie_crowd_world_services services() {
       if (z.second == kind && same(z.first, p)) return true;
     return false;
   };
-  s.world_entities = [] { return &g->list; };
   s.begin_pool_creation = [] { g->calls.push_back("begin"); };
   s.end_pool_creation = [] { g->calls.push_back("end"); };
   s.set_mini_map_active = [](entity_base* z, bool on) {
@@ -99,6 +100,7 @@ class ZombieCrowd : public entity_test::world_fixture {
     world_fixture::SetUp();
     world = std::make_unique<crowd_world>();
     g = world.get();
+    record.emplace(game_state_record{.world_entities = &g->list});
     entity_image_contents zombie;
     zombie.class_name = "actor";
     zombie.id = compute_string_hash("s1_zombie");
@@ -135,6 +137,7 @@ class ZombieCrowd : public entity_test::world_fixture {
     g->roads.points.release();
     g->roads.profiles = {};
     g->roads.segments = {};
+    record.reset();
     g = nullptr;
     world.reset();
     world_fixture::TearDown();
@@ -173,6 +176,7 @@ class ZombieCrowd : public entity_test::world_fixture {
   }
 
   std::unique_ptr<crowd_world> world;
+  std::optional<scoped_game_state> record;  // the world's list is the fixture's
   gb_map* saved_roads = nullptr;
   zombie_manager manager;
   zombie_crowd& crowd = manager.crowd;
@@ -551,9 +555,6 @@ class ZombieCrowdPack : public ZombieCrowd {
     home->state = pack_slot_loaded;
     partition.slots.push_back(home);
     pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
-    pack_entity_services p = pack_entity();
-    p.world_entities = [] { return &g->list; };
-    pack_entity.install(p);
     zombie_crowd_world.reset();
     zombie_crowd_world_services s = services();
     s.begin_pool_creation = zombie_crowd_world().begin_pool_creation;

@@ -20,6 +20,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -132,7 +133,7 @@ bool on_job_thread() { return std::this_thread::get_id() != main_thread || jq_on
 
 void destroy_tube_now(polytube* tube) {
   if (tube == nullptr) return;
-  if (world_entity_list* list = tentacle_interface_hooks().world_entities())
+  if (world_entity_list* list = g_game_state.world_entities)
     world_destroy_entity(list, tube);
   else
     delete tube;
@@ -160,7 +161,7 @@ polytube* new_rope_tube(const char* name, uint32_t points) {
   uint32_t id = 0;
   make_unique_entity_id(&id, name);
   auto* tube = new polytube(string_hash(id), 0u);
-  entity_release_to_world(tentacle_interface_hooks().world_entities(), tube);
+  entity_release_to_world(g_game_state.world_entities, tube);
   tube->set_rel_position(vector3d(0.0f, 0.0f, 0.0f));
   for (uint32_t i = 0; i < points; ++i) tube->add_control_pt(vector3d(0.0f, 0.0f, 0.0f));
   tube->set_visible(false, false);

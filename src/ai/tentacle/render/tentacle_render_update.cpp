@@ -11,6 +11,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 
@@ -28,7 +29,7 @@ matrix4x4 inverse_of(const matrix4x4& m) {
   return out;
 }
 
-bool scene_playing() { return tentacle_interface_hooks().cut_scene_playing(); }
+bool scene_playing() { return g_game_state.cut_scene_playing; }
 
 // A bone frame at its own position looking at the next point, its up taken
 // from the previous bone.

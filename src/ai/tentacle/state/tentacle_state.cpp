@@ -11,6 +11,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
@@ -44,7 +45,7 @@ using tentacle_math::set_row;
 
 // The world's entity list the tentacle's own entities are made in; null
 // without a world (then they are freed directly).
-world_entity_list* world_list() { return tentacle_interface_hooks().world_entities(); }
+world_entity_list* world_list() { return g_game_state.world_entities; }
 
 void destroy_entity(entity_base* e) {
   if (e == nullptr) return;

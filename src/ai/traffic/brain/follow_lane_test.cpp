@@ -11,7 +11,9 @@
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "physics/engine/phys_world.h"
+#include "render/city/world_clock.h"
 #include "render/world_data/city_data.h"
 
 namespace {
@@ -134,13 +136,14 @@ TEST_F(LaneDriving, SignalsStopOrLetThrough) {
 // The light the car reads is the signals' own cycle: lane 0 ends at the
 // first approach of a two-way intersection, green from 5 to 17 s of its
 // 21-second phase and red through the other approach's phase.
-float g_clock = 0.0f;
+world_clock g_lane_clock;
+float& g_clock = g_lane_clock.game_time;
 TEST_F(LaneDriving, TheSignalCycleStopsTheCarOnRedAndLetsItGoOnGreen) {
   traffic_signal_services clock{};
   clock.world_ready = [] { return true; };
-  clock.seconds = [] { return g_clock; };
   clock.region_has_lights = [](uint32_t) { return false; };
   scoped_install<traffic_signal_services> world(traffic_signal_hooks, clock);
+  scoped_game_state game({.clock = &g_lane_clock});
   traffic_pool_services lights{};
   lights.lane_signal_state = [](int32_t, bool turning) { return signal_state_for_vehicle(2, 0, turning); };
   scoped_install<traffic_pool_services> intersection(traffic_pool_hooks, lights);

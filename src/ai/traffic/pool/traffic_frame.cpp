@@ -16,6 +16,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
+#include "render/city/world_clock.h"
 
 void traffic_run_pool_job(traffic_manager& m);
 
@@ -260,7 +261,7 @@ void traffic_frame_advance(float dt) {
     capture_camera();
     traffic_pool_hooks().spawn_and_lod_steps();
   }
-  g_traffic.time_step = dt * traffic_pool_hooks().time_scale();
+  g_traffic.time_step = dt * game_time_scale();
   if (m.pool_update_enabled != 0 && m.records != nullptr) {
     traffic_pool_hooks().light_pool_update();
     // One job, waited for at once below: on a worker it would only read

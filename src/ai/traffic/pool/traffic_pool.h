@@ -320,8 +320,6 @@ struct traffic_pool_services {
   int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
   // The signal state a lane's vehicles see at its end.
   int32_t (*lane_signal_state)(int32_t lane, bool turning);
-  // The world's time scale (at least 0.01); 1 without a world.
-  float (*time_scale)();
   bool (*is_daytime)();
   // The main-thread steps of the frame between the camera and the pool
   // update: dead vehicles, drivers, demotion, promotion, spawn segments and

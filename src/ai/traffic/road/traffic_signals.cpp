@@ -5,6 +5,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "physics/collision/static_world/static_collision_world.h"
+#include "render/city/world_clock.h"
 
 service_table<traffic_signal_services> traffic_signal_hooks(answering_nothing<traffic_signal_services>());
 
@@ -49,7 +50,7 @@ void traffic_signals_update() {
   if (!traffic_signal_hooks().world_ready()) return;
   signal_table& t = table();
   if (!t.built) traffic_signals_build();
-  const float clock = traffic_signal_hooks().seconds();
+  const float clock = world_game_time();
   // A clock that is not a number, or beyond what an int holds, reads as 0.
   const int64_t seconds = std::isfinite(clock) && std::fabs(clock) < 2.0e9f ? static_cast<int64_t>(clock) : 0;
   for (uint32_t n = 1; n < t.rows.size(); ++n) {

@@ -28,8 +28,6 @@ inline constexpr uint32_t signal_phase_seconds = 21;
 struct traffic_signal_services {
   // Whether the world and its region table exist.
   bool (*world_ready)();
-  // The world clock's seconds.
-  float (*seconds)();
   // Whether the region (by its index in the region table) holds traffic-
   // light data.
   bool (*region_has_lights)(uint32_t region);

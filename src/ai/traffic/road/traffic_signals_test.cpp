@@ -7,17 +7,20 @@
 
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic_lights.h"
+#include "entity/model/services/game_state.h"
 #include "physics/collision/static_world/static_collision_world.h"
+#include "render/city/world_clock.h"
 
 namespace {
 
-float g_seconds = 0.0f;
+// The world clock the signals run by; the tests move its game time.
+world_clock g_signal_clock;
+float& g_seconds = g_signal_clock.game_time;
 bool g_world = true;
 std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> g_words;  // (region, ways, approach) -> word
 uint32_t g_sends = 0;
 
 bool world_ready() { return g_world; }
-float seconds() { return g_seconds; }
 bool has_lights(uint32_t region) { return region != 5; }
 // The word the region's lights take for the two lights.
 void lights_set(uint32_t region, uint32_t ways, uint32_t approach, int32_t main, int32_t crossing) {
@@ -45,7 +48,8 @@ class TrafficSignals : public ::testing::Test {
     traffic_signals_update();
   }
   const signal_entry& entry(uint32_t n, uint32_t k) { return traffic_signal_table()[n][k]; }
-  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, seconds, has_lights, lights_set}};
+  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, has_lights, lights_set}};
+  scoped_game_state game{{.clock = &g_signal_clock}};
 };
 
 // Each row of the table: at time t, approach k of a row of n approaches.
@@ -144,7 +148,8 @@ TEST_F(LaneSignals, ASegmentEndReadsItsIntersectionsRowAndSlot) {
   EXPECT_EQ(row, 4);
   EXPECT_EQ(slot, s->signal_slot[1]);
   EXPECT_GE(slot, 0);
-  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, seconds, has_lights, lights_set}};
+  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, has_lights, lights_set}};
+  scoped_game_state game({.clock = &g_signal_clock});
   g_world = true;
   g_seconds = 21.0f * static_cast<float>(slot) + 6.0f;
   traffic_signals_update();

@@ -10,8 +10,7 @@
 #include "anim/controller/controller_anim_source.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
-
-constinit service_table<als_event_services> als_events{answering_nothing<als_event_services>()};
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ void raise_one(actor* owner, uint32_t name, float time, als::event_value value) 
 }  // namespace
 
 void raise_animation_events(als::state_machine* machine, float to, float from, actor* owner, bool second_list) {
-  if (machine == nullptr || als_events().cut_scene_playing()) return;
+  if (machine == nullptr || g_game_state.cut_scene_playing) return;
   const mash_ptr_vector<als::animation_event>* list = second_list ? machine->pre_events : machine->events;
   if (list == nullptr || list->count == 0 || list->data == nullptr) return;
 

@@ -23,10 +23,3 @@ class state_machine;
 // plays.
 void raise_animation_events(als::state_machine* machine, float to, float from, actor* owner, bool second_list);
 
-// What the processing asks of the game above the animation area. The app
-// installs it; without it no cut scene plays.
-struct als_event_services {
-  bool (*cut_scene_playing)();
-};
-extern service_table<als_event_services> als_events;
-

@@ -14,6 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 
 using namespace controller_test;
 
@@ -205,9 +206,7 @@ TEST_F(event_raise, nothing_is_raised_while_a_cut_scene_plays_or_without_events)
   play(1.0f, false, false);
   define({{"A", 0.1f, 0, 0}});
   {
-    als_event_services s{};
-    s.cut_scene_playing = [] { return true; };
-    scoped_install<als_event_services> playing(als_events, s);
+    scoped_game_state playing({.cut_scene_playing = true});
     EXPECT_EQ(raise(0.0f, 0.5f), "");
   }
   EXPECT_EQ(raise(0.0f, 0.5f), "A");

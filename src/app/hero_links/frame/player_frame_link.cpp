@@ -4,6 +4,7 @@
 #include "app/hero_links/world/glass_house_bounds.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -12,11 +13,6 @@
 #include "world/peds/summon_manager.h"
 
 namespace {
-
-const matrix4x4* current_camera_transform() {
-  const camera* view = g_game != nullptr ? g_game->get_current_camera() : nullptr;
-  return view != nullptr ? view->world_po : nullptr;
-}
 
 void set_speed_blur_level(float level) {
   if (g_game != nullptr) g_game->speed_blur_level = level;
@@ -43,7 +39,7 @@ float region_ground_height(const region* r) { return r != nullptr ? r->get_groun
 
 void install_player_frame_services() {
   player_frame_services s{};
-  s.camera_transform = &current_camera_transform;
+  s.camera_transform = &game_camera_transform;
   s.set_speed_blur_level = &set_speed_blur_level;
   s.end_summon = &end_summon;
   s.clock_frame_time = &clock_frame_time;

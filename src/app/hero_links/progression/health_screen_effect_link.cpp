@@ -2,17 +2,15 @@
 
 #include "app/game/game.h"
 #include "hero/progression/health_screen_effect.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 
-bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
 float game_running_time() { return g_game != nullptr ? g_game->play_time : 0.0f; }
 
 }  // namespace
 
 void install_health_screen_effect_services() {
-  health_screen_effect_game.install({&cut_scene_playing, &game_running_time});
+  health_screen_effect_game.install({&game_running_time});
 }
 
 void remove_health_screen_effect_services() { health_screen_effect_game.reset(); }

@@ -1,5 +1,6 @@
-// The running game's own facts, held once: the hero, the camera that renders
-// and the pause flags. The game and the world keep their members of these
+// The running game's own facts, held once: the hero, the camera that renders,
+// the pause flags, the world's clock and entity list, and whether a cut scene
+// plays. The game and the world keep their members of these
 // names as references to this record, so every write they make is a write
 // here and a reader anywhere sees the value of the moment, never a copy taken
 // earlier in the frame. Only the app writes it; `game_context` answers
@@ -12,12 +13,22 @@
 
 class camera;
 class entity;
+struct world_clock;
+struct world_entity_list;
 
 struct game_state_record {
   entity* hero = nullptr;             // the world's hero; null before he is made
   camera* current_camera = nullptr;   // the camera that renders
   bool paused = false;                // the game's pause flag
   bool paused_by_dilation = false;    // the pause is the time dilation's, not the player's
+  // The world's own clock and entity list, from the world's construction to
+  // the end of its destruction; null without a world. The clock carries the
+  // frame count and the factors of the game's time scale.
+  world_clock* clock = nullptr;
+  world_entity_list* world_entities = nullptr;
+  // A cut scene plays: from its start until its end fade completes. The cut
+  // scene player writes it at each change of what it is derived from.
+  bool cut_scene_playing = false;
 };
 
 extern constinit game_state_record g_game_state;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
+
 namespace {
 
 // The test writer nests: each one puts back exactly what was in force when it
@@ -24,6 +30,29 @@ TEST(ScopedGameState, NestsAndPutsBackWhatWasInForce) {
   EXPECT_EQ(g_game_state.current_camera, nullptr);
   EXPECT_FALSE(g_game_state.paused);
   EXPECT_FALSE(g_game_state.paused_by_dilation);
+}
+
+// The camera's transform is the world transform of the camera the game
+// context names, read at the moment it is asked: a camera moved, or another
+// made current, is seen at once; without a camera there is none.
+class GameCameraTransform : public entity_test::world_fixture {};
+entity_base* g_context_camera = nullptr;
+TEST_F(GameCameraTransform, IsTheCurrentCamerasWorldTransformOfTheMoment) {
+  EXPECT_EQ(game_camera_transform(), nullptr) << "no game, no camera";
+  entity first(string_hash("first_camera"), 0), second(string_hash("second_camera"), 0);
+  scoped_install<game_context_services> context(game_context, {.camera = [] { return g_context_camera; }});
+  g_context_camera = &first;
+  EXPECT_EQ(game_camera_transform(), first.world_po.get());
+  matrix4x4 moved;
+  moved.set_identity();
+  moved.m[3][0] = 12.0f;
+  first.set_abs_po(moved);
+  ASSERT_NE(game_camera_transform(), nullptr);
+  EXPECT_EQ(game_camera_transform()->m[3][0], 12.0f);
+  g_context_camera = &second;
+  EXPECT_EQ(game_camera_transform(), second.world_po.get());
+  g_context_camera = nullptr;
+  EXPECT_EQ(game_camera_transform(), nullptr);
 }
 
 }  // namespace

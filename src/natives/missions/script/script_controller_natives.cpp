@@ -7,6 +7,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "script/library/script_native_frame.h"
@@ -237,7 +238,7 @@ void update_script_controller(float dt) {
     if (script_controller_gate().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
     return;
   }
-  if (game_context().paused() && !script_controller_gate().paused_by_dilation()) return;
+  if (game_context().paused() && !g_game_state.paused_by_dilation) return;
   script_controller_update(g_script_controller, dt);
 }
 

@@ -22,8 +22,6 @@ struct script_controller_gate_services {
   bool (*zoom_map_up)();
   // The zoom map's bring-up request is set: a script brought it up.
   bool (*zoom_map_brought_up)();
-  // The pause came from a global time dilation at or below 0.001.
-  bool (*paused_by_dilation)();
 };
 extern service_table<script_controller_gate_services> script_controller_gate;
 

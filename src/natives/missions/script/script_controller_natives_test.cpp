@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "natives/missions/script/script_controller_natives.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,7 @@ class ScriptControllerNatives : public ::testing::Test {
     event_registry_setup();
     script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
     gate = {};
-    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; },
-                                    [] { return gate.by_dilation; }});
+    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; }});
     game_context.install({.paused = [] { return gate.paused; }});
     input = std::make_unique<scripted_input>();
     script_controller_create();
@@ -172,8 +172,10 @@ TEST_F(ScriptControllerNatives, TheGateDecidesWhetherTheControllerRuns) {
       {{true, true, false, true}, true},
       {{false, false, false, true}, true},
   };
+  scoped_game_state record(g_game_state);
   for (const auto& c : cases) {
     gate = c.state;
+    g_game_state.paused_by_dilation = gate.by_dilation;
     const uint32_t before = pressed;
     level(11, 1.0f);
     script_control_watchers_frame(dt);

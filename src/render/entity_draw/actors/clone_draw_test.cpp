@@ -11,6 +11,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/images/entity_image.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
 
@@ -64,14 +65,15 @@ class CloneDraw : public draw_fixture {
     };
     world_.emplace(entity_world, s);
     scene_entity_world_services w = {};
-    w.world_entities = [] { return g_clone_world; };
     scene_world_.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_clone_world});
     entity_draw_services d = entity_draw();
     d.zoom_map_showing = [] { return g_zoom_map; };
     entity_draw.install(d);
   }
   void TearDown() override {
     for (conglomerate_clone* c : loaded_) c->release_members();
+    world_record_.reset();
     scene_world_.reset();
     world_.reset();
     draw_fixture::TearDown();
@@ -118,6 +120,7 @@ class CloneDraw : public draw_fixture {
   world_entity_list list_;
   std::optional<scoped_install<entity_world_services>> world_;
   std::optional<scoped_install<scene_entity_world_services>> scene_world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   nglMesh mesh_ = make_mesh("member");
 };
 

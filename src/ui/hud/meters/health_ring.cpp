@@ -14,6 +14,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -244,7 +245,7 @@ void health_ring_follow_target(entity_handle target) {
   }
   for (entity_handle h : gone) release_held_entity(&h);
   if (!wanted) return;
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   entity_base* ring = list != nullptr ? world_create_entity_by_name(list, compute_string_hash(health_ring_entity_name), 0)
                                       : nullptr;
   if (ring == nullptr) return;

@@ -10,6 +10,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/objects/city_shape/glass_house.h"
@@ -56,7 +57,25 @@ int32_t cut_scene_time_units(float seconds) {
 cut_scene_player::cut_scene_player() : playing(false), clock_usable(false), clock_seconds(0.0f) {
   platform::call_log_record("engine", "cut_scene_player::cut_scene_player");
 }
-cut_scene_player::~cut_scene_player() { platform::call_log_record("engine", "cut_scene_player::~cut_scene_player"); }
+namespace {
+// The player whose answer the record holds: a player let go as the game's
+// (tests do) still takes its flag with it when it goes.
+const cut_scene_player* g_record_writer = nullptr;
+}  // namespace
+
+cut_scene_player::~cut_scene_player() {
+  platform::call_log_record("engine", "cut_scene_player::~cut_scene_player");
+  if (this == g_cut_scene_player || this == g_record_writer) {
+    g_game_state.cut_scene_playing = false;
+    g_record_writer = nullptr;
+  }
+}
+
+void cut_scene_player::publish_playing() const {
+  if (this != g_cut_scene_player) return;
+  g_game_state.cut_scene_playing = is_playing();
+  g_record_writer = this;
+}
 
 bool cut_scene_player::scene_leaves_hero_free() const {
   return scene != nullptr && (scene->flags & cut_scene::flag_hero_free) != 0;
@@ -101,6 +120,7 @@ bool cut_scene_player::play(cut_scene* s) {
     links.hero_set_suit(0.0f, links.hero_black_suit());
 
   flags &= ~flag_stopping;
+  publish_playing();
   // The city's bounds are off while the scene plays and come back after.
   // A scene still current keeps the level saved before it.
   if (scene == nullptr) saved_glass_house_level = g_glass_house != nullptr ? g_glass_house->level : -1;
@@ -109,6 +129,7 @@ bool cut_scene_player::play(cut_scene* s) {
   // takes its place.
   if (scene != nullptr) finish();
   fade_state = 0;
+  publish_playing();
   if (g_glass_house != nullptr) g_glass_house->level = -1;
 
   scene = s;
@@ -121,9 +142,11 @@ bool cut_scene_player::play(cut_scene* s) {
   const bool no_fade = (s->flags & cut_scene::flag_no_fades) != 0 || (s->start_fade[0] <= 0.0f && s->start_fade[2] <= 0.0f);
   if (no_fade) {
     fade_state = 0;
+    publish_playing();
     start_shot();
   } else {
     fade_state = 1;
+    publish_playing();
     black_hold = s->start_fade[1];
     fade_in_time = s->start_fade[2];
     flags &= ~(flag_no_fade_in | flag_letterbox_after_fade);
@@ -140,6 +163,7 @@ bool cut_scene_player::play(cut_scene* s) {
   if (!hero_free) links.hero_freeze(true);
 
   flags |= flag_playing;
+  publish_playing();
   s->setting_a = std::clamp(s->setting_a, -1, 10);
   s->setting_b = std::clamp(s->setting_b, -1.0f, 20.0f);
   s->setting_c = std::clamp(s->setting_c, -1.0f, 1.0f);
@@ -319,6 +343,7 @@ void cut_scene_player::start_end_fade() {
   const auto& links = cut_scene_player_links();
   if ((scene->flags & cut_scene::flag_no_fades) == 0 && (scene->end_fade[0] > 0.0f || scene->end_fade[2] > 0.0f)) {
     fade_state = 1;
+    publish_playing();
     fade_timer = scene->end_fade[0];
     black_hold = scene->end_fade[1];
     fade_in_time = scene->end_fade[2];
@@ -326,6 +351,7 @@ void cut_scene_player::start_end_fade() {
     links.black_screen_fade_in(scene->end_fade[0], scene->end_colour);
   } else {
     fade_state = 0;
+    publish_playing();
   }
 }
 
@@ -354,6 +380,7 @@ bool cut_scene_player::fade_step(float step) {
       }
     }
     fade_state = 2;
+    publish_playing();
     if (black_hold > 0.0f) {
       fade_timer = black_hold;
       return false;
@@ -364,14 +391,17 @@ bool cut_scene_player::fade_step(float step) {
       links.black_screen_hide();
       links.hero_release_freezes();
       fade_state = 0;
+      publish_playing();
       return true;
     }
     links.black_screen_fade_out(fade_in_time);
     fade_timer = fade_in_time;
     fade_state = 3;
+    publish_playing();
     return (flags & flag_playing) != 0;
   }
   fade_state = 0;
+  publish_playing();
   return true;
 }
 
@@ -446,6 +476,7 @@ void cut_scene_player::frame_advance(float dt) {
       skip = true;
   }
   flags = skip ? flags | flag_stopping : flags & ~flag_stopping;
+  publish_playing();
   if (skip) time = whole ? time_to_scene_end() : time_to_shot_end();
 
   const float progress = anim_instance >= 0 ? links.anim_progress(anim_instance) : -1.0f;
@@ -512,6 +543,7 @@ void cut_scene_player::stop(cut_scene* s) {
     if (fade_state == 0) finish();
   }
   flags &= ~(flag_playing | flag_stopping);
+  publish_playing();
   sync_render_values();
 }
 
@@ -522,6 +554,7 @@ void cut_scene_player::release_scene(cut_scene* s) {
   // screen comes back.
   finish();
   fade_state = 0;
+  publish_playing();
   cut_scene_player_links().black_screen_hide();
   cut_scene_player_links().hero_release_freezes();
   sync_render_values();

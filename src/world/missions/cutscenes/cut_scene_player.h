@@ -126,6 +126,11 @@ class cut_scene_player {
   // From play until the end fade completes. `playing` holds it on from
   // outside (the tests of the frame's readers set it by hand).
   bool is_playing() const { return playing || (flags & (flag_playing | flag_stopping)) != 0 || fade_state != 0; }
+  // Writes is_playing() into the game state record when this is the game's
+  // player. Every change of `playing`, the playing and stopping flags or the
+  // fade state is followed by it, so the record reads at each moment what
+  // is_playing() would.
+  void publish_playing() const;
   bool is_stopping() const { return (flags & flag_stopping) != 0; }
   // A cut scene in progress whose clock can be read.
   bool is_clock_usable() const { return is_playing() && clock_usable; }

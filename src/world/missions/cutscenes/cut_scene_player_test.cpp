@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/resource_handler.h"
@@ -46,7 +47,14 @@ struct fake_world {
   int32_t freezes = 0;
   bool skip = false;
   std::vector<uint32_t> pending_regions;
+  // Answers called while the game state record's cut scene flag differed
+  // from what the game's player would say at that moment.
+  int record_misses = 0;
   static fake_world* current;
+  static void check_record() {
+    const bool playing = g_cut_scene_player != nullptr && g_cut_scene_player->is_playing();
+    if (g_game_state.cut_scene_playing != playing) ++current->record_misses;
+  }
 
   scoped_install<cut_scene_services> scene_links;
   scoped_install<cut_scene_player_services> player_links;
@@ -131,19 +139,40 @@ struct fake_world {
       current->black_suit = black;
       current->log.push_back(std::string("suit ") + (black ? "black " : "red ") + f(blend));
     };
-    s.hero_freeze = [](bool frozen) { current->freezes += frozen ? 1 : -1; };
-    s.hero_release_freezes = [] { current->freezes = 0; };
+    s.hero_freeze = [](bool frozen) {
+      check_record();
+      current->freezes += frozen ? 1 : -1;
+    };
+    s.hero_release_freezes = [] {
+      check_record();
+      current->freezes = 0;
+    };
     s.region_pending = [](uint32_t r) {
       auto& p = current->pending_regions;
       return std::find(p.begin(), p.end(), r) != p.end();
     };
     s.streamer_at_equilibrium = [] { return true; };
     s.skip_pressed = [](float) { return current->skip; };
-    s.end_camera_take_view = [](const char* name) { current->log.push_back(std::string("end camera ") + name); };
-    s.set_letterbox = [](float t, float amount) { current->log.push_back("letterbox " + f(t) + " " + f(amount)); };
-    s.set_hud_hidden = [](bool hidden) { current->log.push_back(hidden ? "hud hidden" : "hud shown"); };
-    s.black_screen_fade_in = [](float t, uint32_t) { current->log.push_back("black in " + f(t)); };
-    s.black_screen_fade_out = [](float t) { current->log.push_back("black out " + f(t)); };
+    s.end_camera_take_view = [](const char* name) {
+      check_record();
+      current->log.push_back(std::string("end camera ") + name);
+    };
+    s.set_letterbox = [](float t, float amount) {
+      check_record();
+      current->log.push_back("letterbox " + f(t) + " " + f(amount));
+    };
+    s.set_hud_hidden = [](bool hidden) {
+      check_record();
+      current->log.push_back(hidden ? "hud hidden" : "hud shown");
+    };
+    s.black_screen_fade_in = [](float t, uint32_t) {
+      check_record();
+      current->log.push_back("black in " + f(t));
+    };
+    s.black_screen_fade_out = [](float t) {
+      check_record();
+      current->log.push_back("black out " + f(t));
+    };
     s.audio_start = [](uint32_t, bool) { current->log.push_back("audio start"); };
     s.audio_stop = [] { current->log.push_back("audio stop"); };
     return s;
@@ -195,6 +224,7 @@ class CutScenePlayer : public ::testing::Test {
     }
   }
 
+  scoped_game_state record{g_game_state};  // what the player writes goes with the test
   fake_world world;
   cut_scene_player player;
   std::unique_ptr<pack_test::loaded_pack> pack;
@@ -228,6 +258,51 @@ TEST_F(CutScenePlayer, FadesToBlackStartsTheFirstShotThenFadesBackIn) {
   EXPECT_EQ(world.freezes, 1);
   EXPECT_TRUE(world.logged("hud hidden"));
   EXPECT_TRUE(world.logged("letterbox 1.5 60"));
+}
+
+// The game state record says whether a cut scene plays at every moment the
+// player's own answer could be read: after each frame, and inside the calls
+// the player makes while its fades and flags change, through a scene with
+// fades, a skipped one and one stopped without end fades.
+TEST_F(CutScenePlayer, TheRecordSaysWhatThePlayerWouldAtEveryMoment) {
+  struct row {
+    const char* label;
+    bool skip;
+    bool stop_at_once;
+  } rows[] = {{"faded", false, false}, {"skipped", true, false}, {"stopped", false, true}};
+  cut_scene* scene = load(cut_scene_kit_scene());
+  ASSERT_NE(scene, nullptr);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    world.record_misses = 0;
+    EXPECT_FALSE(g_game_state.cut_scene_playing);
+    ASSERT_TRUE(player.play(scene));
+    EXPECT_TRUE(g_game_state.cut_scene_playing);
+    int n = 0;
+    for (; n < 400 && player.is_playing(); ++n) {
+      world.skip = r.skip && n > 150;
+      if (r.stop_at_once && n == 20) player.stop(scene);
+      world.advance(0.05f);
+      player.frame_advance(0.05f);
+      EXPECT_EQ(g_game_state.cut_scene_playing, player.is_playing()) << "frame " << n;
+    }
+    EXPECT_LT(n, 400);
+    EXPECT_FALSE(g_game_state.cut_scene_playing);
+    EXPECT_EQ(world.record_misses, 0);
+    world.skip = false;
+  }
+  // The flag held from outside counts once the player says so.
+  player.playing = true;
+  player.publish_playing();
+  EXPECT_TRUE(g_game_state.cut_scene_playing);
+  player.playing = false;
+  player.publish_playing();
+  EXPECT_FALSE(g_game_state.cut_scene_playing);
+  // A player that is not the game's writes nothing.
+  cut_scene_player other;
+  other.playing = true;
+  other.publish_playing();
+  EXPECT_FALSE(g_game_state.cut_scene_playing);
 }
 
 TEST_F(CutScenePlayer, ALongFrameStepsTheFadeByATenthOfASecond) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/game_sound.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager_hooks.h"
@@ -28,7 +29,7 @@ int32_t whole(float v) {
 void raise(const char* name) { toa_game().raise_hero_event(name); }
 void sound(const char* name) { sound_post_event(name); }
 
-bool player_busy() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+bool player_busy() { return g_game_state.cut_scene_playing; }
 
 }  // namespace
 

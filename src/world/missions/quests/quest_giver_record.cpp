@@ -11,6 +11,7 @@
 #include "entity/handles/entity_id.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -173,13 +174,13 @@ void quest_giver_record::spawn_entity() {
   worldly_pack_slot* pack = characters != nullptr ? characters->find_loaded_slot(compute_string_hash(name)) : nullptr;
   if (pack != nullptr) resource_context_push(pack);
   const uint32_t id = spawn_location_entity_id(name);
-  entity_base* made = world_create_entity_with_id(scene_entity_world().world_entities(),
+  entity_base* made = world_create_entity_with_id(g_game_state.world_entities,
                                                   compute_string_hash(template_name.c_str()), &id, 1);
   if (pack != nullptr) resource_context_pop();
   if (made == nullptr || !made->is_entity()) {
     debug_printf("quest giver %s: no entity template \"%s\" to make it from; the giver does not appear\n", name,
                  template_name.c_str());
-    if (made != nullptr) world_destroy_entity(scene_entity_world().world_entities(), made);
+    if (made != nullptr) world_destroy_entity(g_game_state.world_entities, made);
     return;
   }
   auto* e = static_cast<entity*>(made);
@@ -213,7 +214,7 @@ void quest_giver_record::despawn_entity() {
   platform::call_log_record("engine", "quest_giver_record::despawn_entity");
   if (g_quest_manager != nullptr) g_quest_manager->talk.unregister_quest_giver_entity(e);
   giver_handle = 0;
-  world_destroy_entity(scene_entity_world().world_entities(), e);
+  world_destroy_entity(g_game_state.world_entities, e);
 }
 
 bool quest_giver_offers_quest(const quest_giver_descriptor* entry) {

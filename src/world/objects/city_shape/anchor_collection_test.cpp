@@ -8,6 +8,7 @@
 
 #include "common/game_clock.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/city/districts/district_graph_writer.h"
@@ -212,11 +213,9 @@ TEST_F(AnchorCollections, ByDefaultEachAnchorGetsAPooledMarkerInItsRegionUntilTh
   world.world_exists = [] { return true; };
   world.region_add_entity = [](region* r, entity* e) { r->add_entity(e); };
   world.region_remove_entity = [](region* r, entity* e) { r->remove_entity(e); };
-  scene_entity_world_services lists{};
-  lists.world_entities = [] { return g_marker_list; };
   {
     scoped_install<entity_world_services> entities(entity_world, world);
-    scoped_install<scene_entity_world_services> scene(scene_entity_world, lists);
+    scoped_game_state scene({.world_entities = g_marker_list});
     anchor_pool_create();
     loaded_collection c(std::vector<anchor_point>{{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}});
     ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);

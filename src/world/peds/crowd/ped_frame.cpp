@@ -17,14 +17,11 @@
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
 #include "entity/model/services/game_context.h"
+#include "render/city/world_clock.h"
 
 namespace {
 
-constexpr ped_frame_services frame_defaults = [] {
-  ped_frame_services s = answering_nothing<ped_frame_services>();
-  s.time_scale = [] { return 1.0f; };
-  return s;
-}();
+constexpr ped_frame_services frame_defaults = answering_nothing<ped_frame_services>();
 
 // The frame's view, read by the jobs until they are waited for.
 ped_activity_view g_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
@@ -119,7 +116,7 @@ void ped_frame_advance(float dt) {
       vendor_job_type.run_here(job);
   }
   vendor_job_type.wait();
-  float scale = ped_frame_world().time_scale();
+  float scale = game_time_scale();
   if (!(scale >= 0.01f)) scale = 0.01f;
   fake_peds_frame(dt * scale, focus, camera, forward);
 }

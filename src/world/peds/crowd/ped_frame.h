@@ -13,11 +13,10 @@ class ped;
 struct ped_activity_view;
 
 // What the ped frame asks of the game: the current camera's position and
-// forward (its z axis); false without a camera (the defaults). The game
-// clock's time scale, which the impostors walk by (1 without a game).
+// forward (its z axis); false without a camera (the defaults). The impostors
+// walk by the game's time scale (game_time_scale).
 struct ped_frame_services {
   bool (*camera)(vector3d* position, vector3d* forward);
-  float (*time_scale)();
 };
 extern service_table<ped_frame_services> ped_frame_world;
 

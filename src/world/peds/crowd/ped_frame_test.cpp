@@ -21,6 +21,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/world_clock.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_job_types.h"
@@ -376,9 +377,9 @@ struct noted_frame {
 TEST_F(PedFrame, TheImpostorsFollowThePedAndVendorJobsByTheGameClock) {
   noted_frame noted;
   {
-    ped_frame_services half_speed{};
-    half_speed.time_scale = [] { return 0.5f; };
-    scoped_install<ped_frame_services> clock(ped_frame_world, half_speed);
+    world_clock half_speed;
+    half_speed.dilation = 0.5f;
+    scoped_game_state game({.clock = &half_speed});
     ped_frame_advance(0.2f);
   }
   // Promotions put pooled peds into play: no ped job of the frame may run

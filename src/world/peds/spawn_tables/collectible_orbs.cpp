@@ -8,11 +8,11 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "script/events/script_event_raise.h"
 #include "world/missions/collectibles.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "entity/model/services/game_context.h"
@@ -38,7 +38,7 @@ void create_collectible_orbs(entity* (&orbs)[collectible_orb_count]) {
   recursive_lock_guard context(&resource_context_lock);
   resource_context_push(resource_partition_first_slot(orb_pack_partition));
   for (entity*& orb : orbs) {
-    entity_base* e = world_create_entity_by_name(scene_entity_world().world_entities(), name, 0);
+    entity_base* e = world_create_entity_by_name(g_game_state.world_entities, name, 0);
     orb = static_cast<entity*>(e);
     if (orb != nullptr) orb->set_visible(false, false);
   }
@@ -55,7 +55,7 @@ void destroy_collectible_orbs(entity* (&orbs)[collectible_orb_count]) {
 void update_collectible_orbs(entity* const (&orbs)[collectible_orb_count], bool disabled) {
   for (entity* orb : orbs)
     if (orb != nullptr) orb->set_visible(false, false);
-  if (disabled || (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing())) return;
+  if (disabled || g_game_state.cut_scene_playing) return;
   entity* hero = game_hero_entity();
   if (hero == nullptr || g_quest_manager == nullptr) return;
   quest_manager& quests = *g_quest_manager;

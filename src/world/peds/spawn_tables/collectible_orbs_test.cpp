@@ -3,6 +3,7 @@
 // the gates that hide every orb, the list's bound and the manager's frame.
 
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,7 @@ TEST_F(CollectibleOrbs, TwoPositionsInReachAreBothTakenWithAnEventEachAndOnlyOnc
 TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothingIsTaken) {
   cut_scene_player player;
   player.playing = false;
+  player.publish_playing();
   enum gate { no_hero, disabled, cut_scene, no_quest_manager };
   for (gate g : {no_hero, disabled, cut_scene, no_quest_manager}) {
     SCOPED_TRACE(static_cast<int>(g));
@@ -197,6 +199,7 @@ TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothing
     if (g == cut_scene) {
       player.playing = true;
       g_cut_scene_player = &player;
+      player.publish_playing();
     }
     if (g == no_quest_manager) g_quest_manager = nullptr;
     update(g == disabled);
@@ -205,6 +208,8 @@ TEST_F(CollectibleOrbs, WithoutAHeroDisabledOrInACutSceneEveryOrbHidesAndNothing
     EXPECT_EQ(quests.collected_count, 0);
     EXPECT_TRUE(events.empty());
     g_orb_hero = hero.get();
+    player.playing = false;
+    player.publish_playing();
     g_cut_scene_player = nullptr;
     g_quest_manager = &quests;
   }
@@ -280,21 +285,23 @@ class CollectibleOrbCreation : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_orb_world->list; };
     w.destroy_entity = [](entity_base* e) {
       g_orb_world->destroyed.push_back(e);
       world_destroy_entity(&g_orb_world->list, e);
     };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_orb_world->list});
   }
   void TearDown() override {
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_orb_world = nullptr;
     world_fixture::TearDown();
   }
   orb_world store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(CollectibleOrbCreation, FifteenHiddenOrbsAreMadeAndGoWithTheSelection) {

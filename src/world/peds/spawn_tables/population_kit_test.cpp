@@ -27,6 +27,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "entity/model/entity.h"
 #include "ai/pathfinding/navmesh/region_points.h"
@@ -536,10 +537,11 @@ class PopulationKitWalk : public PopulationKit {
     e.resource_context_pop = [] { resource_context_pop(); };
     entities.emplace(entity_world, e);
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return &g_walk.world; };
     scene.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_walk.world});
   }
   void TearDown() override {
+    world_record_.reset();
     scene.reset();
     entities.reset();
     g_mission_manager = nullptr;
@@ -577,6 +579,7 @@ class PopulationKitWalk : public PopulationKit {
   bool loading = false;
   std::optional<scoped_install<entity_world_services>> entities;
   std::optional<scoped_install<scene_entity_world_services>> scene;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {

@@ -15,6 +15,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
@@ -73,7 +74,7 @@ entity_base* make_from_template(uint32_t template_name, const char* word, entity
   uint32_t id = 0;
   make_unique_entity_id(&id, word);
   const matrix4x4 po = transform_of(original);
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   resource_pack_slot* slot =
       original != nullptr && original->is_actor() ? static_cast<actor*>(original)->pack_slot : nullptr;
   if (slot != nullptr) {

@@ -3,6 +3,7 @@
 // held, faded and ended; a template that cannot be made ends it at once.
 
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/weapons/frame/damage_job.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,9 @@ class DamageJob : public entity_test::world_fixture {
     entity_world.install(s);  // the fixture's tear-down resets it
     g_list = &list;
     scene_entity_world_services w = scene_entity_world();
-    w.world_entities = [] { return g_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
     game_context_services game = game_context();
     game.camera = [] { return g_camera; };
     game_.emplace(game_context, game);
@@ -112,6 +113,7 @@ class DamageJob : public entity_test::world_fixture {
     frame_hooks_.reset();
     hooks_.reset();
     game_.reset();
+    world_record_.reset();
     world_.reset();
     g_list = nullptr;
     g_log = nullptr;
@@ -133,6 +135,7 @@ class DamageJob : public entity_test::world_fixture {
   world_entity_list list;
   push_log log;
   std::optional<scoped_install<scene_entity_world_services>> world_;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<game_context_services>> game_;
   std::optional<scoped_install<damage_job_services>> hooks_;
   std::optional<scoped_install<damage_frame_services>> frame_hooks_;

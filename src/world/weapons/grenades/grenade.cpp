@@ -11,6 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/events/event_registry.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -130,7 +131,7 @@ grenade::~grenade() {
     remove_event_callbacks(radio_callback_id, event_id::RADIO_DETONATE, weapon_owner()->handle);
   radio_callback_id = 0;
   grenade_remove_from_weapon(this);
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   if (attached_entity != nullptr) {
     world_destroy_entity(list, attached_entity);
     attached_entity = nullptr;

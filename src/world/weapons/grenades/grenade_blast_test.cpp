@@ -13,6 +13,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "interfaces/damage/hits/damage_defence.h"
@@ -42,8 +43,8 @@ class GrenadeBlast : public query_test::query_fixture {
     entity_test::world_start();
     g_list = &list;
     scene_entity_world_services w{};
-    w.world_entities = [] { return g_list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
     physics_install_ =
         std::make_unique<scoped_install<actor_physics_services>>(actor_physics, query_test::shaped_actor_physics());
     the_entity_grid().clear();
@@ -89,6 +90,7 @@ class GrenadeBlast : public query_test::query_fixture {
     // above, through these services.
     guidance_install_.reset();
     moved_entity_list_discard();
+    world_record_.reset();
     world.reset();
     g_list = nullptr;
     entity_test::world_stop();
@@ -151,6 +153,7 @@ class GrenadeBlast : public query_test::query_fixture {
 
   world_entity_list list;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   vector3d at{0, 0, 0};
   std::unique_ptr<entity> thrower;
   thrown_weapon_interface weapon;

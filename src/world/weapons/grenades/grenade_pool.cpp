@@ -7,6 +7,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -19,7 +20,7 @@ namespace {
 recursive_lock g_pool_list_lock{};
 std::vector<grenade_pool*>* g_pools = nullptr;
 
-world_entity_list* world_list() { return scene_entity_world().world_entities(); }
+world_entity_list* world_list() { return g_game_state.world_entities; }
 
 entity_base* entity_of(uint32_t handle) {
   keld_base* k = handle != 0 ? entity_from_handle(handle) : nullptr;

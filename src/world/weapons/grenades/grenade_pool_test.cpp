@@ -13,6 +13,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/physical/physical_interface.h"
@@ -38,13 +39,14 @@ class GrenadePool : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_list = &list;
     scene_entity_world_services w{};
-    w.world_entities = [] { return g_list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
   }
   void TearDown() override {
     for (auto& w : weapons) thrown_weapon_grenade_teardown(&w->thrown);
     weapons.clear();
     live_grenades().clear();
+    world_record_.reset();
     world.reset();
     g_list = nullptr;
     world_fixture::TearDown();
@@ -70,6 +72,7 @@ class GrenadePool : public entity_test::world_fixture {
 
   world_entity_list list;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::vector<std::unique_ptr<test_weapon>> weapons;
 };
 

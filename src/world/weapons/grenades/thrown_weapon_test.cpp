@@ -28,6 +28,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/measures/distance_clip_range.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/interfaces/weapons/interface_writer_thrown.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/physical/physical_interface.h"
@@ -53,11 +54,12 @@ class ThrownWeaponImage : public entity_test::world_fixture {
     register_mash_classes();
     g_list = &list;
     scene_entity_world_services w{};
-    w.world_entities = [] { return g_list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
   }
   void TearDown() override {
     live_grenades().clear();
+    world_record_.reset();
     world.reset();
     g_list = nullptr;
     world_fixture::TearDown();
@@ -65,6 +67,7 @@ class ThrownWeaponImage : public entity_test::world_fixture {
 
   world_entity_list list;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 // A cluster charge as a pack would hold it, with stale run-time words.

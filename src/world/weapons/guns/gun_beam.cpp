@@ -8,6 +8,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "resources/mash/mash_object.h"
 #include "world/objects/beam.h"
@@ -119,7 +120,7 @@ void beam_description::release(gun_weapon_interface* gun) {
 // ---- beam entities ----
 
 uint32_t gun_beam_make_entity(const char* family) {
-  world_entity_list* list = scene_entity_world().world_entities();
+  world_entity_list* list = g_game_state.world_entities;
   if (list == nullptr) return 0;
   uint32_t id = 0;
   entity_id_family_next_id(&id, entity_id_family_find_or_add(mString(family)), "");

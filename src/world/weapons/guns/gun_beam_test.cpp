@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/interfaces/weapons/interface_writer_beam.h"
 #include "resources/mash/mash_info.h"
 #include "world/objects/beam.h"
@@ -46,11 +48,12 @@ class GunBeam : public entity_test::world_fixture {
     entity_test::world_fixture::SetUp();
     g_list = &list;
     scene_entity_world_services s = answering_nothing<scene_entity_world_services>();
-    s.world_entities = []() { return g_list; };
     s.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     installed = std::make_unique<scoped_install<scene_entity_world_services>>(scene_entity_world, s);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
   }
   void TearDown() override {
+    world_record_.reset();
     installed.reset();
     list.destroy_all();
     g_list = nullptr;
@@ -64,6 +67,7 @@ class GunBeam : public entity_test::world_fixture {
 
   world_entity_list list;
   std::unique_ptr<scoped_install<scene_entity_world_services>> installed;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 beam* beam_at(uint32_t handle) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/damage/hits/damage_defence.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_queries.h"
@@ -454,9 +456,9 @@ class GunBolts : public Gun {
     Gun::SetUp();
     g_list = &list;
     scene_entity_world_services s = answering_nothing<scene_entity_world_services>();
-    s.world_entities = []() { return g_list; };
     s.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     installed = std::make_unique<scoped_install<scene_entity_world_services>>(scene_entity_world, s);
+    world_record_.emplace(game_state_record{.world_entities = g_list});
     gun->release_members();
     body.reset();
     body = std::make_unique<entity>(string_hash("BOLTER"), 0);
@@ -473,6 +475,7 @@ class GunBolts : public Gun {
   void TearDown() override {
     gun->release_members();
     body.reset();
+    world_record_.reset();
     installed.reset();
     list.destroy_all();
     g_list = nullptr;
@@ -491,6 +494,7 @@ class GunBolts : public Gun {
 
   world_entity_list list;
   std::unique_ptr<scoped_install<scene_entity_world_services>> installed;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(GunBolts, ABoltWaitsTwoFramesThenTurnsAtMostItsHomingRateTimesDt) {
@@ -747,7 +751,7 @@ TEST_F(GunShot, AGunWithRepeatedHitsGoesOnThroughBodiesUntilItsHitsAreSpent) {
 class bolt_world {
  public:
   bolt_world(gun_weapon_interface* gun, weapon_interface* weapon, entity* body, uint32_t description)
-      : gun_(gun), world_(scene_entity_world, services()) {
+      : gun_(gun), world_(scene_entity_world, services()), record_({.world_entities = &beams_}) {
     g_list = &beams_;
     weapon->description_id = description;
     weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
@@ -764,13 +768,13 @@ class bolt_world {
  private:
   static scene_entity_world_services services() {
     scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
-    w.world_entities = []() { return g_list; };
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     return w;
   }
   gun_weapon_interface* gun_;
   world_entity_list beams_;
   scoped_install<scene_entity_world_services> world_;
+  scoped_game_state record_;  // the bolts' world list
 };
 
 TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {

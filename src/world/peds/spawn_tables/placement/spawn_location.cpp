@@ -10,6 +10,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -50,7 +51,7 @@ void spawn_location_create_entity(spawn_location_record& record) {
 
   const uint32_t id = spawn_location_entity_id(record.entity_name.c_str());
   const char* class_name = definition->class_name();
-  entity_base* e = world_create_entity_with_id(scene_entity_world().world_entities(),
+  entity_base* e = world_create_entity_with_id(g_game_state.world_entities,
                                                compute_string_hash(class_name != nullptr ? class_name : ""), &id, 1);
   record.entity = e != nullptr ? e->handle : 0;
   if (e != nullptr) {

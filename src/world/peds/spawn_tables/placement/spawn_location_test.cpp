@@ -11,6 +11,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "resources/packs/resource_context.h"
@@ -41,11 +42,12 @@ class SpawnLocationEntity : public entity_test::world_fixture {
     };
     entity_world.install(s);  // the fixture's tear-down resets it
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_locations->list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_locations->list});
   }
   void TearDown() override {
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_locations = nullptr;
     world_fixture::TearDown();
@@ -67,6 +69,7 @@ class SpawnLocationEntity : public entity_test::world_fixture {
 
   location_templates store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
 };
 
 TEST_F(SpawnLocationEntity, StandsAtTheLocationFacingItsTargetWithTheIdOfItsName) {

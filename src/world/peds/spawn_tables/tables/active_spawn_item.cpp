@@ -7,6 +7,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
+#include "entity/model/services/game_state.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
 #include "world/peds/stored_entities.h"
@@ -161,7 +162,7 @@ void active_scripted_spawn_item::spawn_entities(uint32_t count, std::vector<enti
       r = k == 1 ? selected->records[0] : selected->records[static_cast<size_t>(rand()) % k];
     }
     if (r == nullptr) continue;
-    entity_base* e = world_create_entity_by_name(scene_entity_world().world_entities(), r->item_name_hash, 1);
+    entity_base* e = world_create_entity_by_name(g_game_state.world_entities, r->item_name_hash, 1);
     if (e == nullptr) continue;
     raise_script_library_event<brisc_sle_MISSION_SPAWN_CREATED_t>(0, {e->handle});
     const flag_collection_base* fc = s != nullptr ? s->flag_collections.find(r->second_name.c_str()) : nullptr;

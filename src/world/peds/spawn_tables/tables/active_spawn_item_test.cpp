@@ -15,6 +15,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "script/events/script_event_raise.h"
@@ -291,8 +292,8 @@ class LiveItemEntities : public entity_test::world_fixture {
     };
     entity_world.install(s);
     scene_entity_world_services w{};
-    w.world_entities = [] { return &g_spawn_world->list; };
     world.emplace(scene_entity_world, w);
+    world_record_.emplace(game_state_record{.world_entities = &g_spawn_world->list});
     add_global_event_callback(compute_string_hash("MISSION_SPAWN_CREATED"), note_created, 0, false);
     saved_manager = g_spawn_table_manager;
     g_spawn_table_manager = &manager;
@@ -321,6 +322,7 @@ class LiveItemEntities : public entity_test::world_fixture {
     g_spawn_table_manager = saved_manager;
     g_stored_entity_manager = saved_stored;
     while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world_record_.reset();
     world.reset();
     g_spawn_world = nullptr;
     world_fixture::TearDown();
@@ -334,6 +336,7 @@ class LiveItemEntities : public entity_test::world_fixture {
 
   spawn_world store;
   std::optional<scoped_install<scene_entity_world_services>> world;
+  std::optional<scoped_game_state> world_record_;  // the world list of the tests
   spawn_table_manager manager;
   stored_entity_manager stored;
   spawn_table_manager* saved_manager = nullptr;
