@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/start_list_test_support.h"
 #include "app/demo/drives/demo_front_end.h"
 #include "app/game/game.h"
 #include "app/game/game_data.h"
@@ -59,8 +60,7 @@ void shut_down() {
   g_machine.reset();
   destroy_script_library();
   achievement_tracker::destroy();
-  delete g_app;
-  g_app = nullptr;
+  app_test_stop();
   entity_handle_table_free();
   twl_control_reset();
   platform::game_clock_set_driven(false);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   entity_handle_table_init();
   pack_mode = false;
   demo_front_end_drive_enable(true);
-  app_create();
+  if (!app_test_start()) __builtin_trap();
   if (g_app == nullptr || g_game == nullptr || g_game->storage == nullptr) __builtin_trap();
   twl_control_reset();
   twl_control_set_user_folder(fuzz_folder());

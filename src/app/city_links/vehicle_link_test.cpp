@@ -228,6 +228,10 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   EXPECT_EQ(car->model, &cab);
   vehicle_depot_hooks().set_model(car, compute_string_hash("bus"));
   EXPECT_EQ(car->model, nullptr);
+  // The set-up gave the car a brain and a place in the traffic list: its
+  // release takes them back.
+  vehicle_hooks().teardown(car);
+  g_live_vehicle_list.clear();
   remove_vehicle_services();
   remove_road_region_services();
   depot.models.data = nullptr;
