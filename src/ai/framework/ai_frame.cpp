@@ -311,7 +311,7 @@ struct frame_workers_scope {
   frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
     if (!keeping) return;
     jq_keep_workers_awake();
-    jq_expect_jobs();
+    if (ai_core_batch_may_spread()) jq_expect_jobs();
   }
   ~frame_workers_scope() {
     if (keeping) jq_let_workers_sleep();
