@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -141,9 +142,11 @@ size_t count_below(const std::deque<kept_record>& records, uint64_t sequence) {
 // Drops the oldest records across the lists until at most `keep` are left:
 // the lowest number that at least that many records lie below is searched
 // for, and every list drops its records below it.
-void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
+// The number below which the oldest records go, for at most `keep` left;
+// 0 when nothing is to go.
+uint64_t oldest_cut_locked(const std::deque<thread_list*>& lists, size_t keep) {
   const size_t kept = kept_count(lists);
-  if (kept <= keep) return;
+  if (kept <= keep) return 0;
   const size_t drop = kept - keep;
   uint64_t lo = UINT64_MAX, hi = 0;
   for (const thread_list* list : lists) {
@@ -160,20 +163,60 @@ void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
     else
       lo = mid + 1;
   }
-  for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, lo));
+  return lo;
 }
+
+void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
+  const uint64_t cut = oldest_cut_locked(lists, keep);
+  if (cut == 0) return;
+  for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, cut));
+}
+
+// Records a trim takes out of a list under its lock at a time: a trim drops
+// a quarter of the capacity (a quarter of a million records by default, some
+// milliseconds of freeing), and a thread recording meanwhile (the main
+// thread's device calls while a worker's job trims) waits for the list's
+// lock only as long as one such slice takes.
+constexpr size_t trim_slice = 256;
 
 // The lists may hold a quarter more than the capacity between trims: the
 // record whose number ends such a stretch trims them back, so a record
 // costs its thread no look at the others' lists.
 uint64_t trim_period(size_t capacity) { return capacity / 4 + 1; }
 
+// The cut is found with every list locked; the lists then drop what lies
+// below it one slice at a time, each under its own lock alone, and the
+// records taken out are freed outside it. A reader in between sees some
+// lists cut and others not yet, and gives the newest `capacity` records all
+// the same: those below the cut are the oldest, and it skips the oldest past
+// the capacity.
 void trim(log_state& s) {
   std::unique_lock<std::mutex> trimming(s.trim_mutex, std::try_to_lock);
   if (!trimming.owns_lock()) return;
   inside_log_scope scope;
-  all_lists_lock lock(s);
-  drop_oldest_locked(s.lists, s.capacity.load(std::memory_order_relaxed));
+  uint64_t cut = 0;
+  std::vector<thread_list*> lists;
+  {
+    all_lists_lock lock(s);
+    cut = oldest_cut_locked(s.lists, s.capacity.load(std::memory_order_relaxed));
+    if (cut == 0) return;
+    lists.assign(s.lists.begin(), s.lists.end());
+  }
+  std::vector<kept_record> taken;
+  taken.reserve(trim_slice);
+  for (thread_list* list : lists) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(list->mutex);
+        const size_t n = std::min(trim_slice, count_below(list->records, cut));
+        if (n == 0) break;
+        const auto end = list->records.begin() + static_cast<std::ptrdiff_t>(n);
+        std::move(list->records.begin(), end, std::back_inserter(taken));
+        list->records.erase(list->records.begin(), end);
+      }
+      taken.clear();
+    }
+  }
 }
 
 template <class F>

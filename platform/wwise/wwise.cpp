@@ -76,6 +76,12 @@ struct engine_state {
   bool memory_initialized = false;
   bool music_initialized = false;
   bool initialized = false;
+  // `initialized` as last written under the lock, for the calls that only
+  // ask whether the engine is up (the position, value and occlusion calls
+  // each sounding entity makes every frame): the sound job on a worker and
+  // the world frame make those at the same time, and on the lock each call
+  // would pass its line between their processors.
+  std::atomic<bool> initialized_seen{false};
   std::set<AkGameObjectID> objects;
   std::vector<AkGameObjectID> stop_all_calls;
   size_t render_calls = 0;
@@ -498,6 +504,7 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platform_setting
     std::lock_guard<std::mutex> guard(s.lock);
     result = s.initialized ? AK_Fail : AK_Success;
     s.initialized = true;
+    s.initialized_seen.store(true, std::memory_order_release);
   }
   std::string args;
   if (settings != nullptr) args += "init[12]=" + hex(settings->words[3]) + " init[28]=" + hex(settings->words[7]);
@@ -507,17 +514,14 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platform_setting
   return logged("Init", result, args);
 }
 
-bool IsInitialized() {
-  engine_state& s = state();
-  std::lock_guard<std::mutex> guard(s.lock);
-  return s.initialized;
-}
+bool IsInitialized() { return state().initialized_seen.load(std::memory_order_acquire); }
 
 void Term() {
   engine_state& s = state();
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.initialized = false;
+    s.initialized_seen.store(false, std::memory_order_release);
     s.objects.clear();
     s.events.clear();
     s.banks.clear();
@@ -786,6 +790,7 @@ void wwise_control_reset() {
   s.memory_initialized = false;
   s.music_initialized = false;
   s.initialized = false;
+  s.initialized_seen.store(false, std::memory_order_release);
   s.objects.clear();
   s.stop_all_calls.clear();
   s.render_calls = 0;

@@ -309,7 +309,9 @@ namespace {
 // steps run, and kept from sleeping until it closes.
 struct frame_workers_scope {
   frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
-    if (keeping) jq_keep_workers_awake();
+    if (!keeping) return;
+    jq_keep_workers_awake();
+    if (ai_core_batch_may_spread()) jq_expect_jobs();
   }
   ~frame_workers_scope() {
     if (keeping) jq_let_workers_sleep();

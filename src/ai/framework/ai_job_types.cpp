@@ -627,6 +627,10 @@ void submit_pre_ai_core_jobs(float time_scale) {
   submit_core_batch(pre_ai_core_job_type, batch_cores[0], pre_ai_core_scale, time_scale, pre_frame_step,
                     has_base_machine);
 }
+bool ai_core_batch_may_spread() {
+  return jq_spread_pays(core_frame_rule, static_cast<uint32_t>(ai_active_list.count + ai_light_list.count));
+}
+
 void submit_ai_core_jobs(float time_scale) {
   submit_core_batch(ai_core_job_type, batch_cores[1], ai_core_scale, time_scale, core_frame_step, any_core);
 }

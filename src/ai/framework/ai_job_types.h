@@ -52,6 +52,11 @@ inline void ai_keep_core_at(std::vector<ai_core*>& list, size_t place, ai_core* 
 // alike on any number of workers.
 void submit_pre_ai_core_jobs(float time_scale);
 void submit_ai_core_jobs(float time_scale);
+// Whether the cores' batch of this frame is likely to go to the workers by
+// its rule, from the cores on the lists now (suspended ones included): the
+// frame announces its batches to the workers only then, as waking them for
+// a batch that runs inline costs the world thread a kernel call for nothing.
+bool ai_core_batch_may_spread();
 
 // One batch of the type (the core batches' own, or the pre-frame type for
 // other per-core work before the cores' jobs) that calls step(core, place)

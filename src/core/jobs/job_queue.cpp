@@ -215,6 +215,9 @@ struct jq_state {
   // its own: a batch writes it twice (keep-awake up, then down).
   alignas(64) volatile LONG keep_awake;
   volatile LONG stop;
+  // Counts jq_expect_jobs calls: a worker that sees it move takes a fresh
+  // idle watch (see take_expect_watch).
+  volatile LONG expect_serial;
   // The workers that take jobs: those at places below it (jq_set_active_workers).
   // The others sleep on the active event, which is set while the limit rises.
   volatile LONG active_limit = jq_all_workers;
@@ -1160,6 +1163,20 @@ inline void earn_watch(uint64_t job_ticks) {
   t_watch_credit = earned < most ? earned : most;
 }
 inline void spend_watch(uint64_t ticks) { t_watch_credit = ticks < t_watch_credit ? t_watch_credit - ticks : 0; }
+// The expect count the worker last took a watch for.
+thread_local LONG t_expect_seen = 0;
+// A worker that sees a jq_expect_jobs it has not answered yet gets one idle
+// watch whatever it earned: the jobs are on their way, and a worker that
+// slept would reach them tens of microseconds late. It spends that watch as
+// any other, so one call keeps no worker spinning past it.
+inline bool take_expect_watch() {
+  const LONG serial = __atomic_load_n(&g_jq.expect_serial, __ATOMIC_RELAXED);
+  if (serial == t_expect_seen) return false;
+  t_expect_seen = serial;
+  t_watch_credit = jq_idle_watch_ticks;
+  t_kept_look = 0;
+  return true;
+}
 
 // When a worker last found a shared queue short (processor clock ticks).
 thread_local uint32_t t_dry_at[jq_priority_count];
@@ -1456,11 +1473,17 @@ void park() {
 // seen here or its submitter wakes this worker.
 bool wait_for_work(jq_worker* worker) {
   park();
+  take_expect_watch();
   watch_for_work(worker);
   while (nothing_for(worker)) {
     if (g_jq.stop != 0) break;
     if (parked()) {
       park();
+      continue;
+    }
+    // Woken (or still awake) for jobs announced ahead: it watches for them.
+    if (take_expect_watch()) {
+      watch_for_work(worker);
       continue;
     }
     // A wait that holds the work event set keeps the workers awake as a
@@ -2037,6 +2060,14 @@ void jq_let_workers_sleep() {
 
 void jq_wake_workers() {
   jq_checker::hidden_scope hidden;
+  wake_sleepers();
+}
+
+// The count moves before the wake: a worker the wake ends sees it moved.
+void jq_expect_jobs() {
+  jq_checker::hidden_scope hidden;
+  if (g_jq.worker_count == 0) return;
+  InterlockedIncrement(&g_jq.expect_serial);
   wake_sleepers();
 }
 

@@ -108,6 +108,13 @@ void jq_unlock();
 void jq_keep_workers_awake();
 void jq_let_workers_sleep();
 void jq_wake_workers();
+// Announces jobs a little ahead of their submit (due within about one idle
+// watch, some tens of microseconds): wakes the sleeping workers and gives
+// every worker one idle watch, whatever its own jobs earned, so the workers
+// are up and looking when the jobs come instead of waking for them. A
+// worker that sees no job in that watch sleeps again as usual; nothing
+// without workers.
+void jq_expect_jobs();
 
 // How many of the started workers take jobs: those at places 0 to count - 1
 // (jq_worker_index); the others take none, not even a job handed to their

@@ -774,6 +774,29 @@ TEST_F(JobQueue, AWakeLeavesTheWorkEventSetUntilTheWorkerGoingBackToSleepResetsI
   EXPECT_TRUE(seen_set);
 }
 
+// Jobs announced ahead wake a worker asleep under a keep-awake request (the
+// request alone wakes nobody): the event is set at once, so the worker is
+// up while the jobs are still on their way. With no job coming it sleeps
+// again by its usual watch, the request still open, and resets the event.
+TEST_F(JobQueue, AnnouncedJobsWakeTheSleepingWorkerWhoSleepsAgainWhenNoneCome) {
+  jq_set_worker_count(1);
+  HANDLE work = jq_work_event();
+  jq_keep_workers_awake();
+  // A worker between two of its timed waits as the jobs are announced is
+  // woken by no event, so the case is tried a few times.
+  bool seen_set = false;
+  for (int attempt = 0; attempt < 20 && !seen_set; ++attempt) {
+    ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+    EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_TIMEOUT);
+    jq_expect_jobs();
+    seen_set = WaitForSingleObject(work, 0) == WAIT_OBJECT_0;
+    ASSERT_TRUE(eventually([&] { return platform::kernel_control::waiters_on(work) == 1; }));
+    EXPECT_EQ(WaitForSingleObject(work, 0), WAIT_TIMEOUT);
+  }
+  EXPECT_TRUE(seen_set);
+  jq_let_workers_sleep();
+}
+
 // A section under the queue's lock that queued nothing wakes no sleeping
 // worker as it ends (a frame's batches open and close it many times a frame,
 // each wake a kernel call and a worker taken from its sleep for nothing);
