@@ -23,13 +23,13 @@ constexpr const char* members_0[] = {"create_core", "setup_core", "create_slim_c
 constexpr const char* members_1[] = {"create_controller", "destroy_controller", "floor_offset", "set_blend_words", "set_anim_pair", "sync_master", "owner", "sync_slaves", "create_als", "destroy_als", "als_controller", "holds_animation"};
 constexpr const char* members_2[] = {"physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "remove_vehicle_physics", "restore_vehicle_physics", "damage_hit_points", "simple_variant", "set_simple_variant", "standing_floor", "sound_post_event", "sound_set_rtpc", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed"};
 constexpr const char* members_3[] = {"conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix"};
-constexpr const char* members_4[] = {"kind", "flag_word", "set_flag_word", "is_runtime_owned", "set_owner", "post_unmash", "release", "destroy", "set_transform", "clear_dirty", "radius", "local_centre", "capsule", "segment_test", "create_updater", "bind_updater", "update_updater", "updater_unmash", "updater_post_unmash", "updater_is_loaded", "release_updater", "free_updater", "destroy_entity_record", "release_attachment", "remove_from_world"};
+constexpr const char* members_4[] = {"kind", "flag_word", "set_flag_word", "is_runtime_owned", "set_owner", "post_unmash", "release", "destroy", "set_transform", "clear_dirty", "radius", "local_centre", "capsule", "segment_test", "create_updater", "bind_updater", "update_updater", "updater_unmash", "updater_post_unmash", "updater_is_loaded", "release_updater", "free_updater", "destroy_entity_record", "release_attachment", "remove_from_world", "ragdoll_collision"};
 constexpr const char* members_5[] = {"mesh_facts", "pass_mesh", "window_open", "draw_in_pass_scenes", "draw_mesh", "draw_conglomerate", "draw_conglomerate_scenes", "draw_clone", "mark_instance_mesh", "find_morph", "lock_render_lists", "unlock_render_lists"};
 constexpr const char* members_6[] = {"spawn_entity_script", "destroy_instance", "unload_executable", "pause", "unpause"};
 constexpr const char* members_7[] = {"forget_entity"};
 constexpr const char* members_8[] = {"set_up"};
 constexpr const char* members_9[] = {"stop_all_effects", "ise_request"};
-constexpr const char* members_10[] = {"footstep", "hand_plant", "play_sound", "trail", "ragdoll_collision"};
+constexpr const char* members_10[] = {"footstep", "hand_plant", "play_sound", "trail"};
 constexpr const char* members_11[] = {"animation_driven_cleared", "stop_sounds"};
 constexpr const char* members_12[] = {"mission_manager_state", "run_mission_function_for"};
 constexpr const char* members_13[] = {"find_district", "gather_regions", "for_each_region_entity"};
@@ -51,13 +51,13 @@ constexpr service_table_row rows[] = {
     {"entity", "actor_anim", &actor_anim, members_1, 12},
     {"entity", "actor_interfaces", &actor_interfaces, members_2, 24},
     {"entity", "actor_kinds", &actor_kinds, members_3, 5},
-    {"entity", "actor_physics", &actor_physics, members_4, 25},
+    {"entity", "actor_physics", &actor_physics, members_4, 26},
     {"entity", "actor_render", &actor_render, members_5, 12},
     {"entity", "actor_script", &actor_script, members_6, 5},
     {"entity", "actor_ui", &actor_ui, members_7, 1},
     {"entity", "door_hooks", &door_hooks, members_8, 1},
     {"entity", "entity_effects", &entity_effects, members_9, 2},
-    {"entity", "entity_event_cues", &entity_event_cues, members_10, 5},
+    {"entity", "entity_event_cues", &entity_event_cues, members_10, 4},
     {"entity", "entity_interfaces", &entity_interfaces, members_11, 2},
     {"entity", "entity_mission", &entity_mission, members_12, 2},
     {"entity", "entity_search_regions", &entity_search_regions, members_13, 3},

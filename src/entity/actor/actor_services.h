@@ -16,6 +16,7 @@
 class actor;
 class collision_geometry;
 class entity_base;
+class event;
 class keld_base;
 class script_instance;
 struct mash_info;
@@ -114,6 +115,10 @@ struct actor_physics_services {
   void (*destroy_entity_record)(actor* a);
   void (*release_attachment)(uint32_t record);
   void (*remove_from_world)(actor* a);
+  // A collision event's two handles and the first body's velocity relative
+  // to the second's (for the physics' contact events); false, and no data,
+  // for any other event.
+  bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
 };
 extern service_table<actor_physics_services> actor_physics;
 

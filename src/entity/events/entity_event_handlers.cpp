@@ -104,7 +104,7 @@ namespace {
 void collision_impact_reaction(event* ev) {
   uint32_t first = 0, other = 0;
   vector3d v(0, 0, 0);
-  if (!ev || !entity_event_cues().ragdoll_collision(ev, &first, &other, &v)) return;
+  if (!ev || !actor_physics().ragdoll_collision(ev, &first, &other, &v)) return;
   entity_base* e = recipient_of(first);
   if (!e) return;
   if (ev->name == event_id::COLLIDE_RAGDOLL && other == 0) {

@@ -1,9 +1,10 @@
 #pragma once
 // What the entity layer's event handlers hand on to the areas above it.
 // The foot, hand, sound and trail cues are the sound interfaces'
-// (interfaces/sound), the collision events' data the physics'; what the
-// running mission answers is the app's (entity_mission).
-// Until installed a cue plays nothing and no collision event carries data.
+// (interfaces/sound); a collision event's data is the physics'
+// (actor_physics.ragdoll_collision); what the running mission answers is the
+// app's (entity_mission).
+// Until installed a cue plays nothing.
 
 #include <cstdint>
 
@@ -18,9 +19,6 @@ struct entity_event_services {
   void (*hand_plant)(event* e, entity_base* recipient);
   void (*play_sound)(event* e, entity_base* recipient);
   void (*trail)(event* e, entity_base* recipient, uint32_t index);
-  // A collision event's two handles and the first body's velocity relative
-  // to the second's (the physics installs it for its contact events).
-  bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
 };
 extern service_table<entity_event_services> entity_event_cues;
 
