@@ -36,7 +36,7 @@ constexpr const char* members_13[] = {"find_district", "gather_regions", "for_ea
 constexpr const char* members_14[] = {"visit_sphere", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
 constexpr const char* members_15[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger"};
 constexpr const char* members_16[] = {"world_exists", "render_frame_number", "pack_building_mode", "queue_entity_handle", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry", "dynamic_collision_insert", "dynamic_collision_remove", "limbo_add", "limbo_remove", "belongs_in_limbo", "find_entity_template", "resource_context_push", "resource_context_pop"};
-constexpr const char* members_17[] = {"is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near", "camera_position"};
+constexpr const char* members_17[] = {"is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near"};
 constexpr const char* members_18[] = {"hero", "camera", "paused", "clock", "frame"};
 constexpr const char* members_19[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
 constexpr const char* members_20[] = {"create", "destroy", "tip", "face_point"};
@@ -64,7 +64,7 @@ constexpr service_table_row rows[] = {
     {"entity", "entity_searches", &entity_searches, members_14, 5},
     {"entity", "entity_triggers", &entity_triggers, members_15, 8},
     {"entity", "entity_world", &entity_world, members_16, 19},
-    {"entity", "fakir_view", &fakir_view, members_17, 5},
+    {"entity", "fakir_view", &fakir_view, members_17, 4},
     {"entity", "game_context", &game_context, members_18, 5},
     {"entity", "polytube_render", &polytube_render, members_19, 9},
     {"entity", "polytube_tentacles", &polytube_tentacles, members_20, 4},
