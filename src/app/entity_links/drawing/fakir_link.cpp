@@ -38,3 +38,5 @@ void install_fakir_view_services() {
   s.hero_focus_near = hero_focus_near;
   fakir_view.install(s);
 }
+
+void remove_fakir_view_services() { fakir_view.reset(); }
