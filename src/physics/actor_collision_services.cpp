@@ -161,13 +161,9 @@ bool collision_event_data(event* e, uint32_t* first, uint32_t* other, vector3d* 
 }  // namespace
 
 void install_actor_collision_services() {
-  actor_physics.install(actor_collision_services());
-  entity_event_services cues = entity_event_cues();
-  cues.ragdoll_collision = &collision_event_data;
-  entity_event_cues.install(cues);
+  actor_physics_services s = actor_collision_services();
+  s.ragdoll_collision = &collision_event_data;
+  actor_physics.install(s);
 }
 
-void remove_actor_collision_services() {
-  entity_event_cues.reset(&entity_event_services::ragdoll_collision);
-  actor_physics.reset();
-}
+void remove_actor_collision_services() { actor_physics.reset(); }

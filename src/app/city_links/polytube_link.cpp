@@ -44,5 +44,5 @@ void remove_polytube_services() {
   remove_polytube_tentacle_services();
   tentacle_interface_hooks.reset();
   polytube_world.reset();
-  polytube_render.reset();
+  remove_polytube_drawing();
 }

@@ -16,7 +16,6 @@
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "physics/game/props/vehicle_wheels.h"
-#include "render/ngl/dictionaries/ngl_resources.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
@@ -184,21 +183,14 @@ void install_actor_answers() {
   actor_interfaces.install(in);
 
   // "PARTICLE_EVENT" runs its script function only while a mission plays.
-  entity_event_services cues = entity_event_cues();
-  cues.mission_manager_state = []() -> uint32_t {
+  entity_mission_services mission{};
+  mission.mission_manager_state = []() -> uint32_t {
     return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_state()) : 0u;
   };
-  entity_event_cues.install(cues);
+  mission.run_mission_function_for = run_mission_function_for;
+  entity_mission.install(mission);
 
   script_spawn.install({entity_script_instance});
-  actor_script_services scripts = actor_script();
-  scripts.run_mission_function_for = run_mission_function_for;
-  actor_script.install(scripts);
-
-  // A morph set by name from the renderer's registry of the current packs.
-  actor_render_services r = actor_render();
-  r.find_morph = [](uint32_t name_hash, const char*) { return nglGetMorph(name_hash); };
-  actor_render.install(r);
 
   phys_vehicles.install({vehicle_wheels, vehicle_mode});
 
@@ -214,10 +206,8 @@ void remove_actor_answers() {
   trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
   trajectory_entity.reset(&trajectory_entity_services::record_collision);
   phys_vehicles.reset();
-  entity_event_cues.reset(&entity_event_services::mission_manager_state);
+  entity_mission.reset();
   script_spawn.reset();
-  actor_script.reset(&actor_script_services::run_mission_function_for);
-  actor_render.reset(&actor_render_services::find_morph);
   for (auto member : {&actor_interface_services::remove_vehicle_physics,
                       &actor_interface_services::restore_vehicle_physics})
     actor_interfaces.reset(member);

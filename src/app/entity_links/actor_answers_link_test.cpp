@@ -163,14 +163,14 @@ class MissionFunction : public game_test::app_fixture {
 TEST_F(MissionFunction, TheRunningMissionsFunctionRunsAtOnce) {
   actor sparkler(string_hash("SPARKLER"), 0);
   const uint32_t spark = compute_string_hash("spark()");
-  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, spark)) << "no mission runs";
+  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, spark)) << "no mission runs";
   run_mission();
-  EXPECT_TRUE(actor_script().run_mission_function_for(&sparkler, spark));
+  EXPECT_TRUE(entity_mission().run_mission_function_for(&sparkler, spark));
   EXPECT_EQ(sparks(), 1.0f);
-  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, compute_string_hash("fizzle()")));
+  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, compute_string_hash("fizzle()")));
   EXPECT_EQ(sparks(), 1.0f);
   g_mission_manager->state = ms_between_missions;
-  EXPECT_FALSE(actor_script().run_mission_function_for(&sparkler, spark));
+  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, spark));
   EXPECT_EQ(sparks(), 1.0f);
 }
 

@@ -182,7 +182,7 @@ void install_entity_world_services() {
   services.dynamic_collision_insert = entity_grid_file_hook;  // the queries' entity grid
   services.dynamic_collision_remove = entity_grid_unfile_hook;
   entity_world.install(services);
-  // A fakir's view tests and its nearness to the game's current camera.
+  // A fakir's view tests.
   install_fakir_view_services();
 }
 
@@ -366,7 +366,7 @@ void delete_world() {
 
 void remove_entity_world_services() {
   entity_world.reset();
-  fakir_view.reset();
+  remove_fakir_view_services();
 }
 
 void create_storage() { starting_game->storage = new game_data(); }

@@ -40,8 +40,7 @@ std::set<std::string> listed_open_seams() {
 // "<table>.<member>" for a member of a table it installs in part.
 const std::set<std::string> installed_by_the_game = {
     // game::game: the script machine's hooks and the game's natives.
-    "actor_script.spawn_entity_script", "actor_script.destroy_instance", "actor_script.unload_executable",
-    "actor_script.pause", "actor_script.unpause", "script_callbacks", "vm_thread_end", "natives_clock", "natives_ai",
+    "actor_script", "script_callbacks", "vm_thread_end", "natives_clock", "natives_ai",
     "natives_presentation", "hero_natives_ui", "script_controller_gate", "natives_globals.game_camera",
     "natives_globals.tavik_camera_enabled", "natives_globals.animated_camera_enabled", "natives_globals.time_increment",
     "natives_globals.clock_held", "natives_globals.play_timer", "natives_globals.stop_vibration",

@@ -16,6 +16,7 @@
 class actor;
 class collision_geometry;
 class entity_base;
+class event;
 class keld_base;
 class script_instance;
 struct mash_info;
@@ -114,6 +115,10 @@ struct actor_physics_services {
   void (*destroy_entity_record)(actor* a);
   void (*release_attachment)(uint32_t record);
   void (*remove_from_world)(actor* a);
+  // A collision event's two handles and the first body's velocity relative
+  // to the second's (for the physics' contact events); false, and no data,
+  // for any other event.
+  bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
 };
 extern service_table<actor_physics_services> actor_physics;
 
@@ -175,7 +180,7 @@ struct actor_mesh_facts {
   const char* name;
 };
 
-// The renderer installs these (render/entity_draw), the app the morph look-up.
+// The renderer installs these (render/entity_draw), all from one place.
 struct actor_render_services {
   bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
   // The mesh that the pass-mesh table holds for the entity, or null.
@@ -209,8 +214,7 @@ struct actor_render_services {
 };
 extern service_table<actor_render_services> actor_render;
 
-// The script area installs these (install_actor_script_services), the app
-// the mission's function (the mission manager lies above the script area).
+// The script area installs these (install_actor_script_services).
 struct actor_script_services {
   // The executable by key (found in the pack or globally, loaded and linked),
   // and an instance "__enx" of its object for the actor with its constructor
@@ -221,9 +225,6 @@ struct actor_script_services {
   void (*unload_executable)(uint32_t name_hash, uint32_t second_hash);
   void (*pause)(script_instance* instance);
   void (*unpause)(script_instance* instance);
-  // "PARTICLE_EVENT": the function of that name in the current mission
-  // script run for the entity; true when it ran.
-  bool (*run_mission_function_for)(entity_base* e, uint32_t function_name);
 };
 extern service_table<actor_script_services> actor_script;
 

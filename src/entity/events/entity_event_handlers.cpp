@@ -104,7 +104,7 @@ namespace {
 void collision_impact_reaction(event* ev) {
   uint32_t first = 0, other = 0;
   vector3d v(0, 0, 0);
-  if (!ev || !entity_event_cues().ragdoll_collision(ev, &first, &other, &v)) return;
+  if (!ev || !actor_physics().ragdoll_collision(ev, &first, &other, &v)) return;
   entity_base* e = recipient_of(first);
   if (!e) return;
   if (ev->name == event_id::COLLIDE_RAGDOLL && other == 0) {
@@ -189,8 +189,8 @@ void on_particle_event(event* ev, uint32_t recipient, uint32_t) {
   if (!a) return;
   event_params p = params_of(ev);
   if (p.count < 1 || p.kind(0) != param_kind_name) return;
-  if (entity_event_cues().mission_manager_state() != 4) return;
-  if (actor_script().run_mission_function_for(a, p.value(0))) particle_event_ran = 1;
+  if (entity_mission().mission_manager_state() != 4) return;
+  if (entity_mission().run_mission_function_for(a, p.value(0))) particle_event_ran = 1;
 }
 
 void on_hit_pause(event* ev, uint32_t recipient, uint32_t) {
@@ -230,6 +230,7 @@ impact_tally impact_tally_get() { return g_impact_tally; }
 void impact_tally_reset() { g_impact_tally = impact_tally{}; }
 
 constinit service_table<entity_event_services> entity_event_cues{cue_defaults};
+constinit service_table<entity_mission_services> entity_mission{answering_nothing<entity_mission_services>()};
 uint8_t particle_event_ran = 0;
 
 void register_entity_event_handlers() {

@@ -71,6 +71,12 @@ entity_event_services cue_services() {
   entity_event_services s{};
   s.footstep = [](event*, entity_base*, bool left) { note(left ? "foot left" : "foot right"); };
   s.trail = [](event*, entity_base*, uint32_t index) { note("trail " + std::to_string(index)); };
+  return s;
+}
+
+// The fixture's physics with a collision event's data handed over.
+actor_physics_services ragdoll_collision_physics() {
+  actor_physics_services s = actor_physics();
   s.ragdoll_collision = [](event*, uint32_t* first, uint32_t* other, vector3d* v) {
     *first = g_ragdoll_first;
     *other = g_ragdoll_other;
@@ -96,6 +102,7 @@ class EntityEventHandlers : public actor_test::actor_fixture {
     test_interface::register_class();
     actor_interfaces.install(interface_services());
     entity_event_cues.install(cue_services());
+    actor_physics.install(ragdoll_collision_physics());
     entity_effects.install(effect_services());
     g_impact_level = 0.0f;
   }

@@ -1,9 +1,10 @@
 #pragma once
 // What the entity layer's event handlers hand on to the areas above it.
 // The foot, hand, sound and trail cues are the sound interfaces'
-// (interfaces/sound), the collision events' data the physics', the mission
-// manager's state the app's.
-// Until installed a cue plays nothing and no collision event carries data.
+// (interfaces/sound); a collision event's data is the physics'
+// (actor_physics.ragdoll_collision); what the running mission answers is the
+// app's (entity_mission).
+// Until installed a cue plays nothing.
 
 #include <cstdint>
 
@@ -18,12 +19,20 @@ struct entity_event_services {
   void (*hand_plant)(event* e, entity_base* recipient);
   void (*play_sound)(event* e, entity_base* recipient);
   void (*trail)(event* e, entity_base* recipient, uint32_t index);
-  // A collision event's two handles and the first body's velocity relative
-  // to the second's (the physics installs it for its contact events).
-  bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
-  uint32_t (*mission_manager_state)();
 };
 extern service_table<entity_event_services> entity_event_cues;
+
+// What the mission manager answers the entity layer ("PARTICLE_EVENT"), all
+// installed by the app (the mission manager lies above the script machine).
+// Until installed no mission plays and no mission function runs.
+struct entity_mission_services {
+  // The mission manager's state (4 while a mission plays).
+  uint32_t (*mission_manager_state)();
+  // The function of that name in the current mission script run for the
+  // entity; true when it ran.
+  bool (*run_mission_function_for)(entity_base* e, uint32_t function_name);
+};
+extern service_table<entity_mission_services> entity_mission;
 
 // Set when a "PARTICLE_EVENT" ran a mission script function.
 extern uint8_t particle_event_ran;

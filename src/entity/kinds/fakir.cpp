@@ -9,6 +9,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_pool.h"
+#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -170,8 +171,11 @@ bool fakir::any_node_in_view() {
 }
 
 bool fakir::any_node_near() {
+  // Nearness is to the camera that renders; without one nothing is near.
+  const entity_base* view = game_context().camera();
+  if (view == nullptr) return false;
   vector3d camera;
-  if (!fakir_view().camera_position(camera)) return false;
+  view->get_abs_position(camera);
   scope s(&node_lock);
   for (fakir_node* n = nodes; n != nullptr; n = n->next) {
     entity* e = live_member(n->handle);

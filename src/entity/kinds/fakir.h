@@ -107,7 +107,5 @@ struct fakir_view_services {
   // The hero's player interface's focus test of the member at that position:
   // its near answer (a conglomerate in focus is seen through occluders).
   bool (*hero_focus_near)(uint32_t member, const vector3d& position);
-  // The current camera's world position; false when the game has no camera.
-  bool (*camera_position)(vector3d& out);
 };
 extern service_table<fakir_view_services> fakir_view;

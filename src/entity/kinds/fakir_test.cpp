@@ -11,6 +11,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 
 namespace {
@@ -22,6 +23,7 @@ std::vector<vector3d> g_unculled;
 std::vector<vector3d> g_in_frustum;
 std::set<uint32_t> g_faded, g_focus;
 std::optional<vector3d> g_camera;
+entity* g_fakir_camera = nullptr;  // the test's camera entity, placed at g_camera
 std::vector<vector3d> g_asked;  // the sphere centres asked about
 
 bool listed(const std::vector<vector3d>& list, const vector3d& c) {
@@ -64,12 +66,18 @@ class Fakirs : public entity_test::world_fixture {
       return g_faded.count(e->handle) != 0 ? 1u : 2u;
     };
     s.hero_focus_near = [](uint32_t member, const vector3d&) { return g_focus.count(member) != 0; };
-    s.camera_position = [](vector3d& out) {
-      if (!g_camera) return false;
-      out = *g_camera;
-      return true;
-    };
     view_.emplace(fakir_view, s);
+    // The camera that renders stands where the test puts it.
+    camera_ = member(0, 0, 0);
+    g_fakir_camera = camera_.get();
+    context_.emplace(game_context, game_context_services{.camera = []() -> entity_base* {
+                                     if (!g_camera) return nullptr;
+                                     matrix4x4 po;
+                                     po.set_identity();
+                                     po_set_position(po, *g_camera);
+                                     g_fakir_camera->set_rel_po(po);
+                                     return g_fakir_camera;
+                                   }});
   }
   // The member's sphere is seen where it stands now.
   static void see(const entity& e) {
@@ -79,6 +87,9 @@ class Fakirs : public entity_test::world_fixture {
   }
   void TearDown() override {
     for (fakir* f : loaded_) f->release_members();
+    context_.reset();
+    g_fakir_camera = nullptr;
+    camera_.reset();
     view_.reset();
     world_fixture::TearDown();
   }
@@ -109,6 +120,8 @@ class Fakirs : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<fakir*> loaded_;
   std::optional<scoped_install<fakir_view_services>> view_;
+  std::unique_ptr<entity> camera_;
+  std::optional<scoped_install<game_context_services>> context_;
 };
 
 TEST_F(Fakirs, ALoadedFakirStartsNewAndJoinsTheList) {

@@ -638,7 +638,7 @@ void play_footstep(entity_base* e) {
 }
 
 void sound_interface_install_event_cues() {
-  entity_event_services s = entity_event_cues();
+  entity_event_services s{};
   s.footstep = cue_footstep;
   s.hand_plant = cue_hand_plant;
   s.play_sound = cue_play_sound;
@@ -647,9 +647,6 @@ void sound_interface_install_event_cues() {
 }
 
 void sound_interface_remove_event_cues() {
-  entity_event_cues.reset(&entity_event_services::footstep);
-  entity_event_cues.reset(&entity_event_services::hand_plant);
-  entity_event_cues.reset(&entity_event_services::play_sound);
-  entity_event_cues.reset(&entity_event_services::trail);
+  entity_event_cues.reset();
   g_steps_taken = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/time_of_day_window.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 
@@ -64,6 +65,8 @@ void entity_draw_install() {
   s.draw_conglomerate_scenes = draw_conglomerate_scenes;
   s.draw_clone = draw_clone;
   s.mark_instance_mesh = ngl_mesh_mark_instance_data;
+  // A morph set by name from the renderer's registry of the current packs.
+  s.find_morph = [](uint32_t name_hash, const char*) { return nglGetMorph(name_hash); };
   s.lock_render_lists = [] { recursive_lock_enter(&render_list_lock); };
   s.unlock_render_lists = [] { recursive_lock_release(&render_list_lock); };
   actor_render.install(s);

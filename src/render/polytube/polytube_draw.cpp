@@ -597,6 +597,8 @@ void install_polytube_drawing() {
   polytube_render.install(s);
 }
 
+void remove_polytube_drawing() { polytube_render.reset(); }
+
 void polytube_free_all_released_meshes() {
   recursive_lock_guard guard(&released_lock);
   for (const released_mesh& r : released) destroy_mesh(r.mesh);

@@ -95,8 +95,10 @@ int32_t polytube_lod_step(bool lod_enabled, float distance, int32_t span);
 void polytube_submit(polytube* p, float fade, bool into_scene);
 void polytube_draw_strands(polytube* p, float distance, float fade, bool into_scene, float alpha);
 
-// Installs the drawing hooks of the entity model; the app calls it at start.
+// Installs the drawing hooks of the entity model; the app calls it at start,
+// and the removal (every hook back to its default) at shut-down.
 void install_polytube_drawing();
+void remove_polytube_drawing();
 // Frees every released mesh at once (shut-down and tests).
 void polytube_free_all_released_meshes();
 // How many released meshes wait for the renderer.

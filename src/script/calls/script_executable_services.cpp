@@ -155,16 +155,7 @@ void install_actor_script_services() {
   services.unload_executable = unload_entity_executable;
   services.pause = pause_entity_script;
   services.unpause = unpause_entity_script;
-  // The running mission's function is the app's to answer (the mission
-  // manager lies above the script machine): whatever answers it stays.
-  services.run_mission_function_for = actor_script().run_mission_function_for;
   actor_script.install(services);
 }
 
-void remove_actor_script_services() {
-  actor_script.reset(&actor_script_services::spawn_entity_script);
-  actor_script.reset(&actor_script_services::destroy_instance);
-  actor_script.reset(&actor_script_services::unload_executable);
-  actor_script.reset(&actor_script_services::pause);
-  actor_script.reset(&actor_script_services::unpause);
-}
+void remove_actor_script_services() { actor_script.reset(); }

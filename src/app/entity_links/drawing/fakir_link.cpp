@@ -28,12 +28,6 @@ bool hero_focus_near(uint32_t member, const vector3d& position) {
   return near;
 }
 
-bool game_camera_position(vector3d& out) {
-  if (g_game == nullptr || g_game->current_camera == nullptr) return false;
-  g_game->current_camera->get_abs_position(out);
-  return true;
-}
-
 }  // namespace
 
 void install_fakir_view_services() {
@@ -42,6 +36,7 @@ void install_fakir_view_services() {
   s.is_sphere_culled = static_cast<bool (*)(const vector3d&, float, uint32_t)>(is_sphere_culled);
   s.entity_fade_query = member_fade;
   s.hero_focus_near = hero_focus_near;
-  s.camera_position = game_camera_position;
   fakir_view.install(s);
 }
+
+void remove_fakir_view_services() { fakir_view.reset(); }

@@ -127,6 +127,9 @@ class scene {
     s.radius = [](const collision_geometry* g) { return g->get_radius(); };
     s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
     s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
+    // A contact event's data stays what answers it now (the physics' own,
+    // where a test installed it), so its impact reactions still run.
+    s.ragdoll_collision = actor_physics().ragdoll_collision;
     physics_install_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
     physics_world_setup();
     phys_actor_caches_reset();
