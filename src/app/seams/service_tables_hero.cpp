@@ -12,12 +12,12 @@
 #include "hero/interface/hero_frame.h"
 #include "hero/interface/hero_prop_hop_checks.h"
 #include "hero/interface/hero_shared_utilities.h"
+#include "hero/interface/hero_world.h"
 #include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/interface/targeting/hero_target_searches.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/hero_upgrades.h"
-#include "hero/player/hero_webs.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/quell_senses_state.h"
@@ -27,10 +27,7 @@
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/progression_messages.h"
 #include "hero/states/air/plr_loco_obstacle_hop_state.h"
-#include "hero/states/combat/hero_block_services.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/ground/hero_ground_services.h"
-#include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/traversal/anchor_queries.h"
 
@@ -47,29 +44,26 @@ constexpr const char* members_7[] = {"search"};
 constexpr const char* members_8[] = {"region_ground_height"};
 constexpr const char* members_9[] = {"running_time"};
 constexpr const char* members_10[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
-constexpr const char* members_11[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event"};
-constexpr const char* members_12[] = {"quest_game_event"};
-constexpr const char* members_13[] = {"move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground"};
-constexpr const char* members_14[] = {"teleport_hero", "is_meter_full", "is_meter_empty"};
-constexpr const char* members_15[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
-constexpr const char* members_16[] = {"combat_target_test", "puppet_facing"};
-constexpr const char* members_17[] = {"set_look_mode"};
-constexpr const char* members_18[] = {"vehicle_throwable", "manip_rank"};
-constexpr const char* members_19[] = {"set_game_time_scale"};
-constexpr const char* members_20[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
-constexpr const char* members_21[] = {"hud_senses_start", "hud_senses_end"};
-constexpr const char* members_22[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes"};
-constexpr const char* members_23[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
-constexpr const char* members_24[] = {"is_dodge_requested", "probe"};
-constexpr const char* members_25[] = {"show_side"};
-constexpr const char* members_26[] = {"note_target"};
-constexpr const char* members_27[] = {"apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
-constexpr const char* members_28[] = {"vehicle_record_name"};
-constexpr const char* members_29[] = {"summon_manager_exists"};
-constexpr const char* members_30[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
-constexpr const char* members_31[] = {"quest_event"};
-constexpr const char* members_32[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_33[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
+constexpr const char* members_11[] = {"move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground"};
+constexpr const char* members_12[] = {"teleport_hero", "is_meter_full", "is_meter_empty"};
+constexpr const char* members_13[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
+constexpr const char* members_14[] = {"combat_target_test", "puppet_facing"};
+constexpr const char* members_15[] = {"set_look_mode"};
+constexpr const char* members_16[] = {"vehicle_throwable", "manip_rank"};
+constexpr const char* members_17[] = {"set_game_time_scale"};
+constexpr const char* members_18[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
+constexpr const char* members_19[] = {"hud_senses_start", "hud_senses_end"};
+constexpr const char* members_20[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes"};
+constexpr const char* members_21[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
+constexpr const char* members_22[] = {"is_dodge_requested", "probe"};
+constexpr const char* members_23[] = {"show_side"};
+constexpr const char* members_24[] = {"note_target"};
+constexpr const char* members_25[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
+constexpr const char* members_26[] = {"vehicle_record_name"};
+constexpr const char* members_27[] = {"summon_manager_exists"};
+constexpr const char* members_28[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
+constexpr const char* members_29[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
+constexpr const char* members_30[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
 
 constexpr service_table_row rows[] = {
     {"hero", "agility_widget", &agility_widget, members_0, 8},
@@ -83,29 +77,26 @@ constexpr service_table_row rows[] = {
     {"hero", "ground_probe_world", &ground_probe_world, members_8, 1},
     {"hero", "health_screen_effect_game", &health_screen_effect_game, members_9, 1},
     {"hero", "hero_attack_world", &hero_attack_world, members_10, 3},
-    {"hero", "hero_block", &hero_block, members_11, 8},
-    {"hero", "hero_combat", &hero_combat, members_12, 1},
-    {"hero", "hero_defence", &hero_defence, members_13, 7},
-    {"hero", "hero_frame", &hero_frame, members_14, 3},
-    {"hero", "hero_ground", &hero_ground, members_15, 4},
-    {"hero", "hero_lock_on_world", &hero_lock_on_world, members_16, 2},
-    {"hero", "hero_look", &hero_look, members_17, 1},
-    {"hero", "hero_props", &hero_props, members_18, 2},
-    {"hero", "hero_reflexes", &hero_reflexes, members_19, 1},
-    {"hero", "hero_search_world", &hero_search_world, members_20, 3},
-    {"hero", "hero_senses", &hero_senses, members_21, 2},
-    {"hero", "hero_target_world", &hero_target_world, members_22, 10},
-    {"hero", "hero_upgrades", &hero_upgrades, members_23, 6},
-    {"hero", "hero_wall_sprint", &hero_wall_sprint, members_24, 2},
-    {"hero", "hero_web_shot", &hero_web_shot, members_25, 1},
-    {"hero", "hero_webcast_world", &hero_webcast_world, members_26, 1},
-    {"hero", "hero_webs_world", &hero_webs_world, members_27, 3},
-    {"hero", "hop_obstacle", &hop_obstacle, members_28, 1},
-    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_29, 1},
-    {"hero", "player_frame", &player_frame, members_30, 9},
-    {"hero", "pole_swing_world", &pole_swing_world, members_31, 1},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_32, 5},
-    {"hero", "trick_events", &trick_events, members_33, 4},
+    {"hero", "hero_defence", &hero_defence, members_11, 7},
+    {"hero", "hero_frame", &hero_frame, members_12, 3},
+    {"hero", "hero_ground", &hero_ground, members_13, 4},
+    {"hero", "hero_lock_on_world", &hero_lock_on_world, members_14, 2},
+    {"hero", "hero_look", &hero_look, members_15, 1},
+    {"hero", "hero_props", &hero_props, members_16, 2},
+    {"hero", "hero_reflexes", &hero_reflexes, members_17, 1},
+    {"hero", "hero_search_world", &hero_search_world, members_18, 3},
+    {"hero", "hero_senses", &hero_senses, members_19, 2},
+    {"hero", "hero_target_world", &hero_target_world, members_20, 10},
+    {"hero", "hero_upgrades", &hero_upgrades, members_21, 6},
+    {"hero", "hero_wall_sprint", &hero_wall_sprint, members_22, 2},
+    {"hero", "hero_web_shot", &hero_web_shot, members_23, 1},
+    {"hero", "hero_webcast_world", &hero_webcast_world, members_24, 1},
+    {"hero", "hero_world", &hero_world, members_25, 13},
+    {"hero", "hop_obstacle", &hop_obstacle, members_26, 1},
+    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_27, 1},
+    {"hero", "player_frame", &player_frame, members_28, 9},
+    {"hero", "progression_message_hooks", &progression_message_hooks, members_29, 5},
+    {"hero", "trick_events", &trick_events, members_30, 4},
 };
 
 }  // namespace
