@@ -11,7 +11,6 @@
 #include "hero/interface/hero_prop_hop_checks.h"
 #include "hero/interface/hero_shared_utilities.h"
 #include "hero/interface/hero_world.h"
-#include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/interface/targeting/hero_target_searches.h"
 #include "hero/player/hero_attack_classes.h"
@@ -49,17 +48,16 @@ constexpr const char* members_14[] = {"vehicle_throwable", "manip_rank"};
 constexpr const char* members_15[] = {"set_game_time_scale"};
 constexpr const char* members_16[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
 constexpr const char* members_17[] = {"hud_senses_start", "hud_senses_end"};
-constexpr const char* members_18[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes"};
+constexpr const char* members_18[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target"};
 constexpr const char* members_19[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
 constexpr const char* members_20[] = {"is_dodge_requested", "probe"};
 constexpr const char* members_21[] = {"show_side"};
-constexpr const char* members_22[] = {"note_target"};
-constexpr const char* members_23[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
-constexpr const char* members_24[] = {"vehicle_record_name"};
-constexpr const char* members_25[] = {"summon_manager_exists"};
-constexpr const char* members_26[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
-constexpr const char* members_27[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_28[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
+constexpr const char* members_22[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
+constexpr const char* members_23[] = {"vehicle_record_name"};
+constexpr const char* members_24[] = {"summon_manager_exists"};
+constexpr const char* members_25[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
+constexpr const char* members_26[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
+constexpr const char* members_27[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
 
 constexpr service_table_row rows[] = {
     {"hero", "agility_widget", &agility_widget, members_0, 8},
@@ -80,17 +78,16 @@ constexpr service_table_row rows[] = {
     {"hero", "hero_reflexes", &hero_reflexes, members_15, 1},
     {"hero", "hero_search_world", &hero_search_world, members_16, 3},
     {"hero", "hero_senses", &hero_senses, members_17, 2},
-    {"hero", "hero_target_world", &hero_target_world, members_18, 10},
+    {"hero", "hero_target_world", &hero_target_world, members_18, 11},
     {"hero", "hero_upgrades", &hero_upgrades, members_19, 6},
     {"hero", "hero_wall_sprint", &hero_wall_sprint, members_20, 2},
     {"hero", "hero_web_shot", &hero_web_shot, members_21, 1},
-    {"hero", "hero_webcast_world", &hero_webcast_world, members_22, 1},
-    {"hero", "hero_world", &hero_world, members_23, 13},
-    {"hero", "hop_obstacle", &hop_obstacle, members_24, 1},
-    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_25, 1},
-    {"hero", "player_frame", &player_frame, members_26, 9},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_27, 5},
-    {"hero", "trick_events", &trick_events, members_28, 4},
+    {"hero", "hero_world", &hero_world, members_22, 13},
+    {"hero", "hop_obstacle", &hop_obstacle, members_23, 1},
+    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_24, 1},
+    {"hero", "player_frame", &player_frame, members_25, 9},
+    {"hero", "progression_message_hooks", &progression_message_hooks, members_26, 5},
+    {"hero", "trick_events", &trick_events, members_27, 4},
 };
 
 }  // namespace
