@@ -16,7 +16,6 @@
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/tricks/trick_events.h"
 #include "hero/progression/combo_move_tracker.h"
@@ -36,28 +35,27 @@ constexpr const char* members_2[] = {"view", "teleport_hero", "show_message", "c
 constexpr const char* members_3[] = {"set_animated_camera", "set_letterbox", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming"};
 constexpr const char* members_4[] = {"show_move_start", "show_move", "show_combo_end"};
 constexpr const char* members_5[] = {"search"};
-constexpr const char* members_6[] = {"region_ground_height"};
-constexpr const char* members_7[] = {"running_time"};
-constexpr const char* members_8[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
-constexpr const char* members_9[] = {"move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground"};
-constexpr const char* members_10[] = {"teleport_hero", "is_meter_full", "is_meter_empty"};
-constexpr const char* members_11[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
-constexpr const char* members_12[] = {"combat_target_test", "puppet_facing"};
-constexpr const char* members_13[] = {"set_look_mode"};
-constexpr const char* members_14[] = {"vehicle_throwable", "manip_rank"};
-constexpr const char* members_15[] = {"set_game_time_scale"};
-constexpr const char* members_16[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
-constexpr const char* members_17[] = {"hud_senses_start", "hud_senses_end"};
-constexpr const char* members_18[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target"};
-constexpr const char* members_19[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
-constexpr const char* members_20[] = {"is_dodge_requested", "probe"};
-constexpr const char* members_21[] = {"show_side"};
-constexpr const char* members_22[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
-constexpr const char* members_23[] = {"vehicle_record_name"};
-constexpr const char* members_24[] = {"summon_manager_exists"};
-constexpr const char* members_25[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance"};
-constexpr const char* members_26[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_27[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
+constexpr const char* members_6[] = {"running_time"};
+constexpr const char* members_7[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
+constexpr const char* members_8[] = {"move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground"};
+constexpr const char* members_9[] = {"teleport_hero", "is_meter_full", "is_meter_empty"};
+constexpr const char* members_10[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
+constexpr const char* members_11[] = {"combat_target_test", "puppet_facing"};
+constexpr const char* members_12[] = {"set_look_mode"};
+constexpr const char* members_13[] = {"vehicle_throwable", "manip_rank"};
+constexpr const char* members_14[] = {"set_game_time_scale"};
+constexpr const char* members_15[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
+constexpr const char* members_16[] = {"hud_senses_start", "hud_senses_end"};
+constexpr const char* members_17[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target"};
+constexpr const char* members_18[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
+constexpr const char* members_19[] = {"is_dodge_requested", "probe"};
+constexpr const char* members_20[] = {"show_side"};
+constexpr const char* members_21[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
+constexpr const char* members_22[] = {"vehicle_record_name"};
+constexpr const char* members_23[] = {"summon_manager_exists"};
+constexpr const char* members_24[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
+constexpr const char* members_25[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
+constexpr const char* members_26[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
 
 constexpr service_table_row rows[] = {
     {"hero", "agility_widget", &agility_widget, members_0, 8},
@@ -66,28 +64,27 @@ constexpr service_table_row rows[] = {
     {"hero", "challenge_game", &challenge_game, members_3, 7},
     {"hero", "combo_tracker_hud", &combo_tracker_hud, members_4, 3},
     {"hero", "damageable_search", &damageable_search, members_5, 1},
-    {"hero", "ground_probe_world", &ground_probe_world, members_6, 1},
-    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_7, 1},
-    {"hero", "hero_attack_world", &hero_attack_world, members_8, 3},
-    {"hero", "hero_defence", &hero_defence, members_9, 7},
-    {"hero", "hero_frame", &hero_frame, members_10, 3},
-    {"hero", "hero_ground", &hero_ground, members_11, 4},
-    {"hero", "hero_lock_on_world", &hero_lock_on_world, members_12, 2},
-    {"hero", "hero_look", &hero_look, members_13, 1},
-    {"hero", "hero_props", &hero_props, members_14, 2},
-    {"hero", "hero_reflexes", &hero_reflexes, members_15, 1},
-    {"hero", "hero_search_world", &hero_search_world, members_16, 3},
-    {"hero", "hero_senses", &hero_senses, members_17, 2},
-    {"hero", "hero_target_world", &hero_target_world, members_18, 11},
-    {"hero", "hero_upgrades", &hero_upgrades, members_19, 6},
-    {"hero", "hero_wall_sprint", &hero_wall_sprint, members_20, 2},
-    {"hero", "hero_web_shot", &hero_web_shot, members_21, 1},
-    {"hero", "hero_world", &hero_world, members_22, 13},
-    {"hero", "hop_obstacle", &hop_obstacle, members_23, 1},
-    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_24, 1},
-    {"hero", "player_frame", &player_frame, members_25, 9},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_26, 5},
-    {"hero", "trick_events", &trick_events, members_27, 4},
+    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_6, 1},
+    {"hero", "hero_attack_world", &hero_attack_world, members_7, 3},
+    {"hero", "hero_defence", &hero_defence, members_8, 7},
+    {"hero", "hero_frame", &hero_frame, members_9, 3},
+    {"hero", "hero_ground", &hero_ground, members_10, 4},
+    {"hero", "hero_lock_on_world", &hero_lock_on_world, members_11, 2},
+    {"hero", "hero_look", &hero_look, members_12, 1},
+    {"hero", "hero_props", &hero_props, members_13, 2},
+    {"hero", "hero_reflexes", &hero_reflexes, members_14, 1},
+    {"hero", "hero_search_world", &hero_search_world, members_15, 3},
+    {"hero", "hero_senses", &hero_senses, members_16, 2},
+    {"hero", "hero_target_world", &hero_target_world, members_17, 11},
+    {"hero", "hero_upgrades", &hero_upgrades, members_18, 6},
+    {"hero", "hero_wall_sprint", &hero_wall_sprint, members_19, 2},
+    {"hero", "hero_web_shot", &hero_web_shot, members_20, 1},
+    {"hero", "hero_world", &hero_world, members_21, 13},
+    {"hero", "hop_obstacle", &hop_obstacle, members_22, 1},
+    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_23, 1},
+    {"hero", "player_frame", &player_frame, members_24, 10},
+    {"hero", "progression_message_hooks", &progression_message_hooks, members_25, 5},
+    {"hero", "trick_events", &trick_events, members_26, 4},
 };
 
 }  // namespace
