@@ -20,7 +20,7 @@
 #include "hero/player_interface/tricks/trick_events.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/health_screen_effect.h"
-#include "hero/progression/meter_behavior.h"
+#include "hero/progression/hero_meter_world.h"
 #include "hero/progression/progression_messages.h"
 #include "hero/states/air/plr_loco_obstacle_hop_state.h"
 #include "hero/states/ground/hero_ground_services.h"
@@ -42,8 +42,8 @@ constexpr const char* members_9[] = {"teleport_hero", "is_meter_full", "is_meter
 constexpr const char* members_10[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
 constexpr const char* members_11[] = {"combat_target_test", "puppet_facing"};
 constexpr const char* members_12[] = {"set_look_mode"};
-constexpr const char* members_13[] = {"vehicle_throwable", "manip_rank"};
-constexpr const char* members_14[] = {"set_game_time_scale"};
+constexpr const char* members_13[] = {"set_game_time_scale", "summon_manager_exists"};
+constexpr const char* members_14[] = {"vehicle_throwable", "manip_rank"};
 constexpr const char* members_15[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
 constexpr const char* members_16[] = {"hud_senses_start", "hud_senses_end"};
 constexpr const char* members_17[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target"};
@@ -52,10 +52,9 @@ constexpr const char* members_19[] = {"is_dodge_requested", "probe"};
 constexpr const char* members_20[] = {"show_side"};
 constexpr const char* members_21[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
 constexpr const char* members_22[] = {"vehicle_record_name"};
-constexpr const char* members_23[] = {"summon_manager_exists"};
-constexpr const char* members_24[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
-constexpr const char* members_25[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_26[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
+constexpr const char* members_23[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
+constexpr const char* members_24[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
+constexpr const char* members_25[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
 
 constexpr service_table_row rows[] = {
     {"hero", "agility_widget", &agility_widget, members_0, 8},
@@ -71,8 +70,8 @@ constexpr service_table_row rows[] = {
     {"hero", "hero_ground", &hero_ground, members_10, 4},
     {"hero", "hero_lock_on_world", &hero_lock_on_world, members_11, 2},
     {"hero", "hero_look", &hero_look, members_12, 1},
-    {"hero", "hero_props", &hero_props, members_13, 2},
-    {"hero", "hero_reflexes", &hero_reflexes, members_14, 1},
+    {"hero", "hero_meter_world", &hero_meter_world, members_13, 2},
+    {"hero", "hero_props", &hero_props, members_14, 2},
     {"hero", "hero_search_world", &hero_search_world, members_15, 3},
     {"hero", "hero_senses", &hero_senses, members_16, 2},
     {"hero", "hero_target_world", &hero_target_world, members_17, 11},
@@ -81,10 +80,9 @@ constexpr service_table_row rows[] = {
     {"hero", "hero_web_shot", &hero_web_shot, members_20, 1},
     {"hero", "hero_world", &hero_world, members_21, 13},
     {"hero", "hop_obstacle", &hop_obstacle, members_22, 1},
-    {"hero", "meter_behavior_hooks", &meter_behavior_hooks, members_23, 1},
-    {"hero", "player_frame", &player_frame, members_24, 10},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_25, 5},
-    {"hero", "trick_events", &trick_events, members_26, 4},
+    {"hero", "player_frame", &player_frame, members_23, 10},
+    {"hero", "progression_message_hooks", &progression_message_hooks, members_24, 5},
+    {"hero", "trick_events", &trick_events, members_25, 4},
 };
 
 }  // namespace
