@@ -282,11 +282,7 @@ void stop_renderer() {
 }
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
-void remove_camera_game_links() {
-  camera_view_hooks.reset();
-  camera_mode_world.reset();
-  camera_game.reset();
-}
+void remove_camera_game_links() { camera_game.reset(); }
 void remove_ise_game() { ise_game.reset(); }
 
 // The app's start-up, in order; shut-down runs it backwards.

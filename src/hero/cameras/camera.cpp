@@ -24,14 +24,6 @@ namespace {
 // The main view and the aspect are the renderer's, below the cameras: its
 // world view takes the eye, look point and up with the field of view the
 // camera render data copied from the current camera.
-constexpr camera_view_services camera_view_defaults = [] {
-  camera_view_services s = answering_nothing<camera_view_services>();
-  s.set_main_view = [](const vector3d& eye, const vector3d& look, const vector3d& up) {
-    world_view_setup(eye, look, up);
-  };
-  s.aspect = [] { return g_world_view.aspect > 0.0f ? g_world_view.aspect : 0.75f; };
-  return s;
-}();
 
 
 // The w column back to (0, 0, 0, 1).
@@ -91,16 +83,6 @@ bool camera_sphere_check(const vector3d& centre, float radius, vector3d& contact
                                 contact, normal);
 }
 
-constinit service_table<camera_view_services> camera_view_hooks{camera_view_defaults};
-
-const service_default_declared camera_main_view_declared{camera_view_hooks, "set_main_view",
-                                                         "the renderer's own world view set-up"};
-const service_default_declared camera_aspect_declared{camera_view_hooks, "aspect", "the renderer's own aspect"};
-// The scene analyser is a development camera; the renderer draws one view
-// and keeps no second one for it to take.
-const service_default_declared camera_second_view_declared{camera_view_hooks, "set_second_view",
-                                                           "the renderer keeps no second view"};
-
 // ---- camera ----
 
 camera::camera(string_hash name, entity_base* parent) : actor(name, 0), fov_scale(1.0f), dirty_frames(0) {
@@ -141,7 +123,7 @@ void camera::update_render_view(bool scene_analyzer) {
   vector3d eye = po_position(*world_po);
   const vector3d look = v3_add(eye, po_axis(*world_po, 2));
   if (!scene_analyzer) {
-    camera_view_hooks().set_main_view(eye, look, po_axis(*world_po, 1));
+    camera_game().set_main_view(eye, look, po_axis(*world_po, 1));
     return;
   }
   // The look point stays the one taken before the camera moves.
@@ -152,7 +134,7 @@ void camera::update_render_view(bool scene_analyzer) {
     clean_w_column(*world_po);
     eye = po_position(*world_po);
   }
-  camera_view_hooks().set_second_view(eye, look, po_axis(*world_po, 1));
+  camera_game().set_second_view(eye, look, po_axis(*world_po, 1));
 }
 
 float camera::get_fov() {
@@ -200,7 +182,7 @@ void camera::set_inverse_zoom(float x) { inverse_zoom = x > 0.0001f ? 1.0f / x :
 float camera::expanded_fov() {
   vector3d forward(0.0f, 0.0f, 1.0f);
   get_forward_and_up(&forward, nullptr);
-  const float aspect = camera_view_hooks().aspect();
+  const float aspect = camera_game().aspect();
   const float pitch = asinf(std::clamp(forward.y, -1.0f, 1.0f));
   // The aspect is the renderer's for the whole run: its angle is taken once.
   static const float half_angle = atanf(aspect);
@@ -232,7 +214,7 @@ game_camera::game_camera(string_hash name, entity_base* target)
 }
 
 float game_camera::get_fov() {
-  if (is_animated_camera() && !camera_view_hooks().animated_cameras_inhibited()) {
+  if (is_animated_camera() && !camera_game().animated_cameras_inhibited()) {
     entity_base* source = entity_base_from_handle(anim_source_handle);
     if (source != nullptr && source->is_actor()) {
       const animation_controller_handle* h = static_cast<actor*>(source)->anim_controller;

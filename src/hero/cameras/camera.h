@@ -16,6 +16,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "hero/cameras/camera_effects.h"
+#include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/hero_interface_lookup.h"
 
 namespace Ise {
@@ -78,7 +79,7 @@ class camera : public actor {
   void set_inverse_zoom(float x);
   // Radians: the field of view widened for the camera's pitch, which the
   // per-frame render set-up culls with (the renderer's aspect ratio, 0.75 or
-  // 0.5625 on wide screens, from camera_view_hooks).
+  // 0.5625 on wide screens, from camera_game).
   float expanded_fov();
 
   bool is_held() const { return (flags & flag_hold) != 0; }
@@ -160,20 +161,6 @@ vector3d camera_push_out_sphere(const vector3d& start, float radius, const vecto
 uint32_t camera_shake_add(keld_base* current, const Ise::cam_shake_params& params);
 bool camera_shake_is_active(keld_base* current, uint32_t key);
 void camera_shake_remove(keld_base* current, uint32_t key);
-
-// What the cameras hand to the renderer and ask of the game above them. The
-// renderer and the app install the real answers.
-struct camera_view_services {
-  // The renderer's main view and the scene analyser's second view.
-  void (*set_main_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
-  void (*set_second_view)(const vector3d& eye, const vector3d& look, const vector3d& up);
-  // The renderer's aspect ratio (height / width); 0.75 before it has one.
-  float (*aspect)();
-  // The game's animated-camera inhibit flag (script inhibit_animated_cam);
-  // without a game animated cameras are not inhibited.
-  bool (*animated_cameras_inhibited)();
-};
-extern service_table<camera_view_services> camera_view_hooks;
 
 // The hero's chase camera, which follows the hero through the camera modes.
 // It holds one mode object per mode id; once a frame the chooser picks the

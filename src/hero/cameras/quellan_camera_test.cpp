@@ -655,9 +655,9 @@ vector3d g_handed_up;
 
 TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
   frames(2);
-  camera_view_services views{};
+  camera_game_services views{};
   views.set_main_view = [](const vector3d&, const vector3d&, const vector3d& up) { g_handed_up = up; };
-  scoped_install<camera_view_services> installed(camera_view_hooks, views);
+  scoped_install<camera_game_services> installed(camera_game, views);
   const vector3d up = up_of(&cam());
   cam().update_render_view(false);
   EXPECT_NEAR(g_handed_up.y, up.y, 1e-6f);

@@ -5,6 +5,7 @@
 #include "audio/game_sound.h"
 #include "core/strings/string_hash.h"
 #include "hero/interface/hero_records_test_support.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player/hero_webs.h"
 
 namespace {
@@ -18,9 +19,9 @@ class HeroSuit : public hero_test::records_fixture<> {
   void SetUp() override {
     records_fixture::SetUp();
     g_suit_changes = &changes;
-    hero_webs_services s{};
+    hero_world_services s{};
     s.on_suit_changed = [](bool black) { g_suit_changes->push_back(black); };
-    quests = new scoped_install<hero_webs_services>(hero_webs_world, s);
+    quests = new scoped_install<hero_world_services>(hero_world, s);
   }
   void TearDown() override {
     delete quests;
@@ -39,7 +40,7 @@ class HeroSuit : public hero_test::records_fixture<> {
   }
 
   std::vector<bool> changes;
-  scoped_install<hero_webs_services>* quests = nullptr;
+  scoped_install<hero_world_services>* quests = nullptr;
 };
 
 // A move's mode lock with its buffer, a press during it, and the lock's end

@@ -1,6 +1,6 @@
 #include "hero/player/hero_webs.h"
 
-#include "core/base/stub_log.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/progression/meter_manager.h"
@@ -8,17 +8,6 @@
 #include "hero/player_interface/webs/web_line.h"
 
 namespace {
-
-constexpr hero_webs_services webs_defaults = [] {
-  hero_webs_services s = answering_nothing<hero_webs_services>();
-  // The meters are the hero's own: the suit's set goes straight to them.
-  s.apply_meter_behaviours = [](string_hash set) {
-    if (g_meter_manager != nullptr) g_meter_manager->apply_behaviors(set.value);
-  };
-  s.on_suit_changed = [](bool) { stub_call("quest_manager::on_suit_changed"); };
-  s.polytube_web_set_up = [](tentacle_state*, entity_base*, float) { stub_call("polytube_web_set_up"); };
-  return s;
-}();
 
 bool line_out_or_instant(const web_line& w) { return w.line_out() || w.instant != 0; }
 
@@ -32,11 +21,6 @@ void leave_dangle(quellan_dvx_player_interface& q, const web_line& w) {
 }
 
 }  // namespace
-
-constinit service_table<hero_webs_services> hero_webs_world{webs_defaults};
-
-const service_default_declared webs_meter_behaviours_declared{hero_webs_world, "apply_meter_behaviours",
-                                                              "the hero's own meter manager"};
 
 web_line* quellan_dvx_player_interface::select_swing_hand(int32_t hand) {
   if (are_both_hands_busy()) return nullptr;
@@ -126,7 +110,7 @@ bool quellan_dvx_player_interface::get_out_web_target(vector3d* out) const {
 
 void quellan_dvx_player_interface::set_up_web_polytube(entity_base* polytube, float length) {
   if (webs[0] == nullptr) return;
-  hero_webs_world().polytube_web_set_up(&webs[0]->strand, polytube, length);
+  hero_world().polytube_web_set_up(&webs[0]->strand, polytube, length);
 }
 
 void quellan_dvx_player_interface::set_suit_mode(float change_time, bool black) {
@@ -135,8 +119,8 @@ void quellan_dvx_player_interface::set_suit_mode(float change_time, bool black) 
   suit_change_time_left = change_time;
   static const string_hash black_set(hero_black_suit_behaviours);
   static const string_hash red_set(hero_red_suit_behaviours);
-  hero_webs_world().apply_meter_behaviours(black ? black_set : red_set);
-  hero_webs_world().on_suit_changed(black);
+  hero_world().apply_meter_behaviours(black ? black_set : red_set);
+  hero_world().on_suit_changed(black);
 }
 
 void quellan_dvx_player_interface::lock_suit(bool lock, bool black) {

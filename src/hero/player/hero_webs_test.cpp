@@ -3,6 +3,8 @@
 
 #include "hero/player/hero_webs.h"
 
+#include "hero/interface/hero_world.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +23,8 @@ struct suit_calls {
 };
 suit_calls* calls_now = nullptr;
 
-hero_webs_services recording_services() {
-  hero_webs_services s{};
+hero_world_services recording_services() {
+  hero_world_services s{};
   s.apply_meter_behaviours = [](string_hash set) { calls_now->behaviour_sets.push_back(set.value); };
   s.on_suit_changed = [](bool black) { calls_now->quest_suits.push_back(black); };
   s.polytube_web_set_up = [](tentacle_state* strand, entity_base*, float length) {
@@ -33,7 +35,7 @@ hero_webs_services recording_services() {
 
 class HeroWebs : public hero_test::hero_fixture<> {
  protected:
-  HeroWebs() : install(hero_webs_world, recording_services()) { calls_now = &calls; }
+  HeroWebs() : install(hero_world, recording_services()) { calls_now = &calls; }
   ~HeroWebs() override { calls_now = nullptr; }
 
   quellan_dvx_player_interface& q() { return *hero; }
@@ -54,7 +56,7 @@ class HeroWebs : public hero_test::hero_fixture<> {
   }
 
   suit_calls calls;
-  scoped_install<hero_webs_services> install;
+  scoped_install<hero_world_services> install;
 };
 
 TEST_F(HeroWebs, SwingHandFollowsTheAskedHandUnlessItIsBusy) {

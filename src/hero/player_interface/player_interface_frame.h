@@ -24,6 +24,7 @@
 
 class entity_base;
 class player_interface;
+struct region;
 class script_instance;
 
 // What the frame reaches above the hero's controller. The defaults answer
@@ -52,6 +53,9 @@ struct player_frame_services {
   // The hero's script instance, on which the switch-flick function runs;
   // null: the owner's own script instance.
   script_instance* (*hero_script_instance)(player_interface* pi);
+  // The ground probe's question of the world: a region's ground height, 0
+  // for a region without ground (the default, without the world).
+  float (*region_ground_height)(const region* r);
 };
 extern service_table<player_frame_services> player_frame;
 

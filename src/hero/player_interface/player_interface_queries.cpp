@@ -9,18 +9,11 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-
-namespace {
-
-constexpr ground_probe_services ground_probe_defaults = answering_nothing<ground_probe_services>();
-
-}  // namespace
-
-constinit service_table<ground_probe_services> ground_probe_world{ground_probe_defaults};
 
 void player_interface_idle_frame(player_interface& pi) {
   entity_base* owner = pi.owner;
@@ -66,5 +59,5 @@ float probe_ground_height(const vector3d& position, float depth, const region* r
             local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
       return line.hit_position.y;
   }
-  return r != nullptr ? ground_probe_world().region_ground_height(r) : 0.0f;
+  return r != nullptr ? player_frame().region_ground_height(r) : 0.0f;
 }

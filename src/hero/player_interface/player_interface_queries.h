@@ -39,14 +39,6 @@ static_assert(sizeof(angle_with_sin_cos) == 12);
 // refused.
 bool switch_reach_filter(void* context, entity_base* e, uint32_t, uint32_t, float threshold);
 
-// What the ground probe needs of the world, which lies above the hero: a
-// region's ground height, 0 for a region without ground. The default
-// answers 0; the app installs the world's answer.
-struct ground_probe_services {
-  float (*region_ground_height)(const region* r);
-};
-extern service_table<ground_probe_services> ground_probe_world;
-
 // The height of the ground straight below the position within depth: a line
 // down by depth (same x and z) checked with the two standard line filters;
 // on a hit, the hit point's height, else the region's ground height (0

@@ -12,6 +12,7 @@
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/challenges/detectors/pull_back_pattern_detector.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"
@@ -158,10 +159,12 @@ class ground_probe : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     // Regions stand in by address; the world answers for one of them.
-    ground_probe_world.install({[](const region* r) { return r == with_ground() ? 7.5f : 0.0f; }});
+    player_frame_services s{};
+    s.region_ground_height = [](const region* r) { return r == with_ground() ? 7.5f : 0.0f; };
+    player_frame.install(s);
   }
   void TearDown() override {
-    ground_probe_world.reset();
+    player_frame.reset();
     query_fixture::TearDown();
   }
   static const region* with_ground() { return reinterpret_cast<const region*>(&ground_word); }
@@ -198,7 +201,7 @@ TEST_F(ground_probe, TheRoofBelowElseTheRegionsGroundElseZero) {
     EXPECT_TRUE(line_check_queue_ring().empty()) << r.what;
   }
   // Without the world's answer a region has no ground.
-  ground_probe_world.reset();
+  player_frame.reset();
   EXPECT_EQ(probe_ground_height(over_street, 70, with_ground()), 0.0f);
 }
 

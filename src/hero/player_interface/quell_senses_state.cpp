@@ -12,6 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/cameras/camera_sense_mode.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/progression/hero_meter_world.h"
 #include "hwospc/input/input_frame.h"
 #include "script/script_manager.h"
 #include "interfaces/time/time_interface.h"
@@ -28,12 +29,6 @@ constexpr hero_senses_services senses_defaults = [] {
   s.hud_senses_end = [](entity_base*, bool with_sound) {
     stub_call("UIFrontEnd::ExitSenses", with_sound ? "1" : "0");
   };
-  return s;
-}();
-
-constexpr hero_reflexes_services reflexes_defaults = [] {
-  hero_reflexes_services s = answering_nothing<hero_reflexes_services>();
-  s.set_game_time_scale = [](float scale) { stub_call("game_clock::set_time_scale", std::to_string(scale)); };
   return s;
 }();
 
@@ -108,7 +103,6 @@ float* statistic_address() {
 }  // namespace
 
 constinit service_table<hero_senses_services> hero_senses{senses_defaults};
-constinit service_table<hero_reflexes_services> hero_reflexes{reflexes_defaults};
 
 void quell_senses_state::start(bool with_sound) {
   assert(!jq_on_worker_thread());
@@ -195,7 +189,7 @@ void quell_reflexes_begin(quell_reflexes& record) {
   if (record.active != 0 || record.lock == reflexes_lock_off) return;
   const float world_scale =
       record.world_time_dilation > 0.0f ? record.world_time_dilation : least_world_dilation;
-  hero_reflexes().set_game_time_scale(world_scale);
+  hero_meter_world().set_game_time_scale(world_scale);
   entity_base* hero = reflexes_hero(record);
   if (time_interface* time = hero_time(hero)) {
     // The hero's own clock runs under the world's: his scale relative to
@@ -214,7 +208,7 @@ void quell_reflexes_end(quell_reflexes& record, bool force) {
   assert(!jq_on_worker_thread());
   if (record.active == 0 || (record.lock == reflexes_lock_on && !force)) return;
   record.active = 0;
-  hero_reflexes().set_game_time_scale(1.0f);
+  hero_meter_world().set_game_time_scale(1.0f);
   entity_base* hero = reflexes_hero(record);
   if (time_interface* time = hero_time(hero)) {
     time->set_base_scale(1.0f);

@@ -111,12 +111,8 @@ enum : uint32_t {
   reflexes_lock_off = 2,  // starting does nothing
 };
 
-// What the reflexes reach above the hero.
-struct hero_reflexes_services {
-  // The game clock's time scale (1.0 normal time).
-  void (*set_game_time_scale)(float scale);
-};
-extern service_table<hero_reflexes_services> hero_reflexes;
+// What the reflexes reach above the hero (the game clock's time scale) is
+// hero_meter_world (hero/progression/hero_meter_world.h).
 
 // Unless active or locked off: the game clock at the record's world scale
 // (a scale that is not above 0 is taken as 0.01: 0 would pause the game),

@@ -5,20 +5,12 @@
 #include "core/base/stub_log.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/game_meter_base.h"
+#include "hero/progression/hero_meter_world.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
-
-constexpr meter_behavior_services behavior_defaults = [] {
-  meter_behavior_services s = answering_nothing<meter_behavior_services>();
-  s.summon_manager_exists = [] {
-    frame_trace("summon_manager::exists");
-    return false;
-  };
-  return s;
-}();
 
 player_interface* player_of(const game_meter_base* m) {
   return m != nullptr && m->owner != nullptr ? player_interface_of(m->owner) : nullptr;
@@ -50,8 +42,6 @@ void refresh_reflexes(quell_reflexes& record, const red_quell_meter_behavior& b)
 }
 
 }  // namespace
-
-constinit service_table<meter_behavior_services> meter_behavior_hooks{behavior_defaults};
 
 uint32_t meter_behavior::get_meter_type() const { return meter_type_none; }
 uint32_t base_quell_meter_behavior::get_meter_type() const { return meter_type_quell; }
@@ -133,7 +123,7 @@ void dvx_meter_behavior::update(float dt) {
   player_interface* player = player_of(meter);
   damage_interface* damage = damage_of(meter);
   if (player == nullptr || damage == nullptr || player->get_player_kind() != 1) return;
-  if (!meter_behavior_hooks().summon_manager_exists()) return;
+  if (!hero_meter_world().summon_manager_exists()) return;
   if ((damage->flags & (damage_interface::flag_dealt_this_frame | damage_interface::flag_dealt_last_frame)) == 0) return;
   const float amount = static_cast<float>(damage->damage_dealt) * rate;
   if (player->is_in_black_mode())

@@ -22,12 +22,9 @@
 
 class game_meter_base;
 
-// What the behaviours ask of the areas above the hero.
-struct meter_behavior_services {
-  // Whether the ally summon manager exists.
-  bool (*summon_manager_exists)();
-};
-extern service_table<meter_behavior_services> meter_behavior_hooks;
+// What the behaviours ask of the areas above the hero (whether the ally
+// summon manager exists) is hero_meter_world (hero/progression/
+// hero_meter_world.h).
 
 class meter_behavior : public mash_virtual_base {
   MASH_CLASS(meter_behavior, "meter_behavior", mash_virtual_base)

@@ -168,7 +168,9 @@ TEST_F(MeterBehavior, TheAlignmentMeterMovesByTheDamageDealtInEachSuit) {
   b.update(0.1f);
   EXPECT_FLOAT_EQ(m.value, 50) << "not the hero's interface";
   player->kind = 1;
-  scoped_install<meter_behavior_services> no_summons{meter_behavior_hooks, {[] { return false; }}};
+  hero_meter_world_services without_summons = hero_meter_world();
+  without_summons.summon_manager_exists = [] { return false; };
+  scoped_install<hero_meter_world_services> no_summons{hero_meter_world, without_summons};
   b.update(0.1f);
   EXPECT_FLOAT_EQ(m.value, 50) << "no summon manager";
 }

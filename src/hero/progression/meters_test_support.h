@@ -13,6 +13,7 @@
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/game_meter_base.h"
+#include "hero/progression/hero_meter_world.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
@@ -75,11 +76,12 @@ class meters_fixture : public entity_test::world_fixture {
     manager.register_meters(&file);
   }
 
-  scoped_install<hero_reflexes_services> clock{
-      hero_reflexes, {[](float scale) {
-        if (g_clock_scales != nullptr) g_clock_scales->push_back(scale);
-      }}};
-  scoped_install<meter_behavior_services> summons{meter_behavior_hooks, {[] { return true; }}};
+  // The clock's time scales are recorded; the summon manager exists.
+  scoped_install<hero_meter_world_services> world{hero_meter_world,
+                                                  {[](float scale) {
+                                                     if (g_clock_scales != nullptr) g_clock_scales->push_back(scale);
+                                                   },
+                                                   [] { return true; }}};
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
   time_interface* time = nullptr;

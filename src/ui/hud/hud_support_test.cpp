@@ -98,13 +98,13 @@ class ScreenPointEffects : public entity_test::world_fixture {
       return 1;
     };
     fx_hook.emplace(entity_effects, fx);
-    camera_mode_services view = camera_mode_world();
+    camera_game_services view = camera_game();
     view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
     view.render_view_matrix = [](matrix4x4* out) {
       out->set_identity();
       out->m[3][0] = -100.0f;
     };
-    view_hook.emplace(camera_mode_world, view);
+    view_hook.emplace(camera_game, view);
     zoom_map_game_services z = zoom_map_links();
     z.game_camera = [] { return game_cam; };
     camera_hook.emplace(zoom_map_links, z);
@@ -118,7 +118,7 @@ class ScreenPointEffects : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::optional<scoped_install<entity_effect_services>> fx_hook;
-  std::optional<scoped_install<camera_mode_services>> view_hook;
+  std::optional<scoped_install<camera_game_services>> view_hook;
   std::optional<scoped_install<zoom_map_game_services>> camera_hook;
   entity_base* saved_world_entity = nullptr;
 };

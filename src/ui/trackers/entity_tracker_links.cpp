@@ -4,7 +4,6 @@
 #include "entity/model/entity_base.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
-#include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
@@ -116,16 +115,13 @@ void entity_tracker_install_hooks() {
     if (axis_8 != nullptr) *axis_8 = device_axis(*d, pad_controls::right_y);
     return true;
   };
-  hero_target_world.install(h);
-
   // The webcast's target that counters the hero becomes one the HUD tracks
   // and the camera may lock on to, with the kind the hero gives it.
-  hero_webcast_services w = hero_webcast_world();
-  w.note_target = [](entity_handle target, int32_t kind) {
+  h.note_target = [](entity_handle target, int32_t kind) {
     // A tracker made earlier may have come without a record.
     if (get_or_create_tracker(target, kind) != nullptr) combat_target_list_get_or_create(target, kind, true);
   };
-  hero_webcast_world.install(w);
+  hero_target_world.install(h);
 
   carry_services c = carry_world();
   c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
@@ -139,15 +135,5 @@ void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
 
 void entity_tracker_reset_hooks() {
   carry_world.reset(&carry_services::tracker_allows_prompt);
-  hero_webcast_world.reset(&hero_webcast_services::note_target);
-  hero_target_world.reset(&hero_target_services::keyboard_mouse_axes);
-  hero_target_world.reset(&hero_target_services::pick_tracker_by_direction);
-  hero_target_world.reset(&hero_target_services::pick_tracker);
-  hero_target_world.reset(&hero_target_services::combat_level);
-  hero_target_world.reset(&hero_target_services::set_tracker_targeting);
-  hero_target_world.reset(&hero_target_services::find_tracker);
-  hero_target_world.reset(&hero_target_services::get_or_create_tracker);
-  hero_target_world.reset(&hero_target_services::is_valid_tracker_target);
-  hero_target_world.reset(&hero_target_services::tracker_position);
-  hero_target_world.reset(&hero_target_services::tracker_entity);
+  hero_target_world.reset();
 }

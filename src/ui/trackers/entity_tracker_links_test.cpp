@@ -11,7 +11,6 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
-#include "hero/interface/moves/hero_webcast.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
@@ -259,11 +258,11 @@ TEST_F(TrackerLockOn, TheWebcastCounterTargetGetsATrackedRecordOfTheKindGiven) {
   bool made = false;
   ui_entity_trackers()->create_tracker(friendly, &made);
   ASSERT_TRUE(made) << "a tracker a script made, without a record";
-  hero_webcast_world().note_target(friendly, 1);
+  hero_target_world().note_target(friendly, 1);
   ASSERT_NE(table_tracker(friendly), nullptr);
   ASSERT_NE(combat_target_list_find(friendly), nullptr);
   EXPECT_EQ(combat_target_list_find(friendly)->kind, 1);
-  hero_webcast_world().note_target(0, 1);
+  hero_target_world().note_target(0, 1);
   EXPECT_EQ(ui_entity_trackers()->count(), 1);
 }
 

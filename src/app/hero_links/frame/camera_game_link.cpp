@@ -94,24 +94,20 @@ void install_camera_game_services() {
   services.refresh_render_view = refresh_render_view;
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   services.set_animated_camera = set_animated_camera;
-  camera_game.install(services);
   // The unprojection and the view matrix are the renderer's own (the
   // defaults). The camera-invert settings are the save data's, which the
   // options page switches; the camera reads them every frame.
-  camera_mode_services modes = {};
-  modes.camera_invert = [](bool* x, bool* y) {
+  services.camera_invert = [](bool* x, bool* y) {
     game_data* storage = g_game != nullptr ? g_game->storage : nullptr;
     *x = storage != nullptr && *storage->camera_lr_setting();
     *y = storage != nullptr && *storage->camera_ud_setting();
   };
-  modes.world_running = world_running;
-  modes.floor_height_below = floor_height_below;
-  modes.set_time_dilation = [](float scale) {
+  services.world_running = world_running;
+  services.floor_height_below = floor_height_below;
+  services.set_time_dilation = [](float scale) {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, scale);
   };
-  camera_mode_world.install(modes);
   // The script's inhibit byte is the game's.
-  camera_view_services views = {};
-  views.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
-  camera_view_hooks.install(views);
+  services.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
+  camera_game.install(services);
 }

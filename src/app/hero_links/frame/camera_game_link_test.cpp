@@ -35,14 +35,14 @@ TEST_F(CameraGameLink, ACameraModeAsksTheRunningGameForItsView) {
   const bool was_running = g_game->world_running;
   for (bool running : {true, false}) {
     g_game->world_running = running;
-    EXPECT_EQ(camera_mode_world().world_running(), running);
+    EXPECT_EQ(camera_game().world_running(), running);
   }
   g_game->world_running = was_running;
 
   // The script's inhibit byte is the one the cameras read.
   for (bool inhibited : {true, false}) {
     g_game->animated_camera_suppressed = inhibited;
-    EXPECT_EQ(camera_view_hooks().animated_cameras_inhibited(), inhibited);
+    EXPECT_EQ(camera_game().animated_cameras_inhibited(), inhibited);
   }
 }
 
@@ -63,14 +63,14 @@ TEST_F(CameraGameLink, ATeleportedHeroArrivesStill) {
 
 TEST_F(CameraGameLink, TheMainViewAndTheAspectAreTheRenderers) {
   const vector3d eye(10.0f, 2.0f, -4.0f);
-  camera_view_hooks().set_main_view(eye, vector3d(10.0f, 2.0f, 6.0f), vector3d(0.0f, 1.0f, 0.0f));
+  camera_game().set_main_view(eye, vector3d(10.0f, 2.0f, 6.0f), vector3d(0.0f, 1.0f, 0.0f));
   // Looking along +z from the eye: the view carries the eye to the origin.
   const matrix4x4& view = g_world_view.view;
   const float x = eye.x * view.m[0][0] + eye.y * view.m[1][0] + eye.z * view.m[2][0] + view.m[3][0];
   const float z = eye.x * view.m[0][2] + eye.y * view.m[1][2] + eye.z * view.m[2][2] + view.m[3][2];
   EXPECT_NEAR(x, 0.0f, 1e-4f);
   EXPECT_NEAR(z, 0.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(camera_view_hooks().aspect(), g_world_view.aspect);
+  EXPECT_FLOAT_EQ(camera_game().aspect(), g_world_view.aspect);
 }
 
 }  // namespace

@@ -7,10 +7,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
-#include "hero/player/hero_webs.h"
-#include "hero/states/combat/hero_block_services.h"
-#include "hero/states/combat/hero_combat_services.h"
-#include "hero/states/swing/plr_loco_pole_swinging_state.h"
+#include "hero/interface/hero_world.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/weapons/grenades/grenade.h"
@@ -73,57 +70,48 @@ void polytube_web_set_up(tentacle_state* strand, entity_base* tube, float radius
 }  // namespace
 
 void install_hero_block_services() {
-  hero_block_services block{};
-  block.start_world_dilation = start_world_dilation;
-  block.quest_event = [](int32_t number, const char* name) {
+  hero_world_services world{};
+  world.start_world_dilation = start_world_dilation;
+  world.quest_event = [](int32_t number, const char* name) {
     if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(number, name, 0);
   };
   // A grenade the guard throws back is deflected toward the point, or
   // redirected at the target.
   // A caught grenade's countdown: a pending one is never shortened or
   // replaced, and one gone off starts none.
-  block.start_countdown = [](entity_base* g, int32_t, int32_t count) {
+  world.start_countdown = [](entity_base* g, int32_t, int32_t count) {
     if (g == nullptr || !g->is_grenade()) return;
     auto* caught = static_cast<grenade*>(g);
     if (!caught->is_detonated) caught->request_detonation(0, count);
   };
-  block.throw_toward_point = [](entity_base* g, const vector3d& point, entity_base* thrower) {
+  world.throw_toward_point = [](entity_base* g, const vector3d& point, entity_base* thrower) {
     if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->deflect_toward(point, thrower);
   };
-  block.throw_at_entity = [](entity_base* g, entity_handle target, entity_base* thrower) {
+  world.throw_at_entity = [](entity_base* g, entity_handle target, entity_base* thrower) {
     if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->redirect(target, thrower);
   };
-  block.has_return_flag = &has_return_flag;
-  block.launcher_flags = &launcher_flags;
-  hero_block.install(block);
-  hero_combat_services combat{};
-  combat.quest_game_event = [](int32_t event) {
+  world.has_return_flag = &has_return_flag;
+  world.launcher_flags = &launcher_flags;
+  world.quest_game_event = [](int32_t event) {
     if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
   };
-  hero_combat.install(combat);
-  hero_defence_services defence{};
-  defence.classify_source = classify_source;
-  hero_defence.install(defence);
   // The suit change reaches the quest manager (the meters' swap keeps its
   // default, the hero's own); a script's web polytube is dressed from the
   // hero's web strand.
-  hero_webs_services webs{};
-  webs.on_suit_changed = [](bool black) {
+  world.on_suit_changed = [](bool black) {
     if (g_quest_manager != nullptr) g_quest_manager->on_suit_changed(black);
   };
-  webs.polytube_web_set_up = &polytube_web_set_up;
-  hero_webs_world.install(webs);
-  pole_swing_services poles{};
-  poles.quest_event = [](int32_t type, const char* name, uint32_t entity) {
+  world.polytube_web_set_up = &polytube_web_set_up;
+  world.pole_quest_event = [](int32_t type, const char* name, uint32_t entity) {
     if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(type, name, entity);
   };
-  pole_swing_world.install(poles);
+  hero_world.install(world);
+  hero_defence_services defence{};
+  defence.classify_source = classify_source;
+  hero_defence.install(defence);
 }
 
 void remove_hero_block_services() {
-  pole_swing_world.reset();
-  hero_webs_world.reset();
   hero_defence.reset();
-  hero_combat.reset();
-  hero_block.reset();
+  hero_world.reset();
 }

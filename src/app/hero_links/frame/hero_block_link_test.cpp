@@ -14,9 +14,8 @@
 #include "entity/model/entity.h"
 #include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
-#include "hero/player/hero_webs.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "world/missions/quests/quest_manager.h"
@@ -41,7 +40,7 @@ TEST_F(HeroBlockLink, ACounterSlowsTheWorldClocksTimeSource) {
   auto* time = static_cast<time_interface*>(world_clock_time_interface(&g_world->clock));
   ASSERT_NE(time, nullptr);
   ASSERT_EQ(time->effect_phase, time_interface::phase_none);
-  hero_block().start_world_dilation(0.05f, 1.0f / 3.0f);
+  hero_world().start_world_dilation(0.05f, 1.0f / 3.0f);
   EXPECT_EQ(time->effect_phase, time_interface::phase_hold);
   EXPECT_FLOAT_EQ(time->effect_target, 0.05f);
   EXPECT_FLOAT_EQ(time->hold_timer, 1.0f / 3.0f);
@@ -97,8 +96,8 @@ namespace {
 TEST_F(HeroBlockLink, TheSuitChangeAndThePoleSwingReachTheQuestManager) {
   ASSERT_NE(g_quest_manager, nullptr);
   platform::call_log_clear();
-  hero_webs_world().on_suit_changed(true);
-  pole_swing_world().quest_event(22, "", 0);
+  hero_world().on_suit_changed(true);
+  hero_world().pole_quest_event(22, "", 0);
   EXPECT_FALSE(game_test::has_call("quest_manager::on_suit_changed"));
   EXPECT_FALSE(game_test::has_call("quest_manager::on_quest_event"));
 }
@@ -118,19 +117,19 @@ TEST_F(HeroBlockLink, AGrenadeThrownBackFliesAtThePointOrTheTarget) {
   target.set_abs_position(vector3d(0.0f, 0.0f, -8.0f));
   vector3d v;
   pi->set_velocity(vector3d(0.0f, 0.0f, 5.0f));
-  hero_block().throw_toward_point(&g, vector3d(3.0f, 4.0f, 0.0f), nullptr);
+  hero_world().throw_toward_point(&g, vector3d(3.0f, 4.0f, 0.0f), nullptr);
   pi->get_velocity(v);
   EXPECT_NEAR(v.x, 3.0f, 1e-4f);
   EXPECT_NEAR(v.y, 4.0f, 1e-4f);
   EXPECT_NEAR(v.z, 0.0f, 1e-4f);
-  hero_block().throw_at_entity(&g, target.handle, nullptr);
+  hero_world().throw_at_entity(&g, target.handle, nullptr);
   pi->get_velocity(v);
   EXPECT_NEAR(v.z, -5.0f, 1e-4f);
   EXPECT_TRUE(g.is_deflected);
 
   entity rock(string_hash("ROCK"), 0);
-  hero_block().throw_toward_point(&rock, vector3d(3.0f, 4.0f, 0.0f), nullptr);
-  hero_block().throw_at_entity(&rock, target.handle, nullptr);
+  hero_world().throw_toward_point(&rock, vector3d(3.0f, 4.0f, 0.0f), nullptr);
+  hero_world().throw_at_entity(&rock, target.handle, nullptr);
 }
 
 // A caught grenade's countdown starts once: a running one is never
@@ -140,20 +139,20 @@ TEST_F(HeroBlockLink, ACaughtGrenadesCountdownStartsOnce) {
   grenade g(string_hash("grenade"), 0u);
   g.is_free = false;
   ASSERT_EQ(g.detonation_countdown, -1);
-  hero_block().start_countdown(&g, grenade_reason_countdown, 30);
+  hero_world().start_countdown(&g, grenade_reason_countdown, 30);
   EXPECT_EQ(g.detonation_countdown, 30);
-  hero_block().start_countdown(&g, grenade_reason_countdown, 5);
+  hero_world().start_countdown(&g, grenade_reason_countdown, 5);
   EXPECT_EQ(g.detonation_countdown, 30);
 
   grenade gone(string_hash("grenade_gone"), 0u);
   gone.is_free = false;
   gone.is_detonated = true;
-  hero_block().start_countdown(&gone, grenade_reason_countdown, 30);
+  hero_world().start_countdown(&gone, grenade_reason_countdown, 30);
   EXPECT_EQ(gone.detonation_countdown, -1);
 
   entity rock(string_hash("ROCK"), 0);
-  hero_block().start_countdown(&rock, grenade_reason_countdown, 30);
-  hero_block().start_countdown(nullptr, grenade_reason_countdown, 30);
+  hero_world().start_countdown(&rock, grenade_reason_countdown, 30);
+  hero_world().start_countdown(nullptr, grenade_reason_countdown, 30);
 }
 
 }  // namespace
@@ -182,22 +181,22 @@ TEST_F(HeroBlockLink, ACaughtGrenadesLauncherIsItsThrownWeapon) {
     g.weapon = thrown;
     thrown->guided_redirect = r.redirect;
     thrown->weapon->flags = r.flags;
-    EXPECT_EQ(hero_block().has_return_flag(&g), r.returns) << r.name;
+    EXPECT_EQ(hero_world().has_return_flag(&g), r.returns) << r.name;
     uint32_t flags = 0;
-    ASSERT_TRUE(hero_block().launcher_flags(&g, &flags)) << r.name;
+    ASSERT_TRUE(hero_world().launcher_flags(&g, &flags)) << r.name;
     EXPECT_EQ(flags, r.flags) << r.name;
     g.weapon = nullptr;
   }
 
   grenade loose(string_hash("grenade_loose"), 0u);
   uint32_t flags = 7;
-  EXPECT_FALSE(hero_block().has_return_flag(&loose));
-  EXPECT_FALSE(hero_block().launcher_flags(&loose, &flags));
+  EXPECT_FALSE(hero_world().has_return_flag(&loose));
+  EXPECT_FALSE(hero_world().launcher_flags(&loose, &flags));
   EXPECT_EQ(flags, 7u);
   entity rock(string_hash("ROCK"), 0);
-  EXPECT_FALSE(hero_block().has_return_flag(&rock));
-  EXPECT_FALSE(hero_block().launcher_flags(&rock, &flags));
-  EXPECT_FALSE(hero_block().has_return_flag(nullptr));
+  EXPECT_FALSE(hero_world().has_return_flag(&rock));
+  EXPECT_FALSE(hero_world().launcher_flags(&rock, &flags));
+  EXPECT_FALSE(hero_world().has_return_flag(nullptr));
 }
 
 // A script's web polytube is dressed from the hero's web strand: the radius
@@ -210,16 +209,16 @@ TEST_F(HeroBlockLink, AWebPolytubeTakesTheStrandsLook) {
   polytube tube(string_hash("WEB_TUBE"), 0);
   tube.collide = 0;
 
-  hero_webs_world().polytube_web_set_up(&strand, &tube, 0.25f);
+  hero_world().polytube_web_set_up(&strand, &tube, 0.25f);
   EXPECT_FLOAT_EQ(tube.tube_radius, 0.25f);
   EXPECT_EQ(tube.collide, (strand.flags & tentacle_state::flag_tube_flag) != 0 ? 1 : 0);
   EXPECT_EQ(tube.strands_used, 1);
-  hero_webs_world().polytube_web_set_up(&strand, &tube, -1.0f);
+  hero_world().polytube_web_set_up(&strand, &tube, -1.0f);
   EXPECT_FLOAT_EQ(tube.tube_radius, 0.07f);
 
   entity rock(string_hash("ROCK"), 0);
-  hero_webs_world().polytube_web_set_up(&strand, &rock, 0.25f);
-  hero_webs_world().polytube_web_set_up(nullptr, &tube, 0.5f);
+  hero_world().polytube_web_set_up(&strand, &rock, 0.25f);
+  hero_world().polytube_web_set_up(nullptr, &tube, 0.5f);
   EXPECT_FLOAT_EQ(tube.tube_radius, 0.07f);
 }
 

@@ -47,11 +47,8 @@ void install_player_frame_services() {
   // The glass house keeps one wall box per level; the level in force names
   // the box the hero must stay inside.
   s.glass_house_test = &glass_house_level_contains;
+  s.region_ground_height = &region_ground_height;
   player_frame.install(s);
-  ground_probe_world.install({&region_ground_height});
 }
 
-void remove_player_frame_services() {
-  player_frame.reset();
-  ground_probe_world.reset();
-}
+void remove_player_frame_services() { player_frame.reset(); }

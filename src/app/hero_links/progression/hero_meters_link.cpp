@@ -8,6 +8,7 @@
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
+#include "hero/progression/hero_meter_world.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/meter_manager.h"
@@ -80,12 +81,10 @@ bool front_end_modal() { return IGO3DScrapbook::instance().is_active(); }
 }  // namespace
 
 void install_hero_meter_services() {
-  hero_reflexes_services reflexes{};
-  reflexes.set_game_time_scale = &set_game_time_scale;
-  hero_reflexes.install(reflexes);
-  meter_behavior_services behaviors{};
-  behaviors.summon_manager_exists = &summon_manager_exists;
-  meter_behavior_hooks.install(behaviors);
+  hero_meter_world_services world{};
+  world.set_game_time_scale = &set_game_time_scale;
+  world.summon_manager_exists = &summon_manager_exists;
+  hero_meter_world.install(world);
   summon_services summons{};
   summons.meter_value = &meter_value;
   summons.meter_min = &meter_min;
@@ -100,8 +99,7 @@ void install_hero_meter_services() {
 }
 
 void remove_hero_meter_services() {
-  hero_reflexes.reset();
-  meter_behavior_hooks.reset();
+  hero_meter_world.reset();
   summon_game.reset();
 }
 

@@ -72,14 +72,14 @@ TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
     return 1;
   };
   scoped_install<entity_effect_services> effects_installed(entity_effects, fx);
-  camera_mode_services view = camera_mode_world();
+  camera_game_services view = camera_game();
   // A view that keeps screen coordinates, seen from 100 units along x.
   view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
   view.render_view_matrix = [](matrix4x4* out) {
     out->set_identity();
     out->m[3][0] = -100.0f;
   };
-  scoped_install<camera_mode_services> view_installed(camera_mode_world, view);
+  scoped_install<camera_game_services> view_installed(camera_game, view);
   install_reward_services();
 
   const uint32_t name = compute_string_hash("update_current_combo_level_effect_1");

@@ -45,9 +45,9 @@ class CameraModeChooser : public entity_test::world_fixture {
     world_fixture::SetUp();
     journal.clear();
     paused = false;
-    camera_mode_services s{};
+    camera_game_services s{};
     s.world_running = [] { return true; };
-    camera_mode_world.install(s);
+    camera_game.install(s);
     game_context_services context = game_context();
     context.paused = [] { return paused; };
     game_context.install(context);
@@ -59,7 +59,7 @@ class CameraModeChooser : public entity_test::world_fixture {
   }
   void TearDown() override {
     delete cam;
-    camera_mode_world.reset();
+    camera_game.reset();
     world_fixture::TearDown();
   }
 

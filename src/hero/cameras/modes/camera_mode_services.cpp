@@ -4,8 +4,6 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
-#include "render/city/view/render_unproject.h"
-#include "render/city/view/world_view.h"
 
 namespace {
 
@@ -42,45 +40,3 @@ bool hero_camera_sphere_check(const vector3d& centre, float radius, vector3d* co
   if (normal != nullptr) *normal = n;
   return true;
 }
-
-namespace {
-
-// The hero camera's own safety test.
-bool camera_safety_test(quellan_camera* camera, vector3d* point) {
-  return camera != nullptr && point != nullptr && camera->safety_test(*point);
-}
-
-float disabled_floor_map(const vector3d&, float) { return 0.0f; }
-
-void renderer_unproject(float x, float y, float depth, vector3d* out) { render_unproject(out, x, y, depth); }
-
-void renderer_view(matrix4x4* out) { *out = render_view_matrix(); }
-
-void no_time_dilation(float) {}
-
-constexpr camera_mode_services defaults = [] {
-  camera_mode_services s = answering_nothing<camera_mode_services>();
-  s.camera_line_blocked = hero_camera_line_check;
-  s.safety_test_moves = camera_safety_test;
-  s.floor_height_below = disabled_floor_map;
-  s.render_unproject = renderer_unproject;
-  s.render_view_matrix = renderer_view;
-  s.set_time_dilation = no_time_dilation;
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<camera_mode_services> camera_mode_world{defaults};
-
-// The line check, the safety test and the renderer's view are the
-// collision system's, the hero camera's and the renderer's own, all below
-// the cameras: what the defaults call is what the game does.
-const service_default_declared camera_line_declared{camera_mode_world, "camera_line_blocked",
-                                                    "the collision system's camera line check"};
-const service_default_declared camera_safety_declared{camera_mode_world, "safety_test_moves",
-                                                      "the hero camera's own safety test"};
-const service_default_declared camera_unproject_declared{camera_mode_world, "render_unproject",
-                                                         "the renderer's own unprojection"};
-const service_default_declared camera_view_matrix_declared{camera_mode_world, "render_view_matrix",
-                                                           "the renderer's own view matrix"};

@@ -20,6 +20,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/measures/entity_position.h"
 #include "hero/interface/hero_als.h"
+#include "hero/interface/targeting/hero_target_records.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
@@ -27,12 +28,6 @@
 #include "interfaces/effects/ise_interface.h"
 
 namespace {
-
-constexpr hero_webcast_services webcast_defaults = [] {
-  hero_webcast_services s = answering_nothing<hero_webcast_services>();
-  s.note_target = [](entity_handle, int32_t) { stub_call("entity_tracker_note_target"); };
-  return s;
-}();
 
 // The three presses, in the order of the phase words and the branch codes:
 // light melee, heavy melee, grapple.
@@ -195,8 +190,6 @@ void decay_steps(quellan_dvx_player_interface& q, float dt) {
 
 }  // namespace
 
-constinit service_table<hero_webcast_services> hero_webcast_world{webcast_defaults};
-
 float webcast_blend3(float t, float a, float b, float c) {
   if (t <= 0.5f) return a + (b - a) * (2.0f * t);
   return b + (c - b) * (2.0f * t - 1.0f);
@@ -226,7 +219,7 @@ void quellan_dvx_player_interface::update_webcast(float dt) {
         style = style_counter;
         create_ise_interface_on_demand(target);
         start_effect_on(target, "ise_webcast_approach_counter");
-        hero_webcast_world().note_target(get_webcast_target(), 1);
+        hero_target_world().note_target(get_webcast_target(), 1);
       }
     }
     const float scale = reaction_scale_for_level_gap(5.0f, level);

@@ -77,6 +77,7 @@ constexpr hero_target_services target_defaults = [] {
     frame_trace("input_mgr::current_device");
     return false;
   };
+  s.note_target = [](entity_handle, int32_t) { stub_call("entity_tracker_note_target"); };
   return s;
 }();
 

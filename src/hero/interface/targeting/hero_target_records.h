@@ -19,7 +19,7 @@ struct ai_core;
 struct entity_tracker;
 
 // The HUD's entity trackers and the camera's combat level, which the UI
-// installs. The defaults record the call and answer nothing: no tracker, no
+// installs (the webcast's target note among them). The defaults record the call and answer nothing: no tracker, no
 // level.
 struct hero_target_services {
   // entity_tracker_find: the entity's tracker, or null.
@@ -51,6 +51,9 @@ struct hero_target_services {
   // The input manager's current device: true for the keyboard and
   // mouse, with its axes 7 and 8; false for a pad or no device.
   bool (*keyboard_mouse_axes)(float* axis_7, float* axis_8);
+  // entity_tracker_note_target: the webcast's target that counters the hero
+  // (kind 1) becomes one the trackers and the camera's list hold.
+  void (*note_target)(entity_handle target, int32_t kind);
 };
 extern service_table<hero_target_services> hero_target_world;
 

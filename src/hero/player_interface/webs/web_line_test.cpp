@@ -9,6 +9,7 @@
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/webs/web_dangle.h"
 #include "interfaces/player/player_interface.h"
@@ -49,9 +50,16 @@ class swing_interface : public player_interface {
 // world's collision holds.
 float g_region_ground = 0.0f;
 
+// The world's answer for a region's ground height, and nothing else.
+player_frame_services ground_answer(float (*height)(const region*)) {
+  player_frame_services s{};
+  s.region_ground_height = height;
+  return s;
+}
+
 class WebLine : public ::testing::Test {
  protected:
-  WebLine() : ground(ground_probe_world, {[](const region*) { return g_region_ground; }}) {
+  WebLine() : ground(player_frame, ground_answer([](const region*) { return g_region_ground; })) {
     g_region_ground = 0.0f;
     hero.region_count = 1;
     hero.regions[0] = reinterpret_cast<region*>(&hero_region);
@@ -83,7 +91,7 @@ class WebLine : public ::testing::Test {
     return static_cast<ai_tentacle_swirl_strike*>(line.strand.find_engine(line.strike_engine_id));
   }
 
-  scoped_install<ground_probe_services> ground;
+  scoped_install<player_frame_services> ground;
   std::unique_ptr<static_world_test::loaded_world> world;
   uint32_t hero_region = 0;
   test_hero hero;
@@ -425,10 +433,11 @@ TEST_F(WebDangle, ATubeOutOfTheWorldHidesAtOnce) {
 uint32_t g_region_words[2] = {};
 
 TEST_F(WebLine, TheGroundBelowAReAnchoredWebIsTheOwnersPrimaryRegions) {
-  scoped_install<ground_probe_services> by_region(ground_probe_world, {[](const region* r) {
-                                                   return r == reinterpret_cast<const region*>(&g_region_words[0]) ? 4.0f
-                                                                                                                   : 9.0f;
-                                                 }});
+  scoped_install<player_frame_services> by_region(player_frame, ground_answer([](const region* r) {
+                                                    return r == reinterpret_cast<const region*>(&g_region_words[0])
+                                                               ? 4.0f
+                                                               : 9.0f;
+                                                  }));
   const struct {
     uint32_t regions;
     float limit;  // min(15, 15 - ground - 1)

@@ -55,8 +55,6 @@ void change_meter(uint32_t type, float amount) {
 
 }  // namespace
 
-constinit service_table<hero_combat_services> hero_combat{answering_nothing<hero_combat_services>()};
-
 void hero_add_to_meter(uint32_t type, float amount) { change_meter(type, amount); }
 const hero_combat_meter_tally& hero_combat_meter_tally_get() { return meter_tally; }
 void hero_subtract_from_meter(uint32_t type, float amount) { change_meter(type, -amount); }

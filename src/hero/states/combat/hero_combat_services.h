@@ -1,23 +1,14 @@
 #pragma once
-// What the hero's combat state asks of the area above the hero, and the
-// meter changes and rider registration its states share.
+// The meter changes and rider registration the hero's combat states share.
 //
 // The quest manager lives in the world, above the hero, so the combat state
-// reaches it through a table the app installs (hero_block_link.cpp); the
-// default, which hears nothing, serves tests. Everything else the combat
-// states ask is a direct call.
+// reaches it through hero_world (hero/interface/hero_world.h), which the app
+// installs (hero_block_link.cpp); the default, which hears nothing, serves
+// tests. Everything else the combat states ask is a direct call.
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
-
 class entity_base;
-
-struct hero_combat_services {
-  // The quest manager hears a game event (3: a combat ended).
-  void (*quest_game_event)(int32_t event);
-};
-extern service_table<hero_combat_services> hero_combat;
 
 // Meter changes: the meter manager's, which changes on the main thread
 // only; a change asked for on a job worker is kept until the next change

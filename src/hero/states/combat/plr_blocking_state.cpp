@@ -98,7 +98,7 @@ bool block_let_go(const game_control* c) {
 }
 
 void let_grenade_go(entity_base* grenade) {
-  if (grenade != nullptr) hero_block().start_countdown(grenade, release_countdown_reason, release_countdown_count);
+  if (grenade != nullptr) hero_world().start_countdown(grenade, release_countdown_reason, release_countdown_count);
 }
 
 // A probe down the wall from `from` holds the hero when it meets a surface
@@ -293,7 +293,7 @@ void plr_blocking_state::respond_to_attack() {
       set_counter_pending(*pi, true);
     } else {
       set_float(als, als_param_id::HIT_REACT_LEVEL, react_counter);
-      hero_block().start_world_dilation(counter_slow_scale, counter_time);
+      hero_world().start_world_dilation(counter_slow_scale, counter_time);
     }
   } else {
     beaten = pi->get_block_limit_a() - pi->get_block_value_b() < 0.0f;
@@ -372,7 +372,7 @@ uint32_t plr_blocking_state::start_counter_attack() {
     const entity_handle attacker_handle = pi != nullptr ? block_attacker(*pi) : 0;
     entity_base* attacker = resolve(attacker_handle);
     uint32_t launcher = 0;
-    const hero_block_services& s = hero_block();
+    const hero_world_services& s = hero_world();
     if (s.has_return_flag(grenade) && s.launcher_flags(grenade, &launcher) &&
         (launcher & grenade_launcher_return_at_entity_bits) != 0) {
       s.throw_at_entity(grenade, attacker_handle, get_actor());
@@ -387,7 +387,7 @@ uint32_t plr_blocking_state::start_counter_attack() {
     caught_projectile = 0;
   }
   if (pi != nullptr) pi->set_crawl_entry_flag(true);
-  hero_block().quest_event(counter_quest_event, "");
+  hero_world().quest_event(counter_quest_event, "");
   return EXIT_WITH_ATTACK;
 }
 
@@ -429,7 +429,7 @@ uint32_t plr_wall_blocking_state::frame_advance(float dt) {
       standing_interface* si = standing_for(*this);
       const float reach = (si != nullptr ? si->get_floor_offset() : 0.0f) + wall_crawl_reach;
       line_info line(at, vector3d_add_scaled(at, down, reach));
-      if (hero_block().attach_crawl_along(*pi, line)) return EXIT_WITH_CRAWL;
+      if (hero_world().attach_crawl_along(*pi, line)) return EXIT_WITH_CRAWL;
     }
     return EXIT_WITH_FALL;
   }

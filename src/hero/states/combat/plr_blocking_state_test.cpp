@@ -50,8 +50,8 @@ struct fakes {
 };
 fakes* the_fakes = nullptr;
 
-hero_block_services fake_block() {
-  hero_block_services s{};
+hero_world_services fake_block() {
+  hero_world_services s{};
   s.attach_crawl_along = [](pi_t&, const line_info& line) {
     the_fakes->calls.push_back("attach_crawl");
     the_fakes->crawl_line = line;
@@ -109,7 +109,7 @@ class Blocking : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_fakes = &fake;
-    block = std::make_unique<scoped_install<hero_block_services>>(hero_block, fake_block());
+    block = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_block());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
   }
   void TearDown() override {
@@ -170,7 +170,7 @@ class Blocking : public entity_test::world_fixture {
   }
 
   fakes fake;
-  std::unique_ptr<scoped_install<hero_block_services>> block;
+  std::unique_ptr<scoped_install<hero_world_services>> block;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;

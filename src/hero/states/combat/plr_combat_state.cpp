@@ -23,6 +23,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
 #include "hero/interface/hero_move_start.h"
+#include "hero/interface/hero_world.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -254,7 +255,7 @@ void plr_combat_state::deactivate(const state_graph_node* next) {
     pi->set_cam_hint_7(false);
     pi->set_webcast_target(0);
   }
-  hero_combat().quest_game_event(combat_ended_event);
+  hero_world().quest_game_event(combat_ended_event);
   actor* a = get_actor();
   if (pi != nullptr && pi->swing_hold() != 0 && knocked_down(next)) {
     entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), 0);

@@ -30,6 +30,7 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -63,8 +64,8 @@ combat_record* record = nullptr;
 
 // The quest manager and the HUD's combo tracker widget sit above the hero:
 // what the state tells them is recorded.
-hero_combat_services fake_quests() {
-  hero_combat_services s{};
+hero_world_services fake_quests() {
+  hero_world_services s{};
   s.quest_game_event = [](int32_t e) { record->quest_events.push_back(e); };
   return s;
 }
@@ -122,7 +123,7 @@ class PlrCombat : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     record = &calls;
-    combat = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, fake_quests());
+    combat = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_quests());
     hud = std::make_unique<scoped_install<combo_tracker_hud_services>>(combo_tracker_hud, fake_hud());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
   }
@@ -137,7 +138,7 @@ class PlrCombat : public entity_test::world_fixture {
   }
 
   combat_record calls;
-  std::unique_ptr<scoped_install<hero_combat_services>> combat;
+  std::unique_ptr<scoped_install<hero_world_services>> combat;
   std::unique_ptr<scoped_install<combo_tracker_hud_services>> hud;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
 };

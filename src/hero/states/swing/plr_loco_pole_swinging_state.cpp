@@ -17,6 +17,7 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
+#include "hero/interface/hero_world.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
@@ -60,13 +61,7 @@ vector3d flat_unit(vector3d v) {
   return vector3d_unit(v);
 }
 
-// Without the app no quest manager hears of the pole; the app's hero block
-// link installs the one that tells it.
-constexpr pole_swing_services world_defaults = answering_nothing<pole_swing_services>();
-
 }  // namespace
-
-constinit service_table<pole_swing_services> pole_swing_world{world_defaults};
 
 pole_swing_params* pole_swing_params_of(quellan_dvx_player_interface* pi) {
   void* block = pi != nullptr ? pi->get_pole_swing_block() : nullptr;
@@ -161,8 +156,8 @@ void plr_loco_pole_swinging_state::activate(state_machine* m, const state_graph_
   quellan_dvx_player_interface* pi = player_for(*this);
   const entity_base* e = pi != nullptr ? pole_get_entity(current_pole_record(*pi)) : nullptr;
   const uint32_t handle = e != nullptr ? e->handle : 0;
-  pole_swing_world().quest_event(grip_side == 0.0f ? quest_horizontal_pole : quest_other_pole, "", handle);
-  pole_swing_world().quest_event(quest_pole_grabbed, "", handle);
+  hero_world().pole_quest_event(grip_side == 0.0f ? quest_horizontal_pole : quest_other_pole, "", handle);
+  hero_world().pole_quest_event(quest_pole_grabbed, "", handle);
 
   if (pi != nullptr) {
     pi->set_carried_velocity(pi->get_velocity());

@@ -47,15 +47,6 @@ bool is_vertical_pole(const quellan_dvx_player_interface& pi);
 // hanging straight down (0) toward his forward axis (pi / 2).
 float pole_swing_angle(const actor* hero);
 
-// What the pole swing tells the areas above the hero.
-struct pole_swing_services {
-  // The quest manager hears of the pole (22 a horizontal pole, 23 another,
-  // then 21), with an empty name and the pole's entity (0 for none); the
-  // app installs it.
-  void (*quest_event)(int32_t type, const char* name, uint32_t entity);
-};
-extern service_table<pole_swing_services> pole_swing_world;
-
 class plr_loco_pole_swinging_state : public attack_enabled_state {
   MASH_CLASS(plr_loco_pole_swinging_state, "plr_loco_pole_swinging_state", attack_enabled_state)
 

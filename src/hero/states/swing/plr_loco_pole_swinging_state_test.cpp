@@ -13,6 +13,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/anims/als_recorder.h"
+#include "hero/interface/hero_world.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -38,11 +39,11 @@ class PoleSwinging : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     quest_log = &quests;
-    pole_swing_services s{};
-    s.quest_event = [](int32_t type, const char* name, uint32_t entity) {
+    hero_world_services s{};
+    s.pole_quest_event = [](int32_t type, const char* name, uint32_t entity) {
       quest_log->push_back({type, name != nullptr ? name : "", entity});
     };
-    install = std::make_unique<scoped_install<pole_swing_services>>(pole_swing_world, s);
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
   }
   void TearDown() override {
     install.reset();
@@ -51,7 +52,7 @@ class PoleSwinging : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::vector<quest_call> quests;
-  std::unique_ptr<scoped_install<pole_swing_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
   anchor_test::entities made;
 };
 

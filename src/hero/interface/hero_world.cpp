@@ -1,9 +1,10 @@
-#include "hero/states/combat/hero_block_services.h"
+#include "hero/interface/hero_world.h"
 
 #include <string>
 
 #include "core/base/stub_log.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/progression/meter_manager.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
@@ -35,8 +36,11 @@ void quest_event(int32_t number, const char* name) {
   stub_call("quest_manager::on_quest_event", std::to_string(number) + " \"" + (name != nullptr ? name : "") + "\"");
 }
 
-constexpr hero_block_services defaults = [] {
-  hero_block_services s = answering_nothing<hero_block_services>();
+// Without the app no quest manager hears of a combat's end or a pole (their
+// defaults answer nothing); the app's hero block link installs the ones that
+// tell it.
+constexpr hero_world_services defaults = [] {
+  hero_world_services s = answering_nothing<hero_world_services>();
   s.attach_crawl_along = attach_crawl_along;
   s.start_countdown = start_countdown;
   s.has_return_flag = has_return_flag;
@@ -45,12 +49,20 @@ constexpr hero_block_services defaults = [] {
   s.throw_at_entity = throw_at_entity;
   s.start_world_dilation = start_world_dilation;
   s.quest_event = quest_event;
+  // The meters are the hero's own: the suit's set goes straight to them.
+  s.apply_meter_behaviours = [](string_hash set) {
+    if (g_meter_manager != nullptr) g_meter_manager->apply_behaviors(set.value);
+  };
+  s.on_suit_changed = [](bool) { stub_call("quest_manager::on_suit_changed"); };
+  s.polytube_web_set_up = [](tentacle_state*, entity_base*, float) { stub_call("polytube_web_set_up"); };
   return s;
 }();
 
 }  // namespace
 
-constinit service_table<hero_block_services> hero_block{defaults};
+constinit service_table<hero_world_services> hero_world{defaults};
 
-const service_default_declared block_crawl_along_declared{hero_block, "attach_crawl_along",
+const service_default_declared block_crawl_along_declared{hero_world, "attach_crawl_along",
                                                           "the hero interface's own crawl attach"};
+const service_default_declared webs_meter_behaviours_declared{hero_world, "apply_meter_behaviours",
+                                                              "the hero's own meter manager"};
