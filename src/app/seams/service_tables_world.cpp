@@ -9,7 +9,6 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_conversation.h"
 #include "world/missions/quests/quest_manager.h"
-#include "world/missions/quests/quest_markers.h"
 #include "world/objects/beam.h"
 #include "world/objects/city_shape/anchor_collection.h"
 #include "world/objects/finger_of_god.h"
@@ -38,10 +37,10 @@ constexpr const char* members_4[] = {"anim_start", "anim_stop", "anim_progress",
 constexpr const char* members_5[] = {"pristine_entity_callback", "quest_game_event", "apply_force", "vehicle_damage_all_parts", "stop_all_sounds"};
 constexpr const char* members_6[] = {"world_exists", "session_ending", "hero_placed", "camera_position", "regions_changed", "district_changed", "mission_district_loaded", "mission_district_going", "current_act"};
 constexpr const char* members_7[] = {"raise_event", "post_sound", "start_script", "hero_handle", "resolves", "find_triggers", "view_trigger", "trigger_contains_hero", "set_trigger_enabled", "set_camera_collision"};
-constexpr const char* members_8[] = {"set_target_icon", "make_tracker", "add_map_point", "move_map_point", "show", "set_requires_senses", "set_wpt_widget_active", "release"};
-constexpr const char* members_9[] = {"find_resource", "create_entity"};
-constexpr const char* members_10[] = {"has_ai", "team_likes", "incoming_attack"};
-constexpr const char* members_11[] = {"light_value"};
+constexpr const char* members_8[] = {"find_resource", "create_entity"};
+constexpr const char* members_9[] = {"has_ai", "team_likes", "incoming_attack"};
+constexpr const char* members_10[] = {"light_value"};
+constexpr const char* members_11[] = {"set_target_icon", "make_tracker", "add_map_point", "move_map_point", "show", "set_requires_senses", "set_wpt_widget_active", "release", "add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_quest_tracker_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash"};
 constexpr const char* members_12[] = {"in_play", "unpause", "storage_request_pending", "hero_drop_held", "hero_hit_points", "hero_busy", "district_streaming_step", "release_forced_regions", "place_camera", "undo_hero_holds", "reset_world_effects", "clear_animated_camera_inhibit", "end_hero_reflexes"};
 constexpr const char* members_13[] = {"remove_lines_of_kind", "add_line", "message_box_add", "zoom_map_refresh_collectibles"};
 constexpr const char* members_14[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "open_final_screen", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode"};
@@ -49,15 +48,14 @@ constexpr const char* members_15[] = {"actor_context"};
 constexpr const char* members_16[] = {"camera"};
 constexpr const char* members_17[] = {"create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
 constexpr const char* members_18[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "close_conversation_menu", "menu_busy", "refresh_quest_page", "set_game_variable", "victim_matches"};
-constexpr const char* members_19[] = {"add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash"};
-constexpr const char* members_20[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
-constexpr const char* members_21[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
-constexpr const char* members_22[] = {"meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal"};
-constexpr const char* members_23[] = {"raise_hero_event", "control_down"};
-constexpr const char* members_24[] = {"has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success"};
-constexpr const char* members_25[] = {"gather", "previous_position"};
-constexpr const char* members_26[] = {"hero_rpg", "hero_exists", "show_hud_message"};
-constexpr const char* members_27[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
+constexpr const char* members_19[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
+constexpr const char* members_20[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
+constexpr const char* members_21[] = {"meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal"};
+constexpr const char* members_22[] = {"raise_hero_event", "control_down"};
+constexpr const char* members_23[] = {"has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success"};
+constexpr const char* members_24[] = {"gather", "previous_position"};
+constexpr const char* members_25[] = {"hero_rpg", "hero_exists", "show_hud_message"};
+constexpr const char* members_26[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
 
 constexpr service_table_row rows[] = {
     {"world", "anchor_system", &anchor_system, members_0, 2},
@@ -68,10 +66,10 @@ constexpr service_table_row rows[] = {
     {"world", "damage_job_hooks", &damage_job_hooks, members_5, 5},
     {"world", "district_streaming", &district_streaming, members_6, 9},
     {"world", "door_play_hooks", &door_play_hooks, members_7, 10},
-    {"world", "finger_of_god_ui", &finger_of_god_ui, members_8, 8},
-    {"world", "fx_cache_world", &fx_cache_world, members_9, 2},
-    {"world", "grenade_blast_hooks", &grenade_blast_hooks, members_10, 3},
-    {"world", "light_container_game", &light_container_game, members_11, 1},
+    {"world", "fx_cache_world", &fx_cache_world, members_8, 2},
+    {"world", "grenade_blast_hooks", &grenade_blast_hooks, members_9, 3},
+    {"world", "light_container_game", &light_container_game, members_10, 1},
+    {"world", "marker_ui", &marker_ui, members_11, 27},
     {"world", "mission_game", &mission_game, members_12, 13},
     {"world", "mission_hud", &mission_hud, members_13, 4},
     {"world", "mission_ui", &mission_ui, members_14, 21},
@@ -79,15 +77,14 @@ constexpr service_table_row rows[] = {
     {"world", "ped_frame_world", &ped_frame_world, members_16, 1},
     {"world", "quest_conversation_hooks", &quest_conversation_hooks, members_17, 15},
     {"world", "quest_manager_hooks", &quest_manager_hooks, members_18, 19},
-    {"world", "quest_marker_hooks", &quest_marker_hooks, members_19, 19},
-    {"world", "region_spawn", &region_spawn, members_20, 4},
-    {"world", "scripted_ped", &scripted_ped, members_21, 3},
-    {"world", "summon_game", &summon_game, members_22, 9},
-    {"world", "toa_game", &toa_game, members_23, 2},
-    {"world", "toa_ui", &toa_ui, members_24, 11},
-    {"world", "trigger_characters", &trigger_characters, members_25, 2},
-    {"world", "upgrade_store", &upgrade_store, members_26, 3},
-    {"world", "zombie_crowd_world", &zombie_crowd_world, members_27, 7},
+    {"world", "region_spawn", &region_spawn, members_19, 4},
+    {"world", "scripted_ped", &scripted_ped, members_20, 3},
+    {"world", "summon_game", &summon_game, members_21, 9},
+    {"world", "toa_game", &toa_game, members_22, 2},
+    {"world", "toa_ui", &toa_ui, members_23, 11},
+    {"world", "trigger_characters", &trigger_characters, members_24, 2},
+    {"world", "upgrade_store", &upgrade_store, members_25, 3},
+    {"world", "zombie_crowd_world", &zombie_crowd_world, members_26, 7},
 };
 
 }  // namespace
