@@ -388,7 +388,7 @@ void mission_manager::state_between_missions(float dt) {
     state = ms_launch_prepare;
   } else if (final_mission_done != 0) {
     if (game_context().paused()) mission_game().unpause();
-    mission_ui().open_final_screen();
+    mission_game().open_final_screen();
     final_mission_done = 0;
   }
 }
