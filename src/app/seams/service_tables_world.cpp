@@ -41,11 +41,11 @@ constexpr const char* members_9[] = {"light_value"};
 constexpr const char* members_10[] = {"set_target_icon", "make_tracker", "add_map_point", "move_map_point", "show", "set_requires_senses", "set_wpt_widget_active", "release", "add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_quest_tracker_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash"};
 constexpr const char* members_11[] = {"in_play", "unpause", "storage_request_pending", "hero_drop_held", "hero_hit_points", "hero_busy", "district_streaming_step", "release_forced_regions", "place_camera", "undo_hero_holds", "reset_world_effects", "clear_animated_camera_inhibit", "end_hero_reflexes", "open_final_screen"};
 constexpr const char* members_12[] = {"remove_lines_of_kind", "add_line", "message_box_add", "zoom_map_refresh_collectibles"};
-constexpr const char* members_13[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode"};
+constexpr const char* members_13[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "menu_busy", "refresh_quest_page", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode"};
 constexpr const char* members_14[] = {"actor_context"};
 constexpr const char* members_15[] = {"camera"};
 constexpr const char* members_16[] = {"create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
-constexpr const char* members_17[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "close_conversation_menu", "menu_busy", "refresh_quest_page", "set_game_variable", "victim_matches"};
+constexpr const char* members_17[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "set_game_variable", "victim_matches"};
 constexpr const char* members_18[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
 constexpr const char* members_19[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
 constexpr const char* members_20[] = {"meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal"};
@@ -69,11 +69,11 @@ constexpr service_table_row rows[] = {
     {"world", "marker_ui", &marker_ui, members_10, 27},
     {"world", "mission_game", &mission_game, members_11, 14},
     {"world", "mission_hud", &mission_hud, members_12, 4},
-    {"world", "mission_ui", &mission_ui, members_13, 20},
+    {"world", "mission_ui", &mission_ui, members_13, 22},
     {"world", "pack_entity", &pack_entity, members_14, 1},
     {"world", "ped_frame_world", &ped_frame_world, members_15, 1},
     {"world", "quest_conversation_hooks", &quest_conversation_hooks, members_16, 15},
-    {"world", "quest_manager_hooks", &quest_manager_hooks, members_17, 19},
+    {"world", "quest_manager_hooks", &quest_manager_hooks, members_17, 16},
     {"world", "region_spawn", &region_spawn, members_18, 4},
     {"world", "scripted_ped", &scripted_ped, members_19, 3},
     {"world", "summon_game", &summon_game, members_20, 9},

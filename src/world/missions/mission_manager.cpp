@@ -50,6 +50,7 @@ constexpr mission_ui_services ui_defaults = [] {
   mission_ui_services s = answering_nothing<mission_ui_services>();
   s.chosen_dialog_option = [] { return int32_t{1}; };
   s.zoom_map_selected_id = [] { return int32_t{-1}; };
+  s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
   return s;
 }();
 

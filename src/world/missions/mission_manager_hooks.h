@@ -29,6 +29,11 @@ struct mission_ui_services {
   void (*remove_all_face_buttons)();
   // Closes the conversation menu when it is active.
   void (*close_conversation_menu)();
+  // The conversation menu or the front end (the pause menu among it) is
+  // busy: the quests' objective lines are held back.
+  bool (*menu_busy)();
+  // The pause menu's quest page shows the quests afresh.
+  void (*refresh_quest_page)();
   // The zoom map: the selected point of interest (-1 none), removing one's
   // icon, clearing the selection.
   int32_t (*zoom_map_selected_id)();

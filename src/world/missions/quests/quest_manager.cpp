@@ -18,6 +18,7 @@
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
@@ -63,7 +64,6 @@ constexpr quest_manager_services defaults = [] {
   s.hero_ground_state = no_hero;
   s.raise_at_hero = record_raise_at_hero;
   s.set_game_variable = record_set_game_variable;
-  s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
   // A named victim is one whose id or combat identity is that name.
   s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
   return s;
@@ -427,7 +427,7 @@ void quest_manager::start_mission_objectives(int32_t i) {
         g_mission_manager->request_mission(o->name.c_str());
       else
         pending_missions.push_back(o->name.c_str());
-      quest_manager_hooks().close_conversation_menu();
+      mission_ui().close_conversation_menu();
     }
     if (q.desc->sequential != 0 && o != nullptr && o->kind != 0 &&
         (o->kind == 2 ? q.counter[k] != 3 : q.counter[k] < o->target))
@@ -503,7 +503,7 @@ void quest_manager::finish_quest(int32_t i) {
       if (a != nullptr) a->award(72);
     }
   }
-  quest_manager_hooks().refresh_quest_page();
+  mission_ui().refresh_quest_page();
 }
 
 void quest_manager::grant_rewards(int32_t i) {
@@ -578,7 +578,7 @@ void quest_manager::remind(int32_t i, bool awaiting_turn_in) {
 void quest_manager::show_objective_lines(int32_t i) {
   const quest_record& q = quests[i];
   if (q.progress != quest_active && q.progress != quest_awaiting_turn_in) return;
-  const bool busy = quest_manager_hooks().menu_busy();
+  const bool busy = mission_ui().menu_busy();
   for (int32_t k = 3; k >= 0; --k) {
     const int32_t kind = objective_kind(q.desc, k);
     if (kind == 0 || kind == 1 || kind == 2) continue;

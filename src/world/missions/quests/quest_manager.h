@@ -79,12 +79,9 @@ struct quest_manager_services {
   void (*lift_black_screen)(float fade);
   void (*mark_save_changed)();
   void (*request_autosave)();
-  void (*close_conversation_menu)();
-  // The conversation menu or the front end (the pause menu among it) is
-  // busy: the objective lines are held back.
-  bool (*menu_busy)();
-  // The pause menu's quest page shows the quests afresh.
-  void (*refresh_quest_page)();
+  // The conversation menu, the menus' busy state and the quest page are
+  // the user interface's, asked through mission_ui
+  // (world/missions/mission_manager_hooks.h).
   void (*set_game_variable)(const char* name, float value);
   // Whether the victim answers the objective's name (the combat identity).
   bool (*victim_matches)(entity_base* victim, const char* name);
