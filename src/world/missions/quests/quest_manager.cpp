@@ -37,37 +37,7 @@ constexpr float waiting_reminder_seconds = 300.0f;
 constexpr float objective_line_seconds = 5.0f;
 constexpr const char* quest_complete_sound = "ui_quest_complete";
 
-void record_hud_message(const char* text, float time, int32_t tag, int32_t line, float, float t1, uint32_t colour) {
-  char tail[96];
-  std::snprintf(tail, sizeof tail, "\" %s %d %d %s %08X", stub_arg(time).c_str(), tag, line, stub_arg(t1).c_str(),
-                colour);
-  stub_call("quest_hud_message", std::string("\"") + text + tail);
-}
-void record_hud_expire(int32_t tag) { stub_call("quest_hud_expire", std::to_string(tag)); }
-void record_objective_text(const char* text, float) { stub_call("quest_objective_text", text); }
-void record_rpg_reward(int32_t amount, int32_t kind, const vector3d& p) {
-  stub_call("quest_rpg_reward", std::to_string(amount) + " " + std::to_string(kind) + " " + stub_arg(p.x) + " " +
-                                    stub_arg(p.z));
-}
-void record_raise_at_hero(const char* name) { stub_call("quest_raise_at_hero", name); }
-void record_set_game_variable(const char* name, float value) {
-  stub_call("quest_set_game_variable", std::string(name) + " " + stub_arg(value));
-}
-int32_t no_hero() { return -1; }
 
-constexpr quest_manager_services defaults = [] {
-  quest_manager_services s = answering_nothing<quest_manager_services>();
-  s.hud_message = record_hud_message;
-  s.hud_expire_tag = record_hud_expire;
-  s.objective_text = record_objective_text;
-  s.rpg_reward = record_rpg_reward;
-  s.hero_ground_state = no_hero;
-  s.raise_at_hero = record_raise_at_hero;
-  s.set_game_variable = record_set_game_variable;
-  // A named victim is one whose id or combat identity is that name.
-  s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
-  return s;
-}();
 
 // The texts used while the localised table has none: what the format
 // strings take, in the same order.
@@ -135,12 +105,6 @@ constexpr uint32_t round4(uint32_t n) { return (n + 3u) & ~3u; }
 
 }  // namespace
 
-constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
-
-const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
-                                                     "the combat identity is the world's own answer"};
-const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
-                                                          "no interface's quest-reset answer is known"};
 
 
 namespace {
