@@ -12,7 +12,6 @@
 #include "world/objects/finger_of_god.h"
 #include "world/objects/triggers/trigger_manager.h"
 #include "world/peds/cross/cross_spawn_ui.h"
-#include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
@@ -42,16 +41,15 @@ constexpr const char* members_11[] = {"in_play", "unpause", "storage_request_pen
 constexpr const char* members_12[] = {"remove_lines_of_kind", "add_line", "message_box_add", "zoom_map_refresh_collectibles"};
 constexpr const char* members_13[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "menu_busy", "refresh_quest_page", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode"};
 constexpr const char* members_14[] = {"actor_context"};
-constexpr const char* members_15[] = {"camera"};
-constexpr const char* members_16[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "set_game_variable", "victim_matches", "create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
-constexpr const char* members_17[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
-constexpr const char* members_18[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
-constexpr const char* members_19[] = {"meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal"};
-constexpr const char* members_20[] = {"raise_hero_event", "control_down"};
-constexpr const char* members_21[] = {"has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success"};
-constexpr const char* members_22[] = {"gather", "previous_position"};
-constexpr const char* members_23[] = {"hero_rpg", "hero_exists", "show_hud_message"};
-constexpr const char* members_24[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
+constexpr const char* members_15[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "set_game_variable", "victim_matches", "create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
+constexpr const char* members_16[] = {"spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
+constexpr const char* members_17[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
+constexpr const char* members_18[] = {"meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal"};
+constexpr const char* members_19[] = {"raise_hero_event", "control_down"};
+constexpr const char* members_20[] = {"has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success"};
+constexpr const char* members_21[] = {"gather", "previous_position"};
+constexpr const char* members_22[] = {"hero_rpg", "hero_exists", "show_hud_message"};
+constexpr const char* members_23[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
 
 constexpr service_table_row rows[] = {
     {"world", "anchor_system", &anchor_system, members_0, 2},
@@ -69,16 +67,15 @@ constexpr service_table_row rows[] = {
     {"world", "mission_hud", &mission_hud, members_12, 4},
     {"world", "mission_ui", &mission_ui, members_13, 22},
     {"world", "pack_entity", &pack_entity, members_14, 1},
-    {"world", "ped_frame_world", &ped_frame_world, members_15, 1},
-    {"world", "quest_manager_hooks", &quest_manager_hooks, members_16, 31},
-    {"world", "region_spawn", &region_spawn, members_17, 4},
-    {"world", "scripted_ped", &scripted_ped, members_18, 3},
-    {"world", "summon_game", &summon_game, members_19, 9},
-    {"world", "toa_game", &toa_game, members_20, 2},
-    {"world", "toa_ui", &toa_ui, members_21, 11},
-    {"world", "trigger_characters", &trigger_characters, members_22, 2},
-    {"world", "upgrade_store", &upgrade_store, members_23, 3},
-    {"world", "zombie_crowd_world", &zombie_crowd_world, members_24, 7},
+    {"world", "quest_manager_hooks", &quest_manager_hooks, members_15, 31},
+    {"world", "region_spawn", &region_spawn, members_16, 4},
+    {"world", "scripted_ped", &scripted_ped, members_17, 3},
+    {"world", "summon_game", &summon_game, members_18, 9},
+    {"world", "toa_game", &toa_game, members_19, 2},
+    {"world", "toa_ui", &toa_ui, members_20, 11},
+    {"world", "trigger_characters", &trigger_characters, members_21, 2},
+    {"world", "upgrade_store", &upgrade_store, members_22, 3},
+    {"world", "zombie_crowd_world", &zombie_crowd_world, members_23, 7},
 };
 
 }  // namespace
