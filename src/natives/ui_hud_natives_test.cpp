@@ -111,8 +111,8 @@ TEST_F(UiHudNatives, TargetIconsAreSetTruncatedAndCleared) {
 TEST_F(UiHudNatives, AMarkersPoiIconGoesTruncatedToItsEntity) {
   static std::vector<std::pair<uint32_t, int32_t>> icons;
   icons.clear();
-  scoped_install<finger_of_god_services> hook{
-      finger_of_god_ui, {[](uint32_t entity, int32_t icon) { icons.emplace_back(entity, icon); }}};
+  scoped_install<marker_ui_services> hook{
+      marker_ui, {[](uint32_t entity, int32_t icon) { icons.emplace_back(entity, icon); }}};
   finger_of_god marker;
   marker.entity = 77;
   call("slf__finger_of_god__set_poi_icon__num__t", {marker.handle, num(4.7f)});

@@ -16,6 +16,7 @@
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/collectibles.h"
+#include "world/missions/mission_hud.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
@@ -187,8 +188,7 @@ void mission_ui_link_install() {
   m.presence_mode = presence_mode;
   mission_ui.install(m);
 
-  objective_display.install({remove_lines_of_kind, add_line});
-  collectible_ui.install({collectible_message, zoom_map_refresh_collectibles});
+  mission_hud.install({remove_lines_of_kind, add_line, collectible_message, zoom_map_refresh_collectibles});
 
   // The spawn data finds a region's district, and the district's name, in
   // the interface's neighbourhood table; the spectacle points stay the AI's.
@@ -201,8 +201,7 @@ void mission_ui_link_install() {
 void mission_ui_link_reset() {
   region_spawn.reset(&region_spawn_services::district_of_region);
   region_spawn.reset(&region_spawn_services::district_display_name);
-  collectible_ui.reset();
-  objective_display.reset();
+  mission_hud.reset();
   mission_ui.reset(&mission_ui_services::black_screen_on);
   mission_ui.reset(&mission_ui_services::black_screen_off);
   mission_ui.reset(&mission_ui_services::open_scrapbook);

@@ -14,6 +14,7 @@
 #include "ui/screens/loading_screen.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/missions/mission_hud.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/objective_display.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
@@ -74,8 +75,8 @@ TEST_F(MissionUiLink, TheMissionsBlackScreenIsTheLoadingScreen) {
 TEST_F(MissionUiLink, ObjectiveLinesAndCollectibleNoticesReachTheAnnouncementBox) {
   ASSERT_NE(box(), nullptr);
   const objective_display_line line{"reach the roof", 10.0f, objective_line_kind, 7, 0.0f, 4.0f, color32(255, 0, 0, 255)};
-  objective_display().add_line(&line);
-  collectible_ui().message_box_add("an orb", 3.0f, 5, 0, 0.0f, 0.0f, 0xFF00FF00u);
+  mission_hud().add_line(&line);
+  mission_hud().message_box_add("an orb", 3.0f, 5, 0, 0.0f, 0.0f, 0xFF00FF00u);
   ASSERT_EQ(box()->Messages().size(), 2u);
   bool found_objective = false;
   for (const IGO3DMessageBox::message& m : box()->Messages())
@@ -86,7 +87,7 @@ TEST_F(MissionUiLink, ObjectiveLinesAndCollectibleNoticesReachTheAnnouncementBox
       EXPECT_EQ(m.colour, 0xFFFF0000u);
     }
   EXPECT_TRUE(found_objective);
-  objective_display().remove_lines_of_kind(objective_line_kind);
+  mission_hud().remove_lines_of_kind(objective_line_kind);
   int objectives = 0, notices = 0;
   for (const IGO3DMessageBox::message& m : box()->Messages()) {
     objectives += m.id == objective_line_kind ? 1 : 0;

@@ -131,6 +131,16 @@ void install_progression_messages() {
   progression_message_hooks.install(messages);
 }
 void remove_progression_messages() { progression_message_hooks.reset(&progression_message_services::dialog_free); }
+// The conversation menu in play, the front end's screens or the pause menu
+// open.
+bool quest_menu_busy() {
+  if (front_end_running() || ui_scrapbook_open()) return true;
+  UIFrontEnd* root = fe_ui_root();
+  return root != nullptr && root->conversation_menu->IsActive();
+}
+void refresh_quest_page() {
+  if (UIFrontEnd* root = fe_ui_root()) root->scrapbook->RefreshMissionLog();
+}
 void install_mission_dialogs() {
   mission_ui_services missions = mission_ui();
   missions.open_failure_dialog = open_failure_dialog;
@@ -146,6 +156,8 @@ void install_mission_dialogs() {
   missions.close_conversation_menu = close_conversation_menu;
   // The destination marker hides behind static world geometry only.
   missions.poi_line_check = poi_line_check;
+  missions.menu_busy = quest_menu_busy;
+  missions.refresh_quest_page = refresh_quest_page;
   mission_ui.install(missions);
 }
 void remove_mission_dialogs() {
@@ -155,28 +167,8 @@ void remove_mission_dialogs() {
   mission_ui.reset(&mission_ui_services::open_success_dialog);
   mission_ui.reset(&mission_ui_services::close_conversation_menu);
   mission_ui.reset(&mission_ui_services::poi_line_check);
-}
-// The conversation menu in play, the front end's screens or the pause menu
-// open.
-bool quest_menu_busy() {
-  if (front_end_running() || ui_scrapbook_open()) return true;
-  UIFrontEnd* root = fe_ui_root();
-  return root != nullptr && root->conversation_menu->IsActive();
-}
-void refresh_quest_page() {
-  if (UIFrontEnd* root = fe_ui_root()) root->scrapbook->RefreshMissionLog();
-}
-void install_quest_conversation_close() {
-  quest_manager_services quests = quest_manager_hooks();
-  quests.close_conversation_menu = close_conversation_menu;
-  quests.menu_busy = quest_menu_busy;
-  quests.refresh_quest_page = refresh_quest_page;
-  quest_manager_hooks.install(quests);
-}
-void remove_quest_conversation_close() {
-  quest_manager_hooks.reset(&quest_manager_services::close_conversation_menu);
-  quest_manager_hooks.reset(&quest_manager_services::menu_busy);
-  quest_manager_hooks.reset(&quest_manager_services::refresh_quest_page);
+  mission_ui.reset(&mission_ui_services::menu_busy);
+  mission_ui.reset(&mission_ui_services::refresh_quest_page);
 }
 void install_front_end_black() {
   pack_streaming_services streaming = pack_streaming();
@@ -205,7 +197,6 @@ const start_step ui_steps[] = {
     step<install_mission_dialogs, remove_mission_dialogs>("mission dialogs"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
-    step<install_quest_conversation_close, remove_quest_conversation_close>("quest conversation close"),
     step<install_front_end_black, remove_front_end_black>("front end black"),
     step<face_buttons_install_hooks, face_buttons_reset_hooks>("face buttons"),
     step<hud_notices_install_hooks, hud_notices_reset_hooks>("hud notices"),

@@ -10,14 +10,6 @@
 
 namespace {
 
-bool current_camera(vector3d* position, vector3d* forward) {
-  camera* c = g_game != nullptr ? g_game->get_current_camera() : nullptr;
-  if (c == nullptr) return false;
-  c->get_abs_position(*position);
-  if (c->world_po != nullptr) *forward = vector3d(c->world_po->m[2][0], c->world_po->m[2][1], c->world_po->m[2][2]);
-  return true;
-}
-
 // A ped a script hands over starts as a plain pooled ped, out of play until
 // the ped frame brings it back at a spawn point.
 void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
@@ -33,11 +25,9 @@ void give_card_interface(entity_base* ped) { create_card_interface_on_demand(ped
 }  // namespace
 
 void install_ped_frame_services() {
-  ped_frame_world.install({current_camera});
   scripted_ped.install({reset_handed_ped, no_conglomerate_value, give_card_interface});
 }
 
 void remove_ped_frame_services() {
-  ped_frame_world.reset();
   scripted_ped.reset();
 }

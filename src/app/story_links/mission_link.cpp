@@ -104,14 +104,10 @@ void install_mission_game_services() {
   s.reset_world_effects = reset_world_effects;
   s.clear_animated_camera_inhibit = clear_animated_camera_inhibit;
   s.end_hero_reflexes = &end_world_hero_reflexes;
+  s.open_final_screen = open_final_screen;
   mission_game.install(s);
-
-  mission_ui_services ui = mission_ui();
-  ui.open_final_screen = open_final_screen;
-  mission_ui.install(ui);
 }
 
 void remove_mission_game_services() {
-  mission_ui.reset(&mission_ui_services::open_final_screen);
   mission_game.reset();
 }

@@ -291,21 +291,18 @@ void install_quest_services() {
   q.mark_save_changed = mark_save_changed;
   q.request_autosave = request_autosave;
   q.set_game_variable = set_game_variable;
+  q.create_sphere_trigger = create_sphere_trigger;
+  q.delete_sphere_trigger = delete_sphere_trigger;
+  q.show_game_button = show_game_button;
+  q.remove_game_button = remove_game_button;
+  q.remove_all_game_buttons = remove_all_game_buttons;
+  q.add_press_callback = add_press_callback;
+  q.remove_press_callback = remove_press_callback;
+  q.set_hero_value = set_hero_value;
+  q.open_conversation = open_conversation;
+  q.drop_conversation = drop_conversation;
+  q.item_from_entry = item_from_entry;
   quest_manager_hooks.install(q);
-
-  quest_conversation_services c = quest_conversation_hooks();
-  c.create_sphere_trigger = create_sphere_trigger;
-  c.delete_sphere_trigger = delete_sphere_trigger;
-  c.show_game_button = show_game_button;
-  c.remove_game_button = remove_game_button;
-  c.remove_all_game_buttons = remove_all_game_buttons;
-  c.add_press_callback = add_press_callback;
-  c.remove_press_callback = remove_press_callback;
-  c.set_hero_value = set_hero_value;
-  c.open_conversation = open_conversation;
-  c.drop_conversation = drop_conversation;
-  c.item_from_entry = item_from_entry;
-  quest_conversation_hooks.install(c);
 }
 
 void remove_quest_services() {
@@ -314,18 +311,17 @@ void remove_quest_services() {
     for (auto& [c, play] : plays()) m->ReleaseConversation(&play->record, false);
   plays().clear();
   presses().clear();
-  quest_conversation_hooks.reset(&quest_conversation_services::create_sphere_trigger);
-  quest_conversation_hooks.reset(&quest_conversation_services::delete_sphere_trigger);
-  quest_conversation_hooks.reset(&quest_conversation_services::show_game_button);
-  quest_conversation_hooks.reset(&quest_conversation_services::remove_game_button);
-  quest_conversation_hooks.reset(&quest_conversation_services::add_press_callback);
-  quest_conversation_hooks.reset(&quest_conversation_services::remove_press_callback);
-  quest_conversation_hooks.reset(&quest_conversation_services::remove_all_game_buttons);
-  quest_conversation_hooks.reset(&quest_conversation_services::set_hero_value);
-  quest_conversation_hooks.reset(&quest_conversation_services::open_conversation);
-  quest_conversation_hooks.reset(&quest_conversation_services::drop_conversation);
-  quest_conversation_hooks.reset(&quest_conversation_services::item_from_entry);
-
+  quest_manager_hooks.reset(&quest_manager_services::create_sphere_trigger);
+  quest_manager_hooks.reset(&quest_manager_services::delete_sphere_trigger);
+  quest_manager_hooks.reset(&quest_manager_services::show_game_button);
+  quest_manager_hooks.reset(&quest_manager_services::remove_game_button);
+  quest_manager_hooks.reset(&quest_manager_services::add_press_callback);
+  quest_manager_hooks.reset(&quest_manager_services::remove_press_callback);
+  quest_manager_hooks.reset(&quest_manager_services::remove_all_game_buttons);
+  quest_manager_hooks.reset(&quest_manager_services::set_hero_value);
+  quest_manager_hooks.reset(&quest_manager_services::open_conversation);
+  quest_manager_hooks.reset(&quest_manager_services::drop_conversation);
+  quest_manager_hooks.reset(&quest_manager_services::item_from_entry);
   quest_manager_hooks.reset(&quest_manager_services::hud_message);
   quest_manager_hooks.reset(&quest_manager_services::hud_expire_tag);
   quest_manager_hooks.reset(&quest_manager_services::objective_text);

@@ -364,7 +364,7 @@ void audio_start(uint32_t name, bool named) {
 // records; the resources' own lookup otherwise.
 void* find_scene_anim(uint32_t hash) {
   if (const nalSceneAnim* a = nalFindSceneAnim(nalResourceKey{nullptr, hash})) return const_cast<nalSceneAnim*>(a);
-  return cut_scene_links.defaults().find_scene_anim(hash);
+  return cut_scene_player_links.defaults().find_scene_anim(hash);
 }
 
 }  // namespace
@@ -373,12 +373,9 @@ const cut_scene_tally& cut_scene_tally_get() { return g_tally; }
 void cut_scene_tally_reset() { g_tally = cut_scene_tally{}; }
 
 void install_cut_scene_services() {
-  cut_scene_services scenes{};
-  scenes.find_scene_anim = find_scene_anim;
-  scenes.scene_anim_duration = scene_anim_duration;
-  cut_scene_links.install(scenes);
-
   cut_scene_player_services s{};
+  s.find_scene_anim = find_scene_anim;
+  s.scene_anim_duration = scene_anim_duration;
   s.anim_start = anim_start;
   s.anim_stop = anim_stop;
   s.anim_progress = anim_progress;
@@ -426,5 +423,4 @@ void install_cut_scene_services() {
 
 void remove_cut_scene_services() {
   cut_scene_player_links.reset();
-  cut_scene_links.reset();
 }

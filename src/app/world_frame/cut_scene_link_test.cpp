@@ -37,7 +37,7 @@ TEST(CutSceneLink, AShotLastsAsLongAsItsSceneAnimation) {
   } rows[] = {{&anims.two_seconds, 2.0f}, {&anims.three_seconds, 3.0f}};
   for (const row& r : rows) {
     const nalSceneAnim* scene = r.image->at<nalSceneAnim>(r.image->record);
-    EXPECT_FLOAT_EQ(cut_scene_links().scene_anim_duration(scene), r.seconds);
+    EXPECT_FLOAT_EQ(cut_scene_player_links().scene_anim_duration(scene), r.seconds);
   }
 }
 

@@ -116,8 +116,8 @@ const char* localized_text_for_hash(uint32_t hash) {
   return text != nullptr && text[0] != '\0' ? text : nullptr;
 }
 
-void install_quest_giver_markers() {
-  quest_marker_services s{};
+// The quest givers' members of the marker table over the object's own.
+marker_ui_services with_quest_giver_markers(marker_ui_services s) {
   s.add_fog_finger_of_god = [](const vector3d& at, float radius, float time_limit, int32_t mission_marker,
                                int32_t second_flag) -> uint32_t {
     UIFrontEnd* root = fe_ui_root();
@@ -142,7 +142,7 @@ void install_quest_giver_markers() {
     const finger_of_god* m = marker_of(marker);
     return m != nullptr ? tracker_number(m->tracker) : -1;
   };
-  s.set_wpt_widget_active = [](int32_t tracker, bool on, bool sticky) {
+  s.set_quest_tracker_wpt_widget_active = [](int32_t tracker, bool on, bool sticky) {
     with_quest_tracker(tracker, [on, sticky](entity_tracker& t) { t.set_wpt_widget_active(on, sticky); });
   };
   s.set_wpt_widget_render_scale = [](int32_t tracker, float scale) {
@@ -194,13 +194,13 @@ void install_quest_giver_markers() {
     with_quest_tracker(tracker, [on](entity_tracker& t) { t.set_quest_target(on); });
   };
   s.localized_text_for_hash = localized_text_for_hash;
-  quest_marker_hooks.install(s);
+  return s;
 }
 
 }  // namespace
 
 void fog_marker_install_services() {
-  finger_of_god_services s = finger_of_god_ui();
+  marker_ui_services s = marker_ui();
   s.set_target_icon = [](uint32_t entity, int32_t icon) {
     if (UIFrontEnd* root = fe_ui_root()) root->SetTargetIcon(entity, icon);
   };
@@ -217,13 +217,11 @@ void fog_marker_install_services() {
     with_tracker(tracker, [on, sticky](entity_tracker& t) { t.set_wpt_widget_active(on, sticky); });
   };
   s.release = release;
-  finger_of_god_ui.install(s);
-  install_quest_giver_markers();
+  marker_ui.install(with_quest_giver_markers(s));
 }
 
 void fog_marker_reset_services() {
-  quest_marker_hooks.reset();
-  finger_of_god_ui.reset();
+  marker_ui.reset();
 }
 
 entity_tracker* fog_marker_tracker(const finger_of_god& marker) {

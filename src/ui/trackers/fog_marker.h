@@ -2,7 +2,7 @@
 // The interface's side of the fog markers (finger_of_god, world/objects):
 // each marker's tracker with its fog column, and its zoom map point, set up,
 // shown and hidden as the marker asks; the markers the quest givers make
-// and steer by handle (quest_marker_hooks, world/missions); the radar's switching of its markers
+// and steer by handle (marker_ui, world/objects); the radar's switching of its markers
 // with the mission state; and the fog column's fade as the camera comes
 // near.
 

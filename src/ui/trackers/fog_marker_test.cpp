@@ -121,7 +121,7 @@ TEST_F(FogMarkers, PlacingMakesTheEntityTrackerMapPointAndTriggerAndShowsThem) {
 // handle, their tracker by its number; a removed marker is no longer alive
 // and answers no tracker.
 TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
-  const quest_marker_services& ui = quest_marker_hooks();
+  const marker_ui_services& ui = marker_ui();
   const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);
   ASSERT_NE(h, 0u);
   ASSERT_EQ(root->radar->fog_markers.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
   ASSERT_GE(tracker, 0);
   entity_tracker* t = fog_marker_tracker(*m);
   ASSERT_NE(t, nullptr);
-  ui.set_wpt_widget_active(tracker, true, false);
+  ui.set_quest_tracker_wpt_widget_active(tracker, true, false);
   EXPECT_EQ(t->wpt_active, 1);
   ui.set_poi_active(tracker, false);
   EXPECT_FALSE(ui.tracker_poi_active(tracker));
@@ -158,7 +158,7 @@ TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
 // The quests walk the table's trackers by number and know each by its
 // handle, the handle a giver's marker gives for its tracker.
 TEST_F(FogMarkers, TheQuestsCountNameAndFlagTheTablesTrackers) {
-  const quest_marker_services& ui = quest_marker_hooks();
+  const marker_ui_services& ui = marker_ui();
   EXPECT_EQ(ui.tracker_count(), 0);
   EXPECT_EQ(ui.tracker_at(0), -1);
   const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);

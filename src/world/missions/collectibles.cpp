@@ -30,13 +30,15 @@ void record_message(const char* text, float display_time, int32_t tag, int32_t l
   char args[64];
   std::snprintf(args, sizeof args, " %s %d %d %s %s %08X", stub_arg(display_time).c_str(), tag, line,
                 stub_arg(timing_a).c_str(), stub_arg(timing_b).c_str(), static_cast<unsigned>(colour));
-  stub_call("collectible_ui.message_box_add", std::string(text != nullptr ? text : "") + args);
+  stub_call("mission_hud.message_box_add", std::string(text != nullptr ? text : "") + args);
 }
 
-void record_zoom_map_refresh() { stub_call("collectible_ui.zoom_map_refresh_collectibles"); }
+void record_zoom_map_refresh() { stub_call("mission_hud.zoom_map_refresh_collectibles"); }
 
-constexpr collectible_ui_services collectible_ui_defaults = [] {
-  collectible_ui_services s = answering_nothing<collectible_ui_services>();
+// The objective lines answer nothing until the UI is there; the
+// collectible calls are recorded.
+constexpr mission_hud_services mission_hud_defaults = [] {
+  mission_hud_services s = answering_nothing<mission_hud_services>();
   s.message_box_add = record_message;
   s.zoom_map_refresh_collectibles = record_zoom_map_refresh;
   return s;
@@ -56,12 +58,12 @@ const char* global_text(uint32_t index) {
 }
 
 void show(const char* text, uint32_t colour) {
-  collectible_ui().message_box_add(text, message_time, 0, 0, 0.0f, 0.0f, colour);
+  mission_hud().message_box_add(text, message_time, 0, 0, 0.0f, 0.0f, colour);
 }
 
 }  // namespace
 
-constinit service_table<collectible_ui_services> collectible_ui{collectible_ui_defaults};
+constinit service_table<mission_hud_services> mission_hud{mission_hud_defaults};
 
 // ---- taking a collectible ----
 
@@ -128,7 +130,7 @@ void take_collectible(quest_manager& quests, uint32_t index, uint8_t value) {
   }
 
   if (g_upgrade_manager != nullptr) g_upgrade_manager->set_collected_count(count);
-  collectible_ui().zoom_map_refresh_collectibles();
+  mission_hud().zoom_map_refresh_collectibles();
 
   // The hundredth is tested first: in a city of 200 it is also the half,
   // and it earns the hundred's achievement only.

@@ -15,24 +15,15 @@
 
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
+#include "world/missions/mission_hud.h"
 
 class entity_base;
 class quest_manager;
 struct quest_combat_reward_record;
 struct quest_list;
 
-// ---- what the pick-up asks of the user interface, which sits above ----
-// The defaults record each call in the call log and show nothing; the UI
-// installs the answers (ui/mission_ui_link.h).
-struct collectible_ui_services {
-  // A line on the HUD's message box: text, display time, tag, line, two
-  // timing values and colour (0xAARRGGBB).
-  void (*message_box_add)(const char* text, float display_time, int32_t tag, int32_t line, float timing_a,
-                          float timing_b, uint32_t colour);
-  // The zoom map shows the collectibles again after one is taken.
-  void (*zoom_map_refresh_collectibles)();
-};
-extern service_table<collectible_ui_services> collectible_ui;
+// What the pick-up asks of the user interface goes through the missions'
+// HUD services (world/missions/mission_hud.h).
 
 // ---- taking a collectible ----
 inline constexpr uint32_t collectible_tier_text = 3037;        // a tier was reached

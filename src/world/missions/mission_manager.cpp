@@ -50,6 +50,7 @@ constexpr mission_ui_services ui_defaults = [] {
   mission_ui_services s = answering_nothing<mission_ui_services>();
   s.chosen_dialog_option = [] { return int32_t{1}; };
   s.zoom_map_selected_id = [] { return int32_t{-1}; };
+  s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
   return s;
 }();
 
@@ -388,7 +389,7 @@ void mission_manager::state_between_missions(float dt) {
     state = ms_launch_prepare;
   } else if (final_mission_done != 0) {
     if (game_context().paused()) mission_game().unpause();
-    mission_ui().open_final_screen();
+    mission_game().open_final_screen();
     final_mission_done = 0;
   }
 }

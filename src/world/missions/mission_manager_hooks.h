@@ -24,13 +24,16 @@ struct mission_ui_services {
   // The success dialog and the scrapbook (page, view, entry).
   void (*open_success_dialog)(int32_t mode, int32_t value);
   void (*open_scrapbook)(int32_t page, int32_t view, int32_t entry);
-  // The screen the front end keeps for the end of the last mission.
-  void (*open_final_screen)();
   // The mission's own widgets, put away when it ends.
   void (*clear_mission_widgets)();
   void (*remove_all_face_buttons)();
   // Closes the conversation menu when it is active.
   void (*close_conversation_menu)();
+  // The conversation menu or the front end (the pause menu among it) is
+  // busy: the quests' objective lines are held back.
+  bool (*menu_busy)();
+  // The pause menu's quest page shows the quests afresh.
+  void (*refresh_quest_page)();
   // The zoom map: the selected point of interest (-1 none), removing one's
   // icon, clearing the selection.
   int32_t (*zoom_map_selected_id)();
@@ -85,6 +88,9 @@ struct mission_game_services {
   void (*clear_animated_camera_inhibit)();
   // The hero's reflexes mode ends (a script's lock on keeps it).
   void (*end_hero_reflexes)();
+  // The screen the front end keeps for the end of the last mission: the
+  // game flow moves on from play.
+  void (*open_final_screen)();
 };
 
 extern service_table<mission_game_services> mission_game;

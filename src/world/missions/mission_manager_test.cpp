@@ -88,7 +88,6 @@ mission_ui_services fake_ui() {
   };
   s.is_dialog_open = [] { return g_rec->dialog_open; };
   s.chosen_dialog_option = [] { return g_rec->chosen; };
-  s.open_final_screen = [] { note("final_screen"); };
   s.remove_all_face_buttons = [] { note("face_buttons_removed"); };
   s.close_conversation_menu = [] { note("conversation_closed"); };
   return s;
@@ -96,6 +95,7 @@ mission_ui_services fake_ui() {
 
 mission_game_services fake_game() {
   mission_game_services s{};
+  s.open_final_screen = [] { note("final_screen"); };
   s.in_play = [] { return g_rec->in_play; };
   s.unpause = [] {
     note("unpause");

@@ -15,14 +15,25 @@
 
 namespace {
 
-constexpr finger_of_god_services defaults = [] {
-  finger_of_god_services s{};
+void record_remove(uint32_t marker) { stub_call("quest_marker_remove", std::to_string(marker)); }
+
+// The marker object's members answer nothing (null, skipped) but the icon,
+// which is recorded, and the tracker and map point, which are none; the
+// quest givers' members answer nothing but the removal, which is recorded.
+constexpr marker_ui_services defaults = [] {
+  marker_ui_services s = answering_nothing<marker_ui_services>();
+  s.move_map_point = nullptr;
+  s.show = nullptr;
+  s.set_requires_senses = nullptr;
+  s.set_wpt_widget_active = nullptr;
+  s.release = nullptr;
   s.set_target_icon = [](uint32_t entity, int32_t icon) {
     stub_call("UIFrontEnd::SetTargetIcon", std::to_string(entity) + " " + std::to_string(icon));
   };
   // TODO(ui): without the interface a marker has no tracker or map point.
   s.make_tracker = [](uint32_t) { return finger_of_god::no_tracker; };
   s.add_map_point = [](const vector3d&) { return -1; };
+  s.remove_fog_finger_of_god = record_remove;
   return s;
 }();
 
@@ -33,13 +44,13 @@ entity_base* marker_entity(uint32_t handle) {
 
 }  // namespace
 
-constinit service_table<finger_of_god_services> finger_of_god_ui{defaults};
+constinit service_table<marker_ui_services> marker_ui{defaults};
 
 finger_of_god::finger_of_god(const vector3d& at, float r, float limit, bool mission, bool second)
     : position(at), radius(r), time_limit(limit), mission_marker(mission ? 1 : 0), second_flag(second ? 1 : 0) {}
 
 finger_of_god::~finger_of_god() {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   if (enter_callback != 0 && trigger != nullptr)
     remove_event_callbacks(enter_callback, event_id::ENTER, trigger->handle);
   delete trigger;
@@ -54,7 +65,7 @@ finger_of_god::~finger_of_god() {
 }
 
 void finger_of_god::place() {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, compute_string_hash("nullo"), 0) : nullptr;
   if (e != nullptr) {
@@ -75,7 +86,7 @@ void finger_of_god::place() {
 }
 
 void finger_of_god::set_position(const vector3d& at) {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   if (map_slot >= 0 && map_slot < map_slots && ui.move_map_point != nullptr) ui.move_map_point(map_slot, at);
   if (entity_base* e = marker_entity(entity)) e->set_rel_position(at);
   position = at;
@@ -88,7 +99,7 @@ void finger_of_god::set_radius(float r) {
 }
 
 void finger_of_god::set_visibility(bool on) {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   if (ui.show != nullptr) ui.show(*this, on);
   visible = on ? 1 : 0;
 }
@@ -100,12 +111,12 @@ void finger_of_god::set_active(bool on) {
 }
 
 void finger_of_god::set_fog_requires_senses(bool on) {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   if (tracker != no_tracker && ui.set_requires_senses != nullptr) ui.set_requires_senses(tracker, on);
 }
 
 void finger_of_god::set_wpt_widget_active(bool on, bool sticky) {
-  const finger_of_god_services& ui = finger_of_god_ui();
+  const marker_ui_services& ui = marker_ui();
   if (tracker != no_tracker && ui.set_wpt_widget_active != nullptr) ui.set_wpt_widget_active(tracker, on, sticky);
 }
 
@@ -119,7 +130,7 @@ void finger_of_god::on_trigger_enter(event*, uint32_t recipient, uint32_t data) 
 }
 
 void finger_of_god::set_poi_icon(int32_t icon) {
-  if (entity != 0 && finger_of_god_ui().set_target_icon != nullptr) finger_of_god_ui().set_target_icon(entity, icon);
+  if (entity != 0 && marker_ui().set_target_icon != nullptr) marker_ui().set_target_icon(entity, icon);
 }
 
 finger_of_god* finger_of_god_from_handle(uint32_t handle) {

@@ -21,8 +21,8 @@ class FingerOfGod : public ::testing::Test {
     icons().clear();
   }
   void TearDown() override { entity_handle_table_free(); }
-  scoped_install<finger_of_god_services> ui{
-      finger_of_god_ui, {[](uint32_t entity, int32_t icon) { icons().emplace_back(entity, icon); }}};
+  scoped_install<marker_ui_services> ui{
+      marker_ui, {[](uint32_t entity, int32_t icon) { icons().emplace_back(entity, icon); }}};
 };
 
 TEST_F(FingerOfGod, TheIconGoesToTheMarkersEntityAndAMarkerWithoutOneIgnoresIt) {

@@ -17,17 +17,6 @@
 
 namespace {
 
-constexpr uint32_t scene_animation_resource_type = 22;
-
-constexpr cut_scene_services link_defaults = [] {
-  cut_scene_services s = answering_nothing<cut_scene_services>();
-  // The lookup itself is the resources' (type 22 goes to the "SANM" blocks
-  // of the merged packages); only reading the animation needs the app.
-  s.find_scene_anim = [](uint32_t hash) { return resource_get_by_type(nullptr, scene_animation_resource_type, hash); };
-  s.scene_anim_duration = [](const void*) { return 0.0f; };
-  return s;
-}();
-
 // The scenes fixed up and not yet released, for the checks of pointers
 // that come from scripts.
 std::vector<cut_scene*>& live_scenes() {
@@ -174,8 +163,6 @@ int report(char* why, uint32_t why_size, const char* text, uint32_t value) {
 
 }  // namespace
 
-constinit service_table<cut_scene_services> cut_scene_links{link_defaults};
-
 // ---- events and shots ----
 
 int32_t cut_scene_timed_event::int_value() const {
@@ -201,7 +188,7 @@ void cut_scene_timed_event::vector_value(float out[3]) const {
 }
 
 float cut_scene_shot::duration() const {
-  return scene_anim != nullptr ? cut_scene_links().scene_anim_duration(scene_anim) : 0.0f;
+  return scene_anim != nullptr ? cut_scene_player_links().scene_anim_duration(scene_anim) : 0.0f;
 }
 
 // ---- the actor set ----
@@ -298,7 +285,7 @@ void cut_scene::post_unmash() {
       s->cameras.data[c].camera_name.count_instance();
       s->cameras.data[c].second_name.count_instance();
     }
-    s->scene_anim = s->scene_anim_hash != 0 ? cut_scene_links().find_scene_anim(s->scene_anim_hash) : nullptr;
+    s->scene_anim = s->scene_anim_hash != 0 ? cut_scene_player_links().find_scene_anim(s->scene_anim_hash) : nullptr;
   }
   pack_slot = resource_context_current();
   flags &= ~flag_playing;

@@ -273,15 +273,9 @@ static_assert(offsetof(cut_scene, black_suit) == 290);
 static_assert(offsetof(cut_scene, red_suit) == 291);
 
 // What the scene needs of the scene animations, which belong to the
-// animation library above the world; the app installs the answers. Without
-// them a shot has no animation and lasts 0 s.
-struct cut_scene_services {
-  // The loaded scene animation ("SANM") of that name hash, or null.
-  void* (*find_scene_anim)(uint32_t name_hash);
-  // Its duration in seconds.
-  float (*scene_anim_duration)(const void* scene_anim);
-};
-extern service_table<cut_scene_services> cut_scene_links;
+// animation library above the world, goes through the cut scenes' links
+// (cut_scene_player.h), which the app installs. Without them a shot has no
+// animation and lasts 0 s.
 
 // The live cut scene of that address, or null: a pointer handed in from a
 // script is checked against the loaded resources before it is read.

@@ -17,8 +17,14 @@
 
 namespace {
 
+constexpr uint32_t scene_animation_resource_type = 22;
+
 constexpr cut_scene_player_services player_defaults = [] {
   cut_scene_player_services s = answering_nothing<cut_scene_player_services>();
+  // The lookup itself is the resources' (type 22 goes to the "SANM" blocks
+  // of the merged packages); only reading the animation needs the app.
+  s.find_scene_anim = [](uint32_t hash) { return resource_get_by_type(nullptr, scene_animation_resource_type, hash); };
+  s.scene_anim_duration = [](const void*) { return 0.0f; };
   s.anim_start = [](void*, const char*) { return -1; };
   s.anim_progress = [](int32_t) { return -1.0f; };
   // Without a streamer nothing waits for it.

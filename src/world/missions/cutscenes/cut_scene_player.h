@@ -24,6 +24,10 @@ struct cut_scene_actor_entry;
 
 struct cut_scene_player_services {
   // ---- the scene animations ----
+  // The loaded scene animation ("SANM") of that name hash, or null.
+  void* (*find_scene_anim)(uint32_t name_hash);
+  // Its duration in seconds.
+  float (*scene_anim_duration)(const void* scene_anim);
   // Starts the shot's scene animation by its name; the instance id, or -1.
   int32_t (*anim_start)(void* scene_anim, const char* name);
   void (*anim_stop)(int32_t instance);

@@ -56,9 +56,8 @@ struct fake_world {
     if (g_game_state.cut_scene_playing != playing) ++current->record_misses;
   }
 
-  scoped_install<cut_scene_services> scene_links;
   scoped_install<cut_scene_player_services> player_links;
-  fake_world() : scene_links(cut_scene_links, scene_answers()), player_links(cut_scene_player_links, answers()) {
+  fake_world() : player_links(cut_scene_player_links, answers()) {
     current = this;
   }
   ~fake_world() { current = nullptr; }
@@ -74,17 +73,17 @@ struct fake_world {
     std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
     return b;
   }
-  static cut_scene_services scene_answers() {
-    cut_scene_services s{};
+  // The scene animations: a record holding the duration.
+  static void answer_scene_anims(cut_scene_player_services& s) {
     s.find_scene_anim = [](uint32_t hash) -> void* {
       auto it = current->durations.find(hash);
       return it != current->durations.end() ? &it->second : nullptr;
     };
     s.scene_anim_duration = [](const void* a) { return *static_cast<const float*>(a); };
-    return s;
   }
   static cut_scene_player_services answers() {
     cut_scene_player_services s{};
+    answer_scene_anims(s);
     s.anim_start = [](void* a, const char*) {
       const int32_t id = current->next_instance++;
       current->instances[id] = {*static_cast<float*>(a), 0.0f, false};

@@ -16,6 +16,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ uint32_t h(const char* text) { return compute_string_hash(text); }
 // whose first word is its duration in hundredths of a second.
 struct fake_scene_anims {
   std::map<uint32_t, uint32_t> hundredths;
-  scoped_install<cut_scene_services> links;
+  scoped_install<cut_scene_player_services> links;
   static fake_scene_anims* current;
-  fake_scene_anims() : links(cut_scene_links, answers()) { current = this; }
+  fake_scene_anims() : links(cut_scene_player_links, answers()) { current = this; }
   ~fake_scene_anims() { current = nullptr; }
-  static cut_scene_services answers() {
-    cut_scene_services s{};
+  // Only the scene animations; the player's other links stay as they are.
+  static cut_scene_player_services answers() {
+    cut_scene_player_services s = cut_scene_player_links();
     s.find_scene_anim = [](uint32_t hash) -> void* {
       auto it = current->hundredths.find(hash);
       return it != current->hundredths.end() ? &it->second : nullptr;

@@ -78,9 +78,9 @@ std::vector<std::string> posted_sounds() {
   return out;
 }
 
-// The kit's two scene animations: a record holding the duration.
-cut_scene_services kit_anims() {
-  cut_scene_services s{};
+// The kit's two scene animations, a record holding the duration, over the
+// player's other links.
+cut_scene_player_services with_kit_anims(cut_scene_player_services s) {
   s.find_scene_anim = [](uint32_t hash) -> void* {
     static float two = 2.0f, three = 3.0f;
     if (hash == compute_string_hash(k::anim_two_seconds)) return &two;
@@ -191,9 +191,8 @@ class ToaChain : public ::testing::Test {
   recording rec;
   scoped_install<toa_ui_services> ui{toa_ui, recording_ui()};
   scoped_install<toa_game_services> game{toa_game, recording_game()};
-  scoped_install<cut_scene_services> anims{cut_scene_links, kit_anims()};
   shot_anims anims_running;
-  scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, shot_anims::links()};
+  scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, with_kit_anims(shot_anims::links())};
   cut_scene_player player;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;

@@ -6,6 +6,7 @@
 #include "resources/text/localized_string_table.h"
 #include "script/script_number.h"
 #include "world/missions/objectives/mission_objective_text.h"
+#include "world/missions/mission_hud.h"
 #include "world/missions/objectives/objective_display.h"
 
 namespace {
@@ -158,7 +159,6 @@ void mission_progression_registry::clear() {
 
 namespace {
 
-constexpr objective_display_services display_defaults = answering_nothing<objective_display_services>();
 
 // Global text 931: a scored objective's line, "<description> <actual>/<target>"
 // in the current language.
@@ -189,11 +189,9 @@ const mission_objective_data* as_objective(const mission_progression_data* d) {
 
 }  // namespace
 
-constinit service_table<objective_display_services> objective_display{display_defaults};
-
 void mission_progression_registry::refresh_objective_display() {
   ++display_refreshes_;
-  objective_display().remove_lines_of_kind(objective_line_kind);
+  mission_hud().remove_lines_of_kind(objective_line_kind);
   // Ids run from 0 without gaps, so the passes count up to each map's size,
   // taken once before the passes that use it.
   const uint32_t global_count = static_cast<uint32_t>(global_objectives.size());
@@ -246,7 +244,7 @@ void mission_progression_registry::add_objective_line(const mission_objective_da
   line.indent = static_cast<float>(depth - 1) * indent_per_level;
   line.size = required ? required_size : optional_size;
   line.colour = line_colour(required);
-  objective_display().add_line(&line);
+  mission_hud().add_line(&line);
   ++display_sequence;
   const uint32_t child_count = static_cast<uint32_t>(objective->children.size());
   for (uint32_t c = 0; c < child_count; ++c)

@@ -1,12 +1,11 @@
 #pragma once
 // The heads-up display's objective lines, as the mission progression
 // registry hands them to the announcement message box. The box is a widget
-// of the user interface, above the world: the UI installs these services;
-// without it the lines go nowhere.
+// of the user interface, above the world: the lines go through the missions'
+// HUD services (world/missions/mission_hud.h).
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/records/color32.h"
 
 // The kind of every objective line, so a refresh removes exactly its own.
@@ -21,13 +20,3 @@ struct objective_display_line {
   float size;         // 4 required, 3 optional
   color32 colour;
 };
-
-struct objective_display_services {
-  // Removes every line of that kind from the message box.
-  void (*remove_lines_of_kind)(uint32_t kind);
-  void (*add_line)(const objective_display_line* line);
-};
-
-// The UI installs the announcement message box's ("ui_HUD_unified_announcements")
-// remove and add-line operations (ui/mission_ui_link.h).
-extern service_table<objective_display_services> objective_display;

@@ -16,6 +16,7 @@
 #include "entity/model/entity.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/packs/resource_context.h"
+#include "world/missions/collectibles.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
@@ -32,6 +33,25 @@ std::string handle_arg(const void* p) {
   std::snprintf(buf, sizeof buf, "%p", p);
   return buf;
 }
+
+// The quests' recording stand-ins and the answer without a hero.
+void record_hud_message(const char* text, float time, int32_t tag, int32_t line, float, float t1, uint32_t colour) {
+  char tail[96];
+  std::snprintf(tail, sizeof tail, "\" %s %d %d %s %08X", stub_arg(time).c_str(), tag, line, stub_arg(t1).c_str(),
+                colour);
+  stub_call("quest_hud_message", std::string("\"") + text + tail);
+}
+void record_hud_expire(int32_t tag) { stub_call("quest_hud_expire", std::to_string(tag)); }
+void record_objective_text(const char* text, float) { stub_call("quest_objective_text", text); }
+void record_rpg_reward(int32_t amount, int32_t kind, const vector3d& p) {
+  stub_call("quest_rpg_reward", std::to_string(amount) + " " + std::to_string(kind) + " " + stub_arg(p.x) + " " +
+                                    stub_arg(p.z));
+}
+void record_raise_at_hero(const char* name) { stub_call("quest_raise_at_hero", name); }
+void record_set_game_variable(const char* name, float value) {
+  stub_call("quest_set_game_variable", std::string(name) + " " + stub_arg(value));
+}
+int32_t no_hero() { return -1; }
 
 // The recording stand-ins: each visible call goes to the call log with
 // fresh ids, as the world objects and the ui would hand them out.
@@ -88,8 +108,20 @@ void face_through_als(entity* e, const vector3d& d) {
   if (als_inode* als = core != nullptr ? ai_core_als_of(core) : nullptr) als->set_vector_param(als_face_request, d, 0);
 }
 
-constexpr quest_conversation_services defaults = [] {
-  quest_conversation_services s = answering_nothing<quest_conversation_services>();
+// The quests' own members record the visible calls and answer as a game
+// without a hero would; the givers' talk records its calls and the giver's
+// AI answers itself.
+constexpr quest_manager_services defaults = [] {
+  quest_manager_services s = answering_nothing<quest_manager_services>();
+  s.hud_message = record_hud_message;
+  s.hud_expire_tag = record_hud_expire;
+  s.objective_text = record_objective_text;
+  s.rpg_reward = record_rpg_reward;
+  s.hero_ground_state = no_hero;
+  s.raise_at_hero = record_raise_at_hero;
+  s.set_game_variable = record_set_game_variable;
+  // A named victim is one whose id or combat identity is that name.
+  s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
   s.create_sphere_trigger = record_create_trigger;
   s.delete_sphere_trigger = record_delete_trigger;
   s.show_game_button = record_show_button;
@@ -147,17 +179,22 @@ quest_conversation_item make_item(std::string label, const char* line, int32_t s
 
 }  // namespace
 
-constinit service_table<quest_conversation_services> quest_conversation_hooks{defaults};
+constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
+
+const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
+                                                     "the combat identity is the world's own answer"};
+const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
+                                                          "no interface's quest-reset answer is known"};
 
 // The giver's AI lies below the world and answers these itself: what the
 // defaults do is what the game does.
-const service_default_declared quest_giver_marked_declared{quest_conversation_hooks, "mark_giver",
+const service_default_declared quest_giver_marked_declared{quest_manager_hooks, "mark_giver",
                                                            "the giver's AI answers below the world"};
-const service_default_declared quest_giver_fighting_declared{quest_conversation_hooks, "giver_fighting",
+const service_default_declared quest_giver_fighting_declared{quest_manager_hooks, "giver_fighting",
                                                              "the giver's AI answers below the world"};
-const service_default_declared quest_giver_still_declared{quest_conversation_hooks, "giver_standing_still",
+const service_default_declared quest_giver_still_declared{quest_manager_hooks, "giver_standing_still",
                                                           "the giver's AI answers below the world"};
-const service_default_declared quest_giver_facing_declared{quest_conversation_hooks, "face_direction",
+const service_default_declared quest_giver_facing_declared{quest_manager_hooks, "face_direction",
                                                            "the giver's animation logic answers below the world"};
 
 // ---- the conversation record ----
@@ -205,8 +242,8 @@ void quest_giver_talk::register_quest_giver_entity(entity* e, uint8_t auto_accep
   record->handle = e->handle;
   record->auto_accept = auto_accept;
   if (const quest_giver_descriptor* g = giver_for(e)) record->display_name = g->name.c_str();
-  quest_conversation_hooks().mark_giver(e);
-  record->trigger = quest_conversation_hooks().create_sphere_trigger(e, trigger_radius, record.get());
+  quest_manager_hooks().mark_giver(e);
+  record->trigger = quest_manager_hooks().create_sphere_trigger(e, trigger_radius, record.get());
   giver_entities.push_back(std::move(record));
 }
 
@@ -215,19 +252,19 @@ void quest_giver_talk::discard_conversation(quest_giver_entity_record& record) {
   if (c == nullptr) return;
   record.conversation = nullptr;
   // The menu may still hold it: it lets go before the conversation goes.
-  quest_conversation_hooks().drop_conversation(c);
+  quest_manager_hooks().drop_conversation(c);
   if (c->owned != 0) delete c;
 }
 
 void quest_giver_talk::release(quest_giver_entity_record& record) {
   discard_conversation(record);
-  if (record.trigger != 0) quest_conversation_hooks().delete_sphere_trigger(record.trigger);
+  if (record.trigger != 0) quest_manager_hooks().delete_sphere_trigger(record.trigger);
   record.trigger = 0;
-  if (record.button != 0) quest_conversation_hooks().remove_game_button(record.button);
+  if (record.button != 0) quest_manager_hooks().remove_game_button(record.button);
   record.button = 0;
-  if (record.press_callback != 0) quest_conversation_hooks().remove_press_callback(record.press_callback);
+  if (record.press_callback != 0) quest_manager_hooks().remove_press_callback(record.press_callback);
   record.press_callback = 0;
-  quest_conversation_hooks().set_hero_value(light_melee, 1.0f);
+  quest_manager_hooks().set_hero_value(light_melee, 1.0f);
 }
 
 void quest_giver_talk::unregister_quest_giver_entity(entity* e) {
@@ -308,7 +345,7 @@ quest_conversation* quest_giver_talk::build_quest_conversation(entity* e, const 
   }
   for (const quest_conversation::entry& entry : c->extra_lines) {
     quest_conversation_item item;
-    quest_conversation_hooks().item_from_entry(entry, &item);
+    quest_manager_hooks().item_from_entry(entry, &item);
     c->items.push_back(std::move(item));
   }
   c->items.push_back(make_item(
@@ -443,20 +480,20 @@ void quest_giver_talk::end_conversation() { set_conversation_entity(nullptr); }
 
 void quest_giver_talk::on_giver_enter(quest_giver_entity_record* record) {
   if (record == nullptr) return;
-  quest_conversation_hooks().set_hero_value(light_melee, 0.0f);
+  quest_manager_hooks().set_hero_value(light_melee, 0.0f);
   entity* e = record->giver();
-  if (e != nullptr && quest_conversation_hooks().giver_fighting(e)) return;
-  if (record->button == 0) record->button = quest_conversation_hooks().show_game_button(talk_button_glyph, -1.0f, 0.0f);
+  if (e != nullptr && quest_manager_hooks().giver_fighting(e)) return;
+  if (record->button == 0) record->button = quest_manager_hooks().show_game_button(talk_button_glyph, -1.0f, 0.0f);
   if (record->press_callback == 0)
-    record->press_callback = quest_conversation_hooks().add_press_callback("SQUARE_PRESSED", record);
+    record->press_callback = quest_manager_hooks().add_press_callback("SQUARE_PRESSED", record);
 }
 
 void quest_giver_talk::on_giver_leave(quest_giver_entity_record* record) {
   if (record == nullptr) return;
-  quest_conversation_hooks().set_hero_value(light_melee, 1.0f);
-  if (record->button != 0) quest_conversation_hooks().remove_game_button(record->button);
+  quest_manager_hooks().set_hero_value(light_melee, 1.0f);
+  if (record->button != 0) quest_manager_hooks().remove_game_button(record->button);
   record->button = 0;
-  if (record->press_callback != 0) quest_conversation_hooks().remove_press_callback(record->press_callback);
+  if (record->press_callback != 0) quest_manager_hooks().remove_press_callback(record->press_callback);
   record->press_callback = 0;
   if (entity* e = record->giver()) e->unsuspend(0);
 }
@@ -472,8 +509,8 @@ void quest_giver_talk::on_talk_pressed(quest_giver_entity_record* record) {
       return;
     }
     const bool met = mark_giver_met(record->display_name.c_str());
-    quest_conversation_hooks().open_conversation(record->conversation, met, 1);
-    quest_conversation_hooks().remove_all_game_buttons();
+    quest_manager_hooks().open_conversation(record->conversation, met, 1);
+    quest_manager_hooks().remove_all_game_buttons();
     // The prompts are gone from the screen; the ids go with them.
     for (const auto& r : giver_entities) r->button = 0;
     set_conversation_entity(record->giver());
@@ -487,13 +524,13 @@ void quest_giver_talk::face_hero_frame() {
   if (giver_entities.empty() || !quest_manager_hooks().hero_position(&hero)) return;
   for (const auto& r : giver_entities) {
     entity* e = r->giver();
-    if (e == nullptr || !quest_conversation_hooks().giver_standing_still(e)) continue;
+    if (e == nullptr || !quest_manager_hooks().giver_standing_still(e)) continue;
     vector3d at;
     e->get_abs_position(at);
     vector3d d(hero.x - at.x, hero.y - at.y, hero.z - at.z);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.0f) continue;
     d = vector3d(d.x / len, d.y / len, d.z / len);
-    quest_conversation_hooks().face_direction(e, d);
+    quest_manager_hooks().face_direction(e, d);
   }
 }

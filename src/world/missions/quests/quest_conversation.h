@@ -10,7 +10,7 @@
 //
 // The trigger sphere belongs to the world objects and the prompt, the
 // controller-button event source and the conversation menu to the ui, both
-// above this library: they are reached through quest_conversation_hooks,
+// above this library: they are reached through quest_manager_hooks,
 // whose defaults record the calls and answer as a game without them would;
 // the app installs the game's answers (app/story_links/quest_link.h).
 
@@ -119,37 +119,9 @@ struct quest_giver_entity_record {
   entity* giver() const;
 };
 
-struct quest_conversation_services {
-  // A sphere trigger of that radius attached to the entity, whose ENTER and
-  // LEAVE run quest_giver_talk::on_giver_enter / on_giver_leave with the
-  // record; its id (0: none).
-  uint32_t (*create_sphere_trigger)(entity* e, float radius, quest_giver_entity_record* record);
-  void (*delete_sphere_trigger)(uint32_t id);
-  // The face-button system: a prompt of that glyph type -> id.
-  uint32_t (*show_game_button)(int32_t type, float a, float b);
-  void (*remove_game_button)(uint32_t id);
-  void (*remove_all_game_buttons)();
-  // A callback for the controller-button event that runs
-  // quest_giver_talk::on_talk_pressed with the record -> id.
-  uint32_t (*add_press_callback)(const char* event, quest_giver_entity_record* record);
-  void (*remove_press_callback)(uint32_t id);
-  // A number value on the hero.
-  void (*set_hero_value)(const char* name, float value);
-  // The conversation menu: open (conversation, met, 1), drop a conversation
-  // it may still hold, and the item it makes of a resource entry.
-  void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
-  void (*drop_conversation)(quest_conversation* c);
-  void (*item_from_entry)(const quest_conversation::entry& entry, quest_conversation_item* out);
-  // The giver's AI (answered by the AI itself unless replaced): marks the
-  // aim-util and physical flags of a giver; its "currently_fighting" value;
-  // whether its surface layer's last desired goto speed is 0; request 143
-  // with the direction to its animation layer 0.
-  void (*mark_giver)(entity* e);
-  bool (*giver_fighting)(entity* e);
-  bool (*giver_standing_still)(entity* e);
-  void (*face_direction)(entity* e, const vector3d& direction);
-};
-extern service_table<quest_conversation_services> quest_conversation_hooks;
+// What the givers' talk asks of the world objects, the user interface and
+// the game goes through the quests' table (quest_manager_hooks,
+// quest_manager.h).
 
 class quest_giver_talk {
  public:

@@ -60,8 +60,9 @@ constexpr quest_manager_services hero_services = [] {
   };
   return s;
 }();
-constexpr quest_conversation_services giver_services = [] {
-  quest_conversation_services s{};
+// The fixture's hero and giver AI, over the table's defaults for the rest.
+constexpr quest_manager_services fixture_services = [] {
+  quest_manager_services s = hero_services;
   s.giver_fighting = [](entity*) { return g_fighting; };
   s.giver_standing_still = [](entity*) { return g_still; };
   s.face_direction = [](entity*, const vector3d& d) { g_faces.push_back(d); };
@@ -139,8 +140,7 @@ class QuestTalk : public entity_test::world_fixture {
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
   bool loaded = false;
-  scoped_install<quest_manager_services> hero{quest_manager_hooks, hero_services};
-  scoped_install<quest_conversation_services> ai{quest_conversation_hooks, giver_services};
+  scoped_install<quest_manager_services> hero_and_ai{quest_manager_hooks, fixture_services};
 };
 
 struct expected_item {
@@ -476,7 +476,10 @@ TEST_F(QuestTalk, StillGiversTurnTowardsTheHero) {
 
 TEST_F(QuestTalk, TheGiversOwnAiAnswersFightingAndFacing) {
   load();
-  quest_conversation_hooks.reset();  // the AI's own answers; the fixture puts its fakes back
+  // The AI's own answers; the fixture puts its fakes back.
+  quest_manager_hooks.reset(&quest_manager_services::giver_fighting);
+  quest_manager_hooks.reset(&quest_manager_services::giver_standing_still);
+  quest_manager_hooks.reset(&quest_manager_services::face_direction);
   swift_test::swift_actor giver("g1");
   giver.a.core->add_inode(new ai_basic_inode());  // holds the AI's variables
   talk().register_quest_giver_entity(&giver.a, 0);

@@ -18,6 +18,7 @@
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
@@ -36,38 +37,7 @@ constexpr float waiting_reminder_seconds = 300.0f;
 constexpr float objective_line_seconds = 5.0f;
 constexpr const char* quest_complete_sound = "ui_quest_complete";
 
-void record_hud_message(const char* text, float time, int32_t tag, int32_t line, float, float t1, uint32_t colour) {
-  char tail[96];
-  std::snprintf(tail, sizeof tail, "\" %s %d %d %s %08X", stub_arg(time).c_str(), tag, line, stub_arg(t1).c_str(),
-                colour);
-  stub_call("quest_hud_message", std::string("\"") + text + tail);
-}
-void record_hud_expire(int32_t tag) { stub_call("quest_hud_expire", std::to_string(tag)); }
-void record_objective_text(const char* text, float) { stub_call("quest_objective_text", text); }
-void record_rpg_reward(int32_t amount, int32_t kind, const vector3d& p) {
-  stub_call("quest_rpg_reward", std::to_string(amount) + " " + std::to_string(kind) + " " + stub_arg(p.x) + " " +
-                                    stub_arg(p.z));
-}
-void record_raise_at_hero(const char* name) { stub_call("quest_raise_at_hero", name); }
-void record_set_game_variable(const char* name, float value) {
-  stub_call("quest_set_game_variable", std::string(name) + " " + stub_arg(value));
-}
-int32_t no_hero() { return -1; }
 
-constexpr quest_manager_services defaults = [] {
-  quest_manager_services s = answering_nothing<quest_manager_services>();
-  s.hud_message = record_hud_message;
-  s.hud_expire_tag = record_hud_expire;
-  s.objective_text = record_objective_text;
-  s.rpg_reward = record_rpg_reward;
-  s.hero_ground_state = no_hero;
-  s.raise_at_hero = record_raise_at_hero;
-  s.set_game_variable = record_set_game_variable;
-  s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
-  // A named victim is one whose id or combat identity is that name.
-  s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
-  return s;
-}();
 
 // The texts used while the localised table has none: what the format
 // strings take, in the same order.
@@ -135,12 +105,6 @@ constexpr uint32_t round4(uint32_t n) { return (n + 3u) & ~3u; }
 
 }  // namespace
 
-constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
-
-const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
-                                                     "the combat identity is the world's own answer"};
-const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
-                                                          "no interface's quest-reset answer is known"};
 
 
 namespace {
@@ -427,7 +391,7 @@ void quest_manager::start_mission_objectives(int32_t i) {
         g_mission_manager->request_mission(o->name.c_str());
       else
         pending_missions.push_back(o->name.c_str());
-      quest_manager_hooks().close_conversation_menu();
+      mission_ui().close_conversation_menu();
     }
     if (q.desc->sequential != 0 && o != nullptr && o->kind != 0 &&
         (o->kind == 2 ? q.counter[k] != 3 : q.counter[k] < o->target))
@@ -503,7 +467,7 @@ void quest_manager::finish_quest(int32_t i) {
       if (a != nullptr) a->award(72);
     }
   }
-  quest_manager_hooks().refresh_quest_page();
+  mission_ui().refresh_quest_page();
 }
 
 void quest_manager::grant_rewards(int32_t i) {
@@ -578,7 +542,7 @@ void quest_manager::remind(int32_t i, bool awaiting_turn_in) {
 void quest_manager::show_objective_lines(int32_t i) {
   const quest_record& q = quests[i];
   if (q.progress != quest_active && q.progress != quest_awaiting_turn_in) return;
-  const bool busy = quest_manager_hooks().menu_busy();
+  const bool busy = mission_ui().menu_busy();
   for (int32_t k = 3; k >= 0; --k) {
     const int32_t kind = objective_kind(q.desc, k);
     if (kind == 0 || kind == 1 || kind == 2) continue;

@@ -20,6 +20,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/tables/state_condition.h"
@@ -629,9 +630,9 @@ TEST_F(QuestKit, ALoadResetsQuestsWithAResetEventAndSetsTheNarrationVariables) {
 // while a menu is busy (the pause menu's load), and shown otherwise.
 TEST_F(QuestKit, ALoadHoldsTheObjectiveLinesBackWhileAMenuIsBusy) {
   static bool busy;
-  quest_manager_services hooks = quest_manager_hooks();
+  mission_ui_services hooks = mission_ui();
   hooks.menu_busy = [] { return busy; };
-  scoped_install<quest_manager_services> with_menu(quest_manager_hooks, hooks);
+  scoped_install<mission_ui_services> with_menu(mission_ui, hooks);
   load();
   qm.frame(0.1f);
   for (quest_manager::quest_record& q : qm.quests) q.progress = quest_manager::quest_active;

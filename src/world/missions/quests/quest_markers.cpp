@@ -13,14 +13,6 @@
 
 namespace {
 
-void record_remove(uint32_t marker) { stub_call("quest_marker_remove", std::to_string(marker)); }
-
-constexpr quest_marker_services defaults = [] {
-  quest_marker_services s = answering_nothing<quest_marker_services>();
-  s.remove_fog_finger_of_god = record_remove;
-  return s;
-}();
-
 bool same(const mString& a, const std::string& b) {
   return static_cast<size_t>(a.length()) == b.size() && std::memcmp(a.c_str(), b.data(), b.size()) == 0;
 }
@@ -39,11 +31,11 @@ vector3d offset_by(const vector3d& p, const vector3d& o) { return vector3d{p.x +
 // The handle while the interface still holds the marker, else none.
 uint32_t live_marker(const quest_giver_marker* record) {
   if (record == nullptr || record->marker == 0) return 0;
-  return quest_marker_hooks().marker_alive(record->marker) ? record->marker : 0;
+  return marker_ui().marker_alive(record->marker) ? record->marker : 0;
 }
 
 bool tracker_names_objective(const quest_manager& qm, int32_t tracker) {
-  const int32_t names = quest_marker_hooks().tracker_name_count(tracker);
+  const int32_t names = marker_ui().tracker_name_count(tracker);
   for (const quest_manager::quest_record& q : qm.quests) {
     const quest_descriptor* d = q.desc;
     if (q.progress != quest_manager::quest_active || d == nullptr) continue;
@@ -51,7 +43,7 @@ bool tracker_names_objective(const quest_manager& qm, int32_t tracker) {
     for (const quest_objective* o : d->objectives) {
       if (o == nullptr) continue;
       for (int32_t n = 0; n < names; ++n) {
-        const char* name = quest_marker_hooks().tracker_name(tracker, n);
+        const char* name = marker_ui().tracker_name(tracker, n);
         if (name != nullptr && o->name == name) return true;
       }
     }
@@ -60,8 +52,6 @@ bool tracker_names_objective(const quest_manager& qm, int32_t tracker) {
 }
 
 }  // namespace
-
-constinit service_table<quest_marker_services> quest_marker_hooks{defaults};
 
 uint32_t compute_quest_giver_marker_state(const quest_manager& qm, const std::string& k) {
   uint32_t state = giver_marker_none;
@@ -113,13 +103,13 @@ quest_giver_marker* make_quest_giver_marker(quest_giver_descriptor* giver, uint3
   std::snprintf(where, sizeof where, "%0.3f,%0.3f,%0.3f", p.x, p.y, p.z);
   m->label = std::string(giver->name.c_str()) +
              (state == giver_marker_turn_in ? " is awaiting turnin\nat " : " has a quest for you\nat ") + where;
-  const quest_marker_services& ui = quest_marker_hooks();
+  const marker_ui_services& ui = marker_ui();
   m->marker = ui.add_fog_finger_of_god(offset_by(p, giver->marker_offset), 0.0f, 0.0f, 0, 1);
   stub_call("quest_marker_add", m->label + " " + std::to_string(m->marker));
   if (m->marker != 0) {
     const int32_t tracker = ui.marker_tracker(m->marker);
     if (tracker >= 0) {
-      ui.set_wpt_widget_active(tracker, true, false);
+      ui.set_quest_tracker_wpt_widget_active(tracker, true, false);
       ui.set_wpt_widget_render_scale(tracker, 2.0f);
       float distance = 100.0f;
       const float most = ui.tracker_max_display_distance(tracker);
@@ -137,7 +127,7 @@ void destroy_quest_giver_marker(quest_giver_descriptor* giver) {
   auto* m = static_cast<quest_giver_marker*>(giver->marker_record);
   giver->marker_record = nullptr;
   // A marker the interface already dropped is not removed twice.
-  if (const uint32_t marker = live_marker(m)) quest_marker_hooks().remove_fog_finger_of_god(marker);
+  if (const uint32_t marker = live_marker(m)) marker_ui().remove_fog_finger_of_god(marker);
   delete m;
 }
 
@@ -152,7 +142,7 @@ void rebuild_quest_giver_markers(quest_manager& qm) {
 }
 
 void follow_quest_giver_markers(quest_manager& qm) {
-  const quest_marker_services& ui = quest_marker_hooks();
+  const marker_ui_services& ui = marker_ui();
   for (quest_giver_descriptor* d : qm.givers) {
     if (d == nullptr) continue;
     const uint32_t marker = live_marker(static_cast<quest_giver_marker*>(d->marker_record));
@@ -166,7 +156,7 @@ void follow_quest_giver_markers(quest_manager& qm) {
 }
 
 void mark_quest_target_trackers(const quest_manager& qm) {
-  const quest_marker_services& ui = quest_marker_hooks();
+  const marker_ui_services& ui = marker_ui();
   const int32_t count = ui.tracker_count();
   for (int32_t n = 0; n < count; ++n)
     if (const int32_t t = ui.tracker_at(n); t >= 0) ui.set_tracker_quest_target(t, false);
@@ -176,13 +166,13 @@ void mark_quest_target_trackers(const quest_manager& qm) {
 }
 
 void mark_quest_target_tracker(const quest_manager& qm, int32_t tracker) {
-  quest_marker_hooks().set_tracker_quest_target(tracker, false);
-  if (tracker_names_objective(qm, tracker)) quest_marker_hooks().set_tracker_quest_target(tracker, true);
+  marker_ui().set_tracker_quest_target(tracker, false);
+  if (tracker_names_objective(qm, tracker)) marker_ui().set_tracker_quest_target(tracker, true);
 }
 
 void localize_text(mString& text) {
   if (text.empty()) return;
-  if (const char* t = quest_marker_hooks().localized_text_for_hash(compute_string_hash(text.c_str()))) text = t;
+  if (const char* t = marker_ui().localized_text_for_hash(compute_string_hash(text.c_str()))) text = t;
 }
 
 void localize_quest_texts(quest_descriptor* d) {

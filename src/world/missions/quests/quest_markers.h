@@ -6,8 +6,8 @@
 // the quest texts taken from the localised table.
 //
 // The markers, trackers, radar and the localised table are the interface's,
-// reached through quest_marker_hooks; the defaults record the calls and
-// make no marker.
+// reached through marker_ui (world/objects/finger_of_god.h); the defaults
+// record the calls and make no marker.
 
 #include <cstdint>
 #include <string>
@@ -15,44 +15,14 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "world/objects/finger_of_god.h"
 
 class quest_manager;
 struct quest_descriptor;
 struct quest_giver_descriptor;
 
-// A marker or a tracker is known by the interface's handle; 0 (a marker) or
-// -1 (a tracker) is none.
-struct quest_marker_services {
-  // UIFrontEnd::AddFogFingerOfGod: the marker made at a position, or 0.
-  uint32_t (*add_fog_finger_of_god)(const vector3d& position, float radius, float extra, int32_t flag_a,
-                                    int32_t flag_b);
-  void (*remove_fog_finger_of_god)(uint32_t marker);
-  // Whether the handle still names a live marker.
-  bool (*marker_alive)(uint32_t marker);
-  bool (*marker_active)(uint32_t marker);
-  void (*move_marker)(uint32_t marker, const vector3d& position);
-  // finger_of_god::get_tracker: the marker's tracker, -1 without one.
-  int32_t (*marker_tracker)(uint32_t marker);
-  void (*set_wpt_widget_active)(int32_t tracker, bool on, bool sticky);
-  void (*set_wpt_widget_render_scale)(int32_t tracker, float scale);
-  float (*tracker_max_display_distance)(int32_t tracker);
-  void (*set_tracker_display_distance)(int32_t tracker, float distance);
-  bool (*tracker_poi_active)(int32_t tracker);
-  void (*set_poi_active)(int32_t tracker, bool on);
-  // The radar icon of the marker's entity (an index outside the icon table
-  // is the radar's to ignore).
-  void (*set_radar_icon)(uint32_t marker, uint32_t icon);
-  // The interface's tracker map: count, the tracker of each number from 0
-  // (-1 past the last), each tracker's names and its quest-target flag.
-  int32_t (*tracker_count)();
-  int32_t (*tracker_at)(int32_t n);
-  int32_t (*tracker_name_count)(int32_t tracker);
-  const char* (*tracker_name)(int32_t tracker, int32_t index);
-  void (*set_tracker_quest_target)(int32_t tracker, bool on);
-  // The localised text of a key's string hash; null when the table has none.
-  const char* (*localized_text_for_hash)(uint32_t hash);
-};
-extern service_table<quest_marker_services> quest_marker_hooks;
+// The markers and trackers are reached through marker_ui
+// (world/objects/finger_of_god.h).
 
 // Marker states: the low byte holds the state, the flag says nothing is
 // pending with the giver.

@@ -60,8 +60,8 @@ struct fake_ui {
     for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
-  static quest_marker_services services() {
-    quest_marker_services s{};
+  static marker_ui_services services() {
+    marker_ui_services s{};
     s.add_fog_finger_of_god = [](const vector3d& p, float, float, int32_t a, int32_t b) {
       const uint32_t h = ++next;
       live.insert(h);
@@ -76,7 +76,7 @@ struct fake_ui {
     s.marker_active = [](uint32_t h) { return active.count(h) != 0; };
     s.move_marker = [](uint32_t h, const vector3d& p) { calls.push_back("move " + std::to_string(h) + " " + at(p)); };
     s.marker_tracker = [](uint32_t h) { return static_cast<int32_t>(100 + h); };
-    s.set_wpt_widget_active = [](int32_t t, bool on, bool sticky) {
+    s.set_quest_tracker_wpt_widget_active = [](int32_t t, bool on, bool sticky) {
       calls.push_back("wpt " + std::to_string(t) + " " + std::to_string(on) + std::to_string(sticky));
     };
     s.set_wpt_widget_render_scale = [](int32_t t, float scale) {
@@ -181,7 +181,7 @@ class QuestMarkers : public entity_test::world_fixture {
   uint32_t stored(int g = 0) const { return qm.giver_states[g].marker_state; }
   quest_giver_marker* marker(int g = 0) const { return static_cast<quest_giver_marker*>(qm.givers[g]->marker_record); }
 
-  scoped_install<quest_marker_services> ui{quest_marker_hooks, fake_ui::services()};
+  scoped_install<marker_ui_services> ui{marker_ui, fake_ui::services()};
   mission_manager missions;
   spawn_table_manager tables;
   quest_manager qm;

@@ -21,7 +21,15 @@
 
 namespace {
 
-constexpr ped_frame_services frame_defaults = answering_nothing<ped_frame_services>();
+// The camera that renders: its position and, with a transform, its forward
+// (the z axis); false without a camera.
+bool camera_view(vector3d* position, vector3d* forward) {
+  const entity_base* c = game_context().camera();
+  if (c == nullptr) return false;
+  c->get_abs_position(*position);
+  if (c->world_po != nullptr) *forward = vector3d(c->world_po->m[2][0], c->world_po->m[2][1], c->world_po->m[2][2]);
+  return true;
+}
 
 // The frame's view, read by the jobs until they are waited for.
 ped_activity_view g_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
@@ -51,8 +59,6 @@ void vendor_job(jq_job* job) {
 ped_spawn_position_request g_requests[2];
 
 }  // namespace
-
-constinit service_table<ped_frame_services> ped_frame_world{frame_defaults};
 
 job_type vendor_job_type{"vendor_jqCallback", vendor_job};
 
@@ -91,7 +97,7 @@ void ped_frame_advance(float dt) {
   sidewalk_candidates_rebuild();
 
   vector3d camera(0, 0, 0), forward(0, 0, 1);
-  if (!ped_frame_world().camera(&camera, &forward)) forward = vector3d(0, 0, 1);
+  if (!camera_view(&camera, &forward)) forward = vector3d(0, 0, 1);
   vector3d focus = camera;
   if (entity* hero = game_hero_entity()) hero->get_abs_position(focus);
   g_view = {focus, camera, forward};
@@ -125,7 +131,7 @@ void ped_spawn_search() {
   frame_trace("ped_spawn_search");
   ped_spawn_search_wait_once();
   vector3d camera(0, 0, 0), forward(0, 0, 1);
-  if (!ped_frame_world().camera(&camera, &forward)) return;
+  if (!camera_view(&camera, &forward)) return;
   // Visible spawns are allowed unless the hero moves fast across the ground.
   uint8_t allow_visible = 1;
   if (entity* hero = game_hero_entity()) {

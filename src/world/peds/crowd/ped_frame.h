@@ -12,13 +12,10 @@
 class ped;
 struct ped_activity_view;
 
-// What the ped frame asks of the game: the current camera's position and
-// forward (its z axis); false without a camera (the defaults). The impostors
-// walk by the game's time scale (game_time_scale).
-struct ped_frame_services {
-  bool (*camera)(vector3d* position, vector3d* forward);
-};
-extern service_table<ped_frame_services> ped_frame_world;
+// The ped frame reads the camera that renders from the game's context: its
+// position and forward (its z axis); without one the crowd moves as seen
+// from nowhere and no spawn search runs. The impostors walk by the game's
+// time scale (game_time_scale).
 
 // Waits for the previous frame's spawn searches, ages the spectacle points
 // (handing their sphere queues to the lanes), rebuilds the sidewalk
