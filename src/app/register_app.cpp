@@ -90,7 +90,7 @@
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/time/time_interface.h"
 #include "render/postprocess/post_process_chain.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/scene_nodes/facades.h"
@@ -214,19 +214,16 @@ void install_ui_front_end_services() {
 // lights for them.
 void install_world_hooks() {
   trick_events.install({world_game_time});
-  cowbell_world.install({world_game_time});
   render_skip.install({add_render_skip_frames});
-  // The material kinds scroll their textures by the game object's running time.
-  ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
-  // The post-process blurs the screen by the app's blur amount.
-  post_process_app.install({[] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
   // The facades hand their instances the region's building LOD parameters.
   building_region_lod_param = [](region* r) -> const building_lod_horizon* {
     return r != nullptr && r->building_lod.param != nullptr ? &r->building_lod : nullptr;
   };
   // The light records and the outdoor light read the mission manager's
-  // time of day and act.
-  light_world.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
+  // time of day and act; the light clocks and the steering nodes the world
+  // clock; the material kinds scroll their textures by the game object's
+  // running time; the post-process blurs the screen by the app's blur amount.
+  render_game.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
                        [](vector3d& lo, vector3d& hi) {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
@@ -238,16 +235,15 @@ void install_world_hooks() {
                        // change loads and then the texture the act's data
                        // names, but which name (in which record of the act's
                        // data) is not known; the effects bind black.
-                       nullptr});
+                       nullptr,
+                       [] { return g_game != nullptr ? g_game->play_time : 0.0f; },
+                       [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
 }
 
 void remove_world_hooks() {
-  light_world.reset();
+  render_game.reset();
   building_region_lod_param = nullptr;
-  post_process_app.reset();
-  ngl_shader_game.reset();
   render_skip.reset();
-  cowbell_world.reset();
   trick_events.reset();
 }
 
