@@ -153,13 +153,9 @@ bool point_inside(collision_object* object, const vector3d* point) {
 }  // namespace
 
 void install_crawl_collision_services() {
-  surface_queries.install({closest_point});
-  crawl_collision.install({gather, list_free});
-  crawl_geometry.install({owner, is_non_crawlable, sphere_test, point_inside});
+  anim_collision.install({closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside});
 }
 
 void remove_crawl_collision_services() {
-  crawl_geometry.reset();
-  crawl_collision.reset();
-  surface_queries.reset();
+  anim_collision.reset();
 }

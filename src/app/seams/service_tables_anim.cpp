@@ -8,8 +8,6 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/als/rules/als_rule_sources.h"
-#include "anim/ik/crawl/crawl_surface_probes.h"
-#include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_line_check.h"
 #include "anim/mocomp/mocomp_interfaces.h"
@@ -33,19 +31,17 @@ constexpr const char* members_6[] = {"prop_physics_running", "last_collision_nor
 constexpr const char* members_7[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
 constexpr const char* members_8[] = {"record_velocity", "segment_hit"};
 constexpr const char* members_9[] = {"values"};
-constexpr const char* members_10[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
-constexpr const char* members_11[] = {"check_line"};
-constexpr const char* members_12[] = {"gather", "list_free"};
-constexpr const char* members_13[] = {"owner", "is_non_crawlable", "sphere_test", "point_inside"};
-constexpr const char* members_14[] = {"bound", "step"};
-constexpr const char* members_15[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_16[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
-constexpr const char* members_17[] = {"player_pole", "ai_pole_handle"};
-constexpr const char* members_18[] = {"holds_current_up_1", "holds_current_up_2"};
-constexpr const char* members_19[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_20[] = {"closest_point"};
-constexpr const char* members_21[] = {"frame_time"};
-constexpr const char* members_22[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_10[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside"};
+constexpr const char* members_11[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
+constexpr const char* members_12[] = {"check_line"};
+constexpr const char* members_13[] = {"bound", "step"};
+constexpr const char* members_14[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
+constexpr const char* members_15[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
+constexpr const char* members_16[] = {"player_pole", "ai_pole_handle"};
+constexpr const char* members_17[] = {"holds_current_up_1", "holds_current_up_2"};
+constexpr const char* members_18[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
+constexpr const char* members_19[] = {"frame_time"};
+constexpr const char* members_20[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
@@ -58,19 +54,17 @@ constexpr service_table_row rows[] = {
     {"anim", "als_owner", &als_owner, members_7, 18},
     {"anim", "als_physics_source", &als_physics_source, members_8, 2},
     {"anim", "als_player_source", &als_player_source, members_9, 1},
-    {"anim", "biped_physics_ops", &biped_physics_ops, members_10, 7},
-    {"anim", "combat_collision", &combat_collision, members_11, 1},
-    {"anim", "crawl_collision", &crawl_collision, members_12, 2},
-    {"anim", "crawl_geometry", &crawl_geometry, members_13, 4},
-    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_14, 2},
-    {"anim", "meta_anim", &meta_anim, members_15, 6},
-    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_16, 19},
-    {"anim", "mocomp_poles", &mocomp_poles, members_17, 2},
-    {"anim", "orientation_player", &orientation_player, members_18, 2},
-    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_19, 16},
-    {"anim", "surface_queries", &surface_queries, members_20, 1},
-    {"anim", "sync_alignment_game", &sync_alignment_game, members_21, 1},
-    {"anim", "wall_sprint", &wall_sprint, members_22, 6},
+    {"anim", "anim_collision", &anim_collision, members_10, 7},
+    {"anim", "biped_physics_ops", &biped_physics_ops, members_11, 7},
+    {"anim", "combat_collision", &combat_collision, members_12, 1},
+    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_13, 2},
+    {"anim", "meta_anim", &meta_anim, members_14, 6},
+    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_15, 19},
+    {"anim", "mocomp_poles", &mocomp_poles, members_16, 2},
+    {"anim", "orientation_player", &orientation_player, members_17, 2},
+    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_18, 16},
+    {"anim", "sync_alignment_game", &sync_alignment_game, members_19, 1},
+    {"anim", "wall_sprint", &wall_sprint, members_20, 6},
 };
 
 }  // namespace
