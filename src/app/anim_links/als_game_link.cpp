@@ -5,7 +5,6 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/mocomp/mocomp_interfaces.h"
-#include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -205,6 +204,8 @@ void install_als_game_services() {
     return true;
   };
   i.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
+  // A sync asked with a negative step takes the game's last frame.
+  i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
   als_game_source.install(i);
 
   als_owner_services o = als_owner();
@@ -214,9 +215,6 @@ void install_als_game_services() {
   o.update_capsule = update_capsule;
   o.manage_standing = manage_standing;
   als_owner.install(o);
-
-  // A sync asked with a negative step takes the game's last frame.
-  sync_alignment_game.install({[] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }});
 }
 
 void remove_als_game_services() {
@@ -224,7 +222,6 @@ void remove_als_game_services() {
   als_owner.reset(&als_owner_services::update_capsule);
   als_owner.reset(&als_owner_services::time_scale);
   als_owner.reset(&als_owner_services::not_rendered_last_frame);
-  sync_alignment_game.reset();
   als_game_source.reset();
   mocomp_interfaces.reset(&mocomp_interface_services::get_floor_offset);
   mocomp_interfaces.reset(&mocomp_interface_services::set_standing_flags);

@@ -16,7 +16,6 @@
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "anim/mocomp/orientation/simple_orientation.h"
-#include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/scene/scene_anim_player.h"
 
 namespace {
@@ -26,7 +25,7 @@ constexpr const char* members_1[] = {"ai_params", "target_ai_params", "inode_par
 constexpr const char* members_2[] = {"locomotion_category"};
 constexpr const char* members_3[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name"};
 constexpr const char* members_4[] = {"set_expression_anim"};
-constexpr const char* members_5[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "record_velocity", "segment_hit", "current_camera_po", "stars_mode"};
+constexpr const char* members_5[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "record_velocity", "segment_hit", "current_camera_po", "stars_mode", "frame_time"};
 constexpr const char* members_6[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
 constexpr const char* members_7[] = {"values"};
 constexpr const char* members_8[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside"};
@@ -38,8 +37,7 @@ constexpr const char* members_13[] = {"get_velocity", "set_physics_enabled", "se
 constexpr const char* members_14[] = {"player_pole", "ai_pole_handle"};
 constexpr const char* members_15[] = {"holds_current_up_1", "holds_current_up_2"};
 constexpr const char* members_16[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_17[] = {"frame_time"};
-constexpr const char* members_18[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_17[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
@@ -47,7 +45,7 @@ constexpr service_table_row rows[] = {
     {"anim", "als_ai", &als_ai, members_2, 1},
     {"anim", "als_ai_source", &als_ai_source, members_3, 16},
     {"anim", "als_expressions", &als_expressions, members_4, 1},
-    {"anim", "als_game_source", &als_game_source, members_5, 11},
+    {"anim", "als_game_source", &als_game_source, members_5, 12},
     {"anim", "als_owner", &als_owner, members_6, 18},
     {"anim", "als_player_source", &als_player_source, members_7, 1},
     {"anim", "anim_collision", &anim_collision, members_8, 7},
@@ -59,8 +57,7 @@ constexpr service_table_row rows[] = {
     {"anim", "mocomp_poles", &mocomp_poles, members_14, 2},
     {"anim", "orientation_player", &orientation_player, members_15, 2},
     {"anim", "scene_anim_player_services", &scene_anim_player_services, members_16, 16},
-    {"anim", "sync_alignment_game", &sync_alignment_game, members_17, 1},
-    {"anim", "wall_sprint", &wall_sprint, members_18, 6},
+    {"anim", "wall_sprint", &wall_sprint, members_17, 6},
 };
 
 }  // namespace

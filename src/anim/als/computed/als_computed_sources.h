@@ -155,7 +155,7 @@ struct als_damage_values {
 // What the game answers the computed values, installed whole by the app:
 // the entity interfaces' values (each answers false when the entity lacks
 // the interface), the physics world's record and segment test, the game's
-// camera and the spawn table manager's stars mode.
+// camera, the spawn table manager's stars mode and the game's frame time.
 struct als_game_source_services {
   // The physical interface: whether a prop-physics body runs, its last
   // collision normal, and whether its biped physics has settled.
@@ -182,5 +182,8 @@ struct als_game_source_services {
   // True when the spawn table manager exists and its selection object's
   // stars byte is set.
   bool (*stars_mode)();
+  // The game's last frame time, which als_sync_align_to_entity takes for a
+  // negative dt; 0 without a game, so such a call reports no displacement.
+  float (*frame_time)();
 };
 extern service_table<als_game_source_services> als_game_source;
