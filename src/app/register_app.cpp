@@ -17,7 +17,6 @@
 #include "app/hero_links/traversal/anchor_world_link.h"
 #include "app/hero_links/traversal/hop_obstacle_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
-#include "app/combat_links/combat_collision_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
@@ -300,7 +299,6 @@ const start_step app_steps[] = {
     step<install_input_game_services, remove_input_game_services>("input game services"),
     step<install_crawl_collision_services, remove_crawl_collision_services>("crawl collision"),
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
-    step<install_combat_collision_services, remove_combat_collision_services>("combat collision"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
     step<install_hero_senses_services, remove_hero_senses_services>("hero senses"),

@@ -77,7 +77,8 @@ struct collision_object_list {
 };
 // What the collision area answers the animation: the collision objects'
 // query by the kind of object, the crawl's gather of the geometry around a
-// point, and a gathered object's own tests. The app installs the collision
+// point, a gathered object's own tests, and the combat compensators' line
+// check. The app installs the collision
 // area's answers (app/combat_links/crawl_collision_link.h); until then no
 // object gives a hit and the gather finds nothing.
 struct anim_collision_services {
@@ -98,6 +99,12 @@ struct anim_collision_services {
                       vector3d* push);
   // Whether the point lies inside the object's solid.
   bool (*point_inside)(collision_object* object, const vector3d* point);
+  // The first hit of the segment from start to end with the default filters
+  // (entities' geometry without capsules, the static geometry's segment
+  // test), no entity left out: the hit point and the surface normal there.
+  // False without a hit. The obstacle stop of a momentum attack and the wall
+  // slide of a swing attack ask it; without it nothing is ever hit.
+  bool (*check_line)(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);
 };
 extern service_table<anim_collision_services> anim_collision;
 
