@@ -9,7 +9,6 @@
 #include "app/anim_links/als_hero_link.h"
 #include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
-#include "app/anim_links/orientation_player_link.h"
 #include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
@@ -357,7 +356,6 @@ const start_step app_steps[] = {
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
-    step<install_orientation_player_services, remove_orientation_player_services>("orientation player"),
     step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };

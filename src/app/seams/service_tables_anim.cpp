@@ -9,12 +9,11 @@
 #include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
-#include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
-#include "anim/mocomp/orientation/simple_orientation.h"
 #include "anim/scene/scene_anim_player.h"
 
 namespace {
@@ -31,11 +30,10 @@ constexpr const char* members_8[] = {"closest_point", "gather", "list_free", "ow
 constexpr const char* members_9[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
 constexpr const char* members_10[] = {"bound", "step"};
 constexpr const char* members_11[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_12[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
-constexpr const char* members_13[] = {"player_pole", "ai_pole_handle"};
-constexpr const char* members_14[] = {"holds_current_up_1", "holds_current_up_2"};
-constexpr const char* members_15[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_16[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_12[] = {"player_pole", "ai_pole_handle", "holds_current_up_1", "holds_current_up_2"};
+constexpr const char* members_13[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
+constexpr const char* members_14[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
+constexpr const char* members_15[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
@@ -50,11 +48,10 @@ constexpr service_table_row rows[] = {
     {"anim", "biped_physics_ops", &biped_physics_ops, members_9, 7},
     {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_10, 2},
     {"anim", "meta_anim", &meta_anim, members_11, 6},
-    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_12, 19},
-    {"anim", "mocomp_poles", &mocomp_poles, members_13, 2},
-    {"anim", "orientation_player", &orientation_player, members_14, 2},
-    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_15, 16},
-    {"anim", "wall_sprint", &wall_sprint, members_16, 6},
+    {"anim", "mocomp_controllers", &mocomp_controllers, members_12, 4},
+    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_13, 19},
+    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_14, 16},
+    {"anim", "wall_sprint", &wall_sprint, members_15, 6},
 };
 
 }  // namespace
