@@ -35,10 +35,10 @@ std::vector<static_box_leaf_desc> world() {
 struct installed_world {
   installed_world() {
     install_crawl_collision_services();
-    list = crawl_collision().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
+    list = anim_collision().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
   }
   ~installed_world() {
-    crawl_collision().list_free(&list);
+    anim_collision().list_free(&list);
     remove_crawl_collision_services();
   }
   static_world_test::loaded_world loaded{world()};

@@ -15,7 +15,7 @@
 #include "bench_ratio.h"
 #include "render/environment/environment_record.h"
 #include "render/lights/light_record.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/qn3_light.h"
 #include "render/materials/flicker/flicker.h"
 #include "render/materials/key_curves.h"
@@ -118,14 +118,14 @@ void environment_frames_ruvade(benchmark::State& state) {
     state.SkipWithError("no renderer");
     return;
   }
-  light_world.install({.game_time = [] { return 100.0f; }, .current_act = [] { return 0; }});
+  render_game.install({.game_time = [] { return 100.0f; }, .current_act = [] { return 0; }});
   world& w = the_world();
   for (auto _ : state) {
     frame_start();
     for (Environment& e : w.envs) benchmark::DoNotOptimize(environment_frame_record_get(&e, false));
     benchmark::ClobberMemory();
   }
-  light_world.reset();
+  render_game.reset();
 }
 
 // The floor: per environment a record and its arrays from the arena, each
@@ -139,7 +139,7 @@ void environment_frames_floor(benchmark::State& state) {
   world& w = the_world();
   alignas(16) light_render_record ready;
   std::memset(static_cast<void*>(&ready), 0, sizeof ready);
-  light_world.install({.game_time = [] { return 100.0f; }, .current_act = [] { return 0; }});
+  render_game.install({.game_time = [] { return 100.0f; }, .current_act = [] { return 0; }});
   qn3_light bare = w.lights[0];
   bare.projector = nullptr;
   light_record_build(ready, bare);
@@ -177,7 +177,7 @@ void environment_frames_floor(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  light_world.reset();
+  render_game.reset();
 }
 
 BENCHMARK(environment_frames_ruvade)->Name("environment_frame/ruvade")->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,7 @@
 #include "bench_ratio.h"
 #include "core/math/matrix4x4.h"
 #include "render/city/passes/shadows.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -140,7 +140,7 @@ void fx_parameters_floor(benchmark::State& state) {
     store(v[6], matrix4x4_copy_affine(a, wv)), store(v[7], matrix4x4_copy_affine(a, wv_inv));
     store_t(v[8], wvp), store(v[9], wvp);
     store(v[10], l.horizon_map_matrix_u), store(v[11], l.horizon_map_matrix_v);
-    const float h = static_cast<float>(static_cast<double>(light_world().game_time()) / 3600.0);
+    const float h = static_cast<float>(static_cast<double>(render_game().game_time()) / 3600.0);
     const float n = h < 3.0f || h > 23.9f ? 1.0f : 0.0f;
     store(v[12], vector4(0.6f * n, 0.5f * n, 0.4f * n, 1.0f)), store(v[13], vector4(1.3f, 1.2f, 0.8f, n));
     store(v[14], l.depthfog_color), store(v[15], l.depthfog_control);

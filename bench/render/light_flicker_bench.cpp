@@ -13,7 +13,7 @@
 #include "bench_key_borrow.h"
 #include "bench_ratio.h"
 #include "render/lights/light_record.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/qn3_light.h"
 #include "render/materials/flicker/flicker.h"
 
@@ -105,7 +105,7 @@ qn3_light make_light(light_projector* projector) {
 
 void evaluate(benchmark::State& state, const qn3_light& light) {
   // A clock well past the random delay, so the whole tree runs.
-  light_world.install({[] { return 100.0f; }, nullptr, nullptr});
+  render_game.install({[] { return 100.0f; }, nullptr, nullptr});
   alignas(16) light_render_record record;
   record.sort_key = 0x2545F491u;
   for (auto _ : state) {
@@ -113,7 +113,7 @@ void evaluate(benchmark::State& state, const qn3_light& light) {
     benchmark::DoNotOptimize(record);
     benchmark::ClobberMemory();
   }
-  light_world.reset();
+  render_game.reset();
 }
 
 void light_evaluate_ruvade(benchmark::State& state) {

@@ -9,7 +9,6 @@
 #include "app/anim_links/als_hero_link.h"
 #include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
-#include "app/anim_links/orientation_player_link.h"
 #include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
@@ -17,7 +16,6 @@
 #include "app/hero_links/traversal/anchor_world_link.h"
 #include "app/hero_links/traversal/hop_obstacle_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
-#include "app/combat_links/combat_collision_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
@@ -90,7 +88,7 @@
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/time/time_interface.h"
 #include "render/postprocess/post_process_chain.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/scene_nodes/facades.h"
@@ -214,19 +212,16 @@ void install_ui_front_end_services() {
 // lights for them.
 void install_world_hooks() {
   trick_events.install({world_game_time});
-  cowbell_world.install({world_game_time});
   render_skip.install({add_render_skip_frames});
-  // The material kinds scroll their textures by the game object's running time.
-  ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
-  // The post-process blurs the screen by the app's blur amount.
-  post_process_app.install({[] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
   // The facades hand their instances the region's building LOD parameters.
   building_region_lod_param = [](region* r) -> const building_lod_horizon* {
     return r != nullptr && r->building_lod.param != nullptr ? &r->building_lod : nullptr;
   };
   // The light records and the outdoor light read the mission manager's
-  // time of day and act.
-  light_world.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
+  // time of day and act; the light clocks and the steering nodes the world
+  // clock; the material kinds scroll their textures by the game object's
+  // running time; the post-process blurs the screen by the app's blur amount.
+  render_game.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
                        [](vector3d& lo, vector3d& hi) {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
@@ -238,16 +233,15 @@ void install_world_hooks() {
                        // change loads and then the texture the act's data
                        // names, but which name (in which record of the act's
                        // data) is not known; the effects bind black.
-                       nullptr});
+                       nullptr,
+                       [] { return g_game != nullptr ? g_game->play_time : 0.0f; },
+                       [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
 }
 
 void remove_world_hooks() {
-  light_world.reset();
+  render_game.reset();
   building_region_lod_param = nullptr;
-  post_process_app.reset();
-  ngl_shader_game.reset();
   render_skip.reset();
-  cowbell_world.reset();
   trick_events.reset();
 }
 
@@ -300,7 +294,6 @@ const start_step app_steps[] = {
     step<install_input_game_services, remove_input_game_services>("input game services"),
     step<install_crawl_collision_services, remove_crawl_collision_services>("crawl collision"),
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
-    step<install_combat_collision_services, remove_combat_collision_services>("combat collision"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
     step<install_hero_senses_services, remove_hero_senses_services>("hero senses"),
@@ -359,7 +352,6 @@ const start_step app_steps[] = {
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
-    step<install_orientation_player_services, remove_orientation_player_services>("orientation player"),
     step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };

@@ -1,4 +1,5 @@
 #include "app/register_app.h"
+#include "render/render_game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -287,18 +288,18 @@ TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersRead
   const ui_game_services& ui = ui_game_links();
   EXPECT_FALSE(ui.pause_disabled());
   EXPECT_FALSE(ui.interface_off());
-  EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
+  EXPECT_EQ(render_game().blur_amount(), 0.0f);
   *natives.pause_disabled() = 1;
   EXPECT_TRUE(ui.pause_disabled());
   EXPECT_FALSE(ui.interface_off());
   *natives.interface_disabled() = 1;
   EXPECT_TRUE(ui.interface_off());
   *natives.blur_amount() = 2.5f;
-  EXPECT_EQ(post_process_app().blur_amount(), 2.5f);
+  EXPECT_EQ(render_game().blur_amount(), 2.5f);
   app_test_stop();
   EXPECT_EQ(natives_presentation().pause_disabled(), nullptr) << "no app, nothing to set";
   EXPECT_FALSE(ui_game_links().pause_disabled());
-  EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
+  EXPECT_EQ(render_game().blur_amount(), 0.0f);
 }
 
 // The save indicator reads the storage's phases from the game's storage:

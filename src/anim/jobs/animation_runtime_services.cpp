@@ -6,7 +6,7 @@
 
 #include "anim/als/computed/als_computed_variables.h"
 
-constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
+constinit service_table<anim_collision_services> anim_collision{answering_nothing<anim_collision_services>()};
 
 void als_variable_cache_clear(als_variable_cache* cache) { *cache = als_variable_cache{}; }
 
@@ -95,7 +95,7 @@ float nearest_surface_distance(const collision_object_list* list, const vector3d
   for (const collision_object_list* node = list; node; node = node->next) {
     if (!node->object) continue;
     surface_hit hit{};
-    if (!surface_queries().closest_point(node->object, &query, &hit)) continue;
+    if (!anim_collision().closest_point(node->object, &query, &hit)) continue;
     // A point behind the surface does not count as near it.
     float side = (p.x - hit.point.x) * hit.normal.x + (p.y - hit.point.y) * hit.normal.y +
                  (p.z - hit.point.z) * hit.normal.z;

@@ -75,13 +75,38 @@ struct collision_object_list {
   collision_object_list* next;
   collision_object* object;
 };
-// The collision objects' query, by the kind of object: the app installs the
-// collision area's (app/combat_links/crawl_collision_link.h); until then no object gives
-// a hit.
-struct surface_query_services {
+// What the collision area answers the animation: the collision objects'
+// query by the kind of object, the crawl's gather of the geometry around a
+// point, a gathered object's own tests, and the combat compensators' line
+// check. The app installs the collision
+// area's answers (app/combat_links/crawl_collision_link.h); until then no
+// object gives a hit and the gather finds nothing.
+struct anim_collision_services {
   bool (*closest_point)(collision_object* object, const surface_query* query, surface_hit* hit);
+  // The static geometry within radius of the centre (no capsules, the owner
+  // left out, valid collision pairs only).
+  collision_object_list* (*gather)(const vector3d* centre, float radius, entity_base* exclude,
+                                   uint32_t query_flags);
+  // Frees the list and sets the pointer to null; a null list is allowed.
+  void (*list_free)(collision_object_list** list);
+  // The entity the object belongs to, or null for the static world.
+  entity_base* (*owner)(collision_object* object);
+  // Geometry a crawler cannot crawl on: it only pushes the crawler out.
+  bool (*is_non_crawlable)(collision_object* object);
+  // Whether a sphere touches the object: the object's surface point nearest
+  // the centre, and the direction that pushes the centre out.
+  bool (*sphere_test)(collision_object* object, const vector3d* centre, float radius, vector3d* contact,
+                      vector3d* push);
+  // Whether the point lies inside the object's solid.
+  bool (*point_inside)(collision_object* object, const vector3d* point);
+  // The first hit of the segment from start to end with the default filters
+  // (entities' geometry without capsules, the static geometry's segment
+  // test), no entity left out: the hit point and the surface normal there.
+  // False without a hit. The obstacle stop of a momentum attack and the wall
+  // slide of a swing attack ask it; without it nothing is ever hit.
+  bool (*check_line)(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);
 };
-extern service_table<surface_query_services> surface_queries;
+extern service_table<anim_collision_services> anim_collision;
 
 // The distance to the nearest surface the point is not behind, and that
 // surface's point (when closest is given and a surface was found); the

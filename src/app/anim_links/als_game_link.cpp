@@ -5,7 +5,6 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/mocomp/mocomp_interfaces.h"
-#include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -154,7 +153,7 @@ bool als_tentacle_state_float(entity_base* owner, uint32_t name, float* value, f
 }
 
 void install_als_game_services() {
-  als_interface_source_services i = als_interface_source();
+  als_game_source_services i{};
   i.prop_physics_running = [](entity_base* e) {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr && pi->is_prop_physics_running();
@@ -179,7 +178,6 @@ void install_als_game_services() {
                                : nullptr;
     return seats != nullptr ? seats->car_combat_target : 0u;
   };
-  als_interface_source.install(i);
 
   mocomp_interface_services m = mocomp_interfaces();
   m.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
@@ -196,20 +194,19 @@ void install_als_game_services() {
   };
   mocomp_interfaces.install(m);
 
-  als_physics_source_services p = als_physics_source();
-  p.segment_hit = segment_hit;
-  p.record_velocity = record_velocity;
-  als_physics_source.install(p);
+  i.segment_hit = segment_hit;
+  i.record_velocity = record_velocity;
 
-  als_game_source_services g = als_game_source();
-  g.current_camera_po = [](matrix4x4* out) {
+  i.current_camera_po = [](matrix4x4* out) {
     const matrix4x4* view = game_camera_transform();
     if (view == nullptr) return false;
     *out = *view;
     return true;
   };
-  g.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
-  als_game_source.install(g);
+  i.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
+  // A sync asked with a negative step takes the game's last frame.
+  i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
+  als_game_source.install(i);
 
   als_owner_services o = als_owner();
   // Culled by the view this render frame (a member: its conglomerate).
@@ -218,9 +215,6 @@ void install_als_game_services() {
   o.update_capsule = update_capsule;
   o.manage_standing = manage_standing;
   als_owner.install(o);
-
-  // A sync asked with a negative step takes the game's last frame.
-  sync_alignment_game.install({[] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }});
 }
 
 void remove_als_game_services() {
@@ -228,18 +222,7 @@ void remove_als_game_services() {
   als_owner.reset(&als_owner_services::update_capsule);
   als_owner.reset(&als_owner_services::time_scale);
   als_owner.reset(&als_owner_services::not_rendered_last_frame);
-  sync_alignment_game.reset();
-  als_game_source.reset(&als_game_source_services::stars_mode);
-  als_game_source.reset(&als_game_source_services::current_camera_po);
-  als_physics_source.reset(&als_physics_source_services::record_velocity);
-  als_physics_source.reset(&als_physics_source_services::segment_hit);
+  als_game_source.reset();
   mocomp_interfaces.reset(&mocomp_interface_services::get_floor_offset);
   mocomp_interfaces.reset(&mocomp_interface_services::set_standing_flags);
-  als_interface_source.reset(&als_interface_source_services::occupant_entity);
-  als_interface_source.reset(&als_interface_source_services::script_data_text);
-  als_interface_source.reset(&als_interface_source_services::damage);
-  als_interface_source.reset(&als_interface_source_services::last_collision_normal);
-  als_interface_source.reset(&als_interface_source_services::standing);
-  als_interface_source.reset(&als_interface_source_services::biped_physics_settled);
-  als_interface_source.reset(&als_interface_source_services::prop_physics_running);
 }

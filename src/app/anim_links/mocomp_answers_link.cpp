@@ -113,6 +113,18 @@ bool player_pole(actor* owner, vector3d* a, vector3d* b, bool* steep) {
   return true;
 }
 
+// The base interface answers false to both holds of the current up; the
+// hero's answers its flag once the delay the setter gave has counted down.
+bool holds_first(actor* owner) {
+  const player_interface* pi = player_interface_of(owner);
+  return pi != nullptr && pi->is_timed_flag_a();
+}
+
+bool holds_second(actor* owner) {
+  const player_interface* pi = player_interface_of(owner);
+  return pi != nullptr && pi->is_timed_flag_b();
+}
+
 // The AI keeps its pole in the layer that sits its actor on poles.
 uint32_t ai_pole_handle(actor* owner) {
   ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
@@ -131,11 +143,11 @@ void install_mocomp_answers() {
   m.get_line_anchor_point = get_line_anchor_point;
   m.peek_pending_target_actor = peek_pending_target_actor;
   mocomp_interfaces.install(m);
-  mocomp_poles.install({player_pole, ai_pole_handle});
+  mocomp_controllers.install({player_pole, ai_pole_handle, holds_first, holds_second});
 }
 
 void remove_mocomp_answers() {
-  mocomp_poles.reset();
+  mocomp_controllers.reset();
   mocomp_interfaces.reset(&mocomp_interface_services::set_no_local_collision);
   mocomp_interfaces.reset(&mocomp_interface_services::get_crawl_point);
   mocomp_interfaces.reset(&mocomp_interface_services::get_line_anchor_point);

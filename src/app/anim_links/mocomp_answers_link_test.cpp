@@ -162,12 +162,12 @@ TEST_F(MocompAnswers, ThePoleAttachmentTakesTheHerosPoleOrThePoleItsAiSitsOn) {
   ASSERT_NE(core->add_inode(layer), nullptr);
   anchor_marker* perch = anchors.marker_at(vector3d(5.0f, 7.0f, 5.0f));
   ASSERT_TRUE(layer->set_pole(perch->handle));
-  EXPECT_EQ(mocomp_poles().ai_pole_handle(owner), perch->handle);
+  EXPECT_EQ(mocomp_controllers().ai_pole_handle(owner), perch->handle);
   auto* m = make_class<als::combat_pole_swing_attach>();
   EXPECT_TRUE(m->steep_pole);
   expect_near(m->pole_centre, vector3d(5.0f, 7.0f, 5.0f));
   ASSERT_TRUE(layer->set_pole(0));
-  EXPECT_EQ(mocomp_poles().ai_pole_handle(owner), 0u);
+  EXPECT_EQ(mocomp_controllers().ai_pole_handle(owner), 0u);
 }
 
 TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) {

@@ -1,12 +1,9 @@
 #include "app/combat_links/combat_collision_link.h"
 
-#include "anim/mocomp/combat/combat_line_check.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
-namespace {
-
-bool check_line(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal) {
+bool combat_line_check(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal) {
   using namespace local_collision;
   line_info line(*start, *end);
   if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
@@ -16,9 +13,3 @@ bool check_line(const vector3d* start, const vector3d* end, vector3d* hit, vecto
   *normal = line.hit_normal;
   return true;
 }
-
-}  // namespace
-
-void install_combat_collision_services() { combat_collision.install({check_line}); }
-
-void remove_combat_collision_services() { combat_collision.reset(); }

@@ -1,7 +1,8 @@
 #pragma once
-// Lends the combat motion compensators the line check of the physics area:
+// The physics area's line check that the combat motion compensators make:
 // the obstacle stop of a momentum attack and the wall slide of a swing
-// attack.
+// attack. The crawl collision link lends it through anim_collision.
 
-void install_combat_collision_services();
-void remove_combat_collision_services();
+#include "core/math/vector3d.h"
+
+bool combat_line_check(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);

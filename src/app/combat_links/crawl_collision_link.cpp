@@ -7,6 +7,7 @@
 #include "anim/ik/crawl/crawl_surface_probes.h"
 #include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "app/combat_links/combat_collision_link.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "physics/collision/entities/filters/collision_filters.h"
@@ -153,13 +154,10 @@ bool point_inside(collision_object* object, const vector3d* point) {
 }  // namespace
 
 void install_crawl_collision_services() {
-  surface_queries.install({closest_point});
-  crawl_collision.install({gather, list_free});
-  crawl_geometry.install({owner, is_non_crawlable, sphere_test, point_inside});
+  anim_collision.install(
+      {closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check});
 }
 
 void remove_crawl_collision_services() {
-  crawl_geometry.reset();
-  crawl_collision.reset();
-  surface_queries.reset();
+  anim_collision.reset();
 }

@@ -3,7 +3,8 @@
 // area: sphere gathers over the active regions' static leaves and the entity
 // grid (no capsules, the crawler left out, valid collision pairs with it),
 // and the closest-point, sphere and point tests of each gathered object, with
-// its entity and its non-crawlable mark.
+// its entity and its non-crawlable mark; with them the combat compensators'
+// line check (combat_collision_link.h): the whole of anim_collision.
 
 void install_crawl_collision_services();
 void remove_crawl_collision_services();

@@ -387,7 +387,7 @@ TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
   actor* const hull = stage.hull_box({3, 0, 0}, {4, 1, 1}, true);
   install_crawl_collision_services();
   const vector3d middle(2, 0.5f, 0.5f);
-  collision_object_list* list = crawl_collision().gather(&middle, 3.0f, crawler, crawl_gather_query_flags);
+  collision_object_list* list = anim_collision().gather(&middle, 3.0f, crawler, crawl_gather_query_flags);
   struct row {
     const char* what;
     entity_base* owner;
@@ -405,38 +405,38 @@ TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
     collision_object* object = nullptr;
     int found = 0;
     for (collision_object_list* n = list; n; n = n->next)
-      if (crawl_geometry().owner(n->object) == r.owner) object = n->object, ++found;
+      if (anim_collision().owner(n->object) == r.owner) object = n->object, ++found;
     ASSERT_EQ(found, 1) << "gathered once";
-    EXPECT_EQ(crawl_geometry().is_non_crawlable(object), r.non_crawlable);
+    EXPECT_EQ(anim_collision().is_non_crawlable(object), r.non_crawlable);
     vector3d contact, push;
-    ASSERT_TRUE(crawl_geometry().sphere_test(object, &r.centre, 1.0f, &contact, &push));
+    ASSERT_TRUE(anim_collision().sphere_test(object, &r.centre, 1.0f, &contact, &push));
     expect_near(contact, r.contact, r.tolerance);
     expect_near(push, Y, r.tolerance);
     const vector3d far_above(r.centre.x, 3, r.centre.z);
-    EXPECT_FALSE(crawl_geometry().sphere_test(object, &far_above, 1.0f, &contact, &push));
+    EXPECT_FALSE(anim_collision().sphere_test(object, &far_above, 1.0f, &contact, &push));
     const surface_query query{r.centre, vector3d(r.centre.x, r.centre.y - 0.005f, r.centre.z), 5.0f};
     surface_hit hit{};
-    ASSERT_TRUE(surface_queries().closest_point(object, &query, &hit));
+    ASSERT_TRUE(anim_collision().closest_point(object, &query, &hit));
     expect_near(hit.point, r.contact, r.tolerance);
     expect_near(hit.normal, Y, r.tolerance);
     EXPECT_NEAR(hit.distance_squared, 0.25f, r.tolerance);
-    EXPECT_TRUE(crawl_geometry().point_inside(object, &r.inside));
-    EXPECT_FALSE(crawl_geometry().point_inside(object, &r.on_face)) << "a face is not inside";
-    EXPECT_FALSE(crawl_geometry().point_inside(object, &r.centre));
+    EXPECT_TRUE(anim_collision().point_inside(object, &r.inside));
+    EXPECT_FALSE(anim_collision().point_inside(object, &r.on_face)) << "a face is not inside";
+    EXPECT_FALSE(anim_collision().point_inside(object, &r.centre));
   }
   // The crawler's own geometry is left out.
-  collision_object_list* around_hull = crawl_collision().gather(&middle, 3.0f, hull, crawl_gather_query_flags);
+  collision_object_list* around_hull = anim_collision().gather(&middle, 3.0f, hull, crawl_gather_query_flags);
   ASSERT_NE(around_hull, nullptr);
-  EXPECT_EQ(crawl_geometry().owner(around_hull->object), nullptr);
+  EXPECT_EQ(anim_collision().owner(around_hull->object), nullptr);
   EXPECT_EQ(around_hull->next, nullptr);
-  crawl_collision().list_free(&around_hull);
-  crawl_collision().list_free(&list);
+  anim_collision().list_free(&around_hull);
+  anim_collision().list_free(&list);
   EXPECT_EQ(list, nullptr);
-  crawl_collision().list_free(&list);  // a null list is allowed
+  anim_collision().list_free(&list);  // a null list is allowed
   remove_crawl_collision_services();
   const vector3d centre(0.5f, 1.5f, 0.5f);
   vector3d contact, push;
-  EXPECT_FALSE(crawl_geometry().sphere_test(nullptr, &centre, 1.0f, &contact, &push));
+  EXPECT_FALSE(anim_collision().sphere_test(nullptr, &centre, 1.0f, &contact, &push));
 }
 
 // A member reached through a dynamic conglomerate clone is tested where the
@@ -451,18 +451,18 @@ TEST_F(crawl_collision_link_entities, AMemberOfACloneIsTheClonesAndLiesWhereTheC
   // The source's hull member sits 2 along the source's x, which the clone
   // turns onto -z; its capsule member is left out.
   const vector3d member(c.x, c.y, c.z - 2);
-  collision_object_list* list = crawl_collision().gather(&member, 1.0f, crawler, crawl_gather_query_flags);
+  collision_object_list* list = anim_collision().gather(&member, 1.0f, crawler, crawl_gather_query_flags);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->next, nullptr);
-  EXPECT_EQ(crawl_geometry().owner(list->object), ents->clone);
-  EXPECT_FALSE(crawl_geometry().is_non_crawlable(list->object));
+  EXPECT_EQ(anim_collision().owner(list->object), ents->clone);
+  EXPECT_FALSE(anim_collision().is_non_crawlable(list->object));
   const vector3d above(member.x, member.y + 1.2f, member.z);
   vector3d contact, push;
-  ASSERT_TRUE(crawl_geometry().sphere_test(list->object, &above, 1.0f, &contact, &push));
+  ASSERT_TRUE(anim_collision().sphere_test(list->object, &above, 1.0f, &contact, &push));
   expect_near(contact, {member.x, member.y + 0.5f, member.z}, 1e-4f);
   expect_near(push, Y, 1e-4f);
-  EXPECT_TRUE(crawl_geometry().point_inside(list->object, &member));
-  crawl_collision().list_free(&list);
+  EXPECT_TRUE(anim_collision().point_inside(list->object, &member));
+  anim_collision().list_free(&list);
   remove_crawl_collision_services();
   query_test::drop_in_place(crawler);
 }

@@ -8,17 +8,12 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/als/rules/als_rule_sources.h"
-#include "anim/ik/crawl/crawl_surface_probes.h"
-#include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/combat/combat_line_check.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
-#include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
-#include "anim/mocomp/orientation/simple_orientation.h"
-#include "anim/mocomp/sync/sync_alignment.h"
 #include "anim/scene/scene_anim_player.h"
 
 namespace {
@@ -28,24 +23,17 @@ constexpr const char* members_1[] = {"ai_params", "target_ai_params", "inode_par
 constexpr const char* members_2[] = {"locomotion_category"};
 constexpr const char* members_3[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name"};
 constexpr const char* members_4[] = {"set_expression_anim"};
-constexpr const char* members_5[] = {"current_camera_po", "stars_mode"};
-constexpr const char* members_6[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity"};
-constexpr const char* members_7[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
-constexpr const char* members_8[] = {"record_velocity", "segment_hit"};
-constexpr const char* members_9[] = {"values"};
-constexpr const char* members_10[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
-constexpr const char* members_11[] = {"check_line"};
-constexpr const char* members_12[] = {"gather", "list_free"};
-constexpr const char* members_13[] = {"owner", "is_non_crawlable", "sphere_test", "point_inside"};
-constexpr const char* members_14[] = {"bound", "step"};
-constexpr const char* members_15[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_16[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
-constexpr const char* members_17[] = {"player_pole", "ai_pole_handle"};
-constexpr const char* members_18[] = {"holds_current_up_1", "holds_current_up_2"};
-constexpr const char* members_19[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_20[] = {"closest_point"};
-constexpr const char* members_21[] = {"frame_time"};
-constexpr const char* members_22[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_5[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "record_velocity", "segment_hit", "current_camera_po", "stars_mode", "frame_time"};
+constexpr const char* members_6[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
+constexpr const char* members_7[] = {"values"};
+constexpr const char* members_8[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside", "check_line"};
+constexpr const char* members_9[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
+constexpr const char* members_10[] = {"bound", "step"};
+constexpr const char* members_11[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
+constexpr const char* members_12[] = {"player_pole", "ai_pole_handle", "holds_current_up_1", "holds_current_up_2"};
+constexpr const char* members_13[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
+constexpr const char* members_14[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
+constexpr const char* members_15[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
@@ -53,24 +41,17 @@ constexpr service_table_row rows[] = {
     {"anim", "als_ai", &als_ai, members_2, 1},
     {"anim", "als_ai_source", &als_ai_source, members_3, 16},
     {"anim", "als_expressions", &als_expressions, members_4, 1},
-    {"anim", "als_game_source", &als_game_source, members_5, 2},
-    {"anim", "als_interface_source", &als_interface_source, members_6, 7},
-    {"anim", "als_owner", &als_owner, members_7, 18},
-    {"anim", "als_physics_source", &als_physics_source, members_8, 2},
-    {"anim", "als_player_source", &als_player_source, members_9, 1},
-    {"anim", "biped_physics_ops", &biped_physics_ops, members_10, 7},
-    {"anim", "combat_collision", &combat_collision, members_11, 1},
-    {"anim", "crawl_collision", &crawl_collision, members_12, 2},
-    {"anim", "crawl_geometry", &crawl_geometry, members_13, 4},
-    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_14, 2},
-    {"anim", "meta_anim", &meta_anim, members_15, 6},
-    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_16, 19},
-    {"anim", "mocomp_poles", &mocomp_poles, members_17, 2},
-    {"anim", "orientation_player", &orientation_player, members_18, 2},
-    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_19, 16},
-    {"anim", "surface_queries", &surface_queries, members_20, 1},
-    {"anim", "sync_alignment_game", &sync_alignment_game, members_21, 1},
-    {"anim", "wall_sprint", &wall_sprint, members_22, 6},
+    {"anim", "als_game_source", &als_game_source, members_5, 12},
+    {"anim", "als_owner", &als_owner, members_6, 18},
+    {"anim", "als_player_source", &als_player_source, members_7, 1},
+    {"anim", "anim_collision", &anim_collision, members_8, 8},
+    {"anim", "biped_physics_ops", &biped_physics_ops, members_9, 7},
+    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_10, 2},
+    {"anim", "meta_anim", &meta_anim, members_11, 6},
+    {"anim", "mocomp_controllers", &mocomp_controllers, members_12, 4},
+    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_13, 19},
+    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_14, 16},
+    {"anim", "wall_sprint", &wall_sprint, members_15, 6},
 };
 
 }  // namespace

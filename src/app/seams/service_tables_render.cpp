@@ -7,40 +7,32 @@
 #include "render/city/world_render_update.h"
 #include "render/entity_draw/actors/morph_weights.h"
 #include "render/entity_draw/entity_draw_services.h"
-#include "render/lights/light_services.h"
-#include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
-#include "render/postprocess/post_process_chain.h"
+#include "render/render_game_services.h"
 #include "render/trees/tree_forest.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"view", "refresh_regions", "find_district", "zoom_map_open"};
-constexpr const char* members_1[] = {"scaled_time"};
-constexpr const char* members_2[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials"};
-constexpr const char* members_3[] = {"regions_for_sphere", "region_at_index"};
-constexpr const char* members_4[] = {"game_time", "world_bounds_get", "world_time", "current_act", "act_texture"};
-constexpr const char* members_5[] = {"channel_weights", "evaluate", "create_animation", "destroy_animation"};
-constexpr const char* members_6[] = {"game_running_time"};
-constexpr const char* members_7[] = {"program_code"};
-constexpr const char* members_8[] = {"blur_amount"};
-constexpr const char* members_9[] = {"region_count", "region_at", "region_centre"};
-constexpr const char* members_10[] = {"run_collision_requests", "weapons", "beam_pools", "guns", "grenades", "entity_effects", "thrown_weapons", "vehicle_interfaces", "beams", "fx_caches"};
-constexpr const char* members_11[] = {"is_loaded", "ground_height", "visibility_stamp", "bounds_leaf", "static_leaf_tree", "render_data", "mesh_count", "mesh", "lighting_word", "light_grid", "connection_count", "connected_region", "entity_lock", "visit_entities_in_polygon", "region_map", "district_for_point", "innermost_district_for_point", "environment_boxes"};
+constexpr const char* members_1[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials"};
+constexpr const char* members_2[] = {"regions_for_sphere", "region_at_index"};
+constexpr const char* members_3[] = {"channel_weights", "evaluate", "create_animation", "destroy_animation"};
+constexpr const char* members_4[] = {"program_code"};
+constexpr const char* members_5[] = {"game_time", "world_bounds_get", "world_time", "current_act", "act_texture", "game_running_time", "blur_amount"};
+constexpr const char* members_6[] = {"region_count", "region_at", "region_centre"};
+constexpr const char* members_7[] = {"run_collision_requests", "weapons", "beam_pools", "guns", "grenades", "entity_effects", "thrown_weapons", "vehicle_interfaces", "beams", "fx_caches"};
+constexpr const char* members_8[] = {"is_loaded", "ground_height", "visibility_stamp", "bounds_leaf", "static_leaf_tree", "render_data", "mesh_count", "mesh", "lighting_word", "light_grid", "connection_count", "connected_region", "entity_lock", "visit_entities_in_polygon", "region_map", "district_for_point", "innermost_district_for_point", "environment_boxes"};
 
 constexpr service_table_row rows[] = {
     {"render", "camera_render", &camera_render, members_0, 4},
-    {"render", "cowbell_world", &cowbell_world, members_1, 1},
-    {"render", "entity_draw", &entity_draw, members_2, 25},
-    {"render", "entity_sphere_regions", &entity_sphere_regions, members_3, 2},
-    {"render", "light_world", &light_world, members_4, 5},
-    {"render", "morph_render", &morph_render, members_5, 4},
-    {"render", "ngl_shader_game", &ngl_shader_game, members_6, 1},
-    {"render", "ngl_shader_programs", &ngl_shader_programs, members_7, 1},
-    {"render", "post_process_app", &post_process_app, members_8, 1},
-    {"render", "tree_regions", &tree_regions, members_9, 3},
-    {"render", "world_interface_managers", &world_interface_managers, members_10, 10},
-    {"render", "world_regions", &world_regions, members_11, 18},
+    {"render", "entity_draw", &entity_draw, members_1, 25},
+    {"render", "entity_sphere_regions", &entity_sphere_regions, members_2, 2},
+    {"render", "morph_render", &morph_render, members_3, 4},
+    {"render", "ngl_shader_programs", &ngl_shader_programs, members_4, 1},
+    {"render", "render_game", &render_game, members_5, 7},
+    {"render", "tree_regions", &tree_regions, members_6, 3},
+    {"render", "world_interface_managers", &world_interface_managers, members_7, 10},
+    {"render", "world_regions", &world_regions, members_8, 18},
 };
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_record.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/view_culling.h"
 #include "render/materials/environment_boxes.h"
 #include "render/materials/outdoors.h"
@@ -68,8 +68,8 @@ class EnvironmentRecordTest : public pack_test::system_test {
 
   bool loaded_ = false;
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
-  scoped_install<light_world_services> clock{
-      light_world, {.game_time = [] { return g_seconds; }, .current_act = [] { return g_act; }}};
+  scoped_install<render_game_services> clock{
+      render_game, {.game_time = [] { return g_seconds; }, .current_act = [] { return g_act; }}};
   scoped_install<entity_draw_services> overlay{entity_draw, [] {
                                                  entity_draw_services s = entity_draw();
                                                  s.zoom_map_showing = [] { return g_zoom_map; };

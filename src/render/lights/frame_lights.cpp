@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/lights/light_manager.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 
 frame_light_table g_frame_light_table = {};
 
@@ -100,7 +100,7 @@ subdivision_tree* light_grid_create() {
   vector3d lo(-1000.0f, -1000.0f, -1000.0f);
   vector3d hi(1000.0f, 1000.0f, 1000.0f);
   vector3d world_lo, world_hi;
-  if (light_world().world_bounds_get(world_lo, world_hi)) {
+  if (render_game().world_bounds_get(world_lo, world_hi)) {
     lo = world_lo;
     hi = world_hi;
   }

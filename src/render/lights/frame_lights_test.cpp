@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/lights/light_manager.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ TEST_F(frame_lights_test, a_grid_spans_the_world_or_a_box_of_a_thousand_without_
   subdivision_tree_release(grid);
   delete grid;
 
-  scoped_install<light_world_services> world{
-      light_world, {nullptr, [](vector3d& a, vector3d& b) {
+  scoped_install<render_game_services> world{
+      render_game, {nullptr, [](vector3d& a, vector3d& b) {
                       a = vector3d(-5, -6, -7);
                       b = vector3d(5, 6, 7);
                       return true;

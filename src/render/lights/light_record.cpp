@@ -4,16 +4,16 @@
 
 #include "core/locks/recursive_lock.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
 #include "render/ngl/frame/ngl_lists.h"
 
-constinit service_table<light_world_services> light_world{answering_nothing<light_world_services>()};
+constinit service_table<render_game_services> render_game{answering_nothing<render_game_services>()};
 // Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared light_world_act_texture_declared{
-    light_world, "act_texture", "acts name no light texture"};
+const service_default_declared render_game_act_texture_declared{
+    render_game, "act_texture", "acts name no light texture"};
 
 vector4 light_projection_row{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -56,7 +56,7 @@ void light_record_build(light_render_record& r, const qn3_light& light) {
   r.range[0] = light.range[0];
   r.range[1] = light.range[1];
   std::memcpy(r.params, light.params, sizeof(r.params));
-  r.time = light_world().game_time();
+  r.time = render_game().game_time();
   r.light_word = light.light_word;
   r.mode_codes[0] = mode_code(light.modes[0]);
   r.mode_codes[1] = mode_code(light.modes[1]);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
@@ -89,7 +89,7 @@ TEST_F(light_record_test, the_record_carries_the_light_scaled_by_its_intensity) 
   l.last_param = 77;
   l.params[5] = 0x5555;
   l.position[0] = 4.0f;
-  scoped_install<light_world_services> clock{light_world, {[] { return 12.5f; }, nullptr}};
+  scoped_install<render_game_services> clock{render_game, {[] { return 12.5f; }, nullptr}};
 
   light_render_record* r = light_submit(l, 0xBEEF);
   ASSERT_NE(r, nullptr);
@@ -202,7 +202,7 @@ TEST_F(light_record_test, a_projector_gets_the_record_only_once_the_light_has_st
   EXPECT_EQ(target.applied, 1);
   EXPECT_FLOAT_EQ(r.colour[0], 3.0f);  // the colour is scaled after the projector ran
 
-  scoped_install<light_world_services> early{light_world, {[] { return -1.0f; }, nullptr}};
+  scoped_install<render_game_services> early{render_game, {[] { return -1.0f; }, nullptr}};
   light_record_build(r, l);
   EXPECT_EQ(target.applied, 1);
   light_projector empty{0, nullptr};

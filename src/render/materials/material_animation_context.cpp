@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
@@ -74,7 +74,7 @@ void cowbell_state_build_defaults(material_animation_context& s) {
 
 void cowbell_frame_begin() {
   cowbell_previous_frame_time = cowbell_frame_time;
-  cowbell_frame_time = light_world().game_time();
+  cowbell_frame_time = render_game().game_time();
   build_defaults_once();
 }
 

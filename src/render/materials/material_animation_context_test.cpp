@@ -7,7 +7,7 @@
 
 #include "core/base/service_table.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -51,7 +51,7 @@ matrix4x4 identity() {
 }
 
 TEST_F(CowbellDraw, BeginDrawStartsFromTheDefaultsAndTheInstance) {
-  scoped_install<light_world_services> clock(light_world, {[] { return 61.5f; }, nullptr});
+  scoped_install<render_game_services> clock(render_game, {[] { return 61.5f; }, nullptr});
   cowbell_frame_begin();
   test_instance t;
   const nglMeshSection* section = reinterpret_cast<const nglMeshSection*>(0x0804A040u);
@@ -129,7 +129,7 @@ TEST_F(CowbellDraw, CompressedPositionsPutTheirScalesOnTheObjectMatrix) {
 
 TEST_F(CowbellDraw, FrameBeginMovesTheTimesAndBuildsTheDefaultsOnce) {
   static float now = 5.0f;
-  scoped_install<light_world_services> clock(light_world, {[] { return now; }, nullptr});
+  scoped_install<render_game_services> clock(render_game, {[] { return now; }, nullptr});
   EXPECT_EQ(cowbell_state_defaults.mip_filter, 0u);  // empty until the first frame
   cowbell_frame_begin();
   EXPECT_EQ(cowbell_frame_time, 5.0f);

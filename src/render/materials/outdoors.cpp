@@ -12,7 +12,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/environment/environment_record.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/key_curves.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -22,11 +22,11 @@
 // ---- time of day ----
 
 float outdoors_day_fraction() {
-  const float seconds = light_world().game_time();
+  const float seconds = render_game().game_time();
   return static_cast<float>(static_cast<double>(seconds) / 3600.0 / 24.0);
 }
 
-int32_t outdoors_current_act() { return light_world().current_act(); }
+int32_t outdoors_current_act() { return render_game().current_act(); }
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/environment/environment_record.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -77,8 +77,8 @@ class OutdoorsTest : public pack_test::system_test {
   bool loaded_ = false;
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
-  scoped_install<light_world_services> clock{
-      light_world, {.game_time = [] { return g_seconds; }, .current_act = [] { return g_act; }}};
+  scoped_install<render_game_services> clock{
+      render_game, {.game_time = [] { return g_seconds; }, .current_act = [] { return g_act; }}};
 };
 
 void expect_vec(const vector4& v, float x, float y, float z, float w, float tol = 1e-6f) {

@@ -1,4 +1,5 @@
 #include "render/postprocess/post_process_chain.h"
+#include "render/render_game_services.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,8 +21,6 @@ post_process_chain* g_post_process_chain = nullptr;
 post_process_frame_stats g_post_process_stats = {0, 0, 0};
 post_process_cut_scene_dof g_cut_scene_depth_of_field = {false, 0.0f, 0.0f, 0.0f};
 uint8_t g_post_process_bloom_on = 1;
-constinit service_table<post_process_app_services> post_process_app{
-    answering_nothing<post_process_app_services>()};
 float gamma_brightness = 0.0f;
 
 namespace {
@@ -421,7 +420,7 @@ void post_process_chain::build_passes(const texture_entry& scene, BackbufferText
     passes.add(filter, other, &sources, parameters);
     std::swap(latest, other);
   };
-  const float screen_blur = post_process_app().blur_amount();
+  const float screen_blur = render_game().blur_amount();
   if (screen_blur > active_threshold) {
     const uint32_t radius = std::clamp(rounded(screen_blur), 1u, blur_radius_limit);
     screen_blur_axis[0] = {1, radius, 0};

@@ -101,13 +101,6 @@ extern float gamma_brightness;
 // level in its place, so the scene shows with its exposure and no glow.
 extern uint8_t g_post_process_bloom_on;
 
-// What the chain reads of the application, which owns it (the app installs
-// it): the full-screen blur amount scripts set, 0 (none) without an app.
-struct post_process_app_services {
-  float (*blur_amount)();
-};
-extern service_table<post_process_app_services> post_process_app;
-
 class post_process_chain {
  public:
   static constexpr uint32_t mip_levels = 10;

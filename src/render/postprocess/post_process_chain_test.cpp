@@ -1,4 +1,5 @@
 #include "render/postprocess/post_process_chain.h"
+#include "render/render_game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -372,7 +373,7 @@ TEST_F(post_process_chain_device, bloom_off_builds_no_pyramid_and_tone_maps_a_bl
 // rounds to, 1 to 7, with the kernel the radius chooses.
 TEST_F(post_process_chain_device, the_apps_blur_amount_adds_a_full_screen_gaussian_pair) {
   static float amount = 0.0f;
-  scoped_install<post_process_app_services> app{post_process_app, {[] { return amount; }}};
+  scoped_install<render_game_services> app{render_game, {.blur_amount = [] { return amount; }}};
   const struct {
     float amount;
     const char* kernel;  // null: no blur

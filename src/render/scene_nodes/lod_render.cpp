@@ -9,7 +9,7 @@
 #include "d3d9/d3d9.h"
 #include "render/city/render_data/render_data.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/materials/material_animation_context.h"
 #include "render/ngl/device/ngl_device.h"
@@ -287,7 +287,7 @@ void building_lod_render(qn_kind_node& node, const lod_programs& programs) {
   if (environment == nullptr || node.material == nullptr) return;
   const matrix4x4& world_to_clip = nglGetSceneWorldToTarget(scene);
   // The tints hold from 06:00 to 18:00, both ends included.
-  const double days = static_cast<double>(light_world().game_time()) / 86400.0;
+  const double days = static_cast<double>(render_game().game_time()) / 86400.0;
   const double t = days - std::floor(days);
   const bool day = t >= 0.25 && t <= 0.75;
 

@@ -16,7 +16,7 @@
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"
 #include "render/entity_draw/entity_draw_services.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
@@ -66,7 +66,7 @@ struct lod_render_test : ngl_overlay_test::renderer_test {
   std::vector<nglTexture*> textures;
   QNRoadLODParam road_params{};
   std::vector<std::unique_ptr<lod_object>> objects;
-  scoped_install<light_world_services>* clock = nullptr;
+  scoped_install<render_game_services>* clock = nullptr;
   scoped_install<entity_draw_services>* overlay = nullptr;
 
   void SetUp() override {
@@ -100,9 +100,9 @@ struct lod_render_test : ngl_overlay_test::renderer_test {
     road_params.noise_scale = 64.0f;
     road_params.noise_diffuse_level = 0.375f;
 
-    light_world_services clock_services = light_world();
+    render_game_services clock_services = render_game();
     clock_services.game_time = [] { return game_seconds; };
-    clock = new scoped_install<light_world_services>(light_world, clock_services);
+    clock = new scoped_install<render_game_services>(render_game, clock_services);
     entity_draw_services overlay_services = entity_draw();
     overlay_services.zoom_map_showing = [] { return zoom_map_up; };
     overlay = new scoped_install<entity_draw_services>(entity_draw, overlay_services);

@@ -8,7 +8,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "render/city/passes/shadows.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -182,7 +182,7 @@ void write_decompression(nglFXEffect* effect, const nglMesh* mesh) {
 
 // The hour of the game clock, rounded to float, tested strictly.
 float night_factor() {
-  const float h = static_cast<float>(static_cast<double>(light_world().game_time()) / 3600.0);
+  const float h = static_cast<float>(static_cast<double>(render_game().game_time()) / 3600.0);
   return h < 3.0f || h > 23.9f ? 1.0f : 0.0f;
 }
 
@@ -498,7 +498,7 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         put_texture(param, kind == filler::general ? ngl_back_buffer_hdr2() : nglGetBackBuffer());
         break;
       case 105: {
-        nglTexture* act = light_world().act_texture();
+        nglTexture* act = render_game().act_texture();
         put_texture(param, act != nullptr ? act : ngl_builtin_texture(1));
         break;
       }

@@ -18,7 +18,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/platform_hooks.h"
 #include "render/city/passes/shadows.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting_test_support.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_init.h"
@@ -171,7 +171,7 @@ TEST_F(fx_setters, DecompressionValuesOfCompressedEffects) {
 struct fx_semantics : fx_setters {
   static inline float game_time = 0.0f;
   static inline std::vector<std::string> messages;
-  scoped_install<light_world_services> clock{light_world, {[] { return game_time; }, nullptr, nullptr}};
+  scoped_install<render_game_services> clock{render_game, {[] { return game_time; }, nullptr, nullptr}};
   uint32_t instance_data[2 + 64] = {};
   shadow_fade_values saved_fade = g_shadow_fade;
   matrix4x4 saved_shadow[2] = {shadow_matrices[0], shadow_matrices[1]};
@@ -659,7 +659,7 @@ TEST_F(fx_textures, SceneShadowAndActTextures) {
   EXPECT_EQ(bound(e, 4), ngl_builtin_texture(2));
   EXPECT_EQ(bound(e, 5), ngl_builtin_texture(1));
   act = ngl_builtin_texture(2);
-  scoped_install<light_world_services> mission{light_world, {nullptr, nullptr, nullptr, nullptr, [] { return act; }}};
+  scoped_install<render_game_services> mission{render_game, {nullptr, nullptr, nullptr, nullptr, [] { return act; }}};
   set_fx_parameters(e, &instance, &section);
   EXPECT_EQ(bound(e, 5), act);
   // The subset filler refracts the back buffer and leaves the act texture.

@@ -16,7 +16,7 @@
 #include "fixtures/render_data/materials/qn3_light_writer.h"
 #include "render/lights/light_record.h"
 #include "render/lights/qn3_light.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/animation_resources.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/flicker/flicker.h"
@@ -355,7 +355,7 @@ TEST_F(WorldData, TheDemoStreetLampFlickersThroughItsBehaviour) {
   EXPECT_EQ(lamp.projector->name, h(demo_lamp_flicker));
 
   const uint32_t flickering_before = lights_flickered();
-  scoped_install<light_world_services> clock{light_world, {.game_time = [] { return lamp_clock; }}};
+  scoped_install<render_game_services> clock{render_game, {.game_time = [] { return lamp_clock; }}};
   std::vector<float> reds;
   for (int frame = 0; frame < 16; ++frame) {
     lamp_clock = static_cast<float>(frame) / 30.0f;

@@ -69,7 +69,10 @@ TEST_F(computed_floats, EveryNumberHasItsDefaultWhenItsSourceIsMissing) {
   // The default tables answer nothing: an actor with no AI, no interfaces.
   scoped_install<als_player_source_services> no_player{als_player_source, als_player_source.defaults()};
   scoped_install<als_ai_source_services> no_ai{als_ai_source, als_ai_source.defaults()};
-  scoped_install<als_game_source_services> no_game{als_game_source, als_game_source.defaults()};
+  als_game_source_services game_gone = als_game_source();
+  game_gone.current_camera_po = als_game_source.defaults().current_camera_po;
+  game_gone.stars_mode = als_game_source.defaults().stars_mode;
+  scoped_install<als_game_source_services> no_game{als_game_source, game_gone};
   owner->set_flags(entity_base::flag_visible, false);
   for (uint32_t id = als_first_computed_float; id < als_first_computed_vector; ++id) {
     if (id == als_var::RANDOM_ZERO_TO_ONE || id == als_var::RANDOM_PLUS_MINUS_ONE) continue;

@@ -6,8 +6,4 @@ constinit service_table<als_ai_source_services> als_ai_source{answering_nothing<
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared als_ai_source_vehicle_variant_name_declared{
     als_ai_source, "vehicle_variant_name", "vehicles keep no variant-name record"};
-constinit service_table<als_interface_source_services> als_interface_source{
-    answering_nothing<als_interface_source_services>()};
-constinit service_table<als_physics_source_services> als_physics_source{
-    answering_nothing<als_physics_source_services>()};
 constinit service_table<als_game_source_services> als_game_source{answering_nothing<als_game_source_services>()};

@@ -152,9 +152,11 @@ struct als_damage_values {
   int32_t armor_max;
 };
 
-// The app installs these from the entity interfaces. Each answers false when
-// the entity lacks the interface.
-struct als_interface_source_services {
+// What the game answers the computed values, installed whole by the app:
+// the entity interfaces' values (each answers false when the entity lacks
+// the interface), the physics world's record and segment test, the game's
+// camera, the spawn table manager's stars mode and the game's frame time.
+struct als_game_source_services {
   // The physical interface: whether a prop-physics body runs, its last
   // collision normal, and whether its biped physics has settled.
   bool (*prop_physics_running)(entity_base* e);
@@ -167,29 +169,21 @@ struct als_interface_source_services {
   bool (*script_data_text)(entity_base* e, const char* name, const char** out);
   // The entity that the occupant interface (type 16) names; 0 without one.
   uint32_t (*occupant_entity)(entity_base* e);
-};
-extern service_table<als_interface_source_services> als_interface_source;
-
-// The app installs the segment test over the collision world and the
-// physics world's record of an entity.
-struct als_physics_source_services {
   // The physics world's record of the entity: false without one; the
   // linear velocity of its body (zero when the record has no body).
   bool (*record_velocity)(entity_base* e, vector3d* out);
   // The first hit of the segment from -> to against the world, for the
   // entity's floor probes: its point and normal.
   bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
-};
-extern service_table<als_physics_source_services> als_physics_source;
-
-// The app installs the game's camera and the spawn table manager's stars
-// mode.
-struct als_game_source_services {
   // The world transform of the game's current camera; false without the
-  // game object or a camera.
+  // game object or a camera. Kept beside game_camera_transform(): the value
+  // tests hand over a bare matrix with no camera entity behind it.
   bool (*current_camera_po)(matrix4x4* out);
   // True when the spawn table manager exists and its selection object's
   // stars byte is set.
   bool (*stars_mode)();
+  // The game's last frame time, which als_sync_align_to_entity takes for a
+  // negative dt; 0 without a game, so such a call reports no displacement.
+  float (*frame_time)();
 };
 extern service_table<als_game_source_services> als_game_source;

@@ -157,8 +157,8 @@ inline als_ai_source_services ai_fakes() {
   return s;
 }
 
-inline als_interface_source_services interface_fakes() {
-  als_interface_source_services s{};
+inline als_game_source_services interface_fakes() {
+  als_game_source_services s{};
   s.prop_physics_running = [](entity_base*) { return world().prop_physics; };
   s.last_collision_normal = [](entity_base*, vector3d* out) {
     *out = vector3d(0, 0, -1);
@@ -187,8 +187,7 @@ inline actor_interface_services physical_fakes() {
   return s;
 }
 
-inline als_physics_source_services physics_fakes() {
-  als_physics_source_services s{};
+inline als_game_source_services physics_fakes(als_game_source_services s) {
   s.record_velocity = [](entity_base*, vector3d* out) {
     *out = world().record_velocity;
     return world().record;
@@ -212,8 +211,7 @@ inline als_physics_source_services physics_fakes() {
   return s;
 }
 
-inline als_game_source_services game_fakes() {
-  als_game_source_services s{};
+inline als_game_source_services game_fakes(als_game_source_services s) {
   s.current_camera_po = [](matrix4x4* out) {
     *out = world().camera_po;
     return world().camera;
@@ -286,10 +284,8 @@ class computed_fixture : public entity_test::world_fixture {
 
   scoped_install<als_player_source_services> players{als_player_source, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
-  scoped_install<als_interface_source_services> ifcs{als_interface_source, interface_fakes()};
+  scoped_install<als_game_source_services> sources{als_game_source, game_fakes(physics_fakes(interface_fakes()))};
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
-  scoped_install<als_physics_source_services> physics{als_physics_source, physics_fakes()};
-  scoped_install<als_game_source_services> games{als_game_source, game_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;
   ai_holder ai{};

@@ -5,8 +5,8 @@
 // from one surface onto another.
 //
 // A gathered object's own tests (its entity, its non-crawlable mark, the
-// sphere and point tests) belong to the collision area, which installs them;
-// the closest-point test is the surface field's (surface_queries).
+// sphere and point tests) and the closest-point test belong to the collision
+// area, which answers them through anim_collision.
 
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/base/service_table.h"
@@ -14,29 +14,13 @@
 
 class entity_base;
 
-struct crawl_geometry_services {
-  // The entity the object belongs to, or null for the static world.
-  entity_base* (*owner)(collision_object* object);
-  // Geometry a crawler cannot crawl on: it only pushes the crawler out.
-  bool (*is_non_crawlable)(collision_object* object);
-  // Whether a sphere touches the object: the object's surface point nearest
-  // the centre, and the direction that pushes the centre out.
-  bool (*sphere_test)(collision_object* object, const vector3d* centre, float radius, vector3d* contact,
-                      vector3d* push);
-  // Whether the point lies inside the object's solid.
-  bool (*point_inside)(collision_object* object, const vector3d* point);
-};
-// Answers nothing until the app installs the physics area's tests
-// (app/combat_links/crawl_collision_link.h).
-extern service_table<crawl_geometry_services> crawl_geometry;
-
 // Normals whose vertical part is above this are floors: a crawl starts only
 // on walls, ceilings and steep slopes.
 inline constexpr float crawl_floor_normal_y = 0.7f;
 
 // The geometry within radius of the centre, the excluded entity left out
 // (the crawl's entity filter: no capsules, valid collision pairs only). Free
-// it with crawl_collision().list_free.
+// it with anim_collision().list_free.
 collision_object_list* crawl_query_build(const vector3d& centre, float radius, entity_base* excluded);
 
 // The nearest surface below the point's reach (5.0) that p lies on the

@@ -83,9 +83,8 @@ class plane_world {
  public:
   plane_world()
       : previous_(current()),
-        queries_(surface_queries, surface_query_services{closest_point}),
-        gathers_(crawl_collision, crawl_collision_services{gather, list_free}),
-        tests_(crawl_geometry, crawl_geometry_services{owner, non_crawlable, sphere_test, point_inside}) {
+        collision_(anim_collision, anim_collision_services{closest_point, gather, list_free, owner, non_crawlable,
+                                                           sphere_test, point_inside}) {
     current() = this;
   }
   ~plane_world() { current() = previous_; }
@@ -169,9 +168,7 @@ class plane_world {
   static bool point_inside(collision_object* object, const vector3d* point) { return plane_of(object).inside(*point); }
 
   plane_world* previous_;
-  scoped_install<surface_query_services> queries_;
-  scoped_install<crawl_collision_services> gathers_;
-  scoped_install<crawl_geometry_services> tests_;
+  scoped_install<anim_collision_services> collision_;
 };
 
 }  // namespace crawl_ik_test

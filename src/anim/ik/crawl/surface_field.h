@@ -115,15 +115,6 @@ extern bool surface_walk_went_wrong;
 // with evict_all); zeroes the created and hit counters.
 void surface_distance_cache_trim(bool evict_all);
 
-// The crawl's collision gather: the static geometry within radius of the
-// centre (no capsules, the owner left out, valid collision pairs only). The
-// default gathers nothing. The collision area installs it.
-struct crawl_collision_services {
-  collision_object_list* (*gather)(const vector3d* centre, float radius, entity_base* exclude,
-                                   uint32_t query_flags);
-  // Frees the list and sets the pointer to null; a null list is allowed.
-  void (*list_free)(collision_object_list** list);
-};
-extern service_table<crawl_collision_services> crawl_collision;
+// The crawl's collision gather (anim_collision().gather) asks with these flags.
 inline constexpr uint32_t crawl_gather_query_flags = 0x30;
 inline constexpr float crawl_gather_radius = 1.5f;

@@ -61,7 +61,7 @@ class SurfaceField : public ::testing::Test {
   void TearDown() override { surface_distance_cache_trim(true); }
 
   crawl_ik_lock_guard lock_;
-  scoped_install<surface_query_services> boxes_{surface_queries, surface_query_services{box_closest_point}};
+  scoped_install<anim_collision_services> boxes_{anim_collision, anim_collision_services{.closest_point = box_closest_point}};
 };
 
 const test_box floor_box{{-20, -1, -20}, {20, 0, 20}};
@@ -265,7 +265,8 @@ TEST_F(SurfaceField, WithoutAQueryTheWalkGathersAndFreesItsOwn) {
   box_world floor({floor_box});
   world = &floor;
   gathers = frees = 0;
-  crawl_collision_services s{};
+  // The fixture's closest-point test stays in force beside the gather.
+  anim_collision_services s = anim_collision();
   s.gather = [](const vector3d*, float radius, entity_base* exclude, uint32_t flags) {
     ++gathers;
     EXPECT_EQ(radius, 1.5f);
@@ -277,7 +278,7 @@ TEST_F(SurfaceField, WithoutAQueryTheWalkGathersAndFreesItsOwn) {
     ++frees;
     *list = nullptr;
   };
-  scoped_install<crawl_collision_services> installed{crawl_collision, s};
+  scoped_install<anim_collision_services> installed{anim_collision, s};
   crawl_surface_frame f = frame_at({0, 0.4f, 0}, {0, 1, 0}, {1, 0, 0}, 0.4f);
   f.owner = reinterpret_cast<entity_base*>(&f);
   surface_walk(f, 0.5f, nullptr, false);

@@ -4,7 +4,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_variable_names.h"
-#include "anim/mocomp/combat/combat_line_check.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_steps.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/sync/sync_pair.h"
@@ -209,7 +209,7 @@ vector3d& momentum_combat_move_and_face::compute_position(vector3d& p, float dt)
   // Never past the point.
   if (has_target_point && vector3d_dot(v3_sub(target_point, from), v3_sub(target_point, p)) <= 0.0f) p = target_point;
   vector3d hit, normal;
-  if (stop_on_collision && combat_collision().check_line(&from, &p, &hit, &normal)) {
+  if (stop_on_collision && anim_collision().check_line(&from, &p, &hit, &normal)) {
     // Held at the obstacle for the rest of the state.
     p = hit;
     target_speed = target_speed_min = target_speed_max = 0.0f;

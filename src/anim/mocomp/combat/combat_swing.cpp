@@ -4,7 +4,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_variable_names.h"
-#include "anim/mocomp/combat/combat_line_check.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_steps.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/scalar/fast_math.h"
@@ -99,7 +99,7 @@ void swing_attack_move_and_face::steer_velocity(float dt) {
   const vector3d from = owner_position(owner);
   const vector3d to = v3_add(from, v3_scale(z, wall_reach));
   vector3d hit, normal;
-  if (combat_collision().check_line(&from, &to, &hit, &normal)) {
+  if (anim_collision().check_line(&from, &to, &hit, &normal)) {
     // Along the obstacle, at the same speed.
     const vector3d along = orientation::unit(v3_sub(z, v3_scale(normal, vector3d_dot(z, normal))));
     v = v3_scale(along, speed);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "anim/mocomp/combat/combat_line_check.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
 #include "entity/model/entity_math.h"
@@ -24,7 +24,7 @@ struct test_wall {
 class wall_world {
  public:
   explicit wall_world(std::vector<test_wall> walls)
-      : walls_(std::move(walls)), previous_(current()), installed_(combat_collision, {check_line}) {
+      : walls_(std::move(walls)), previous_(current()), installed_(anim_collision, anim_collision_services{.check_line = check_line}) {
     current() = this;
   }
   ~wall_world() { current() = previous_; }
@@ -60,7 +60,7 @@ class wall_world {
 
   std::vector<test_wall> walls_;
   wall_world* previous_;
-  scoped_install<combat_collision_services> installed_;
+  scoped_install<anim_collision_services> installed_;
 };
 
 // The rig with the interface stand-ins and a two-second animation.

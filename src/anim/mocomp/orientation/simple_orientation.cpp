@@ -17,8 +17,6 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 
-constinit service_table<orientation_player_services> orientation_player{
-    answering_nothing<orientation_player_services>()};
 
 namespace als {
 
@@ -270,8 +268,8 @@ void simple_orientation::get_desired_orientation(animation_logic_system* system,
 
   if (!held_vector(machine, als_var::DESIRED_UP_VECTOR, &up)) {
     const bool holds_up = interface_table_has_player(owner) &&
-                          (orientation_player().holds_current_up_1(owner) ||
-                           orientation_player().holds_current_up_2(owner));
+                          (mocomp_controllers().holds_current_up_1(owner) ||
+                           mocomp_controllers().holds_current_up_2(owner));
     up = holds_up ? po_axis(world, 1) : vector3d(0.0f, 1.0f, 0.0f);
   }
 

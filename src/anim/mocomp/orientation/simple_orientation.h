@@ -6,6 +6,7 @@
 // operations and keep the frame update.
 #pragma once
 
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -13,15 +14,8 @@
 
 class actor;
 
-// What the orientations ask of the owner's player interface (an owner
-// without one is never asked); the app answers from the interface.
-struct orientation_player_services {
-  // Each true while its hold of the current up is on (its flag set and its
-  // delay run out).
-  bool (*holds_current_up_1)(actor* owner);
-  bool (*holds_current_up_2)(actor* owner);
-};
-extern service_table<orientation_player_services> orientation_player;
+// The orientations ask the owner's player interface whether it holds its
+// current up through mocomp_controllers (anim/mocomp/mocomp_controllers.h).
 
 namespace als {
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/quaternion.h"
 #include "entity/actor/actor.h"
@@ -14,9 +15,6 @@ const uint32_t sync_member_names[sync_member_name_count] = {
     mash_name_hash("SYNC4"), mash_name_hash("SYNC5"), mash_name_hash("SYNC6"), mash_name_hash("SYNC7"),
     mash_name_hash("SYNC8"), mash_name_hash("SYNC9"),
 };
-
-constinit service_table<sync_alignment_services> sync_alignment_game{
-    answering_nothing<sync_alignment_services>()};
 
 namespace {
 
@@ -122,7 +120,7 @@ void als_sync_align_to_entity(entity_base* a, bool a_orientation_locked, bool a_
                               bool b_orientation_locked, bool b_position_locked, float position_blend,
                               float orientation_blend, float dt) {
   if (!a || !b) return;
-  if (dt < 0.0f) dt = sync_alignment_game().frame_time();
+  if (dt < 0.0f) dt = als_game_source().frame_time();
   int16_t index_a = sync_member_unknown;
   int16_t index_b = sync_member_unknown;
   als_sync_find_member_pair(a, b, &index_a, &index_b);

@@ -85,11 +85,4 @@ void sync_move_pair(float dt, const sync_side& a, const sync_side& b, float posi
 
 }  // namespace als
 
-// The game's current frame time, which als_sync_align_to_entity takes for a
-// negative dt. The game object lives above the animation area.
-// The app installs the game's last frame time; without a game it is 0, and
-// a call with a negative dt reports no displacement.
-struct sync_alignment_services {
-  float (*frame_time)();
-};
-extern service_table<sync_alignment_services> sync_alignment_game;
+// A negative dt takes the game's last frame time (als_game_source().frame_time).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_math.h"
@@ -124,9 +125,9 @@ TEST_F(SyncAlignment, ADriverSnapsOntoTheCarsMemberInOneCallWithTheFrameTimeAsIt
   conglomerate* car = biped(o, {5.0f, 0.5f, 5.0f}, 90.0f);
   conglomerate* driver = biped(o, {0.0f, 0.0f, 0.0f}, 0.0f);
   const matrix4x4 car_before = *car->world_po;
-  sync_alignment_services game{};
+  als_game_source_services game{};
   game.frame_time = [] { return 0.05f; };
-  scoped_install<sync_alignment_services> frame_time(sync_alignment_game, game);
+  scoped_install<als_game_source_services> frame_time(als_game_source, game);
   const vector3d start = po_position(*driver->world_po);
   als_sync_align_to_entity(car, true, true, driver, false, false, 1.0f, 1.0f, -1.0f);
   expect_near(member(driver, "SYNC"), member(car, "SYNC"));

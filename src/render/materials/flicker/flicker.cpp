@@ -11,7 +11,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/environment_boxes.h"
 #include "render/world_data/environment.h"
 #include "render/world_data/world_data.h"
@@ -272,10 +272,10 @@ void GoboIFLFlicker::apply(light_instance& li) const {
 
 // ---- clocks and turns ----
 
-void AnimationClockFlicker::apply(light_instance& li) const { li.time = light_world().world_time(); }
+void AnimationClockFlicker::apply(light_instance& li) const { li.time = render_game().world_time(); }
 
 void SpawnClockFlicker::apply(light_instance& li) const {
-  li.time = light_world().world_time() - light_instance_spawn_time(li);
+  li.time = render_game().world_time() - light_instance_spawn_time(li);
 }
 
 void SpinFlicker::apply(light_instance& li) const { spin(*this, li.world, li); }

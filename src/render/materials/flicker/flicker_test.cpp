@@ -11,7 +11,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/render_data/materials/flicker_writer.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/qn3_light.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_record.h"

@@ -1,4 +1,5 @@
 #include "render/materials/nodes/cowbell_steering.h"
+#include "render/render_game_services.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 #include "resources/mash/mash_object.h"
 #include "resources/packs/resource_context.h"
 
-constinit service_table<cowbell_world_services> cowbell_world{answering_nothing<cowbell_world_services>()};
 
 namespace {
 
@@ -78,7 +78,7 @@ void CowbellRandomSpeed::apply(CowbellState& state) const {
   state.time = state.time * cowbell_random_range(state.seed, min, max);
 }
 
-void CowbellRealtime::apply(CowbellState& state) const { state.time = cowbell_world().scaled_time(); }
+void CowbellRealtime::apply(CowbellState& state) const { state.time = render_game().world_time(); }
 
 void CowbellFourFamilies::apply(CowbellState& state) const {
   state.variation = (state.variation >> ((index * 8u) % 32u)) & 255u;

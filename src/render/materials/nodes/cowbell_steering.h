@@ -11,13 +11,6 @@
 #include "render/materials/nodes/cowbell_node.h"
 #include "resources/mash/mash_ptr_vector.h"
 
-// What the steering nodes need from above the renderer. The app installs it.
-struct cowbell_world_services {
-  // The world clock's scaled game time in seconds. Default: 0.
-  float (*scaled_time)();
-};
-extern service_table<cowbell_world_services> cowbell_world;
-
 // mode = value.
 class CowbellMode : public Cowbell {
   MASH_CLASS(CowbellMode, "CowbellMode", Cowbell)

@@ -1,4 +1,5 @@
 #include "render/materials/nodes/cowbell_steering.h"
+#include "render/render_game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST(CowbellSteering, SourcesReadTheInstanceAndTheCamera) {
   EXPECT_EQ(CowbellByVariation().apply(s), -2.0f);  // read as signed
   camera_globals_reset();
 
-  scoped_install<cowbell_world_services> clock(cowbell_world, {[] { return 42.5f; }});
+  scoped_install<render_game_services> clock(render_game, {.world_time = [] { return 42.5f; }});
   CowbellRealtime().apply(s);
   EXPECT_EQ(s.time, 42.5f);
 }

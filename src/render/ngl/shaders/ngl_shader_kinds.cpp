@@ -1,4 +1,5 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/render_game_services.h"
 
 #include <bit>
 #include <cmath>
@@ -47,15 +48,6 @@
 #include "render/shaders/programs/shader_programs.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
-
-namespace {
-constexpr ngl_shader_game_services game_defaults = [] {
-  ngl_shader_game_services s = answering_nothing<ngl_shader_game_services>();
-  s.game_running_time = [] { return 0.0f; };
-  return s;
-}();
-}  // namespace
-constinit service_table<ngl_shader_game_services> ngl_shader_game{game_defaults};
 
 namespace {
 const uint32_t* program_set_code(const char* program) {
@@ -731,7 +723,7 @@ void fill_context(qn_context kind, material_animation_context& context, const ng
       context.diffuse_texture = material_pointer<nglTexture>(material, w::diffuse_texture);
       const uint32_t* words = reinterpret_cast<const uint32_t*>(material);
       phat_put_channels(context, words, w::channel_floats, material_word(material, w::blend_mode) == 1);
-      phat_put_texture_matrix(context, words, ngl_shader_game().game_running_time());
+      phat_put_texture_matrix(context, words, render_game().game_running_time());
       break;
     }
     case qn_context::babyphat: {

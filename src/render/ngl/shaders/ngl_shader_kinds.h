@@ -121,14 +121,6 @@ extern qn_kind_draw_record qn_kind_last_draw;
 // Sections this small (radius below it) are culled by the kinds that cull.
 inline constexpr float qn_small_section_radius = 30.0f;
 
-// What the material kinds need of the game above the renderer.
-struct ngl_shader_game_services {
-  // The game object's running time in seconds: the clock of the scrolling
-  // and flip-book texture transforms. Default: 0.
-  float (*game_running_time)();
-};
-extern service_table<ngl_shader_game_services> ngl_shader_game;
-
 // Where the shaders' byte code comes from: the embedded program set, by
 // program name (null: the set has no such program). The tests hand in
 // damaged blobs here.

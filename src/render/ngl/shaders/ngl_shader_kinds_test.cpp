@@ -1,4 +1,5 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/render_game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -566,7 +567,7 @@ TEST_F(creation_test, ThePhatKeyHoldsTheGroupWordTheFirstDrawChose) {
 float running_time = 0.0f;
 
 TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransform) {
-  scoped_install<ngl_shader_game_services> clock(ngl_shader_game, {[] { return running_time; }});
+  scoped_install<render_game_services> clock(render_game, {.game_running_time = [] { return running_time; }});
   running_time = 3.7f;
   static const int texture = 0;
   phat_material_words m;
@@ -616,7 +617,7 @@ TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransf
 // The flip-book steps down to the frame at or below the scrolled offset,
 // backwards scrolls included: offset u of four frames, scale 0.25 each.
 TEST_F(creation_test, ThePhatFlipBookFloorsTheScrolledOffset) {
-  scoped_install<ngl_shader_game_services> clock(ngl_shader_game, {[] { return 0.0f; }});
+  scoped_install<render_game_services> clock(render_game, {.game_running_time = [] { return 0.0f; }});
   const struct {
     float offset, stepped;
   } cases[] = {{0.37f, 0.25f}, {0.99f, 0.75f}, {-0.3f, -0.5f}, {-0.25f, -0.25f}, {-0.01f, -0.25f}, {0.0f, 0.0f}};

@@ -4,7 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "d3d9/d3d9.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/materials/material_animation_context.h"
 #include "render/ngl/device/ngl_device.h"
@@ -120,7 +120,7 @@ void retrofit_draw(qn_kind_node& node) {
   bind_wrapped(7, map_or_default(words, retrofit_words::normal));
   p[28] = vector4(environment->exposure, 0.0f, 0.0f, 0.0f);
 
-  nglTexture* reflection = retrofit_environment_maps[retrofit_environment_slot(light_world().game_time())];
+  nglTexture* reflection = retrofit_environment_maps[retrofit_environment_slot(render_game().game_time())];
   if (reflection == nullptr) reflection = ngl_default_texture;
   if (reflection != nullptr) nglSetTexture(3, reflection);
   nglSetSamplerAddress(3, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);

@@ -17,7 +17,7 @@
 #include "fixtures/render_data/materials/cowbell_writer.h"
 #include "fixtures/render_data/materials/material_param_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/animation_resources.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
@@ -52,7 +52,7 @@ struct retrofit_draw_test : kind_body_test_support::kind_body_test {
   material_animation_context state;
   // Red doubled, then the offset (0.1, 0.2, 0.3).
   float record[12] = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0.1f, 0.2f, 0.3f};
-  scoped_install<light_world_services> clock{light_world, {[] { return game_time_now; }, nullptr}};
+  scoped_install<render_game_services> clock{render_game, {[] { return game_time_now; }, nullptr}};
 
   void SetUp() override {
     kind_body_test::SetUp();

@@ -10,7 +10,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_trigger_services.h"
-#include "render/lights/light_services.h"
+#include "render/render_game_services.h"
 #include "script/registry/script_native_classes.h"
 #include "world/objects/triggers/box_trigger.h"
 #include "world/objects/triggers/trigger.h"
@@ -339,7 +339,7 @@ void trigger_manager::frame_advance(entity_base* hero) {
     // The loaded world's bounds; without regions the indexes span +-1000.
     vector3d lo(-1000.0f, -1000.0f, -1000.0f), hi(1000.0f, 1000.0f, 1000.0f);
     vector3d world_lo, world_hi;
-    if (light_world().world_bounds_get(world_lo, world_hi) && world_lo.x <= world_hi.x) {
+    if (render_game().world_bounds_get(world_lo, world_hi) && world_lo.x <= world_hi.x) {
       lo = world_lo;
       hi = world_hi;
     }

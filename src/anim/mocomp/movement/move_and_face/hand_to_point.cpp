@@ -10,10 +10,6 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 
-namespace {
-constexpr mocomp_pole_services pole_defaults = answering_nothing<mocomp_pole_services>();
-}  // namespace
-constinit service_table<mocomp_pole_services> mocomp_poles{pole_defaults};
 
 namespace als {
 
@@ -176,13 +172,13 @@ void combat_pole_swing_attach::initialize(animation_logic_system* system, uint32
     vector3d a, b;
     bool steep = false;
     // An interface that holds no pole leaves the owner's own position.
-    if (mocomp_poles().player_pole(owner, &a, &b, &steep)) {
+    if (mocomp_controllers().player_pole(owner, &a, &b, &steep)) {
       steep_pole = steep ? 1 : 0;
       pole_centre = v3_scale(v3_add(a, b), 0.5f);
       pole_side = normalized(v3_cross(normalized(v3_sub(b, a)), world_up));
     }
   } else if (owner->has_ai()) {
-    if (entity_base* pole = entity_base_from_handle(mocomp_poles().ai_pole_handle(owner))) {
+    if (entity_base* pole = entity_base_from_handle(mocomp_controllers().ai_pole_handle(owner))) {
       steep_pole = 1;
       pole_centre = po_position(*pole->world_po);
     }

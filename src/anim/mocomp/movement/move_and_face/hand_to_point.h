@@ -8,24 +8,15 @@
 
 #include <cstdint>
 
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class actor;
 
-// What the pole class reads of the areas above animation. Each answers "no
-// pole" until its area installs it.
-struct mocomp_pole_services {
-  // The hero's current pole as the owner's player interface keeps it: its
-  // two end points in the world and whether it is steep (its angle above
-  // 45 degrees); false when the interface holds no pole. The app installs it.
-  bool (*player_pole)(actor* owner, vector3d* a, vector3d* b, bool* steep);
-  // The handle of the pole entity the owner's AI keeps in its pole node;
-  // 0 when it keeps none. The app installs it.
-  uint32_t (*ai_pole_handle)(actor* owner);
-};
-extern service_table<mocomp_pole_services> mocomp_poles;
+// The pole class reads the hero's and the AI's poles through
+// mocomp_controllers (anim/mocomp/mocomp_controllers.h).
 
 namespace als {
 

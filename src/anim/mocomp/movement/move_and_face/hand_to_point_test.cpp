@@ -246,8 +246,8 @@ struct pole_answer {
 };
 pole_answer the_pole;
 
-mocomp_pole_services pole_fakes() {
-  mocomp_pole_services s{};
+mocomp_controller_services pole_fakes() {
+  mocomp_controller_services s{};
   s.player_pole = [](actor*, vector3d* a, vector3d* b, bool* steep) {
     if (!the_pole.has_pole) return false;
     *a = the_pole.a;
@@ -265,7 +265,7 @@ class pole_test : public hand_test {
     hand_test::SetUp();
     the_pole = pole_answer();
   }
-  scoped_install<mocomp_pole_services> poles{mocomp_poles, pole_fakes()};
+  scoped_install<mocomp_controller_services> poles{mocomp_controllers, pole_fakes()};
 };
 
 TEST_F(pole_test, TheRightHandGoesToThePolesCentreAndTheBodyFacesAcrossIt) {

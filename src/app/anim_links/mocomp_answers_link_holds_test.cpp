@@ -1,14 +1,14 @@
 // The orientations' question whether the owner holds its current up,
-// answered through the app's installer by the owner's real player
+// answered through the app's mocomp answers by the owner's real player
 // interface: each hold is one timed flag, on only once its delay has run out.
 
-#include "app/anim_links/orientation_player_link.h"
+#include "app/anim_links/mocomp_answers_link.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "anim/mocomp/orientation/simple_orientation.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -18,14 +18,14 @@ namespace {
 class OrientationPlayer : public testing::Test {
  protected:
   void SetUp() override {
-    install_orientation_player_services();
+    install_mocomp_answers();
     body.reset(new actor(string_hash("orientation_owner"), 0));
   }
   void TearDown() override {
     if (hero != nullptr) interface_table_remove(body->interfaces, hero);
     hero = nullptr;
     body.reset();
-    remove_orientation_player_services();
+    remove_mocomp_answers();
   }
   void give_hero_interface() {
     body->interfaces = new entity_interface_table();
@@ -39,8 +39,8 @@ class OrientationPlayer : public testing::Test {
 };
 
 TEST_F(OrientationPlayer, AnOwnerWithoutAPlayerInterfaceHoldsNothing) {
-  EXPECT_FALSE(orientation_player().holds_current_up_1(body.get()));
-  EXPECT_FALSE(orientation_player().holds_current_up_2(body.get()));
+  EXPECT_FALSE(mocomp_controllers().holds_current_up_1(body.get()));
+  EXPECT_FALSE(mocomp_controllers().holds_current_up_2(body.get()));
 }
 
 TEST_F(OrientationPlayer, EachHoldIsItsOwnTimedFlagOnceItsDelayHasRunOut) {
@@ -65,18 +65,18 @@ TEST_F(OrientationPlayer, EachHoldIsItsOwnTimedFlagOnceItsDelayHasRunOut) {
     SCOPED_TRACE(testing::Message() << r.flag_a << r.delay_a << r.flag_b << r.delay_b);
     hero->set_timed_flag_a(r.flag_a, r.delay_a);
     hero->set_timed_flag_b(r.flag_b, r.delay_b);
-    EXPECT_EQ(orientation_player().holds_current_up_1(body.get()), r.holds_1);
-    EXPECT_EQ(orientation_player().holds_current_up_2(body.get()), r.holds_2);
+    EXPECT_EQ(mocomp_controllers().holds_current_up_1(body.get()), r.holds_1);
+    EXPECT_EQ(mocomp_controllers().holds_current_up_2(body.get()), r.holds_2);
   }
 }
 
 TEST_F(OrientationPlayer, RemovingPutsBackTheDefaultsWhichHoldNothing) {
   give_hero_interface();
   hero->set_timed_flag_a(true, 0.0f);
-  ASSERT_TRUE(orientation_player().holds_current_up_1(body.get()));
-  remove_orientation_player_services();
-  EXPECT_FALSE(orientation_player().holds_current_up_1(body.get()));
-  install_orientation_player_services();
+  ASSERT_TRUE(mocomp_controllers().holds_current_up_1(body.get()));
+  remove_mocomp_answers();
+  EXPECT_FALSE(mocomp_controllers().holds_current_up_1(body.get()));
+  install_mocomp_answers();
 }
 
 }  // namespace
