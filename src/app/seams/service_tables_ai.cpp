@@ -11,13 +11,12 @@
 #include "ai/combat/moves/move_start.h"
 #include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combat_state.h"
-#include "ai/framework/states/bases/state_bases.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/slim/classes/senses/slim_identity_senses.h"
 #include "ai/slim/classes/target_slots/slim_target_commands.h"
-#include "ai/states/reactions/wounded_state.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/render/traffic_render.h"
@@ -32,17 +31,17 @@
 namespace {
 
 constexpr const char* members_0[] = {"available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible"};
-constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
-constexpr const char* members_2[] = {"create_weapon", "destroy_weapon"};
-constexpr const char* members_3[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_4[] = {"add_to_hero_meter", "hero_try_block"};
-constexpr const char* members_5[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_6[] = {"hospital_near", "hospital_exists"};
-constexpr const char* members_7[] = {"trigger_threat_ping"};
-constexpr const char* members_8[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
-constexpr const char* members_9[] = {"set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target"};
-constexpr const char* members_10[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "hero_wants_swing", "hero_wants_jump"};
-constexpr const char* members_11[] = {"apply_fall_damage"};
+constexpr const char* members_1[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
+constexpr const char* members_2[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
+constexpr const char* members_3[] = {"create_weapon", "destroy_weapon"};
+constexpr const char* members_4[] = {"state_requested", "float_written", "vector_written"};
+constexpr const char* members_5[] = {"add_to_hero_meter", "hero_try_block"};
+constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
+constexpr const char* members_7[] = {"hospital_near", "hospital_exists"};
+constexpr const char* members_8[] = {"trigger_threat_ping"};
+constexpr const char* members_9[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
+constexpr const char* members_10[] = {"set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target"};
+constexpr const char* members_11[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "hero_wants_swing", "hero_wants_jump"};
 constexpr const char* members_12[] = {"world_path_graphs", "line_clear", "neighbour_blocked"};
 constexpr const char* members_13[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
 constexpr const char* members_14[] = {"camera_transform", "spectacle_point_contains"};
@@ -58,21 +57,20 @@ constexpr const char* members_23[] = {"create_entity", "destroy_entity", "update
 constexpr const char* members_24[] = {"create_entity", "set_model"};
 constexpr const char* members_25[] = {"length", "centre_offset", "set_po"};
 constexpr const char* members_26[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
-constexpr const char* members_27[] = {"apply_fall_damage", "apply_wall_damage", "quick_death"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
-    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 24},
-    {"ai", "ai_weapon_world", &ai_weapon_world, members_2, 2},
-    {"ai", "als_inode_watch", &als_inode_watch, members_3, 3},
-    {"ai", "attack_hit_world", &attack_hit_world, members_4, 2},
-    {"ai", "carry_world", &carry_world, members_5, 5},
-    {"ai", "civilian_world", &civilian_world, members_6, 2},
-    {"ai", "combat_camera", &combat_camera, members_7, 1},
-    {"ai", "combat_move_camera", &combat_move_camera, members_8, 6},
-    {"ai", "combat_player", &combat_player, members_9, 4},
-    {"ai", "combat_state_world", &combat_state_world, members_10, 7},
-    {"ai", "jump_fly_state::flight", &jump_fly_state::flight, members_11, 1},
+    {"ai", "ai_damage", &ai_damage, members_1, 4},
+    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_2, 24},
+    {"ai", "ai_weapon_world", &ai_weapon_world, members_3, 2},
+    {"ai", "als_inode_watch", &als_inode_watch, members_4, 3},
+    {"ai", "attack_hit_world", &attack_hit_world, members_5, 2},
+    {"ai", "carry_world", &carry_world, members_6, 5},
+    {"ai", "civilian_world", &civilian_world, members_7, 2},
+    {"ai", "combat_camera", &combat_camera, members_8, 1},
+    {"ai", "combat_move_camera", &combat_move_camera, members_9, 6},
+    {"ai", "combat_player", &combat_player, members_10, 4},
+    {"ai", "combat_state_world", &combat_state_world, members_11, 7},
     {"ai", "path_graph_world", &path_graph_world, members_12, 3},
     {"ai", "pf_regions", &pf_regions, members_13, 12},
     {"ai", "road_queries", &road_queries, members_14, 2},
@@ -88,7 +86,6 @@ constexpr service_table_row rows[] = {
     {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_24, 2},
     {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_25, 3},
     {"ai", "wander_navmesh", &wander_navmesh, members_26, 4},
-    {"ai", "wounded_state::damage", &wounded_state::damage, members_27, 3},
 };
 
 }  // namespace
