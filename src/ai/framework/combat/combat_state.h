@@ -145,10 +145,6 @@ struct combat_state_services {
   bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
   // A move started by the fighter, for the quests that count them.
   void (*note_combat_move)(entity_base* fighter);
-  // The hero's swing and jump requests, asked inside a move's early-exit
-  // window.
-  bool (*hero_wants_swing)(entity_base* hero);
-  bool (*hero_wants_jump)(entity_base* hero, float dt);
 };
 extern service_table<combat_state_services> combat_state_world;
 
