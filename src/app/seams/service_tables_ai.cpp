@@ -3,16 +3,15 @@
 
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/carry/std_carry_inode.h"
-#include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/strength_test_start.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/slim/classes/senses/slim_identity_senses.h"
 #include "ai/slim/classes/target_slots/slim_target_commands.h"
@@ -33,54 +32,52 @@ constexpr const char* members_0[] = {"available_to", "has_animation", "condition
 constexpr const char* members_1[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
 constexpr const char* members_2[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
 constexpr const char* members_3[] = {"create_weapon", "destroy_weapon"};
-constexpr const char* members_4[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_5[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_6[] = {"hospital_near", "hospital_exists"};
+constexpr const char* members_4[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
+constexpr const char* members_5[] = {"state_requested", "float_written", "vector_written"};
+constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
 constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump"};
 constexpr const char* members_8[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
 constexpr const char* members_9[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move"};
-constexpr const char* members_10[] = {"world_path_graphs", "line_clear", "neighbour_blocked"};
-constexpr const char* members_11[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
-constexpr const char* members_12[] = {"camera_transform", "spectacle_point_contains"};
-constexpr const char* members_13[] = {"count", "contains", "connection_count", "connected", "bounds"};
-constexpr const char* members_14[] = {"loaded_region"};
-constexpr const char* members_15[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_16[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_17[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_18[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_19[] = {"game_seconds"};
-constexpr const char* members_20[] = {"world_ready", "region_has_lights", "region_lights_set"};
-constexpr const char* members_21[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_22[] = {"create_entity", "set_model"};
-constexpr const char* members_23[] = {"length", "centre_offset", "set_po"};
-constexpr const char* members_24[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_10[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
+constexpr const char* members_11[] = {"camera_transform", "spectacle_point_contains"};
+constexpr const char* members_12[] = {"count", "contains", "connection_count", "connected", "bounds"};
+constexpr const char* members_13[] = {"loaded_region"};
+constexpr const char* members_14[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_15[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_16[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_17[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_18[] = {"game_seconds"};
+constexpr const char* members_19[] = {"world_ready", "region_has_lights", "region_lights_set"};
+constexpr const char* members_20[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_21[] = {"create_entity", "set_model"};
+constexpr const char* members_22[] = {"length", "centre_offset", "set_po"};
+constexpr const char* members_23[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
     {"ai", "ai_damage", &ai_damage, members_1, 4},
     {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_2, 24},
     {"ai", "ai_weapon_world", &ai_weapon_world, members_3, 2},
-    {"ai", "als_inode_watch", &als_inode_watch, members_4, 3},
-    {"ai", "carry_world", &carry_world, members_5, 5},
-    {"ai", "civilian_world", &civilian_world, members_6, 2},
+    {"ai", "ai_world", &ai_world, members_4, 5},
+    {"ai", "als_inode_watch", &als_inode_watch, members_5, 3},
+    {"ai", "carry_world", &carry_world, members_6, 5},
     {"ai", "combat_hero", &combat_hero, members_7, 9},
     {"ai", "combat_move_camera", &combat_move_camera, members_8, 6},
     {"ai", "combat_state_world", &combat_state_world, members_9, 5},
-    {"ai", "path_graph_world", &path_graph_world, members_10, 3},
-    {"ai", "pf_regions", &pf_regions, members_11, 12},
-    {"ai", "road_queries", &road_queries, members_12, 2},
-    {"ai", "road_regions", &road_regions, members_13, 5},
-    {"ai", "sidewalk_regions", &sidewalk_regions, members_14, 1},
-    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_15, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_16, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_17, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_18, 16},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_19, 1},
-    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_20, 3},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_21, 9},
-    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_22, 2},
-    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_23, 3},
-    {"ai", "wander_navmesh", &wander_navmesh, members_24, 4},
+    {"ai", "pf_regions", &pf_regions, members_10, 12},
+    {"ai", "road_queries", &road_queries, members_11, 2},
+    {"ai", "road_regions", &road_regions, members_12, 5},
+    {"ai", "sidewalk_regions", &sidewalk_regions, members_13, 1},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_14, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_15, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_16, 19},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_17, 16},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_18, 1},
+    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_19, 3},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_20, 9},
+    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_21, 2},
+    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_22, 3},
+    {"ai", "wander_navmesh", &wander_navmesh, members_23, 4},
 };
 
 }  // namespace
