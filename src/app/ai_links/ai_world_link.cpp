@@ -56,14 +56,14 @@ void install_ai_world_services() {
   carry_services carry = carry_world();
   carry.camera = carry_camera;
   carry_world.install(carry);
-  ai_world_services world = ai_world();
+  ai_world_services answers = ai_world();
   // The civilians' medical emergencies ask the hospitals list.
-  world.hospital_near = hospital_list_near;
-  world.hospital_exists = hospital_list_exists;
+  answers.hospital_near = hospital_list_near;
+  answers.hospital_exists = hospital_list_exists;
   // Path graphs join the live world's registry as their packs load.
-  world.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
-  world.line_clear = static_line_clear;
-  ai_world.install(world);
+  answers.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
+  answers.line_clear = static_line_clear;
+  ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;
   manip.install(m);

@@ -8,6 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
@@ -273,13 +274,21 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 }  // namespace
 
 void install_road_region_services() {
-  road_regions.install({count, contains, connection_count, connected, bounds});
+  road_world_services regions = road_world();
+  regions.region_count = count;
+  regions.region_contains = contains;
+  regions.region_connection_count = connection_count;
+  regions.region_connected = connected;
+  regions.region_bounds = bounds;
+  regions.loaded_region = loaded_region;
+  regions.world_ready = world_ready;
+  regions.region_has_lights = region_has_lights;
+  regions.region_lights_set = region_lights_set;
+  road_world.install(regions);
   road_query_services q{};
   q.camera_transform = game_camera_transform;
   q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
-  sidewalk_regions.install({loaded_region});
-  traffic_signal_hooks.install({world_ready, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   traffic_pool_services traffic{};
   traffic.vehicle_position = vehicle_position;
@@ -310,10 +319,8 @@ void install_road_region_services() {
 }
 
 void remove_road_region_services() {
-  road_regions.reset();
+  road_world.reset();
   road_queries.reset();
-  sidewalk_regions.reset();
-  traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
   traffic_pool_hooks.reset();
   traffic_render_hooks.reset();

@@ -3,7 +3,6 @@
 
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/carry/std_carry_inode.h"
-#include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/strength_test_start.h"
@@ -19,8 +18,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/render/traffic_render.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/traffic_lanes.h"
-#include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "ai/weapons/ai_weapon_inode.h"
@@ -40,18 +38,16 @@ constexpr const char* members_8[] = {"is_animated_camera_enabled", "set_animated
 constexpr const char* members_9[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move"};
 constexpr const char* members_10[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
 constexpr const char* members_11[] = {"camera_transform", "spectacle_point_contains"};
-constexpr const char* members_12[] = {"count", "contains", "connection_count", "connected", "bounds"};
-constexpr const char* members_13[] = {"loaded_region"};
-constexpr const char* members_14[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_15[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_16[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_17[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_18[] = {"game_seconds"};
-constexpr const char* members_19[] = {"world_ready", "region_has_lights", "region_lights_set"};
-constexpr const char* members_20[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_21[] = {"create_entity", "set_model"};
-constexpr const char* members_22[] = {"length", "centre_offset", "set_po"};
-constexpr const char* members_23[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_12[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
+constexpr const char* members_13[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_14[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_15[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_16[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_17[] = {"game_seconds"};
+constexpr const char* members_18[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_19[] = {"create_entity", "set_model"};
+constexpr const char* members_20[] = {"length", "centre_offset", "set_po"};
+constexpr const char* members_21[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
@@ -66,18 +62,16 @@ constexpr service_table_row rows[] = {
     {"ai", "combat_state_world", &combat_state_world, members_9, 5},
     {"ai", "pf_regions", &pf_regions, members_10, 12},
     {"ai", "road_queries", &road_queries, members_11, 2},
-    {"ai", "road_regions", &road_regions, members_12, 5},
-    {"ai", "sidewalk_regions", &sidewalk_regions, members_13, 1},
-    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_14, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_15, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_16, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_17, 16},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_18, 1},
-    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_19, 3},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_20, 9},
-    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_21, 2},
-    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_22, 3},
-    {"ai", "wander_navmesh", &wander_navmesh, members_23, 4},
+    {"ai", "road_world", &road_world, members_12, 9},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_13, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_14, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_15, 19},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_16, 16},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_17, 1},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_18, 9},
+    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_19, 2},
+    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_20, 3},
+    {"ai", "wander_navmesh", &wander_navmesh, members_21, 4},
 };
 
 }  // namespace
