@@ -14,13 +14,12 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/slim/classes/senses/slim_identity_senses.h"
 #include "ai/slim/classes/target_slots/slim_target_commands.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/render/traffic_render.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
-#include "ai/traffic/spawn/vehicle_placement.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 
@@ -45,9 +44,8 @@ constexpr const char* members_15[] = {"kind_index", "button_index", "create", "s
 constexpr const char* members_16[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
 constexpr const char* members_17[] = {"game_seconds"};
 constexpr const char* members_18[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_19[] = {"create_entity", "set_model"};
-constexpr const char* members_20[] = {"length", "centre_offset", "set_po"};
-constexpr const char* members_21[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_19[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
+constexpr const char* members_20[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
@@ -69,9 +67,8 @@ constexpr service_table_row rows[] = {
     {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_16, 16},
     {"ai", "traffic_render_hooks", &traffic_render_hooks, members_17, 1},
     {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_18, 9},
-    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_19, 2},
-    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_20, 3},
-    {"ai", "wander_navmesh", &wander_navmesh, members_21, 4},
+    {"ai", "vehicle_answers", &vehicle_answers, members_19, 5},
+    {"ai", "wander_navmesh", &wander_navmesh, members_20, 4},
 };
 
 }  // namespace
