@@ -154,17 +154,9 @@ void install_combat_state_services() {
   s.note_combat_move = [](entity_base*) {
     if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
   };
+  s.world_time_interface = &world_time_interface;
   combat_state_world.install(s);
   strength_test_world.install(strength_test_hooks());
-
-  combat_move_camera_services shot{};
-  shot.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
-  shot.set_animated_camera_enabled = &queue_animated_camera;
-  shot.set_camera_frozen = &queue_camera_frozen;
-  shot.advance_camera = &queue_camera_advance;
-  shot.world_time_interface = &world_time_interface;
-  shot.set_attacker_move_hints = &set_attacker_move_hints;
-  combat_move_camera.install(shot);
 
   // The hero answers from his player interface, his meter manager and his
   // camera's combat target records.
@@ -180,6 +172,12 @@ void install_combat_state_services() {
     quellan_dvx_player_interface* pi = hero_of(e);
     return pi != nullptr && pi->frame_input_query(dt);
   };
+  // A shot's animated camera waits in the hero camera switch's queue.
+  hero.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
+  hero.set_animated_camera_enabled = &queue_animated_camera;
+  hero.set_camera_frozen = &queue_camera_frozen;
+  hero.advance_camera = &queue_camera_advance;
+  hero.set_attacker_move_hints = &set_attacker_move_hints;
 
   // A move start leaves its classes and first target in the hero's
   // interface, and the longest recovery time asked since his reset.
@@ -207,7 +205,6 @@ void install_combat_state_services() {
 void remove_combat_state_services() {
   remove_ai_damage_defence();
   combat_hero.reset();
-  combat_move_camera.reset();
   clear_camera_requests();
   strength_test_world.reset();
   combat_state_world.reset();

@@ -86,13 +86,13 @@ TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
 // services back drops what is still waiting.
 TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
   install_combat_state_services();
-  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
-  combat_move_camera().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
-  EXPECT_TRUE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_FALSE(combat_hero().is_animated_camera_enabled());
+  combat_hero().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
+  EXPECT_TRUE(combat_hero().is_animated_camera_enabled());
   EXPECT_TRUE(animated_camera_requested(nullptr));
   remove_combat_state_services();
   EXPECT_FALSE(animated_camera_requested(nullptr));
-  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_FALSE(combat_hero().is_animated_camera_enabled());
 }
 
 // A move's strength test names its kind and buttons by the challenges' own

@@ -4,7 +4,6 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/ai_world_services.h"
 #include "ai/framework/combat/combat_hero_services.h"
@@ -32,20 +31,19 @@ constexpr const char* members_3[] = {"create_weapon", "destroy_weapon"};
 constexpr const char* members_4[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
 constexpr const char* members_5[] = {"state_requested", "float_written", "vector_written"};
 constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump"};
-constexpr const char* members_8[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
-constexpr const char* members_9[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move"};
-constexpr const char* members_10[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
-constexpr const char* members_11[] = {"camera_transform", "spectacle_point_contains"};
-constexpr const char* members_12[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
-constexpr const char* members_13[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_14[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_15[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_16[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_17[] = {"game_seconds"};
-constexpr const char* members_18[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_19[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
-constexpr const char* members_20[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
+constexpr const char* members_8[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "world_time_interface"};
+constexpr const char* members_9[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
+constexpr const char* members_10[] = {"camera_transform", "spectacle_point_contains"};
+constexpr const char* members_11[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
+constexpr const char* members_12[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_13[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_16[] = {"game_seconds"};
+constexpr const char* members_17[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_18[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
+constexpr const char* members_19[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
@@ -55,20 +53,19 @@ constexpr service_table_row rows[] = {
     {"ai", "ai_world", &ai_world, members_4, 5},
     {"ai", "als_inode_watch", &als_inode_watch, members_5, 3},
     {"ai", "carry_world", &carry_world, members_6, 5},
-    {"ai", "combat_hero", &combat_hero, members_7, 9},
-    {"ai", "combat_move_camera", &combat_move_camera, members_8, 6},
-    {"ai", "combat_state_world", &combat_state_world, members_9, 5},
-    {"ai", "pf_regions", &pf_regions, members_10, 12},
-    {"ai", "road_queries", &road_queries, members_11, 2},
-    {"ai", "road_world", &road_world, members_12, 9},
-    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_13, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_14, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_15, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_16, 16},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_17, 1},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_18, 9},
-    {"ai", "vehicle_answers", &vehicle_answers, members_19, 5},
-    {"ai", "wander_navmesh", &wander_navmesh, members_20, 4},
+    {"ai", "combat_hero", &combat_hero, members_7, 14},
+    {"ai", "combat_state_world", &combat_state_world, members_8, 6},
+    {"ai", "pf_regions", &pf_regions, members_9, 12},
+    {"ai", "road_queries", &road_queries, members_10, 2},
+    {"ai", "road_world", &road_world, members_11, 9},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_12, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_13, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_14, 19},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_15, 16},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_16, 1},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 9},
+    {"ai", "vehicle_answers", &vehicle_answers, members_18, 5},
+    {"ai", "wander_navmesh", &wander_navmesh, members_19, 4},
 };
 
 }  // namespace

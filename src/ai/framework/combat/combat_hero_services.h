@@ -1,8 +1,9 @@
 #pragma once
 
 // What the hero answers for the AI's combat: his player interface's move
-// start, recovery time, combat target and guard, his meters, his camera's
-// threat pings and his swing and jump requests inside a move's early-exit
+// start, recovery time, combat target, guard and camera hints, his meters,
+// his camera's threat pings, the animated camera a shot asks of the hero
+// camera switch, and his swing and jump requests inside a move's early-exit
 // window. The game installs it in one place; the defaults answer nothing.
 
 #include <cstdint>
@@ -36,5 +37,20 @@ struct combat_hero_services {
   // window.
   bool (*hero_wants_swing)(entity_base* hero);
   bool (*hero_wants_jump)(entity_base* hero, float dt);
+  // Whether the game's animated camera is on, counting a switch asked for
+  // and not yet applied.
+  bool (*is_animated_camera_enabled)();
+  // game::set_animated_camera_enabled: on, the focus, the blend time, the
+  // entity whose animation drives the camera (0: none), its member and
+  // whether the camera keeps out of walls.
+  void (*set_animated_camera_enabled)(bool on, entity_handle focus, float blend_time, entity_handle source,
+                                      uint32_t member, bool collide);
+  // The current camera's frozen flag as one requester (a combat state)
+  // wants it.
+  void (*set_camera_frozen)(const void* requester, bool frozen);
+  // The current camera advanced once by dt.
+  void (*advance_camera)(float dt);
+  // The hero's seven attacker-move hint bytes, in the order of their setters.
+  void (*set_attacker_move_hints)(entity_base* hero, const bool* hints);
 };
 extern service_table<combat_hero_services> combat_hero;

@@ -241,7 +241,7 @@ struct world_record {
 world_record* world_calls = nullptr;
 
 combat_state_services recording_world() {
-  combat_state_services s{};
+  combat_state_services s = combat_state_world();
   s.set_global_slowdown = [](bool on) { ++(on ? world_calls->slowdown_on : world_calls->slowdown_off); };
   s.strength_test_active = [] { return world_calls->strength_test_active; };
   s.set_strength_test_active = [](bool on) { world_calls->strength_test_active = on; };
