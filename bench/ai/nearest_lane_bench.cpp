@@ -16,6 +16,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "bench_ratio.h"
 #include "bench_road_city.h"
 #include "core/math/geometry/geometry.h"
@@ -68,7 +69,13 @@ struct city {
         }
       g_connections.push_back(c);
     }
-    road_regions.install({region_count, region_contains, connection_count, connected, region_bounds});
+    road_world_services regions = road_world();
+    regions.region_count = region_count;
+    regions.region_contains = region_contains;
+    regions.region_connection_count = connection_count;
+    regions.region_connected = connected;
+    regions.region_bounds = region_bounds;
+    road_world.install(regions);
     road_grid_desc grid;
     grid.columns = grid.rows = side;
     grid.block = block;
@@ -86,7 +93,7 @@ struct city {
   }
   ~city() {
     roads.reset();
-    road_regions.reset();
+    road_world.reset();
   }
   std::optional<bench_road_city> roads;
   bool ok = false;

@@ -9,6 +9,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_kinds.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/base/service_table.h"
@@ -209,7 +210,7 @@ class PatrolProgress : public ::testing::Test {
     registry.add(yard.graph);
     registry.add(roof.graph);
     services.world_path_graphs = [] { return registry_; };
-    install.emplace(path_graph_world, services);
+    install.emplace(ai_world, services);
     module = static_cast<path_graph_inode*>(core.add_inode(new path_graph_inode()));
     ASSERT_NE(module, nullptr);
   }
@@ -230,8 +231,8 @@ class PatrolProgress : public ::testing::Test {
   loaded_graph yard{line("yard", 0.0f)};
   loaded_graph roof{line("roof", 50.0f)};
   path_graph_ref registry;
-  path_graph_services services{};
-  std::optional<scoped_install<path_graph_services>> install;
+  ai_world_services services = ai_world();
+  std::optional<scoped_install<ai_world_services>> install;
   ai_core core;
   path_graph_inode* module = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/states/state_machine_test_support.h"
 #include "ai/locomotion/walking/walking_layers.h"
@@ -131,9 +132,9 @@ class PatrolAndSearch : public entity_test::world_fixture {
     yard = std::make_unique<loaded_graph>(yard_writer());
     ASSERT_NE(yard->graph, nullptr);
     registry.add(yard->graph);
-    path_graph_services services{};
+    ai_world_services services = ai_world();
     services.world_path_graphs = [] { return registry_; };
-    install.emplace(path_graph_world, services);
+    install.emplace(ai_world, services);
 
     actor = std::make_unique<ai_test::ai_actor>("patroller");
     core = actor->core;
@@ -199,7 +200,7 @@ class PatrolAndSearch : public entity_test::world_fixture {
   std::unique_ptr<resource_context_scope> scope;
   path_graph_ref registry;
   std::unique_ptr<loaded_graph> yard;
-  std::optional<scoped_install<path_graph_services>> install;
+  std::optional<scoped_install<ai_world_services>> install;
   std::unique_ptr<ai_test::ai_actor> actor;
   ai_core* core = nullptr;
   path_graph_inode* patrol = nullptr;

@@ -30,6 +30,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "render/city/world_clock.h"
 #include "core/strings/string_hash.h"
@@ -191,7 +192,11 @@ class CrowdBlock : public road_test::road_network_test {
   }
 
   road_grid_desc grid;
-  scoped_install<sidewalk_region_services> slots{sidewalk_regions, {slot_region}};
+  scoped_install<road_world_services> slots{road_world, [] {
+    road_world_services s = road_world();
+    s.loaded_region = slot_region;
+    return s;
+  }()};
   std::unique_ptr<loco_world> world;
   std::vector<std::unique_ptr<street_ped>> peds;
 };
@@ -280,8 +285,11 @@ TEST_F(CrowdBlock, ACrowdWalksItsSidewalksAndScattersFromAViolentScene) {
 // the wander state speeds up a walker still on it when the ped manager
 // ranks the ped among its nearest 16.
 TEST_F(CrowdBlock, APedHurriesOverACrossingWhoseLightIsFinishing) {
-  scoped_install<traffic_signal_services> lights{traffic_signal_hooks,
-                                                 {world_ready, no_lights, no_light_models}};
+  road_world_services lit = road_world();
+  lit.world_ready = world_ready;
+  lit.region_has_lights = no_lights;
+  lit.region_lights_set = no_light_models;
+  scoped_install<road_world_services> lights{road_world, lit};
   scoped_game_state clock{{.clock = &g_crossing_clock}};
   scoped_install<wander_navmesh_services> ranks{
       wander_navmesh, {wander_navmesh().find_nearest, wander_navmesh().next_edge_point, wander_navmesh().region_loaded,

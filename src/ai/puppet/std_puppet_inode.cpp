@@ -6,6 +6,7 @@
 
 #include "ai/combat/moves/move_camera.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/locks/recursive_lock_try.h"
@@ -203,7 +204,7 @@ bool puppet_core_standing_idle(const ai_core* core) {
 // ---- the animated camera ----
 
 void puppet_switch_animated_camera_on(actor* puppet, float blend_time, bool collide) {
-  if (puppet == nullptr || combat_move_camera().is_animated_camera_enabled()) return;
+  if (puppet == nullptr || combat_hero().is_animated_camera_enabled()) return;
   entity_base* source = nullptr;
   if (has_game_camera(puppet)) {
     source = puppet;
@@ -217,15 +218,15 @@ void puppet_switch_animated_camera_on(actor* puppet, float blend_time, bool coll
       source = hero;
   }
   if (source == nullptr) return;
-  combat_move_camera().set_animated_camera_enabled(true, source->handle, blend_time, source->handle, game_camera,
+  combat_hero().set_animated_camera_enabled(true, source->handle, blend_time, source->handle, game_camera,
                                                    collide);
-  combat_move_camera().set_camera_frozen(&puppet_camera_requester, false);
+  combat_hero().set_camera_frozen(&puppet_camera_requester, false);
 }
 
 void puppet_switch_animated_camera_off(float blend_time) {
-  if (!combat_move_camera().is_animated_camera_enabled()) return;
-  combat_move_camera().set_camera_frozen(&puppet_camera_requester, false);
-  combat_move_camera().set_animated_camera_enabled(false, 0, blend_time, 0, 0, false);
+  if (!combat_hero().is_animated_camera_enabled()) return;
+  combat_hero().set_camera_frozen(&puppet_camera_requester, false);
+  combat_hero().set_animated_camera_enabled(false, 0, blend_time, 0, 0, false);
 }
 
 // ---- the animation file name ----

@@ -2,6 +2,7 @@
 
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/game/game.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -55,13 +56,14 @@ void install_ai_world_services() {
   carry_services carry = carry_world();
   carry.camera = carry_camera;
   carry_world.install(carry);
+  ai_world_services answers = ai_world();
   // The civilians' medical emergencies ask the hospitals list.
-  civilian_world.install({hospital_list_near, hospital_list_exists});
+  answers.hospital_near = hospital_list_near;
+  answers.hospital_exists = hospital_list_exists;
   // Path graphs join the live world's registry as their packs load.
-  path_graph_services graphs{};
-  graphs.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
-  graphs.line_clear = static_line_clear;
-  path_graph_world.install(graphs);
+  answers.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
+  answers.line_clear = static_line_clear;
+  ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;
   manip.install(m);
@@ -83,7 +85,6 @@ void remove_ai_world_services() {
   sound_interface_services.reset(&sound_interface_services_t::terrain_name);
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
   manip.reset(&manip_services::line_hits_world);
-  path_graph_world.reset();
-  civilian_world.reset();
+  ai_world.reset();
   carry_world.reset(&carry_services::camera);
 }

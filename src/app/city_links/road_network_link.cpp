@@ -8,10 +8,12 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
@@ -273,14 +275,21 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 }  // namespace
 
 void install_road_region_services() {
-  road_regions.install({count, contains, connection_count, connected, bounds});
+  road_world_services regions = road_world();
+  regions.region_count = count;
+  regions.region_contains = contains;
+  regions.region_connection_count = connection_count;
+  regions.region_connected = connected;
+  regions.region_bounds = bounds;
+  regions.loaded_region = loaded_region;
+  regions.world_ready = world_ready;
+  regions.region_has_lights = region_has_lights;
+  regions.region_lights_set = region_lights_set;
+  road_world.install(regions);
   road_query_services q{};
   q.camera_transform = game_camera_transform;
   q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
-  sidewalk_regions.install({loaded_region});
-  traffic_signal_hooks.install({world_ready, region_has_lights, region_lights_set});
-  vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   traffic_pool_services traffic{};
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
@@ -302,23 +311,22 @@ void install_road_region_services() {
   spawn.driver_has_target = driver_has_target;
   spawn.loaded_regions = loaded_regions;
   traffic_spawn_hooks.install(spawn);
-  vehicle_placement_services placement{};
-  placement.length = vehicle_length;
-  placement.centre_offset = vehicle_centre_offset;
-  placement.set_po = set_vehicle_po;
-  vehicle_placement_hooks.install(placement);
+  vehicle_answer_services vehicles = vehicle_answers();
+  vehicles.create_entity = create_vehicle_entity;
+  vehicles.set_model = set_vehicle_model;
+  vehicles.length = vehicle_length;
+  vehicles.centre_offset = vehicle_centre_offset;
+  vehicles.set_po = set_vehicle_po;
+  vehicle_answers.install(vehicles);
 }
 
 void remove_road_region_services() {
-  road_regions.reset();
+  road_world.reset();
   road_queries.reset();
-  sidewalk_regions.reset();
-  traffic_signal_hooks.reset();
-  vehicle_depot_hooks.reset();
   traffic_pool_hooks.reset();
   traffic_render_hooks.reset();
   traffic_spawn_hooks.reset();
-  vehicle_placement_hooks.reset();
+  vehicle_answers.reset();
 }
 
 int road_network_report_line(char* out, size_t size) {

@@ -1,6 +1,7 @@
 // What traffic asks of the game, through the app's installer: the entities'
 // hit points and seats, the clock's day and time, a driver's target.
 
+#include "ai/traffic/vehicle_answer_services.h"
 #include "app/city_links/road_network_link.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,9 @@ TEST_F(TrafficAnswers, TheCentreOffsetIsHowFarTheBoxMiddleLiesAheadOfTheOrigin) 
     car.vehicle = r.vehicle;
     filter_test::mesh_geometry box(vector3d(-1, 0, r.back), vector3d(1, 1.5f, r.front));
     if (r.geometry) car.colgeom = &box.mesh;
-    EXPECT_FLOAT_EQ(vehicle_placement_hooks().centre_offset(&car), r.offset) << r.back << " " << r.front;
+    EXPECT_FLOAT_EQ(vehicle_answers().centre_offset(&car), r.offset) << r.back << " " << r.front;
   }
-  EXPECT_EQ(vehicle_placement_hooks().centre_offset(nullptr), 0.0f);
+  EXPECT_EQ(vehicle_answers().centre_offset(nullptr), 0.0f);
 }
 
 // A depot car (the fixtures' test car on four wheels that its physics
@@ -170,7 +171,7 @@ TEST_F(VehicleModels, TrafficReadiesACarAsItsModelAndRebuildsItsBody) {
   wheel->set_rel_po(lifted);
   const uint32_t applied = vehicle_models_applied();
 
-  vehicle_depot_hooks().set_model(car, cab_.name);
+  vehicle_answers().set_model(car, cab_.name);
 
   EXPECT_EQ(car->model, &cab_);
   EXPECT_EQ(vehicle_models_applied(), applied + 1);
@@ -201,7 +202,7 @@ TEST_F(VehicleModels, ACarInLimboBuildsItsBodyAsItComesBack) {
   ASSERT_EQ(car->rigid_body, nullptr);
   ASSERT_EQ(car->physics_on, 1);
 
-  vehicle_depot_hooks().set_model(car, cab_.name);
+  vehicle_answers().set_model(car, cab_.name);
 
   EXPECT_EQ(car->model, &cab_);
   EXPECT_EQ(car->rigid_body, nullptr);
@@ -236,7 +237,7 @@ TEST_F(VehicleModels, WithoutATableOrItsModelNothingIsApplied) {
     const uint32_t applied = vehicle_models_applied();
     const void* body = car->rigid_body;
 
-    vehicle_depot_hooks().set_model(car, r.name);
+    vehicle_answers().set_model(car, r.name);
 
     EXPECT_EQ(car->model, r.model_kept ? &other_ : nullptr);
     EXPECT_EQ(vehicle_models_applied(), applied);

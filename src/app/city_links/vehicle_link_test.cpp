@@ -8,6 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "app/city_links/road_network_link.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -224,9 +225,9 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   install_vehicle_services();
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
-  vehicle_depot_hooks().set_model(car, cab.name);
+  vehicle_answers().set_model(car, cab.name);
   EXPECT_EQ(car->model, &cab);
-  vehicle_depot_hooks().set_model(car, compute_string_hash("bus"));
+  vehicle_answers().set_model(car, compute_string_hash("bus"));
   EXPECT_EQ(car->model, nullptr);
   // The set-up gave the car a brain and a place in the traffic list: its
   // release takes them back.

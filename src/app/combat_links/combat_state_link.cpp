@@ -5,6 +5,7 @@
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/move_start.h"
 #include "ai/combat/moves/strength_test_start.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "app/game/game.h"
@@ -153,65 +154,58 @@ void install_combat_state_services() {
   s.note_combat_move = [](entity_base*) {
     if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
   };
-  s.hero_wants_swing = [](entity_base* e) {
-    quellan_dvx_player_interface* pi = hero_of(e);
-    return pi != nullptr && pi->try_swing();
-  };
-  s.hero_wants_jump = [](entity_base* e, float dt) {
-    quellan_dvx_player_interface* pi = hero_of(e);
-    return pi != nullptr && pi->frame_input_query(dt);
-  };
+  s.world_time_interface = &world_time_interface;
   combat_state_world.install(s);
   strength_test_world.install(strength_test_hooks());
 
-  combat_camera_services camera{};
-  camera.trigger_threat_ping = [](entity_base* e, int32_t kind) {
+  // The hero answers from his player interface, his meter manager and his
+  // camera's combat target records.
+  combat_hero_services hero{};
+  hero.trigger_threat_ping = [](entity_base* e, int32_t kind) {
     if (e != nullptr) trigger_threat_ping(e->handle, kind);
   };
-  combat_camera.install(camera);
-
-  combat_move_camera_services shot{};
-  shot.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
-  shot.set_animated_camera_enabled = &queue_animated_camera;
-  shot.set_camera_frozen = &queue_camera_frozen;
-  shot.advance_camera = &queue_camera_advance;
-  shot.world_time_interface = &world_time_interface;
-  shot.set_attacker_move_hints = &set_attacker_move_hints;
-  combat_move_camera.install(shot);
+  hero.hero_wants_swing = [](entity_base* e) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && pi->try_swing();
+  };
+  hero.hero_wants_jump = [](entity_base* e, float dt) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && pi->frame_input_query(dt);
+  };
+  // A shot's animated camera waits in the hero camera switch's queue.
+  hero.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
+  hero.set_animated_camera_enabled = &queue_animated_camera;
+  hero.set_camera_frozen = &queue_camera_frozen;
+  hero.advance_camera = &queue_camera_advance;
+  hero.set_attacker_move_hints = &set_attacker_move_hints;
 
   // A move start leaves its classes and first target in the hero's
   // interface, and the longest recovery time asked since his reset.
-  combat_player_services player{};
-  player.set_move_start = &set_hero_move_start;
-  player.get_recovery_time = [](entity_base* e) {
+  hero.set_move_start = &set_hero_move_start;
+  hero.get_recovery_time = [](entity_base* e) {
     quellan_dvx_player_interface* pi = hero_of(e);
     return pi != nullptr ? hero_move_start(*pi).recovery_time : 0.0f;
   };
-  player.set_recovery_time = [](entity_base* e, float seconds) {
+  hero.set_recovery_time = [](entity_base* e, float seconds) {
     if (quellan_dvx_player_interface* pi = hero_of(e)) hero_move_start(*pi).recovery_time = seconds;
   };
-  player.set_combat_target = [](entity_base* e, entity_handle target) {
+  hero.set_combat_target = [](entity_base* e, entity_handle target) {
     if (quellan_dvx_player_interface* pi = hero_of(e)) pi->combat_target = target;
   };
-  combat_player.install(player);
 
   // The hits of the attack-enabled states feed the hero's meters through his
   // meter manager (queued off the main thread), and the damage path's dodge
   // and block questions are the AI's.
-  attack_hit_services hits{};
-  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_add_to_meter(type, amount); };
-  hits.hero_try_block = &hero_try_block;
-  attack_hit_world.install(hits);
+  hero.add_to_hero_meter = [](uint32_t type, float amount) { hero_add_to_meter(type, amount); };
+  hero.hero_try_block = &hero_try_block;
+  combat_hero.install(hero);
   install_ai_damage_defence();
 }
 
 void remove_combat_state_services() {
   remove_ai_damage_defence();
-  attack_hit_world.reset();
-  combat_player.reset();
-  combat_move_camera.reset();
+  combat_hero.reset();
   clear_camera_requests();
-  combat_camera.reset();
   strength_test_world.reset();
   combat_state_world.reset();
 }

@@ -5,6 +5,7 @@
 #include "ai/combat/hits/attack_hit.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/move_start.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -58,7 +59,7 @@ TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo
   install_combat_state_services();
   EXPECT_EQ(damage_defence().try_dodge, &ai_defence_try_dodge);
   EXPECT_EQ(damage_defence().try_block, &ai_defence_try_block);
-  EXPECT_NE(attack_hit_world().add_to_hero_meter, nullptr);
+  EXPECT_NE(combat_hero().add_to_hero_meter, nullptr);
   remove_combat_state_services();
   EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
   EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
@@ -85,13 +86,13 @@ TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
 // services back drops what is still waiting.
 TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
   install_combat_state_services();
-  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
-  combat_move_camera().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
-  EXPECT_TRUE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_FALSE(combat_hero().is_animated_camera_enabled());
+  combat_hero().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
+  EXPECT_TRUE(combat_hero().is_animated_camera_enabled());
   EXPECT_TRUE(animated_camera_requested(nullptr));
   remove_combat_state_services();
   EXPECT_FALSE(animated_camera_requested(nullptr));
-  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_FALSE(combat_hero().is_animated_camera_enabled());
 }
 
 // A move's strength test names its kind and buttons by the challenges' own
@@ -201,27 +202,27 @@ TEST_F(combat_state_link, AMoveStartLeavesItsClassesTargetAndRecoveryInTheHero) 
   test_hero hero;
   hero_move_start_clear(*hero.pi);
   entity target(string_hash("THUG"), entity_base::flag_visible);
-  combat_player().set_move_start(&hero.body, true, false, true, target.handle);
+  combat_hero().set_move_start(&hero.body, true, false, true, target.handle);
   const hero_move_start_record& r = hero_move_start(*hero.pi);
   EXPECT_EQ(r.move_class[0], 1);
   EXPECT_EQ(r.move_class[1], 0);
   EXPECT_EQ(r.move_class[2], 1);
   EXPECT_EQ(hero.pi->combat_target, target.handle);
-  combat_player().set_move_start(&hero.body, false, true, false, 0);
+  combat_hero().set_move_start(&hero.body, false, true, false, 0);
   EXPECT_EQ(r.move_class[0], 0);
   EXPECT_EQ(r.move_class[1], 1);
   EXPECT_EQ(hero.pi->combat_target, 0u);
 
-  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&hero.body), 0.0f);
-  combat_player().set_recovery_time(&hero.body, 1.25f);
-  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&hero.body), 1.25f);
+  EXPECT_FLOAT_EQ(combat_hero().get_recovery_time(&hero.body), 0.0f);
+  combat_hero().set_recovery_time(&hero.body, 1.25f);
+  EXPECT_FLOAT_EQ(combat_hero().get_recovery_time(&hero.body), 1.25f);
   EXPECT_FLOAT_EQ(r.recovery_time, 1.25f);
 
   entity other(string_hash("OTHER"), entity_base::flag_visible);
-  combat_player().set_move_start(&other, true, true, true, target.handle);
-  combat_player().set_recovery_time(&other, 3.0f);
-  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(&other), 0.0f);
-  EXPECT_FLOAT_EQ(combat_player().get_recovery_time(nullptr), 0.0f);
+  combat_hero().set_move_start(&other, true, true, true, target.handle);
+  combat_hero().set_recovery_time(&other, 3.0f);
+  EXPECT_FLOAT_EQ(combat_hero().get_recovery_time(&other), 0.0f);
+  EXPECT_FLOAT_EQ(combat_hero().get_recovery_time(nullptr), 0.0f);
   EXPECT_EQ(r.move_class[0], 0);
 }
 

@@ -1,7 +1,6 @@
 #include "app/combat_links/impact_damage_link.h"
 
-#include "ai/framework/states/bases/state_bases.h"
-#include "ai/states/reactions/wounded_state.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "interfaces/damage/damage_interface.h"
@@ -38,14 +37,11 @@ uint32_t trigger_entered_entity(uint32_t handle) {
 }  // namespace
 
 void install_impact_damage_services() {
-  jump_fly_state::services flight{};
-  flight.apply_fall_damage = flight_fall_damage;
-  jump_fly_state::flight.install(flight);
-
-  wounded_state::damage_services wounded{};
-  wounded.apply_fall_damage = wounded_fall_damage;
-  wounded.apply_wall_damage = wounded_wall_damage;
-  wounded_state::damage.install(wounded);
+  ai_damage_services ai = ai_damage();
+  ai.landing_fall_damage = flight_fall_damage;
+  ai.apply_fall_damage = wounded_fall_damage;
+  ai.apply_wall_damage = wounded_wall_damage;
+  ai_damage.install(ai);
 
   damage_interface_services d = ::damage_services();
   d.quest_event = [](int32_t kind, const char* name, uint32_t entity) {
@@ -58,7 +54,5 @@ void install_impact_damage_services() {
 void remove_impact_damage_services() {
   ::damage_services.reset(&damage_interface_services::trigger_entered_entity);
   ::damage_services.reset(&damage_interface_services::quest_event);
-  wounded_state::damage.reset(&wounded_state::damage_services::apply_wall_damage);
-  wounded_state::damage.reset(&wounded_state::damage_services::apply_fall_damage);
-  jump_fly_state::flight.reset();
+  ai_damage.reset();
 }

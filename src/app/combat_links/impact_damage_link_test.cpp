@@ -8,8 +8,7 @@
 
 #include <memory>
 
-#include "ai/framework/states/bases/state_bases.h"
-#include "ai/states/reactions/wounded_state.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
@@ -46,18 +45,18 @@ class ImpactDamageLink : public entity_test::world_fixture {
 
 TEST_F(ImpactDamageLink, TheAiHooksDealImpactDamage) {
   // 50 over the threshold at a range of 100: 0.5 % of 500.
-  EXPECT_TRUE(jump_fly_state::flight().apply_fall_damage(victim.get(), 60.0f)) << "a landing that hurts";
+  EXPECT_TRUE(ai_damage().landing_fall_damage(victim.get(), 60.0f)) << "a landing that hurts";
   EXPECT_EQ(d->hit_points.current, 498);
-  EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(victim.get(), 10.0f)) << "at the threshold";
+  EXPECT_FALSE(ai_damage().landing_fall_damage(victim.get(), 10.0f)) << "at the threshold";
   EXPECT_EQ(d->hit_points.current, 498);
 
-  wounded_state::damage().apply_fall_damage(victim.get(), 10.0f, 7.0f, nullptr, 5);
+  ai_damage().apply_fall_damage(victim.get(), 10.0f, 7.0f, nullptr, 5);
   EXPECT_EQ(d->hit_points.current, 491) << "the wounded state's minimum";
-  wounded_state::damage().apply_wall_damage(victim.get(), 60.0f, -1.0f, 0.0f, nullptr);
+  ai_damage().apply_wall_damage(victim.get(), 60.0f, -1.0f, 0.0f, nullptr);
   EXPECT_EQ(d->hit_points.current, 489);
 
   actor bystander(string_hash("bystander"), 0u);
-  EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(&bystander, 60.0f)) << "no damage interface";
+  EXPECT_FALSE(ai_damage().landing_fall_damage(&bystander, 60.0f)) << "no damage interface";
 }
 
 TEST_F(ImpactDamageLink, TheKnockdownSphereKnowsWhoEnteredIt) {

@@ -3,92 +3,69 @@
 
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/carry/std_carry_inode.h"
-#include "ai/civilian/reactions/civilian_reactions.h"
-#include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/combat/hits/attack_hit.h"
-#include "ai/combat/moves/move_camera.h"
-#include "ai/combat/moves/move_start.h"
 #include "ai/combat/moves/strength_test_start.h"
+#include "ai/framework/ai_world_services.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
-#include "ai/framework/states/bases/state_bases.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/slim/classes/senses/slim_identity_senses.h"
 #include "ai/slim/classes/target_slots/slim_target_commands.h"
-#include "ai/states/reactions/wounded_state.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/render/traffic_render.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/traffic_lanes.h"
-#include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
-#include "ai/traffic/spawn/vehicle_placement.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible"};
-constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
-constexpr const char* members_2[] = {"create_weapon", "destroy_weapon"};
-constexpr const char* members_3[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_4[] = {"add_to_hero_meter", "hero_try_block"};
-constexpr const char* members_5[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_6[] = {"hospital_near", "hospital_exists"};
-constexpr const char* members_7[] = {"trigger_threat_ping"};
-constexpr const char* members_8[] = {"is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "world_time_interface", "set_attacker_move_hints"};
-constexpr const char* members_9[] = {"set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target"};
-constexpr const char* members_10[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "hero_wants_swing", "hero_wants_jump"};
-constexpr const char* members_11[] = {"apply_fall_damage"};
-constexpr const char* members_12[] = {"world_path_graphs", "line_clear", "neighbour_blocked"};
-constexpr const char* members_13[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
-constexpr const char* members_14[] = {"camera_transform", "spectacle_point_contains"};
-constexpr const char* members_15[] = {"count", "contains", "connection_count", "connected", "bounds"};
-constexpr const char* members_16[] = {"loaded_region"};
-constexpr const char* members_17[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_18[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_19[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
-constexpr const char* members_20[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_21[] = {"game_seconds"};
-constexpr const char* members_22[] = {"world_ready", "region_has_lights", "region_lights_set"};
-constexpr const char* members_23[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_24[] = {"create_entity", "set_model"};
-constexpr const char* members_25[] = {"length", "centre_offset", "set_po"};
-constexpr const char* members_26[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
-constexpr const char* members_27[] = {"apply_fall_damage", "apply_wall_damage", "quick_death"};
+constexpr const char* members_1[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
+constexpr const char* members_2[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
+constexpr const char* members_3[] = {"create_weapon", "destroy_weapon"};
+constexpr const char* members_4[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
+constexpr const char* members_5[] = {"state_requested", "float_written", "vector_written"};
+constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
+constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
+constexpr const char* members_8[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "world_time_interface"};
+constexpr const char* members_9[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
+constexpr const char* members_10[] = {"camera_transform", "spectacle_point_contains"};
+constexpr const char* members_11[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
+constexpr const char* members_12[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_13[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_16[] = {"game_seconds"};
+constexpr const char* members_17[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_18[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
+constexpr const char* members_19[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
-    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 24},
-    {"ai", "ai_weapon_world", &ai_weapon_world, members_2, 2},
-    {"ai", "als_inode_watch", &als_inode_watch, members_3, 3},
-    {"ai", "attack_hit_world", &attack_hit_world, members_4, 2},
-    {"ai", "carry_world", &carry_world, members_5, 5},
-    {"ai", "civilian_world", &civilian_world, members_6, 2},
-    {"ai", "combat_camera", &combat_camera, members_7, 1},
-    {"ai", "combat_move_camera", &combat_move_camera, members_8, 6},
-    {"ai", "combat_player", &combat_player, members_9, 4},
-    {"ai", "combat_state_world", &combat_state_world, members_10, 7},
-    {"ai", "jump_fly_state::flight", &jump_fly_state::flight, members_11, 1},
-    {"ai", "path_graph_world", &path_graph_world, members_12, 3},
-    {"ai", "pf_regions", &pf_regions, members_13, 12},
-    {"ai", "road_queries", &road_queries, members_14, 2},
-    {"ai", "road_regions", &road_regions, members_15, 5},
-    {"ai", "sidewalk_regions", &sidewalk_regions, members_16, 1},
-    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_17, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_18, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_19, 19},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_20, 16},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_21, 1},
-    {"ai", "traffic_signal_hooks", &traffic_signal_hooks, members_22, 3},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_23, 9},
-    {"ai", "vehicle_depot_hooks", &vehicle_depot_hooks, members_24, 2},
-    {"ai", "vehicle_placement_hooks", &vehicle_placement_hooks, members_25, 3},
-    {"ai", "wander_navmesh", &wander_navmesh, members_26, 4},
-    {"ai", "wounded_state::damage", &wounded_state::damage, members_27, 3},
+    {"ai", "ai_damage", &ai_damage, members_1, 4},
+    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_2, 24},
+    {"ai", "ai_weapon_world", &ai_weapon_world, members_3, 2},
+    {"ai", "ai_world", &ai_world, members_4, 5},
+    {"ai", "als_inode_watch", &als_inode_watch, members_5, 3},
+    {"ai", "carry_world", &carry_world, members_6, 5},
+    {"ai", "combat_hero", &combat_hero, members_7, 14},
+    {"ai", "combat_state_world", &combat_state_world, members_8, 6},
+    {"ai", "pf_regions", &pf_regions, members_9, 12},
+    {"ai", "road_queries", &road_queries, members_10, 2},
+    {"ai", "road_world", &road_world, members_11, 9},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_12, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_13, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_14, 19},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_15, 16},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_16, 1},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 9},
+    {"ai", "vehicle_answers", &vehicle_answers, members_18, 5},
+    {"ai", "wander_navmesh", &wander_navmesh, members_19, 4},
 };
 
 }  // namespace

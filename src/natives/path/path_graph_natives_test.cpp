@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/base/service_table.h"
@@ -36,9 +37,9 @@ class PathGraphNatives : public entity_test::world_fixture {
     resource_key::from_file_name(g->graph->identity.key, "yard", path_graph_resource_type);
     graphs = path_graph_ref{};
     graphs.add(g->graph);
-    path_graph_services s{};
+    ai_world_services s = ai_world();
     s.world_path_graphs = []() -> path_graph_ref* { return &graphs; };
-    world = std::make_unique<scoped_install<path_graph_services>>(path_graph_world, s);
+    world = std::make_unique<scoped_install<ai_world_services>>(ai_world, s);
   }
   void TearDown() override {
     world.reset();
@@ -54,7 +55,7 @@ class PathGraphNatives : public entity_test::world_fixture {
   path_graph_writer w;
   int16_t a = 0, b = 0, c = 0;
   std::unique_ptr<loaded_graph> g;
-  std::unique_ptr<scoped_install<path_graph_services>> world;
+  std::unique_ptr<scoped_install<ai_world_services>> world;
 };
 
 TEST_F(PathGraphNatives, NodesEdgesAndNearestPoints) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
@@ -293,10 +294,10 @@ bool watched_bounds(uint32_t, vector3d* min, vector3d* max) {
 }
 
 TEST_F(SpectaclePoints, TheFrameDrainsTheQueuesAndUpdatesTheLanesUnlocked) {
-  road_region_services regions = answering_nothing<road_region_services>();
-  regions.count = [] { return 1u; };
-  regions.bounds = watched_bounds;
-  scoped_install<road_region_services> on(road_regions, regions);
+  road_world_services regions = road_world();
+  regions.region_count = [] { return 1u; };
+  regions.region_bounds = watched_bounds;
+  scoped_install<road_world_services> on(road_world, regions);
   g_watched_lock = &spectacle_lock;
   g_lock_free_at_visit.clear();
   const int32_t slot = add_fixed(vector3d(0, 0, 0), 7, 3.0f);
@@ -325,10 +326,10 @@ class SpectacleFrame : public SpectaclePoints {
  protected:
   void SetUp() override {
     SpectaclePoints::SetUp();
-    road_region_services regions = answering_nothing<road_region_services>();
-    regions.count = [] { return 1u; };
-    regions.bounds = counting_bounds;
-    lanes = std::make_unique<scoped_install<road_region_services>>(road_regions, regions);
+    road_world_services regions = road_world();
+    regions.region_count = [] { return 1u; };
+    regions.region_bounds = counting_bounds;
+    lanes = std::make_unique<scoped_install<road_world_services>>(road_world, regions);
     g_spheres_handed = 0;
   }
   void TearDown() override {
@@ -345,7 +346,7 @@ class SpectacleFrame : public SpectaclePoints {
     for (uint32_t i = spectacle_queue_copy(queue).count; i < spectacle_sphere_list_capacity; ++i)
       spectacle_event_queue_push(500, 0, 0, 1.0f, queue);
   }
-  std::unique_ptr<scoped_install<road_region_services>> lanes;
+  std::unique_ptr<scoped_install<road_world_services>> lanes;
 };
 
 // A point that shrinks by 1 a second from 5 is there for 4 seconds of frames

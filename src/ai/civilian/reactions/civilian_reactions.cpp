@@ -4,6 +4,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/names/state_exit_code.h"
 #include "core/locks/recursive_lock.h"
@@ -42,7 +43,6 @@ uint32_t civilian_wander_flags(info_node* wander) {
   return is_wander ? static_cast<const ai_wander_inode*>(wander)->get_flags() : 0;
 }
 
-constinit service_table<civilian_world_services> civilian_world{answering_nothing<civilian_world_services>()};
 
 info_node* civilian_module_of(ai_core* core) { return core != nullptr ? core->get_inode(civilian_kind) : nullptr; }
 
@@ -114,7 +114,7 @@ uint32_t medical_emergency_idle_state::frame_advance(float dt) {
     const actor* a = get_actor();
     if (r == NO_EXIT && a != nullptr && a->local_po != nullptr) {
       const vector3d at(a->local_po->m[3][0], a->local_po->m[3][1], a->local_po->m[3][2]);
-      if (civilian_world().hospital_near(at, hospital_reach)) r = EXIT_WITH_SUCCESS;
+      if (ai_world().hospital_near(at, hospital_reach)) r = EXIT_WITH_SUCCESS;
     }
     if (r == NO_EXIT) return r;
   }

@@ -9,7 +9,7 @@
 //
 // The victim record belongs to the civilian module (kind 17) and is read
 // under that module's lock; the hospitals belong to the world, above the AI,
-// which answers through `civilian_world`.
+// which answers through `ai_world`.
 
 #include <cstdint>
 #include <vector>
@@ -48,16 +48,6 @@ namespace civilian_wander_flag {
 inline constexpr uint32_t reaction_pending = 1u << 15;
 inline constexpr uint32_t hero_noticed = 1u << 26;
 }  // namespace civilian_wander_flag
-
-// What the civilian states ask of the world. Without the world no hospital
-// is near.
-struct civilian_world_services {
-  // A live hospital lies within the radius of the point.
-  bool (*hospital_near)(const vector3d& point, float radius);
-  // Any live hospital exists.
-  bool (*hospital_exists)();
-};
-extern service_table<civilian_world_services> civilian_world;
 
 // The civilian module (kind 17) of a core, and the lock its record is read
 // under; null without one.

@@ -9,6 +9,7 @@
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/module_kind_test_support.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/transitions/transition_test_support.h"
@@ -30,6 +31,13 @@ bool hospital_near(const vector3d& p, float radius) {
 }
 bool hospital_exists() { return hospital_open; }
 
+ai_world_services hospitals_world() {
+  ai_world_services s = ai_world();
+  s.hospital_near = hospital_near;
+  s.hospital_exists = hospital_exists;
+  return s;
+}
+
 class CivilianReactions : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -39,7 +47,7 @@ class CivilianReactions : public entity_test::world_fixture {
     hospital_at = vector3d(1000.0f, 0.0f, 0.0f);
     hospital_open = false;
   }
-  scoped_install<civilian_world_services> world{civilian_world, civilian_world_services{hospital_near, hospital_exists}};
+  scoped_install<ai_world_services> world{ai_world, hospitals_world()};
 };
 
 struct civilian_subject : subject {

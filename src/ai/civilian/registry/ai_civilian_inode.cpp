@@ -9,6 +9,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/civilian/car/ai_car_inode.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
@@ -99,9 +100,9 @@ ai_civilian_inode* civilian_module_of_entity(entity_base* e) {
   return core != nullptr ? as_civilian_module(core->get_inode(kind_civilian)) : nullptr;
 }
 
-bool hospital_list_has_hospital() { return civilian_world().hospital_exists(); }
+bool hospital_list_has_hospital() { return ai_world().hospital_exists(); }
 bool hospital_list_is_near(const vector3d& position, float radius) {
-  return civilian_world().hospital_near(position, radius);
+  return ai_world().hospital_near(position, radius);
 }
 
 bool carry_is_being_web_saved(const info_node* carry) { return param_set(carry, "being_web_saved"); }

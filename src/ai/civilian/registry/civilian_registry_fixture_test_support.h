@@ -10,6 +10,7 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/civilian_registry_test_support.h"
+#include "ai/framework/ai_world_services.h"
 #include "entity/model/entity_test_support.h"
 
 namespace civilian_test {
@@ -27,9 +28,9 @@ class fixture : public entity_test::world_fixture {
     spectacle_table_clear();
     placement = &region_;
     g_hospital = false;
-    civilian_world_services s{};
+    ai_world_services s = ai_world();
     s.hospital_exists = [] { return g_hospital; };
-    world.emplace(civilian_world, s);
+    world.emplace(ai_world, s);
   }
   void TearDown() override {
     world.reset();
@@ -37,7 +38,7 @@ class fixture : public entity_test::world_fixture {
     placement = nullptr;
     world_fixture::TearDown();
   }
-  std::optional<scoped_install<civilian_world_services>> world;
+  std::optional<scoped_install<ai_world_services>> world;
   test_district region_;
 };
 

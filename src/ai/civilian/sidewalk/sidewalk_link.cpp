@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ai/traffic/road/road_network.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "core/math/scalar/fast_math.h"
@@ -12,8 +13,6 @@
 #include "core/memory/heap.h"
 
 namespace {
-
-constexpr sidewalk_region_services no_regions = {[](uint32_t) -> uint32_t { return sidewalk_no_region; }};
 
 vector3d unit(const vector3d& v) { return vector3d_unit_or_zero(v, 0.0f); }
 
@@ -92,7 +91,6 @@ void count_on_segment(uint16_t segment, int32_t step) {
 
 }  // namespace
 
-constinit service_table<sidewalk_region_services> sidewalk_regions{no_regions};
 sidewalk_candidate_list g_sidewalk_candidates{nullptr, 0, 0, 1, 0};
 sidewalk_link sidewalk_link_results[4];
 recursive_lock sidewalk_link_results_lock{};
@@ -212,7 +210,7 @@ bool sidewalk_candidates_rebuild() {
   sidewalk_candidates_allocate();
   list.count = 0;
   for (uint32_t slot = 0; slot < sidewalk_loaded_region_slots; ++slot) {
-    const uint32_t region = sidewalk_regions().loaded_region(slot);
+    const uint32_t region = road_world().loaded_region(slot);
     if (region == sidewalk_no_region) continue;
     const region_lane_list lanes = traffic_region_lanes(region);
     const road_segment* previous = nullptr;

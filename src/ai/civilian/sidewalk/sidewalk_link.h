@@ -72,14 +72,6 @@ inline constexpr uint32_t max_sidewalk_candidates = 512;
 inline constexpr uint32_t sidewalk_loaded_region_slots = 9;
 inline constexpr uint32_t sidewalk_no_region = 0xffff;
 
-// What the candidate list asks of the world's streaming: the region index
-// (in the world's region list) held by each of the nine loaded-region
-// slots, or 0xffff. Without the world no slot holds a region.
-struct sidewalk_region_services {
-  uint32_t (*loaded_region)(uint32_t slot);
-};
-extern service_table<sidewalk_region_services> sidewalk_regions;
-
 struct sidewalk_candidate_list {
   road_segment** segments;
   uint32_t count;

@@ -8,6 +8,7 @@
 
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 
 namespace {
@@ -53,7 +54,11 @@ class SidewalkLinks : public road_test::road_network_test {
   static const road_segment* segment(uint16_t i) { return road_network_segment(i); }
 
   road_grid_desc desc;
-  scoped_install<sidewalk_region_services> slots{sidewalk_regions, {slot_region}};
+  scoped_install<road_world_services> slots{road_world, [] {
+    road_world_services s = road_world();
+    s.loaded_region = slot_region;
+    return s;
+  }()};
 };
 
 TEST(SidewalkLinkRecord, EqualityValidityAndReversal) {

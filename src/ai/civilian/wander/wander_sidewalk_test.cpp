@@ -10,6 +10,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
+#include "ai/traffic/road/road_world_services.h"
 
 namespace {
 
@@ -41,7 +42,11 @@ class WanderOnSidewalks : public road_test::road_network_test {
   }
 
   road_grid_desc desc;
-  scoped_install<sidewalk_region_services> slots{sidewalk_regions, {slot_region}};
+  scoped_install<road_world_services> slots{road_world, [] {
+    road_world_services s = road_world();
+    s.loaded_region = slot_region;
+    return s;
+  }()};
 };
 
 // Draws at a leg's end: the lateral offset, then (full detail) the crossing

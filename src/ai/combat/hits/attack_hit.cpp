@@ -1,4 +1,5 @@
 #include "ai/combat/hits/attack_hit.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state_internal.h"
 
 #include <algorithm>
@@ -30,8 +31,6 @@
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_world.h"
-
-constinit service_table<attack_hit_services> attack_hit_world{answering_nothing<attack_hit_services>()};
 
 using combat_detail::position_of;
 using combat_detail::rotate_by;
@@ -120,7 +119,7 @@ void step_combo(entity_base* self, ai_core* own, entity_base* victim, const comb
   const float d = vd != nullptr ? static_cast<float>(vd->last_damage.damage) : 0.0f;
   if (!(d > 0.0f)) return;
   combo->meter += d * combo_meter_share;
-  if (!move->flag(combo_move_flags::no_meter_gain)) attack_hit_world().add_to_hero_meter(0, d * hero_meter_share);
+  if (!move->flag(combo_move_flags::no_meter_gain)) combat_hero().add_to_hero_meter(0, d * hero_meter_share);
 }
 
 }  // namespace
@@ -199,8 +198,8 @@ bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t ch
   if (!lock.granted()) return false;
   if (answers_as_player(victim)) {
     // Only the hero's player interface blocks; the base one answers false.
-    return victim->is_hero() && attack_hit_world().hero_try_block != nullptr &&
-           attack_hit_world().hero_try_block(victim, attacker, chain_size, move, ground_reaction, a, b, c);
+    return victim->is_hero() && combat_hero().hero_try_block != nullptr &&
+           combat_hero().hero_try_block(victim, attacker, chain_size, move, ground_reaction, a, b, c);
   }
   cpu_combat_inode* brain = ai_cpu_combat_of(lock.victim_core);
   return brain != nullptr &&

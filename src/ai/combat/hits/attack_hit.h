@@ -19,17 +19,6 @@ namespace als {
 class state_machine;
 }
 
-struct attack_hit_services {
-  // Adds to one of the hero's meters (type 0: the combat meter); the hero's
-  // meter manager keeps a change made off the main thread for its frame.
-  void (*add_to_hero_meter)(uint32_t type, float amount);
-  // Whether the hero blocks the attacker's move: his player interface's
-  // answer (the app installs it; without it he does not block).
-  bool (*hero_try_block)(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
-                         const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
-};
-extern service_table<attack_hit_services> attack_hit_world;
-
 // The hit reaction the machine's current state gives for the victim (air
 // false: the ground reaction; true: the air reaction), as the damage path
 // takes it; null without a machine, for a victim that is not an actor, or

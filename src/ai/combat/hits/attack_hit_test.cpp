@@ -9,6 +9,7 @@
 #include "ai/combat/hits/ai_attack_pairs.h"
 #include "ai/combat/hits/attack_hit_effects_test_support.h"
 #include "ai/combat/hits/attack_hit_test_support.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/transitions/transition_test_support.h"
@@ -33,8 +34,8 @@ struct hit_calls {
 };
 hit_calls* calls = nullptr;
 
-attack_hit_services recording_hit_world() {
-  attack_hit_services s{};
+combat_hero_services recording_hit_world() {
+  combat_hero_services s = combat_hero();
   s.add_to_hero_meter = [](uint32_t type, float amount) {
     if (type == 0) calls->meter.push_back(amount);
   };
@@ -59,7 +60,7 @@ class AttackHits : public fixture {
     fixture::SetUp();
     calls = &record;
     effects.emplace();
-    world.emplace(attack_hit_world, recording_hit_world());
+    world.emplace(combat_hero, recording_hit_world());
     defence.emplace(damage_defence, ai_defence());
     sound_object_calls_clear();
   }
@@ -105,7 +106,7 @@ class AttackHits : public fixture {
   hit_calls record;
   std::optional<hit_effects_test::recording_effects> effects;
   attack_enabled_state* state = nullptr;
-  std::optional<scoped_install<attack_hit_services>> world;
+  std::optional<scoped_install<combat_hero_services>> world;
   std::optional<scoped_install<damage_defence_services>> defence;
 };
 

@@ -10,6 +10,7 @@
 
 #include "ai/combat/targets/combat_own_targets.h"
 #include "ai/combat/moves/move_script.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -26,8 +27,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr combat_move_camera_services defaults = answering_nothing<combat_move_camera_services>();
-
 // The blend of the animated camera switched off at the end of a shot.
 constexpr float camera_off_blend = 0.3f;
 // The engaged callback's answer from which the shot is on.
@@ -41,7 +40,7 @@ struct move_bit {
 constexpr move_bit attacker_hint_bits[7] = {{5, 26}, {5, 25}, {5, 24}, {5, 23}, {5, 10}, {6, 0}, {6, 1}};
 
 void set_camera_frozen(const combat_state* requester, bool frozen) {
-  combat_move_camera().set_camera_frozen(requester, frozen);
+  combat_hero().set_camera_frozen(requester, frozen);
 }
 
 void run_on(entity_base* e, time_interface_step step, const void* context) {
@@ -50,8 +49,6 @@ void run_on(entity_base* e, time_interface_step step, const void* context) {
 }
 
 }  // namespace
-
-constinit service_table<combat_move_camera_services> combat_move_camera{defaults};
 
 time_dilation_record hit_dilation_record(int32_t level) {
   static constexpr time_dilation_record levels[6] = {{0.15f, 0.125f, 0.0f, 0.0f, 0.0f}, {0.15f, 0.2f, 0.0f, 0.0f, 0.0f},
@@ -95,7 +92,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
     if (!camera_bound || engaged_bound) stop_custom_camera();
   }
 
-  if (!combat_move_camera().is_animated_camera_enabled()) custom_camera_active = 0;
+  if (!combat_hero().is_animated_camera_enabled()) custom_camera_active = 0;
 
   if (custom_camera_active != 0 && camera_bound) {
     if (move_script_instance_of(this) == nullptr) {
@@ -105,7 +102,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
     if (move_flag(m, 3, 1)) {
       // The game camera goes on under the shot by one step of its own.
       set_camera_frozen(this, false);
-      combat_move_camera().advance_camera(dt);
+      combat_hero().advance_camera(dt);
     }
     set_camera_frozen(this, true);
     move_script_call(this, combat_callback::custom_camera)
@@ -122,7 +119,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
 void combat_state::stop_custom_camera() {
   if (custom_camera_active == 0) return;
   set_camera_frozen(this, false);
-  combat_move_camera().set_animated_camera_enabled(false, 0, camera_off_blend, 0, 0, false);
+  combat_hero().set_animated_camera_enabled(false, 0, camera_off_blend, 0, 0, false);
   custom_camera_active = 0;
 }
 
@@ -147,7 +144,7 @@ void combat_state::on_hit_dilation(event* e, uint32_t, uint32_t data) {
 void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context) {
   switch (scope) {
     case hit_dilation_scope::world:
-      if (time_interface* t = combat_move_camera().world_time_interface()) step(t, context);
+      if (time_interface* t = combat_state_world().world_time_interface()) step(t, context);
       break;
     case hit_dilation_scope::fighter:
       run_on(state.get_actor(), step, context);
@@ -184,6 +181,6 @@ void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, 
   // Every fighter attacking the hero sets all seven: they land in the
   // frame's order of fighters, so a run replays whichever worker ran whom.
   ai_write_in_core_order([handle = hero->handle, hints] {
-    if (entity_base* e = resolve(handle)) combat_move_camera().set_attacker_move_hints(e, hints.data());
+    if (entity_base* e = resolve(handle)) combat_hero().set_attacker_move_hints(e, hints.data());
   });
 }

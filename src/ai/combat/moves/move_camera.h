@@ -19,27 +19,6 @@
 
 class entity_base;
 
-struct combat_move_camera_services {
-  // Whether the game's animated camera is on, counting a switch asked for
-  // and not yet applied.
-  bool (*is_animated_camera_enabled)();
-  // game::set_animated_camera_enabled: on, the focus, the blend time, the
-  // entity whose animation drives the camera (0: none), its member and
-  // whether the camera keeps out of walls.
-  void (*set_animated_camera_enabled)(bool on, entity_handle focus, float blend_time, entity_handle source,
-                                      uint32_t member, bool collide);
-  // The current camera's frozen flag as one requester (a combat state)
-  // wants it.
-  void (*set_camera_frozen)(const void* requester, bool frozen);
-  // The current camera advanced once by dt.
-  void (*advance_camera)(float dt);
-  // The world entity's time interface (null without one).
-  time_interface* (*world_time_interface)();
-  // The hero's seven attacker-move hint bytes, in the order of their setters.
-  void (*set_attacker_move_hints)(entity_base* hero, const bool* hints);
-};
-extern service_table<combat_move_camera_services> combat_move_camera;
-
 // The scopes of apply_hit_dilation.
 namespace hit_dilation_scope {
 inline constexpr int32_t world = 0;

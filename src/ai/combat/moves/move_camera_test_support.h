@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ai/combat/moves/move_camera.h"
+#include "ai/framework/combat/combat_hero_services.h"
+#include "ai/framework/combat/combat_state.h"
 #include "core/base/service_table.h"
 #include "entity/model/services/game_context.h"
 #include "interfaces/time/time_interface.h"
@@ -37,8 +39,8 @@ inline game_record*& recorded_game() {
   return r;
 }
 
-inline combat_move_camera_services recording_services() {
-  combat_move_camera_services s{};
+inline combat_hero_services recording_services() {
+  combat_hero_services s = combat_hero();
   s.is_animated_camera_enabled = [] { return recorded_game()->animated_on; };
   s.set_animated_camera_enabled = [](bool on, entity_handle focus, float blend, entity_handle source, uint32_t member,
                                      bool collide) {
@@ -47,12 +49,18 @@ inline combat_move_camera_services recording_services() {
   };
   s.set_camera_frozen = [](const void* who, bool frozen) { recorded_game()->freezes.emplace_back(who, frozen); };
   s.advance_camera = [](float dt) { recorded_game()->advances.push_back(dt); };
-  s.world_time_interface = [] { return recorded_game()->world_time; };
   s.set_attacker_move_hints = [](entity_base*, const bool* h) {
     std::array<bool, 7> a;
     for (int i = 0; i < 7; ++i) a[i] = h[i];
     recorded_game()->hints.push_back(a);
   };
+  return s;
+}
+
+// The world's time interface is the record's.
+inline combat_state_services recording_world_time() {
+  combat_state_services s = combat_state_world();
+  s.world_time_interface = [] { return recorded_game()->world_time; };
   return s;
 }
 
@@ -68,13 +76,16 @@ inline game_context_services recording_context() {
 class recording_camera_services {
  public:
   explicit recording_camera_services(game_record& record)
-      : install_(combat_move_camera, recording_services()), context_(game_context, recording_context()) {
+      : install_(combat_hero, recording_services()),
+        world_(combat_state_world, recording_world_time()),
+        context_(game_context, recording_context()) {
     recorded_game() = &record;
   }
   ~recording_camera_services() { recorded_game() = nullptr; }
 
  private:
-  scoped_install<combat_move_camera_services> install_;
+  scoped_install<combat_hero_services> install_;
+  scoped_install<combat_state_services> world_;
   scoped_install<game_context_services> context_;
 };
 

@@ -17,6 +17,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/rules/als_rule_sources.h"
@@ -92,7 +93,7 @@ bool combat_state::apply_landing_damage(float fall_speed) {
   bool splat = false;
   // The damage interface owns the fall damage curve and its threshold.
   if (self != nullptr && damage_interface_of(self) != nullptr)
-    splat = jump_fly_state::flight().apply_fall_damage(self, fall_speed);
+    splat = ai_damage().landing_fall_damage(self, fall_speed);
   // The animation reads the speed of every landing, hurtful or not.
   if (als_inode* als = als_of_core(get_ai_core())) als->set_float_param(als_var::FALL_SPEED, fall_speed, 0);
   return splat;

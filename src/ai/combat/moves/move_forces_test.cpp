@@ -13,6 +13,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
@@ -161,13 +162,13 @@ class MoveForces : public entity_test::world_fixture {
     ASSERT_TRUE(bind_test_state_class<forces_probe_state>() ||
                 create_state_from_hash(forces_probe_state::mash_class_hash) != nullptr);
     falls = &fall;
-    jump_fly_state::services s = jump_fly_state::flight();
-    s.apply_fall_damage = [](actor*, float speed) {
+    ai_damage_services s = ai_damage();
+    s.landing_fall_damage = [](actor*, float speed) {
       ++falls->asked;
       falls->speed = speed;
       return falls->hurts;
     };
-    flight.emplace(jump_fly_state::flight, s);
+    flight.emplace(ai_damage, s);
   }
   void TearDown() override {
     flight.reset();
@@ -177,7 +178,7 @@ class MoveForces : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   fall_record fall;
-  std::optional<scoped_install<jump_fly_state::services>> flight;
+  std::optional<scoped_install<ai_damage_services>> flight;
 };
 
 TEST_F(MoveForces, a_launch_replaces_the_run_exactly_with_word_three_bit_13_and_adds_to_it_without) {

@@ -10,6 +10,7 @@
 #include "ai/combat/targets/combat_own_targets.h"
 #include "ai/combat/moves/move_script.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -31,9 +32,6 @@
 using namespace combat_detail;
 
 namespace {
-
-constexpr combat_camera_services camera_defaults = answering_nothing<combat_camera_services>();
-constexpr combat_player_services player_defaults = answering_nothing<combat_player_services>();
 
 // Standing flags a move holds while it plays (the three bits of each triple
 // are: the whole move, until the window opens, until it closes).
@@ -77,8 +75,6 @@ void set_bits(uint32_t& word, uint32_t bits, bool on) {
 
 }  // namespace
 
-constinit service_table<combat_camera_services> combat_camera{camera_defaults};
-constinit service_table<combat_player_services> combat_player{player_defaults};
 
 float combat_unit_random() { return random_unit_float(); }
 
@@ -219,8 +215,8 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
 
   // 14. The hero's player interface.
   if (self != nullptr && player_interface_of(self) != nullptr) {
-    combat_player().set_move_start(self, class_a, class_b, class_c, first);
-    if (recovery_time > combat_player().get_recovery_time(self)) combat_player().set_recovery_time(self, recovery_time);
+    combat_hero().set_move_start(self, class_a, class_b, class_c, first);
+    if (recovery_time > combat_hero().get_recovery_time(self)) combat_hero().set_recovery_time(self, recovery_time);
   }
 
   // 15. The AI brain.
@@ -249,7 +245,7 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
           break;
         }
       }
-    if (involved) combat_camera().trigger_threat_ping(self, combat_threat_ping_kind);
+    if (involved) combat_hero().trigger_threat_ping(self, combat_threat_ping_kind);
   }
 
   // 17. The AI's combat flag.

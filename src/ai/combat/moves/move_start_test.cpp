@@ -9,6 +9,7 @@
 
 #include "ai/combat/moves/move_script.h"
 #include "ai/combat/moves/move_test_support.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -50,9 +51,9 @@ class MoveStart : public fixture {
   void SetUp() override {
     fixture::SetUp();
     pings = &seen_pings;
-    combat_camera_services c{};
+    combat_hero_services c = combat_hero();
     c.trigger_threat_ping = [](entity_base* e, int32_t kind) { pings->push_back({e, kind}); };
-    camera.emplace(combat_camera, c);
+    camera.emplace(combat_hero, c);
   }
   void TearDown() override {
     camera.reset();
@@ -62,7 +63,7 @@ class MoveStart : public fixture {
   cpu_combat_inode* brain(uint32_t i) { return ai_cpu_combat_of(kit->fighters[i].body->ai); }
 
   std::vector<ping> seen_pings;
-  std::optional<scoped_install<combat_camera_services>> camera;
+  std::optional<scoped_install<combat_hero_services>> camera;
 };
 
 TEST_F(MoveStart, the_move_s_numbers_are_copied_and_a_missing_move_keeps_them) {

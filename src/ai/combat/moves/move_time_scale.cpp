@@ -9,6 +9,7 @@
 #include "ai/combat/targets/combat_own_targets.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -118,7 +119,7 @@ void combat_state::start_custom_camera(const combo_move_data* m) {
   if (source == nullptr && target_sync_active != 0) source = camera_source(resolve(sync_target), member);
   const entity_handle handle = source != nullptr ? source->handle : 0;
 
-  combat_move_camera().set_animated_camera_enabled(true, handle, blend, handle, member, collide);
+  combat_hero().set_animated_camera_enabled(true, handle, blend, handle, member, collide);
   custom_camera_active = 1;
-  if (callbacks[combat_callback::custom_camera] != -1) combat_move_camera().set_camera_frozen(this, true);
+  if (callbacks[combat_callback::custom_camera] != -1) combat_hero().set_camera_frozen(this, true);
 }

@@ -123,7 +123,7 @@ class StrengthTestStart : public fixture {
     t.has_finisher_range = [](void*) { return calls->has_range; };
     t.in_finisher_range = [](void*) { return calls->in_range; };
     challenge.emplace(strength_test_world, t);
-    combat_state_services w{};
+    combat_state_services w = combat_state_world();
     w.set_strength_test_active = [](bool on) { calls->active_on += on ? 1 : 0; };
     world.emplace(combat_state_world, w);
     fighter(0)->add_callback(event_id::STRENGTH_TEST_BEGIN, count_begun, 0, false);

@@ -16,6 +16,7 @@
 #include "ai/combat/targets/combat_own_targets.h"
 #include "ai/combat/moves/move_start.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -94,7 +95,7 @@ void combat_state::release_targets() {
     if (self != nullptr && e->is_actor()) self->remove_collision_ignorance(handle);
   }
   std::swap(target_list, previous_target_list);
-  if (self != nullptr && player_interface_of(self) != nullptr) combat_player().set_combat_target(self, 0);
+  if (self != nullptr && player_interface_of(self) != nullptr) combat_hero().set_combat_target(self, 0);
   array_clear(target_list);
   array_clear(contact_list);
   tracked_target_present = 0;

@@ -39,6 +39,7 @@ class entity_base;
 class info_node;
 class event;
 class standing_interface;
+class time_interface;
 struct quat3_record;
 struct recursive_lock;
 struct script_ref_item;
@@ -145,10 +146,8 @@ struct combat_state_services {
   bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
   // A move started by the fighter, for the quests that count them.
   void (*note_combat_move)(entity_base* fighter);
-  // The hero's swing and jump requests, asked inside a move's early-exit
-  // window.
-  bool (*hero_wants_swing)(entity_base* hero);
-  bool (*hero_wants_jump)(entity_base* hero, float dt);
+  // The world entity's time interface (null without one).
+  time_interface* (*world_time_interface)();
 };
 extern service_table<combat_state_services> combat_state_world;
 

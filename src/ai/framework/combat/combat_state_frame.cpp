@@ -6,6 +6,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/combat/moves/move_script.h"
 #include "ai/combat/targets/pie_sector.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -334,9 +335,9 @@ uint32_t combat_state::advance_holding_machine(float dt) {
       const float window =
           als->get_state_float_param(name_hash("EARLY_EXIT_SWITCH_TIME"), 0, 0.0f, &window_found, 0);
       if (window_found && window <= 0.0f) {
-        if (handles_exit_code(EXIT_WITH_SWING, false) && combat_state_world().hero_wants_swing(self))
+        if (handles_exit_code(EXIT_WITH_SWING, false) && combat_hero().hero_wants_swing(self))
           return epilogue(EXIT_WITH_SWING);
-        if (combat_state_world().hero_wants_jump(self, dt) && handles_exit_code(EXIT_WITH_JUMP_LAUNCH, false))
+        if (combat_hero().hero_wants_jump(self, dt) && handles_exit_code(EXIT_WITH_JUMP_LAUNCH, false))
           return epilogue(EXIT_WITH_JUMP_LAUNCH);
         // TODO(hero): the prop-throw exit (93) once the hero's control-state
         // word it tests is known here.

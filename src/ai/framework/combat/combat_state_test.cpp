@@ -17,6 +17,7 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_flag_set.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -240,7 +241,7 @@ struct world_record {
 world_record* world_calls = nullptr;
 
 combat_state_services recording_world() {
-  combat_state_services s{};
+  combat_state_services s = combat_state_world();
   s.set_global_slowdown = [](bool on) { ++(on ? world_calls->slowdown_on : world_calls->slowdown_off); };
   s.strength_test_active = [] { return world_calls->strength_test_active; };
   s.set_strength_test_active = [](bool on) { world_calls->strength_test_active = on; };
@@ -666,10 +667,11 @@ TEST_F(CombatState, the_heros_swing_and_jump_leave_a_move_only_inside_its_early_
       {"combat", 0.0f, true, true, NO_EXIT},      // neither exit routed
       {"early", 0.0f, false, false, NO_EXIT},
   };
-  combat_state_services fake = recording_world();
-  fake.hero_wants_swing = [](entity_base*) { return hero_swings; };
-  fake.hero_wants_jump = [](entity_base*, float) { return hero_jumps; };
-  scoped_install<combat_state_services> asking(combat_state_world, fake);
+  combat_hero_services hero = combat_hero();
+  hero.hero_wants_swing = [](entity_base*) { return hero_swings; };
+  hero.hero_wants_jump = [](entity_base*, float) { return hero_jumps; };
+  scoped_install<combat_state_services> asking(combat_state_world, recording_world());
+  scoped_install<combat_hero_services> hero_asking(combat_hero, hero);
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.node) + " window " + std::to_string(r.window));
     hero_als_state m = move_state("Punch", 2.0f, 1.5f, punch_move(1, 5));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/pathfinding/graphs/path_graph.h"
@@ -63,9 +64,9 @@ class graph_registry {
  public:
   graph_registry() {
     current_ = &list;
-    path_graph_services s = path_graph_world();
+    ai_world_services s = ai_world();
     s.world_path_graphs = [] { return current_; };
-    install_.emplace(path_graph_world, s);
+    install_.emplace(ai_world, s);
   }
   ~graph_registry() { current_ = nullptr; }
   void add(path_graph* g) { list.add(g); }
@@ -74,7 +75,7 @@ class graph_registry {
 
  private:
   static inline path_graph_ref* current_ = nullptr;
-  std::optional<scoped_install<path_graph_services>> install_;
+  std::optional<scoped_install<ai_world_services>> install_;
 };
 
 // The kit's walker with a hybrid layer as its active layer.

@@ -9,6 +9,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -71,12 +72,12 @@ class fall_fixture : public entity_test::world_fixture {
     faller->set_abs_po(m);
     machine = std::make_unique<state_machine>(faller->core, graph, resource_key(mash_name_hash("FALLS"), state_graph_resource_type));
 
-    jump_fly_state::services fly = jump_fly_state::flight();
-    fly.apply_fall_damage = [](actor*, float speed) {
+    ai_damage_services fly = ai_damage();
+    fly.landing_fall_damage = [](actor*, float speed) {
       fall_speeds->push_back(speed);
       return damage_dealt;
     };
-    damage = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fly);
+    damage = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fly);
     fall_speeds = &speeds;
     damage_dealt = false;
   }
@@ -124,7 +125,7 @@ class fall_fixture : public entity_test::world_fixture {
   physical_interface* physical = nullptr;
   standing_interface* standing = nullptr;
   std::unique_ptr<state_machine> machine;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> damage;
+  std::unique_ptr<scoped_install<ai_damage_services>> damage;
   std::vector<float> speeds;
 };
 

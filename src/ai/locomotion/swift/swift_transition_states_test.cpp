@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
@@ -102,12 +103,12 @@ class SwiftTransition : public entity_test::world_fixture {
     standing = create_standing_interface_on_demand(&swift->a);
     swift->anim.base.current = h("Idle_Walk_Run");
 
-    jump_fly_state::services fly = jump_fly_state::flight();
-    fly.apply_fall_damage = [](actor*, float speed) {
+    ai_damage_services fly = ai_damage();
+    fly.landing_fall_damage = [](actor*, float speed) {
       fall_speeds->push_back(speed);
       return damage_dealt;
     };
-    damage = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fly);
+    damage = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fly);
     fall_speeds = &speeds;
     damage_dealt = false;
   }
@@ -166,7 +167,7 @@ class SwiftTransition : public entity_test::world_fixture {
   ai_path path;
   physical_interface* physical = nullptr;
   standing_interface* standing = nullptr;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> damage;
+  std::unique_ptr<scoped_install<ai_damage_services>> damage;
   std::vector<float> speeds;
 };
 

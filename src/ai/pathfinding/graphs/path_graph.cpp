@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/nugget.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/pathfinding/graphs/path_object.h"
@@ -15,12 +16,6 @@
 #include "resources/mash/mash_object.h"
 
 namespace {
-
-constexpr path_graph_services defaults = [] {
-  path_graph_services s = answering_nothing<path_graph_services>();
-  s.line_clear = [](const vector3d&, const vector3d&) { return true; };
-  return s;
-}();
 
 constexpr uint32_t type_mask_shift = 8;
 constexpr int32_t type_count = 8;
@@ -80,10 +75,9 @@ void unmash_records(mash_vector<T*>& v, mash_info& info, uint32_t section, Fix f
 
 }  // namespace
 
-constinit service_table<path_graph_services> path_graph_world{defaults};
 // What obstacles the pathfinding obstacle managers track is not known, so no
 // neighbour is blocked.
-const service_default_declared path_graph_neighbour_blocked{path_graph_world, "neighbour_blocked",
+const service_default_declared path_graph_neighbour_blocked{ai_world, "neighbour_blocked",
                                                             "what the obstacle managers track is not known"};
 
 // ---- nodes -------------------------------------------------------------------
@@ -187,11 +181,11 @@ void path_graph::link(bool linking) {
   }
   for (path_graph_node* node : nodes)
     if (node != nullptr) node->graph = this;
-  if (path_graph_ref* list = path_graph_world().world_path_graphs()) list->add(this);
+  if (path_graph_ref* list = ai_world().world_path_graphs()) list->add(this);
 }
 
 void path_graph::unload() {
-  if (path_graph_ref* list = path_graph_world().world_path_graphs()) list->remove(this);
+  if (path_graph_ref* list = ai_world().world_path_graphs()) list->remove(this);
   path_graph_release_edges(this);
   for (path_graph_node* node : nodes)
     if (node != nullptr) path_graph_node_destroy(node);
@@ -212,7 +206,7 @@ bool path_graph::get_usable_edges(const path_graph_node* node, int32_t type,
     // An edge that leads nowhere is no way on.
     const int16_t end = edge->neighbour_end;
     const path_graph_node* neighbour = end == 0 || end == 1 ? get_node(edge->nodes[end]) : nullptr;
-    if (neighbour == nullptr || path_graph_world().neighbour_blocked(node, neighbour)) continue;
+    if (neighbour == nullptr || ai_world().neighbour_blocked(node, neighbour)) continue;
     if (out == nullptr) return true;
     out->push_back(edge);
     any = true;
@@ -262,7 +256,7 @@ path_graph_node* path_graph::nearest_node(const vector3d& point, int32_t type, b
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const auto& a, const auto& b) { return compare_by_distance(a, b) < 0; });
   for (const path_graph_node_distance& c : candidates)
-    if (c.node->position.y > min_height && path_graph_world().line_clear(point, c.node->position)) return c.node;
+    if (c.node->position.y > min_height && ai_world().line_clear(point, c.node->position)) return c.node;
   return nullptr;
 }
 
@@ -361,7 +355,7 @@ path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* 
 }
 
 path_graph* path_graph_registry_find(resource_key key) {
-  path_graph_ref* list = path_graph_world().world_path_graphs();
+  path_graph_ref* list = ai_world().world_path_graphs();
   return list != nullptr ? list->get(key) : nullptr;
 }
 

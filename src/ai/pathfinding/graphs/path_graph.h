@@ -161,21 +161,5 @@ path_graph* path_graph_registry_find(resource_key key);
 // first), or null.
 path_graph* loaded_path_graph_lookup(const char* name);
 
-// What path graphs ask of the areas that hold them or judge them. Defaults:
-// no world list (graphs stay unlisted), every line clear, no neighbour
-// blocked.
-struct path_graph_services {
-  // The game's registry of linked graphs, or null while there is no world.
-  path_graph_ref* (*world_path_graphs)();
-  // Whether a line between two points is free of collision: the static
-  // world's line check (the app's). TODO(physics): the path code's two
-  // entity filters join it.
-  bool (*line_clear)(const vector3d& from, const vector3d& to);
-  // Whether the neighbour is blocked for a traveller at the node: the
-  // obstacle managers track no obstacles, so never.
-  bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
-};
-extern service_table<path_graph_services> path_graph_world;
-
 // Serves resource type 77 with the path graph's load and unload steps.
 void install_path_graph_resource_handler();

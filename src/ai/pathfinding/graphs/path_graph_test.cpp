@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/nugget.h"
 #include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
@@ -131,9 +132,9 @@ TEST_F(PathGraph, ABlockedNeighbourIsNoWayOn) {
   loaded_graph g(query_graph_writer());
   static const path_graph_node* blocked;
   blocked = g.node(1);
-  path_graph_services fake = {};
+  ai_world_services fake = ai_world();
   fake.neighbour_blocked = [](const path_graph_node*, const path_graph_node* n) { return n == blocked; };
-  scoped_install install(path_graph_world, fake);
+  scoped_install install(ai_world, fake);
   std::vector<path_graph_edge*> out;
   EXPECT_TRUE(g.graph->get_usable_edges(g.node(0), -1, &out));
   EXPECT_EQ(out, (std::vector<path_graph_edge*>{g.edge(1), g.edge(2)}));
@@ -250,9 +251,9 @@ bool wall_at_nine_and_a_half(const vector3d& from, const vector3d& to) { return 
 TEST_F(PathGraph, NearestNodeUnderItsFilters) {
   loaded_graph g(query_graph_writer());
   ASSERT_NE(g.graph, nullptr);
-  path_graph_services wall = {};
+  ai_world_services wall = ai_world();
   wall.line_clear = wall_at_nine_and_a_half;
-  scoped_install install(path_graph_world, wall);
+  scoped_install install(ai_world, wall);
   const struct {
     const char* what;
     vector3d point;
@@ -315,9 +316,9 @@ TEST_F(PathGraph, RoutesRunBetweenTheNodesNearestTheEnds) {
     EXPECT_EQ(indices, c.route);
   }
   // Nothing in sight of the start: no route.
-  path_graph_services blind = {};
+  ai_world_services blind = ai_world();
   blind.line_clear = [](const vector3d&, const vector3d&) { return false; };
-  scoped_install install(path_graph_world, blind);
+  scoped_install install(ai_world, blind);
   std::vector<path_graph_node*> route;
   EXPECT_FALSE(g.graph->find_route(vector3d(0, 0, 1), vector3d(9, 0, 0), &route, "none", 0));
 }
@@ -459,8 +460,8 @@ TEST_F(PathGraph, ResetEmptiesANodeAndLetsItsNuggetGo) {
 
 path_graph_ref world_list;
 
-path_graph_services world_services() {
-  path_graph_services s = {};
+ai_world_services world_services() {
+  ai_world_services s = ai_world();
   s.world_path_graphs = []() -> path_graph_ref* { return &world_list; };
   return s;
 }
@@ -490,7 +491,7 @@ class PathGraphPack : public PathGraph {
     install_path_graph_resource_handler();
   }
   void TearDown() override { resource_handler_table_reset(); }
-  scoped_install<path_graph_services> world{path_graph_world, world_services()};
+  scoped_install<ai_world_services> world{ai_world, world_services()};
 };
 
 TEST_F(PathGraphPack, AGraphLinksWhenItsPackLoadsAndLeavesWhenItUnloads) {

@@ -7,6 +7,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
@@ -91,8 +92,8 @@ std::vector<fall_call>* fall_calls = nullptr;
 std::vector<float>* wall_angles = nullptr;
 bool quick_death = false;
 
-wounded_state::damage_services recording_damage() {
-  wounded_state::damage_services s{};
+ai_damage_services recording_damage() {
+  ai_damage_services s = ai_damage();
   s.apply_fall_damage = [](actor*, float speed, float least, entity_base*, int32_t kind) {
     fall_calls->push_back({speed, least, kind});
   };
@@ -139,8 +140,7 @@ class AiReactions : public entity_test::world_fixture {
     physical->mass = 1.0f;
     place(victim.get(), vector3d(0.0f, 0.0f, 1.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 0.0f));
     machine = std::make_unique<state_machine>(victim->core, graph, resource_key(h("REACT"), state_graph_resource_type));
-    installed = std::make_unique<scoped_install<wounded_state::damage_services>>(wounded_state::damage,
-                                                                                  recording_damage());
+    installed = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, recording_damage());
     fall_calls = &falls;
     wall_angles = &walls;
     quick_death = false;
@@ -192,7 +192,7 @@ class AiReactions : public entity_test::world_fixture {
   damage_interface* damage = nullptr;
   physical_interface* physical = nullptr;
   std::unique_ptr<state_machine> machine;
-  std::unique_ptr<scoped_install<wounded_state::damage_services>> installed;
+  std::unique_ptr<scoped_install<ai_damage_services>> installed;
   std::vector<fall_call> falls;
   std::vector<float> walls;
 };

@@ -10,6 +10,7 @@
 #include "ai/framework/actor_core/ai_core_internal.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
@@ -172,19 +173,6 @@ float second_time_factor() {
   return clock != nullptr ? clock->dilation : 1.0f;
 }
 
-void default_fall_damage(actor*, float speed, float min_points, entity_base*, int32_t kind) {
-  if (frame_trace_on())
-    stub_call("damage_interface::apply_fall_damage", stub_arg(speed) + ", " + stub_arg(min_points) + ", " +
-                                                         std::to_string(kind));
-}
-void default_wall_damage(actor*, float speed, float angle, float min_points, entity_base*) {
-  if (frame_trace_on())
-    stub_call("damage_interface::apply_wall_damage",
-              stub_arg(speed) + ", " + stub_arg(angle) + ", " + stub_arg(min_points));
-}
-
-bool default_quick_death(const damage_interface*) { return false; }
-
 const damage_info& default_damage() {
   static const damage_info info;
   return info;
@@ -240,11 +228,9 @@ const combo_move_data* reaction_attack_move(const damage_info& info) {
 
 // ---- the state ----
 
-constinit service_table<wounded_state::damage_services> wounded_state::damage{
-    wounded_state::damage_services{default_fall_damage, default_wall_damage, default_quick_death}};
 // The damage interface's quick-death byte: where the interface keeps it and
 // what sets it are not known, so no death is quick.
-const service_default_declared wounded_quick_death{wounded_state::damage, "quick_death",
+const service_default_declared wounded_quick_death{ai_damage, "quick_death",
                                                    "where the quick-death byte is kept and what sets it are not known"};
 
 wounded_state::wounded_state()
@@ -415,7 +401,7 @@ uint32_t wounded_state::frame_advance(float dt) {
   damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
   if (d != nullptr) {
     d->add_hits(0);
-    if (d->hit_points.current <= 0 && d->overkill.current <= 0 && damage().quick_death(d)) code = EXIT_WITH_DEATH;
+    if (d->hit_points.current <= 0 && d->overkill.current <= 0 && ai_damage().quick_death(d)) code = EXIT_WITH_DEATH;
   }
   const bool dead = d != nullptr && d->hit_points.current <= 0;
 
@@ -440,12 +426,12 @@ uint32_t wounded_state::frame_advance(float dt) {
       float speed = -velocity.y;
       const float f = second_time_factor();
       if (f > 0.0f && f < 1.0f) speed = speed / f;
-      damage().apply_fall_damage(self, speed, least, attacker, kind);
+      ai_damage().apply_fall_damage(self, speed, least, attacker, kind);
     }
     if (als_int(module, n().do_wall_damage) != 0) {
       const float least = als_float(module, n().wall_damage_min);
       // Wall damage here is not by angle: -1 passes every angle test.
-      damage().apply_wall_damage(self, velocity.length_xz(), -1.0f, least, attacker);
+      ai_damage().apply_wall_damage(self, velocity.length_xz(), -1.0f, least, attacker);
     }
     on_anim_state_entered(module, move);
   }

@@ -100,19 +100,6 @@ class wounded_state : public attack_enabled_state {
   // the wall, the wall-recovery snap, standing, the carried fall velocity.
   void on_anim_state_entered(als_inode* module, const combo_move_data* move);
 
-  // The fall and wall damage of an animation state's entry: the damage
-  // interface's impact damage, which the game installs; the defaults record
-  // the call with the frame trace and deal nothing. TODO(interfaces): the damage
-  // interface's quick-death byte (with hit points and overkill used up the
-  // reaction ends in death at once): where the interface keeps it and what
-  // sets it are not known; the default answers false.
-  struct damage_services {
-    void (*apply_fall_damage)(actor* victim, float speed, float min_points, entity_base* attacker, int32_t kind);
-    void (*apply_wall_damage)(actor* victim, float speed, float angle, float min_points, entity_base* attacker);
-    bool (*quick_death)(const damage_interface* damage);
-  };
-  static service_table<damage_services> damage;
-
   vector3d knock_direction;
   vector3d last_position;
   vector3d velocity;

@@ -8,6 +8,7 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "core/strings/string_hash.h"
@@ -139,10 +140,10 @@ TEST_F(LaneDriving, SignalsStopOrLetThrough) {
 world_clock g_lane_clock;
 float& g_clock = g_lane_clock.game_time;
 TEST_F(LaneDriving, TheSignalCycleStopsTheCarOnRedAndLetsItGoOnGreen) {
-  traffic_signal_services clock{};
+  road_world_services clock = road_world();
   clock.world_ready = [] { return true; };
   clock.region_has_lights = [](uint32_t) { return false; };
-  scoped_install<traffic_signal_services> world(traffic_signal_hooks, clock);
+  scoped_install<road_world_services> world(road_world, clock);
   scoped_game_state game({.clock = &g_lane_clock});
   traffic_pool_services lights{};
   lights.lane_signal_state = [](int32_t, bool turning) { return signal_state_for_vehicle(2, 0, turning); };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/traffic/vehicle_answer_services.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
@@ -19,7 +20,6 @@
 
 vehicle_model_depot* g_vehicle_model_depot = nullptr;
 static vehicle_model_depot_tally g_depot_tally = {0, 0};
-service_table<vehicle_depot_services> vehicle_depot_hooks(answering_nothing<vehicle_depot_services>());
 
 namespace {
 
@@ -228,8 +228,8 @@ uint32_t create_vehicle(uint32_t model_name) {
   entity_id_family* family = entity_id_family_find_or_add(mString("vehicle_"));
   uint32_t id = 0;
   entity_id_family_next_id(&id, family, "");
-  entity_base* e = vehicle_depot_hooks().create_entity(model->entity, id);
+  entity_base* e = vehicle_answers().create_entity(model->entity, id);
   if (e == nullptr) return 0;
-  vehicle_depot_hooks().set_model(e, model->name);
+  vehicle_answers().set_model(e, model->name);
   return e->handle;
 }

@@ -115,15 +115,6 @@ struct vehicle_model_depot_tally {
 };
 vehicle_model_depot_tally vehicle_model_depot_tally_get();
 
-// What making a vehicle asks of the world above (the app installs it):
-// creating an entity from a type-92 template with an id, and telling a new
-// vehicle its model. Without it no vehicle is made.
-struct vehicle_depot_services {
-  entity_base* (*create_entity)(uint32_t template_hash, uint32_t id);
-  void (*set_model)(entity_base* vehicle, uint32_t model_name);
-};
-extern service_table<vehicle_depot_services> vehicle_depot_hooks;
-
 // A full vehicle of the model (or group) name from the session's depot, with
 // the next id of the family "vehicle_"; its handle, or 0.
 uint32_t create_vehicle(uint32_t model_name);

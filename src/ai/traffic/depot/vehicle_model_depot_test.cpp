@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ai/traffic/road/road_network_test_support.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "entity/model/entity_base.h"
@@ -243,7 +244,10 @@ TEST_F(CreateVehicle, MakesTheModelsEntityWithTheNextVehicleId) {
   g_vehicle_model_depot = &depot;
   entity_base made(h("made"), 0);
   g_made = &made;
-  scoped_install<vehicle_depot_services> on(vehicle_depot_hooks, {make_entity, take_model});
+  vehicle_answer_services making = vehicle_answers();
+  making.create_entity = make_entity;
+  making.set_model = take_model;
+  scoped_install<vehicle_answer_services> on(vehicle_answers, making);
   const uint32_t first = create_vehicle(h("cab"));
   EXPECT_EQ(first, made.handle);
   EXPECT_EQ(g_template, h("cab_entity"));

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -31,16 +32,16 @@ constexpr uint16_t excluded_lanes[92] = {
 constexpr float largest_float = 3.4028235e38f;
 
 int32_t region_at_point(const vector3d& p) {
-  const road_region_services& r = road_regions();
-  const uint32_t n = r.count();
+  const road_world_services& r = road_world();
+  const uint32_t n = r.region_count();
   for (uint32_t i = 0; i < n; ++i)
-    if (r.contains(i, p)) return static_cast<int32_t>(i);
+    if (r.region_contains(i, p)) return static_cast<int32_t>(i);
   // The region whose bounds corner is nearest (the first on ties).
   int32_t best = -1;
   float best_d2 = largest_float;
   for (uint32_t i = 0; i < n; ++i) {
     vector3d lo, hi;
-    if (!r.bounds(i, &lo, &hi)) continue;
+    if (!r.region_bounds(i, &lo, &hi)) continue;
     const float d2 = vector3d_sub(lo, p).length_squared();
     if (best < 0 || d2 < best_d2) {
       best = static_cast<int32_t>(i);
@@ -71,7 +72,7 @@ int32_t find_nearest_lane(float x, float y, float z, const float* min_distance, 
   int32_t best = -1;
   float best_d2 = largest_float;
   std::deque<uint32_t> queue{static_cast<uint32_t>(start)};
-  const road_region_services& regions = road_regions();
+  const road_world_services& regions = road_world();
   while (!queue.empty()) {
     const uint32_t region = queue.front();
     queue.pop_front();
@@ -102,13 +103,13 @@ int32_t find_nearest_lane(float x, float y, float z, const float* min_distance, 
     }
     // A lane found beyond the start region ends the spreading there.
     if (best >= 0 && region != static_cast<uint32_t>(start)) continue;
-    const uint32_t connections = std::min<uint32_t>(regions.connection_count(region), 10);
+    const uint32_t connections = std::min<uint32_t>(regions.region_connection_count(region), 10);
     for (uint32_t c = 0; c < connections; ++c) {
-      const uint32_t next = regions.connected(region, c);
-      if (next >= regions.count() || road_region_stamp(next) == stamp) continue;
+      const uint32_t next = regions.region_connected(region, c);
+      if (next >= regions.region_count() || road_region_stamp(next) == stamp) continue;
       if (max_distance != nullptr) {
         vector3d lo, hi;
-        if (regions.bounds(next, &lo, &hi)) {
+        if (regions.region_bounds(next, &lo, &hi)) {
           lo.y = hi.y = 0.0f;
           if (vector3d_sub(lo, p).length_squared() > max2 && vector3d_sub(hi, p).length_squared() > max2) continue;
         }

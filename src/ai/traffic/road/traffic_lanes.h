@@ -51,19 +51,6 @@ struct region_lane_list {
   const uint32_t* first;
 };
 
-// What the lanes ask of the world's regions (the world area installs it);
-// regions are named by their index in the world's region list. Without it
-// there are no regions.
-struct road_region_services {
-  uint32_t (*count)();
-  bool (*contains)(uint32_t region, const vector3d& point);
-  uint32_t (*connection_count)(uint32_t region);
-  uint32_t (*connected)(uint32_t region, uint32_t i);
-  // The region's bounds; false without a box.
-  bool (*bounds)(uint32_t region, vector3d* min, vector3d* max);
-};
-extern service_table<road_region_services> road_regions;
-
 // ---- the tables ----
 extern traffic_lane* g_traffic_lanes;
 extern uint32_t g_traffic_lane_count;

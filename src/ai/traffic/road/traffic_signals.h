@@ -23,20 +23,6 @@ static_assert(sizeof(signal_entry) == 16);
 inline constexpr uint32_t signal_max_approaches = 7;
 inline constexpr uint32_t signal_phase_seconds = 21;
 
-// What the signals ask of the world above them. Without it there is no
-// world and the update does nothing.
-struct traffic_signal_services {
-  // Whether the world and its region table exist.
-  bool (*world_ready)();
-  // Whether the region (by its index in the region table) holds traffic-
-  // light data.
-  bool (*region_has_lights)(uint32_t region);
-  // Shows the two lights on the region's light models of that intersection
-  // size and approach (traffic_light_set_variant makes their word).
-  void (*region_lights_set)(uint32_t region, uint32_t ways, uint32_t approach, int32_t main, int32_t crossing);
-};
-extern service_table<traffic_signal_services> traffic_signal_hooks;
-
 // The per-frame update: builds the table on the first update after the
 // world exists, derives every entry from the clock and sends what changed
 // (everything on the first update after a build or a region's new lights).

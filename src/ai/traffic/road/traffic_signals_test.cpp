@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "ai/traffic/road/road_network_test_support.h"
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/traffic_lights.h"
 #include "entity/model/services/game_state.h"
 #include "physics/collision/static_world/static_collision_world.h"
@@ -48,7 +49,13 @@ class TrafficSignals : public ::testing::Test {
     traffic_signals_update();
   }
   const signal_entry& entry(uint32_t n, uint32_t k) { return traffic_signal_table()[n][k]; }
-  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, has_lights, lights_set}};
+  scoped_install<road_world_services> hooks{road_world, [] {
+    road_world_services s = road_world();
+    s.world_ready = world_ready;
+    s.region_has_lights = has_lights;
+    s.region_lights_set = lights_set;
+    return s;
+  }()};
   scoped_game_state game{{.clock = &g_signal_clock}};
 };
 
@@ -148,7 +155,13 @@ TEST_F(LaneSignals, ASegmentEndReadsItsIntersectionsRowAndSlot) {
   EXPECT_EQ(row, 4);
   EXPECT_EQ(slot, s->signal_slot[1]);
   EXPECT_GE(slot, 0);
-  scoped_install<traffic_signal_services> hooks{traffic_signal_hooks, {world_ready, has_lights, lights_set}};
+  scoped_install<road_world_services> hooks{road_world, [] {
+    road_world_services s = road_world();
+    s.world_ready = world_ready;
+    s.region_has_lights = has_lights;
+    s.region_lights_set = lights_set;
+    return s;
+  }()};
   scoped_game_state game({.clock = &g_signal_clock});
   g_world = true;
   g_seconds = 21.0f * static_cast<float>(slot) + 6.0f;

@@ -11,6 +11,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "core/strings/string_hash.h"
 #include "physics/engine/phys_world.h"
 
@@ -167,8 +168,10 @@ TEST_F(FullVehicles, APromotedVehicleStartsAtRestWhenAGuardIsBlocked) {
   depot.models.count = 1;
   depot.models.data = models;
   g_vehicle_model_depot = &depot;
-  scoped_install<vehicle_depot_services> making(
-      vehicle_depot_hooks, {[](uint32_t, uint32_t) -> entity_base* { return g_promoted; }, [](entity_base*, uint32_t) {}});
+  vehicle_answer_services promoting = vehicle_answers();
+  promoting.create_entity = [](uint32_t, uint32_t) -> entity_base* { return g_promoted; };
+  promoting.set_model = [](entity_base*, uint32_t) {};
+  scoped_install<vehicle_answer_services> making(vehicle_answers, promoting);
   guard_test::obstacles world;
   for (bool blocked : {false, true}) {
     actor* box = blocked ? world.box(vector3d(0, 0.5f, 23)) : nullptr;

@@ -1,6 +1,7 @@
 // Density, spawn segments, the spawn ring, the level-of-detail walk of the
 // records and the removals.
 
+#include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 
 #include <algorithm>
@@ -161,12 +162,12 @@ void traffic_build_spawn_segments() {
   for (uint32_t slot = 0; slot < loaded_count; ++slot) {
     const uint32_t region = loaded[slot];
     add(region);
-    const uint32_t n1 = road_regions().connection_count(region);
+    const uint32_t n1 = road_world().region_connection_count(region);
     for (uint32_t a = 0; a < n1; ++a) {
-      const uint32_t first = road_regions().connected(region, a);
+      const uint32_t first = road_world().region_connected(region, a);
       add(first);
-      const uint32_t n2 = road_regions().connection_count(first);
-      for (uint32_t b = 0; b < n2; ++b) add(road_regions().connected(first, b));
+      const uint32_t n2 = road_world().region_connection_count(first);
+      for (uint32_t b = 0; b < n2; ++b) add(road_world().region_connected(first, b));
     }
   }
   std::sort(set.begin(), set.end());

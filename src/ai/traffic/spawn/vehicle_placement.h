@@ -18,17 +18,6 @@ inline constexpr uint32_t place_flag_distances = 0x8;
 inline constexpr uint32_t place_flag_avoid_spectacle = 0x10;
 inline constexpr uint32_t place_flag_single_lane = 0x20;
 
-// What placement reads of a vehicle and how it moves one; the vehicle code
-// installs its answers. Without them the length is 5, the centre offset 0
-// and the move sets the entity's world transform.
-struct vehicle_placement_services {
-  float (*length)(entity_base* vehicle);
-  float (*centre_offset)(entity_base* vehicle);
-  // The vehicle's transform, physics included.
-  void (*set_po)(entity_base* vehicle, const matrix4x4& transform);
-};
-extern service_table<vehicle_placement_services> vehicle_placement_hooks;
-
 bool place_vehicle(entity_base* vehicle, const vector3d& position, const vector3d& facing, float min_distance,
                    float max_distance, uint32_t flags);
 bool place_vehicle_for_goto(entity_base* vehicle, const vector3d& goal, float radius, float min_road_distance,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/locomotion/als_inode.h"
@@ -58,9 +59,9 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-jump_fly_state::services fake_layer() {
-  jump_fly_state::services s{};
-  s.apply_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
+ai_damage_services fake_layer() {
+  ai_damage_services s = ai_damage();
+  s.landing_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
   return s;
 }
 
@@ -89,7 +90,7 @@ class Falling : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
+    layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
   void TearDown() override {
@@ -127,7 +128,7 @@ class Falling : public entity_test::world_fixture {
 
   fake_checks fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
+  std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 
 TEST_F(Falling, TheFactoryMakesTheStateForTheGraphsFallingNode) {

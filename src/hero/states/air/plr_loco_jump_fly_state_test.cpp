@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -61,9 +62,9 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-jump_fly_state::services fake_layer() {
-  jump_fly_state::services s{};
-  s.apply_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
+ai_damage_services fake_layer() {
+  ai_damage_services s = ai_damage();
+  s.landing_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
   return s;
 }
 
@@ -93,7 +94,7 @@ class JumpFly : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
+    layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
   void TearDown() override {
@@ -158,7 +159,7 @@ class JumpFly : public entity_test::world_fixture {
   fake_flight fake;
   std::unique_ptr<flight_case> flying;  // the rig of the case running
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
+  std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 
 // The checks in the order the frame asks them.
@@ -942,9 +943,9 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   // the hero's wall damage: hero/states/hero_impact_damage_test.cpp).
   {
     frame_trace_scope trace;
-    EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(rig.hero->entity, 20.0f));
+    EXPECT_FALSE(ai_damage().landing_fall_damage(rig.hero->entity, 20.0f));
   }
-  layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
+  layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
 }
 
 TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {

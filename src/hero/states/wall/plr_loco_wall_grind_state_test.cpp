@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "audio/game_sound_objects.h"
@@ -60,9 +61,9 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-jump_fly_state::services fake_layer() {
-  jump_fly_state::services s{};
-  s.apply_fall_damage = [](actor*, float) { return false; };
+ai_damage_services fake_layer() {
+  ai_damage_services s = ai_damage();
+  s.landing_fall_damage = [](actor*, float) { return false; };
   return s;
 }
 
@@ -99,7 +100,7 @@ class WallGrind : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
+    layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
   }
   void TearDown() override {
     running.reset();
@@ -183,7 +184,7 @@ class WallGrind : public entity_test::world_fixture {
   answers given;
   std::unique_ptr<grind_case> running;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
+  std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 
 // ---- the start ----

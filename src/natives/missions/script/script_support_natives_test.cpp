@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -147,9 +148,9 @@ TEST_F(ScriptSupportNatives, ANodesNeighbourAcrossAnEdgeOrMinusOne) {
   resource_key::from_file_name(g.graph->identity.key, "yard", path_graph_resource_type);
   graphs = path_graph_ref{};
   graphs.add(g.graph);
-  path_graph_services s{};
+  ai_world_services s = ai_world();
   s.world_path_graphs = []() -> path_graph_ref* { return &graphs; };
-  scoped_install<path_graph_services> world{path_graph_world, s};
+  scoped_install<ai_world_services> world{ai_world, s};
 
   const char* name = "slf__get_path_graph_node_other_node__str__num__num__t";
   const struct {

@@ -24,6 +24,7 @@
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/reactions/hit_switch_state.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/framework/states/bases/crawl_transition_state.h"
 #include "ai/framework/states/bases/reaction_states.h"
 #include "ai/framework/states/state_factory.h"
@@ -95,22 +96,9 @@ bool get_layer_points(info_node* layer, vector3d* start, vector3d* peak) {
   return true;
 }
 
-constexpr jump_fly_state::services fly_defaults = [] {
-  jump_fly_state::services s = answering_nothing<jump_fly_state::services>();
-  // A landing may come every frame a floor is touched: recorded with the
-  // frame trace only.
-  s.apply_fall_damage = [](actor*, float fall_speed) {
-    if (frame_trace_on()) stub_call("damage_interface::apply_fall_damage", stub_arg(fall_speed));
-    return false;
-  };
-  return s;
-}();
-
 bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 }  // namespace
-
-constinit service_table<jump_fly_state::services> jump_fly_state::flight{fly_defaults};
 
 info_node* jump_fly_state::loco_layer() const { return node_layer(*this, jump_layer_module_kind); }
 
@@ -189,7 +177,7 @@ uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t cod
   actor* a = state.get_actor();
   physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
   if (ph != nullptr && ph->get_num_active_pendulums() == 0 &&
-      jump_fly_state::flight().apply_fall_damage(a, fall_speed * damage_share) &&
+      ai_damage().landing_fall_damage(a, fall_speed * damage_share) &&
       state.handles_exit_code(EXIT_WITH_GROUND_SPLAT, false))
     code = EXIT_WITH_GROUND_SPLAT;
   ai_core* core = state.get_ai_core();

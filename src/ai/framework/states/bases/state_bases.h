@@ -190,14 +190,6 @@ class jump_fly_state : public generic_loco_state {
   void set_jump_points(const vector3d& start, const vector3d& peak);
   bool get_start_point(vector3d& out) const;
   bool get_peak_point(vector3d& out) const;
-
-  // The damage interface's fall damage, which the flight asks for at a
-  // landing: true when it hurt. The game installs it; the default records
-  // the call and deals no damage.
-  struct services {
-    bool (*apply_fall_damage)(actor* a, float fall_speed);
-  };
-  static service_table<services> flight;
 };
 
 // The jump family's fall landing, for states of other bases too: fall

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the world answers for the AI's civilians and path graphs: the
+// hospitals list, the live world's registry of linked graphs, and the static
+// world's line checks. The game installs it in one place. Defaults: no
+// hospital, no world list (graphs stay unlisted), every line clear, no
+// neighbour blocked.
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+class path_graph_ref;
+struct path_graph_node;
+
+struct ai_world_services {
+  // A live hospital lies within the radius of the point.
+  bool (*hospital_near)(const vector3d& point, float radius);
+  // Any live hospital exists.
+  bool (*hospital_exists)();
+  // The game's registry of linked graphs, or null while there is no world.
+  path_graph_ref* (*world_path_graphs)();
+  // Whether a line between two points is free of collision: the static
+  // world's line check (the app's). TODO(physics): the path code's two
+  // entity filters join it.
+  bool (*line_clear)(const vector3d& from, const vector3d& to);
+  // Whether the neighbour is blocked for a traveller at the node: the
+  // obstacle managers track no obstacles, so never.
+  bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
+};
+extern service_table<ai_world_services> ai_world;

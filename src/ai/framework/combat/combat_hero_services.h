@@ -1,0 +1,56 @@
+#pragma once
+
+// What the hero answers for the AI's combat: his player interface's move
+// start, recovery time, combat target, guard and camera hints, his meters,
+// his camera's threat pings, the animated camera a shot asks of the hero
+// camera switch, and his swing and jump requests inside a move's early-exit
+// window. The game installs it in one place; the defaults answer nothing.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "entity/handles/entity_handle.h"
+
+class combo_move_data;
+class entity_base;
+struct quat3_record;
+
+struct combat_hero_services {
+  // Announces a threat of that kind by the entity to the hero camera (the
+  // entity's combat target record pings).
+  void (*trigger_threat_ping)(entity_base* entity, int32_t kind);
+  // The three move-class bytes and the first target of the starting move.
+  void (*set_move_start)(entity_base* hero, bool class_a, bool class_b, bool class_c, entity_handle first_target);
+  // The hero's recovery time (0 when the hero has none).
+  float (*get_recovery_time)(entity_base* hero);
+  void (*set_recovery_time)(entity_base* hero, float seconds);
+  // The hero's current combat target (0: none).
+  void (*set_combat_target)(entity_base* hero, entity_handle target);
+  // Adds to one of the hero's meters (type 0: the combat meter); the hero's
+  // meter manager keeps a change made off the main thread for its frame.
+  void (*add_to_hero_meter)(uint32_t type, float amount);
+  // Whether the hero blocks the attacker's move: his player interface's
+  // answer (without it he does not block).
+  bool (*hero_try_block)(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                         const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
+  // The hero's swing and jump requests, asked inside a move's early-exit
+  // window.
+  bool (*hero_wants_swing)(entity_base* hero);
+  bool (*hero_wants_jump)(entity_base* hero, float dt);
+  // Whether the game's animated camera is on, counting a switch asked for
+  // and not yet applied.
+  bool (*is_animated_camera_enabled)();
+  // game::set_animated_camera_enabled: on, the focus, the blend time, the
+  // entity whose animation drives the camera (0: none), its member and
+  // whether the camera keeps out of walls.
+  void (*set_animated_camera_enabled)(bool on, entity_handle focus, float blend_time, entity_handle source,
+                                      uint32_t member, bool collide);
+  // The current camera's frozen flag as one requester (a combat state)
+  // wants it.
+  void (*set_camera_frozen)(const void* requester, bool frozen);
+  // The current camera advanced once by dt.
+  void (*advance_camera)(float dt);
+  // The hero's seven attacker-move hint bytes, in the order of their setters.
+  void (*set_attacker_move_hints)(entity_base* hero, const bool* hints);
+};
+extern service_table<combat_hero_services> combat_hero;
