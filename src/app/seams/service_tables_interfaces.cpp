@@ -37,7 +37,7 @@ constexpr const char* members_4[] = {"special_death_takes_over", "ai_notify_hit"
 constexpr const char* members_5[] = {"exists", "show_game_button", "remove_game_button", "remove_all_game_buttons", "is_game_button_shown", "set_game_button_pos", "set_game_button_scale", "set_game_button_anim_speed", "set_game_button_anim_fraction", "get_game_button_anim_fraction", "set_game_button_anim_time", "get_game_button_anim_length", "is_game_button_anim_playing", "play_game_button_anim"};
 constexpr const char* members_6[] = {"alignment_negative", "electrical_swing_objects"};
 constexpr const char* members_7[] = {"create", "destroy", "set_text", "set_position", "set_scale", "set_colour", "show", "hide"};
-constexpr const char* members_8[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level"};
+constexpr const char* members_8[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level", "puppet_control_allowed", "in_combat_targets"};
 constexpr const char* members_9[] = {"create_container", "destroy_container", "kill_all", "stop_all", "spawn", "stop"};
 constexpr const char* members_10[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
 constexpr const char* members_11[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "show_glyph", "remove_glyph", "glyph_shown", "set_glyph_position", "set_glyph_alpha", "set_glyph_scale", "hero_may_grab", "ai_flag_set", "ai_note_thrown", "ai_link_released", "collision_pair_seen", "collision_pair_note"};
@@ -45,19 +45,18 @@ constexpr const char* members_12[] = {"set_ai_flag", "set_target_location", "ai_
 constexpr const char* members_13[] = {"create", "destroy", "step"};
 constexpr const char* members_14[] = {"weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds"};
 constexpr const char* members_15[] = {"has_target"};
-constexpr const char* members_16[] = {"puppet_control_allowed", "in_combat_targets"};
-constexpr const char* members_17[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets"};
-constexpr const char* members_18[] = {"jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "set_control_config", "game_axis_enabled", "axis_control_enabled"};
-constexpr const char* members_19[] = {"global_handler"};
-constexpr const char* members_20[] = {"award_achievement", "quest_game_event", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
-constexpr const char* members_21[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
-constexpr const char* members_22[] = {"find_best_entity_in_list"};
-constexpr const char* members_23[] = {"has_anim_state", "state_float_param"};
-constexpr const char* members_24[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
-constexpr const char* members_25[] = {"hand_to_controls", "sound_stop"};
-constexpr const char* members_26[] = {"frame_advance"};
-constexpr const char* members_27[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
-constexpr const char* members_28[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
+constexpr const char* members_16[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets"};
+constexpr const char* members_17[] = {"jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "set_control_config", "game_axis_enabled", "axis_control_enabled"};
+constexpr const char* members_18[] = {"global_handler"};
+constexpr const char* members_19[] = {"award_achievement", "quest_game_event", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
+constexpr const char* members_20[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
+constexpr const char* members_21[] = {"find_best_entity_in_list"};
+constexpr const char* members_22[] = {"has_anim_state", "state_float_param"};
+constexpr const char* members_23[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
+constexpr const char* members_24[] = {"hand_to_controls", "sound_stop"};
+constexpr const char* members_25[] = {"frame_advance"};
+constexpr const char* members_26[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
+constexpr const char* members_27[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_defence", &damage_defence, members_0, 2},
@@ -68,7 +67,7 @@ constexpr service_table_row rows[] = {
     {"interfaces", "face_button_system", &face_button_system, members_5, 14},
     {"interfaces", "hero_queries", &hero_queries, members_6, 2},
     {"interfaces", "hud_texts", &hud_texts, members_7, 8},
-    {"interfaces", "interfaces_ai", &interfaces_ai, members_8, 6},
+    {"interfaces", "interfaces_ai", &interfaces_ai, members_8, 8},
     {"interfaces", "ise_effects", &ise_effects, members_9, 6},
     {"interfaces", "ise_game", &ise_game, members_10, 8},
     {"interfaces", "manip", &manip, members_11, 16},
@@ -76,19 +75,18 @@ constexpr service_table_row rows[] = {
     {"interfaces", "physical_guidance", &physical_guidance, members_13, 3},
     {"interfaces", "physical_ragdolls", &physical_ragdolls, members_14, 4},
     {"interfaces", "player_attacks", &player_attacks, members_15, 1},
-    {"interfaces", "player_interface_ai", &player_interface_ai, members_16, 2},
-    {"interfaces", "player_interface_setup", &player_interface_setup, members_17, 6},
-    {"interfaces", "player_tunables", &player_tunables, members_18, 8},
-    {"interfaces", "player_ui_root", &player_ui_root, members_19, 1},
-    {"interfaces", "rewards", &rewards, members_20, 16},
-    {"interfaces", "sound_interface_services", &sound_interface_services, members_21, 4},
-    {"interfaces", "target_list_searches", &target_list_searches, members_22, 1},
-    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_23, 2},
-    {"interfaces", "variant_world", &variant_world, members_24, 7},
-    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_25, 2},
-    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_26, 1},
-    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_27, 6},
-    {"interfaces", "water_ai", &water_ai, members_28, 6},
+    {"interfaces", "player_interface_setup", &player_interface_setup, members_16, 6},
+    {"interfaces", "player_tunables", &player_tunables, members_17, 8},
+    {"interfaces", "player_ui_root", &player_ui_root, members_18, 1},
+    {"interfaces", "rewards", &rewards, members_19, 16},
+    {"interfaces", "sound_interface_services", &sound_interface_services, members_20, 4},
+    {"interfaces", "target_list_searches", &target_list_searches, members_21, 1},
+    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_22, 2},
+    {"interfaces", "variant_world", &variant_world, members_23, 7},
+    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_24, 2},
+    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_25, 1},
+    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_26, 6},
+    {"interfaces", "water_ai", &water_ai, members_27, 6},
 };
 
 }  // namespace

@@ -1222,19 +1222,6 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 // table).
 player_interface* player_interface_of(entity_base* e);
 
-// What the player interface asks of the owner's AI. The defaults record the
-// call and answer no: puppet control is refused and no entity is a combat
-// target.
-struct player_interface_ai_services {
-  // The owner's AI core has a positive control counter, or its puppet node
-  // reports "puppet_generic_in_service" or "combat_react_in_service".
-  bool (*puppet_control_allowed)(entity_base* owner);
-  // The owner's current AI state is the hero's combat state and the entity
-  // is in its target list.
-  bool (*in_combat_targets)(entity_base* owner, entity_handle target);
-};
-extern service_table<player_interface_ai_services> player_interface_ai;
-
 // The process-wide user-interface object lives above the interface, which
 // reaches its handler through this table. TODO(ui): the user interface
 // installs it; until then the call is recorded and answers 0.

@@ -3,6 +3,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
@@ -179,7 +180,7 @@ void install_actor_ai_services() {
   s.play_sound_on_transition = core_play_sound_on_transition;
   actor_ai.install(s);
 
-  // What the physical and standing interfaces ask of an actor's AI.
+  // What the physical, standing and player interfaces ask of an actor's AI.
   interfaces_ai_services p{};
   p.ai_core_region_state = [](const entity_base* e) -> uint32_t {
     auto* owner = const_cast<entity_base*>(e);
@@ -206,6 +207,8 @@ void install_actor_ai_services() {
     if (core == nullptr) return 0;
     return core->params.get_int(string_hash("keep_at_water_level").value, 0, nullptr);
   };
+  p.puppet_control_allowed = ai_puppet_control_allowed;
+  p.in_combat_targets = ai_in_combat_targets;
   interfaces_ai.install(p);
 
   // The flying actors' motion compensator moves them by their flight layer.
