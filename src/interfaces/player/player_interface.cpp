@@ -334,7 +334,7 @@ plr_combat_attack* player_interface::get_attack(int32_t index) const {
 bool player_interface::has_attack_target(int32_t index) {
   plr_combat_attack* attack = get_attack(index);
   if (attack == nullptr) return false;
-  return player_attacks().has_target(attack, this, true);
+  return player_interface_setup().has_target(attack, this, true);
 }
 
 plr_trick_move* player_interface::get_trick(int32_t id) const {
@@ -506,12 +506,11 @@ player_interface* player_interface_of(entity_base* e) {
 
 void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }
 
-constinit service_table<player_attack_services> player_attacks{answering_nothing<player_attack_services>()};
-
 namespace {
 
 // Without the hero area the interface keeps no axes, axis controls, attacks
-// or tricks (it cannot make or free them) and applies no configuration.
+// or tricks (it cannot make or free them), applies no configuration and its
+// attacks have no target.
 constexpr player_interface_setup_services setup_defaults = [] {
   player_interface_setup_services s = answering_nothing<player_interface_setup_services>();
   s.create_controls = [](player_interface&) { stub_call("player_interface::create_controls"); };

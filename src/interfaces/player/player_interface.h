@@ -1236,13 +1236,6 @@ float movement_speed_from(float magnitude, bool sprint_down);
 
 void bind_player_interface_mash_classes();
 
-// What the interface asks of its attack objects, whose class lives with the
-// hero's controller (installed at start-up). The default answers no target.
-struct player_attack_services {
-  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
-};
-extern service_table<player_attack_services> player_attacks;
-
 // The control layer of the player interface: its 25 base and 89 command
 // controls, four game axes and three axis controls are the hero area's
 // classes, so the set-up and tear-down that build, reset, bind and destroy
@@ -1272,5 +1265,8 @@ struct player_interface_setup_services {
   // The base's targeting step of the frame: the opponents within 30 and
   // within 10 of the owner (update_targeting's base body).
   void (*update_nearby_targets)(player_interface& pi, float dt);
+  // Whether the attack object (its class lives with the hero's controller)
+  // has a target. The default answers no target.
+  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
 };
 extern service_table<player_interface_setup_services> player_interface_setup;
