@@ -16,7 +16,6 @@
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/player/hero_queries.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/player/player_tunables.h"
 #include "interfaces/player/trick_display.h"
 #include "interfaces/rpg/reward_services.h"
 #include "interfaces/sound/sound_interface.h"
@@ -44,18 +43,17 @@ constexpr const char* members_11[] = {"search", "default_filter", "line_hits_wor
 constexpr const char* members_12[] = {"set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to"};
 constexpr const char* members_13[] = {"create", "destroy", "step"};
 constexpr const char* members_14[] = {"weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds"};
-constexpr const char* members_15[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target"};
-constexpr const char* members_16[] = {"jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "set_control_config", "game_axis_enabled", "axis_control_enabled"};
-constexpr const char* members_17[] = {"global_handler"};
-constexpr const char* members_18[] = {"award_achievement", "quest_game_event", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
-constexpr const char* members_19[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
-constexpr const char* members_20[] = {"find_best_entity_in_list"};
-constexpr const char* members_21[] = {"has_anim_state", "state_float_param"};
-constexpr const char* members_22[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
-constexpr const char* members_23[] = {"hand_to_controls", "sound_stop"};
-constexpr const char* members_24[] = {"frame_advance"};
-constexpr const char* members_25[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
-constexpr const char* members_26[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
+constexpr const char* members_15[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target", "jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "game_axis_enabled", "axis_control_enabled"};
+constexpr const char* members_16[] = {"global_handler"};
+constexpr const char* members_17[] = {"award_achievement", "quest_game_event", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
+constexpr const char* members_18[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
+constexpr const char* members_19[] = {"find_best_entity_in_list"};
+constexpr const char* members_20[] = {"has_anim_state", "state_float_param"};
+constexpr const char* members_21[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
+constexpr const char* members_22[] = {"hand_to_controls", "sound_stop"};
+constexpr const char* members_23[] = {"frame_advance"};
+constexpr const char* members_24[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
+constexpr const char* members_25[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_defence", &damage_defence, members_0, 2},
@@ -73,18 +71,17 @@ constexpr service_table_row rows[] = {
     {"interfaces", "occupant_hooks", &occupant_hooks, members_12, 13},
     {"interfaces", "physical_guidance", &physical_guidance, members_13, 3},
     {"interfaces", "physical_ragdolls", &physical_ragdolls, members_14, 4},
-    {"interfaces", "player_interface_setup", &player_interface_setup, members_15, 7},
-    {"interfaces", "player_tunables", &player_tunables, members_16, 8},
-    {"interfaces", "player_ui_root", &player_ui_root, members_17, 1},
-    {"interfaces", "rewards", &rewards, members_18, 16},
-    {"interfaces", "sound_interface_services", &sound_interface_services, members_19, 4},
-    {"interfaces", "target_list_searches", &target_list_searches, members_20, 1},
-    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_21, 2},
-    {"interfaces", "variant_world", &variant_world, members_22, 7},
-    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_23, 2},
-    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_24, 1},
-    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_25, 6},
-    {"interfaces", "water_ai", &water_ai, members_26, 6},
+    {"interfaces", "player_interface_setup", &player_interface_setup, members_15, 14},
+    {"interfaces", "player_ui_root", &player_ui_root, members_16, 1},
+    {"interfaces", "rewards", &rewards, members_17, 16},
+    {"interfaces", "sound_interface_services", &sound_interface_services, members_18, 4},
+    {"interfaces", "target_list_searches", &target_list_searches, members_19, 1},
+    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_20, 2},
+    {"interfaces", "variant_world", &variant_world, members_21, 7},
+    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_22, 2},
+    {"interfaces", "vehicle_frame_hooks", &vehicle_frame_hooks, members_23, 1},
+    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_24, 6},
+    {"interfaces", "water_ai", &water_ai, members_25, 6},
 };
 
 }  // namespace

@@ -525,6 +525,7 @@ constexpr player_interface_setup_services setup_defaults = [] {
     return false;
   };
   s.update_nearby_targets = [](player_interface&, float) { stub_call("player_interface::update_nearby_targets"); };
+  s.reflexes_add = [](player_interface&, float) { stub_call("player_interface::reflexes_add"); };
   return s;
 }();
 

@@ -1268,5 +1268,21 @@ struct player_interface_setup_services {
   // Whether the attack object (its class lives with the hero's controller)
   // has a target. The default answers no target.
   bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
+  // The tunables by name (interfaces/player/player_tunables.h) ask these.
+  // The word of jump kind 0..41 in tunable names ("IDLE" .. "NO_JUMP"); null
+  // gives the kind no names. The words must not change while the table is
+  // installed: the names' hashes are made once per installed function.
+  const char* (*jump_kind_word)(int32_t kind);
+  // One value of the kind's description (the shared default one for a kind
+  // without its own). False when nothing is read or written: no description,
+  // or a charged value of a plain jump.
+  bool (*read_jump_value)(const player_interface& pi, int32_t kind, int32_t which, float* out);
+  bool (*write_jump_value)(player_interface& pi, int32_t kind, int32_t which, float value);
+  // The reflexes component's level (0 to 1) and its add (then clamped).
+  float (*reflexes_level)(const player_interface& pi);
+  void (*reflexes_add)(player_interface& pi, float amount);
+  // The enabled byte of a game axis / an axis control (never null objects).
+  uint8_t* (*game_axis_enabled)(game_axis* axis);
+  uint8_t* (*axis_control_enabled)(player_axis_control* control);
 };
 extern service_table<player_interface_setup_services> player_interface_setup;
