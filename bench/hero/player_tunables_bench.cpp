@@ -24,7 +24,9 @@ const char* const patterns[4] = {"PLR_JUMP_%s_HEIGHT", "PLR_JUMP_%s_DISTANCE", "
 
 struct scene {
   scene() {
-    install_player_tunable_services();
+    player_interface_setup_services s = player_interface_setup();
+    player_tunable_answers(s);
+    player_interface_setup.install(s);
     // The names the matching passes before the late one: the commands,
     // the axis controls, the buttons and their aliases, the game axes and
     // theirs, and the three fixed names ahead of it.
@@ -53,7 +55,7 @@ struct scene {
         jump_hashes.push_back(compute_string_hash(text));
       }
   }
-  ~scene() { remove_player_tunable_services(); }
+  ~scene() { player_interface_setup.reset(); }
 
   float level() const {
     float l;

@@ -161,15 +161,13 @@ struct scene {
   static_world_test::loaded_world floor{floor_leaves()};
   std::unique_ptr<bodies> b;
   scene() {
-    physical_ai_services ai = {};
+    interfaces_ai_services ai = {};
     ai.ai_core_region_state = placed_by_ai;
-    physical_ai.install(ai);
-    standing_ai_services sai = {};
-    sai.has_ai_core = [](const entity_base*) { return false; };
-    sai.swimming_word = [](const entity_base*) { return 0u; };
-    sai.water_level = [](const entity_base*) { return -10000.0f; };
-    sai.keep_at_water_level = [](const entity_base*) { return int32_t(1); };
-    standing_ai.install(sai);
+    ai.has_ai_core = [](const entity_base*) { return false; };
+    ai.swimming_word = [](const entity_base*) { return 0u; };
+    ai.water_level = [](const entity_base*) { return -10000.0f; };
+    ai.keep_at_water_level = [](const entity_base*) { return int32_t(1); };
+    interfaces_ai.install(ai);
     jobs_enabled = true;
     jq_init();
     jq_set_job_capacity(1024);
@@ -185,8 +183,7 @@ struct scene {
     physical_interface_job_type.unregister_type();
     jq_stop();
     jq_shutdown();
-    standing_ai.reset();
-    physical_ai.reset();
+    interfaces_ai.reset();
   }
 };
 

@@ -30,8 +30,6 @@ const start_step hero_steps[] = {
     handler_step<install_meter_resource_handlers>("meter handlers"),
     step<create_meter_manager, delete_meter_manager>("meter manager"),
     step<install_player_interface_setup_services, remove_player_interface_setup_services>("player interface setup"),
-    step<install_plr_combat_attack_services, remove_plr_combat_attack_services>("combat attack services"),
-    step<install_player_tunable_services, remove_player_tunable_services>("player tunables"),
     // No undo: a class binding stays for the process; binding again is the same.
     start_only<bind_plr_combat_attack_mash_class>("combat attack class"),
     step<install_target_list_search_services, remove_target_list_search_services>("target list search"),

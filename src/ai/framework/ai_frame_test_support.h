@@ -118,8 +118,7 @@ class frame_fixture : public entity_test::world_fixture {
     flag_sets().clear();
     with_basic().clear();
     actor_ai.reset();
-    physical_ai.reset();
-    standing_ai.reset();
+    interfaces_ai.reset();
     vehicle_traffic.reset();
     entity_test::world_fixture::TearDown();
   }

@@ -62,29 +62,28 @@ void remove_thrown_object(uint32_t handle) {
   thrown_objects.erase(std::remove(thrown_objects.begin(), thrown_objects.end(), handle), thrown_objects.end());
 }
 
+bool ai_puppet_control_allowed(entity_base* owner) {
+  const ai_core* core = ai_core_of(owner);
+  if (ai_core_is_controlled(core)) return true;
+  const std_puppet_inode* puppet = ai_puppet_of(core);
+  return puppet != nullptr && puppet->is_driving();
+}
+
+// Only the hero's own combat state answers, by its class.
+bool ai_in_combat_targets(entity_base* owner, entity_handle target) {
+  static constexpr uint32_t hero_combat_state_class = mash_name_hash("plr_combat_state");
+  const ai_core* core = ai_core_of(owner);
+  const combat_state* state = core != nullptr ? core->get_combat_state() : nullptr;
+  return state != nullptr && state->get_class_hash() == hero_combat_state_class && state->is_target(target);
+}
+
 void install_ai_framework_node_services() {
   manip_services m = manip();
   m.ai_note_thrown = &add_thrown_object;
   manip.install(m);
-  player_interface_ai_services s{};
-  s.puppet_control_allowed = [](entity_base* owner) {
-    const ai_core* core = ai_core_of(owner);
-    if (ai_core_is_controlled(core)) return true;
-    const std_puppet_inode* puppet = ai_puppet_of(core);
-    return puppet != nullptr && puppet->is_driving();
-  };
-  // Only the hero's own combat state answers, by its class.
-  s.in_combat_targets = [](entity_base* owner, entity_handle target) {
-    static constexpr uint32_t hero_combat_state_class = mash_name_hash("plr_combat_state");
-    const ai_core* core = ai_core_of(owner);
-    const combat_state* state = core != nullptr ? core->get_combat_state() : nullptr;
-    return state != nullptr && state->get_class_hash() == hero_combat_state_class && state->is_target(target);
-  };
-  player_interface_ai.install(s);
 }
 
 void remove_ai_framework_node_services() {
-  player_interface_ai.reset();
   manip.reset(&manip_services::ai_note_thrown);
   thrown_objects.clear();
   thrown_objects.shrink_to_fit();

@@ -20,6 +20,7 @@
 #include "core/locks/recursive_lock.h"
 #include "interfaces/manip/manip_search.h"
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
 
 class actor;
 class entity_base;
@@ -87,7 +88,13 @@ void add_thrown_object(uint32_t handle);
 void remove_thrown_object(uint32_t handle);
 
 // What the player interface asks of its owner's AI that these modules
-// answer (puppet control is allowed while an outside controller or the
-// puppet module drives the owner), and the thrown objects' note.
+// answer, set in the interfaces' AI table by the actor core's set-up:
+// puppet control is allowed while an outside controller or the puppet
+// module drives the owner; the owner's combat targets are those of the
+// hero's own combat state.
+bool ai_puppet_control_allowed(entity_base* owner);
+bool ai_in_combat_targets(entity_base* owner, entity_handle target);
+
+// The thrown objects' note.
 void install_ai_framework_node_services();
 void remove_ai_framework_node_services();

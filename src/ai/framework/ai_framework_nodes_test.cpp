@@ -98,10 +98,10 @@ class PuppetControlAllowed : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_ai_framework_node_services();
+    install_actor_ai_services();
   }
   void TearDown() override {
-    remove_ai_framework_node_services();
+    remove_actor_ai_services();
     world_fixture::TearDown();
   }
 };

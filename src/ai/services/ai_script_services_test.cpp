@@ -320,11 +320,11 @@ TEST_F(ScriptServices, TheWaterLevelStandingReadsIsNoneOutsideTheWater) {
   install_actor_ai_services();
   slim_actor s("swimmer");
   s.a.set_abs_position(vector3d{0, 4, 0});
-  EXPECT_LE(standing_ai().water_level(&s.a), -10000.0f);
+  EXPECT_LE(interfaces_ai().water_level(&s.a), -10000.0f);
   s.a.core->enter_water_surface(13);
-  EXPECT_EQ(standing_ai().water_level(&s.a), 4.0f);
+  EXPECT_EQ(interfaces_ai().water_level(&s.a), 4.0f);
   s.a.core->leave_water_surface(13);
-  EXPECT_LE(standing_ai().water_level(&s.a), -10000.0f);
+  EXPECT_LE(interfaces_ai().water_level(&s.a), -10000.0f);
   remove_actor_ai_services();
 }
 

@@ -7,7 +7,9 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
+#include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/player_interface/tricks/trick_moves.h"
 #include "interfaces/player/master_script_watch.h"
@@ -386,6 +388,8 @@ player_interface_setup_services player_interface_setup_answers() {
   s.destroy_controls = player_interface_destroy_controls;
   s.set_control_config = player_interface_set_control_config;
   s.update_nearby_targets = player_interface_update_nearby_targets;
+  s.has_target = player_has_target;
+  player_tunable_answers(s);
   return s;
 }
 

@@ -50,8 +50,7 @@ void reflexes_add(player_interface& pi, float amount) { player_reflexes(pi).add(
 
 }  // namespace
 
-void install_player_tunable_services() {
-  player_tunable_services s{};
+void player_tunable_answers(player_interface_setup_services& s) {
   s.jump_kind_word = jump_kind_name;
   s.read_jump_value = read_jump_value;
   s.write_jump_value = write_jump_value;
@@ -59,10 +58,4 @@ void install_player_tunable_services() {
   s.reflexes_add = reflexes_add;
   s.game_axis_enabled = [](game_axis* axis) { return &axis->enabled; };
   s.axis_control_enabled = [](player_axis_control* control) { return &control->enabled; };
-  s.set_control_config = [](player_interface& pi, int32_t config, bool force) {
-    return pi.set_control_config(config, force);
-  };
-  player_tunables.install(s);
 }
-
-void remove_player_tunable_services() { player_tunables.reset(); }

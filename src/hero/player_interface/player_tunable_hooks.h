@@ -1,8 +1,9 @@
 #pragma once
 // The hero area's answers to the player tunables (interfaces/player/
 // player_tunables.h): the jump kind words and descriptions, the reflexes
-// level, the axes' enabled bytes and the control set-up. Installed at
-// start-up, removed at shut-down.
+// level and the axes' enabled bytes, set among the hero's player interface
+// answers (player_interface_setup_answers).
 
-void install_player_tunable_services();
-void remove_player_tunable_services();
+struct player_interface_setup_services;
+
+void player_tunable_answers(player_interface_setup_services& s);

@@ -23,7 +23,9 @@ constexpr float untouched = -777.0f;
 class PlayerTunableHooks : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_player_tunable_services();
+    player_interface_setup_services s = player_interface_setup();
+    player_tunable_answers(s);
+    player_interface_setup.install(s);
     plain.kind = 2;  // RUN
     plain.values[0] = {3.0f, 4.0f, 0.0f, 1.0f, -1.0f};
     charged.kind = 13;  // DOUBLE
@@ -42,7 +44,7 @@ class PlayerTunableHooks : public ::testing::Test {
     player_jump_info_default()->values[0] = saved_default;
     pi.jump_infos.data = nullptr;
     pi.jump_infos.count = 0;
-    remove_player_tunable_services();
+    player_interface_setup.reset();
   }
   std::pair<bool, float> get(const std::string& name) {
     float out = untouched;

@@ -23,7 +23,6 @@
 #include "physics/engine/phys_world.h"
 
 constinit service_table<physical_guidance_services> physical_guidance{answering_nothing<physical_guidance_services>()};
-constinit service_table<physical_ai_services> physical_ai{answering_nothing<physical_ai_services>()};
 
 namespace {
 
@@ -444,7 +443,7 @@ void physical_interface::get_gravity_acceleration(vector3d& out) {
     if ((owner->flags2 & entity_base::flags2_animation_driven) != 0 && (flags & flag_run_when_animation_driven) == 0)
       return;
     if ((owner->flags2 & 0x40000u) != 0) return;
-    const uint32_t ai = physical_ai().ai_core_region_state(owner);
+    const uint32_t ai = interfaces_ai().ai_core_region_state(owner);
     if (ai != 0 && owner->is_entity() && !static_cast<entity*>(owner)->is_visible_now()) return;
     if (owner->lacks_region() && ai != 1) return;
   }

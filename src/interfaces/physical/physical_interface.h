@@ -14,6 +14,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/events/event_registry.h"
 #include "interfaces/base/actor_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/pendulum.h"
 
 class guidance_system;
@@ -329,16 +330,6 @@ struct physical_guidance_services {
   void (*step)(guidance_system* g, float dt);
 };
 extern service_table<physical_guidance_services> physical_guidance;
-
-// What the motion step asks of the AI. Default: no ai_core.
-struct physical_ai_services {
-  // 0 without an ai_core, 1 with one whose actor has a region, 2 with one
-  // whose actor lacks a region (ai_core::actor_lacks_region).
-  uint32_t (*ai_core_region_state)(const entity_base* e);
-  // ai_core::stop_locomotion of the actor's ai_core (a ragdoll starts).
-  void (*stop_locomotion)(entity_base* e);
-};
-extern service_table<physical_ai_services> physical_ai;
 
 // The interfaces' answers to the entity model's actor services (mass, flag
 // word, velocity) installed over what is in force.

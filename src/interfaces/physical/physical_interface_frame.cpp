@@ -86,7 +86,7 @@ void advance_rest_timer(physical_interface* pi, float dt) {
 // it is; one without AI, or whose AI lacks a region too, waits.
 bool takes_part_in_physics(entity_base* owner) {
   if (!owner->lacks_region()) return true;
-  return physical_ai().ai_core_region_state(owner) == 1;
+  return interfaces_ai().ai_core_region_state(owner) == 1;
 }
 
 void motion_step(physical_interface* pi, entity_base* owner, float dt) {

@@ -256,13 +256,13 @@ class PhysicalFrameOverTheCity : public query_test::query_fixture {
   void SetUp() override {
     query_test::query_fixture::SetUp();
     event_registry_setup();
-    physical_ai_services placed{};
+    interfaces_ai_services placed = answering_nothing<interfaces_ai_services>();
     placed.ai_core_region_state = [](const entity_base*) { return uint32_t(1); };  // placed by its AI
-    physical_ai.install(placed);
+    interfaces_ai.install(placed);
   }
   void TearDown() override {
     balls.clear();
-    physical_ai.reset();
+    interfaces_ai.reset();
     event_registry_shutdown();
     query_test::query_fixture::TearDown();
   }

@@ -157,7 +157,7 @@ bool physical_interface::start_biped_physics() {
       }
     }
     if (room) {
-      physical_ai().stop_locomotion(owner);
+      interfaces_ai().stop_locomotion(owner);
       standing_interface_release(owner);
       owner->set_parent(nullptr);
       set_gravity_enabled(true);
@@ -278,7 +278,7 @@ void push(physical_interface* pi, const vector3d& x, bool forced, Push&& driver_
   if (!forced && ((owner->flags & entity_base::flag_in_limbo) != 0 || owner->get_primary_region() == nullptr)) return;
   driver_step();
   if (vector3d_dot(x, pi->gravity_direction) < 0.0f && owner->is_actor() &&
-      physical_ai().ai_core_region_state(owner) != 0) {
+      interfaces_ai().ai_core_region_state(owner) != 0) {
     entity_base* parent = standing_interface_parent_of(owner);
     if (parent != nullptr && parent->is_member()) {
       if (entity_base* g = parent->get_conglom_owner()) parent = g;
@@ -349,7 +349,7 @@ void physical_interface::update_body_physics(float dt) {
   }
   if (owner == nullptr) return;
 
-  const uint32_t ai = physical_ai().ai_core_region_state(owner);
+  const uint32_t ai = interfaces_ai().ai_core_region_state(owner);
   const bool stops =
       ((owner->flags2 & entity_base::flags2_animation_driven) != 0 && (flags & flag_run_when_animation_driven) == 0) ||
       (owner->flags2 & owner_flags2_not_collidable) != 0 ||

@@ -426,9 +426,9 @@ TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
   physical_interface* platform_pi = create_physical_interface_on_demand(platform);
   platform_pi->set_velocity(vector3d(3, 1, 4));
   standing_interface* stand = create_standing_interface_on_demand(owner);
-  physical_ai_services ai{};
+  interfaces_ai_services ai = answering_nothing<interfaces_ai_services>();
   ai.ai_core_region_state = [](const entity_base*) { return 1u; };
-  scoped_install<physical_ai_services> with_ai(physical_ai, ai);
+  scoped_install<interfaces_ai_services> with_ai(interfaces_ai, ai);
 
   const struct {
     const char* name;
@@ -458,9 +458,9 @@ TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
 }
 
 TEST_F(PhysicalProps, TheStandingInterfaceIsReleasedByAnUpwardPush) {
-  physical_ai_services ai{};
+  interfaces_ai_services ai = answering_nothing<interfaces_ai_services>();
   ai.ai_core_region_state = [](const entity_base*) { return 1u; };
-  scoped_install<physical_ai_services> with_ai(physical_ai, ai);
+  scoped_install<interfaces_ai_services> with_ai(interfaces_ai, ai);
   actor* platform = add_actor();
   standing_interface* si = create_standing_interface_on_demand(owner);
   si->set_standing_parent(platform);

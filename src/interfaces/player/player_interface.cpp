@@ -10,6 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/player/master_script_watch.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
@@ -333,7 +334,7 @@ plr_combat_attack* player_interface::get_attack(int32_t index) const {
 bool player_interface::has_attack_target(int32_t index) {
   plr_combat_attack* attack = get_attack(index);
   if (attack == nullptr) return false;
-  return player_attacks().has_target(attack, this, true);
+  return player_interface_setup().has_target(attack, this, true);
 }
 
 plr_trick_move* player_interface::get_trick(int32_t id) const {
@@ -393,27 +394,6 @@ void player_interface::test_entity_focus(bool* near, bool* designated, entity_ha
 
 namespace {
 
-// Without the AI (tests, tools) nobody is puppet-controlled and no entity is
-// a combat target; the AI's registration installs its answers.
-constexpr player_interface_ai_services ai_defaults = [] {
-  player_interface_ai_services s = answering_nothing<player_interface_ai_services>();
-  s.puppet_control_allowed = [](entity_base*) {
-    stub_call("player_interface::puppet_control_allowed");
-    return false;
-  };
-  s.in_combat_targets = [](entity_base*, entity_handle) {
-    stub_call("player_interface::in_combat_targets");
-    return false;
-  };
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<player_interface_ai_services> player_interface_ai{ai_defaults};
-
-namespace {
-
 constexpr player_ui_root_services ui_root_defaults = [] {
   player_ui_root_services s{};
   s.global_handler = []() -> uint32_t {
@@ -433,13 +413,13 @@ const service_default_declared player_ui_root_global_handler_declared{
 uint32_t player_interface::forward_to_global_handler() { return player_ui_root().global_handler(); }
 
 void player_interface::set_puppet_control(uint32_t on) {
-  if (on != 0 && !player_interface_ai().puppet_control_allowed(owner)) return;
+  if (on != 0 && !interfaces_ai().puppet_control_allowed(owner)) return;
   puppet_control = on;
 }
 
 bool player_interface::is_combat_target(entity_handle h) const {
   if (entity_from_handle(h) == nullptr) return false;
-  return player_interface_ai().in_combat_targets(owner, h);
+  return interfaces_ai().in_combat_targets(owner, h);
 }
 
 float movement_speed_from(float magnitude, bool sprint_down) {
@@ -526,12 +506,11 @@ player_interface* player_interface_of(entity_base* e) {
 
 void bind_player_interface_mash_classes() { mash_bind_class<player_interface>(); }
 
-constinit service_table<player_attack_services> player_attacks{answering_nothing<player_attack_services>()};
-
 namespace {
 
 // Without the hero area the interface keeps no axes, axis controls, attacks
-// or tricks (it cannot make or free them) and applies no configuration.
+// or tricks (it cannot make or free them), applies no configuration and its
+// attacks have no target.
 constexpr player_interface_setup_services setup_defaults = [] {
   player_interface_setup_services s = answering_nothing<player_interface_setup_services>();
   s.create_controls = [](player_interface&) { stub_call("player_interface::create_controls"); };
@@ -546,6 +525,7 @@ constexpr player_interface_setup_services setup_defaults = [] {
     return false;
   };
   s.update_nearby_targets = [](player_interface&, float) { stub_call("player_interface::update_nearby_targets"); };
+  s.reflexes_add = [](player_interface&, float) { stub_call("player_interface::reflexes_add"); };
   return s;
 }();
 

@@ -1222,19 +1222,6 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 // table).
 player_interface* player_interface_of(entity_base* e);
 
-// What the player interface asks of the owner's AI. The defaults record the
-// call and answer no: puppet control is refused and no entity is a combat
-// target.
-struct player_interface_ai_services {
-  // The owner's AI core has a positive control counter, or its puppet node
-  // reports "puppet_generic_in_service" or "combat_react_in_service".
-  bool (*puppet_control_allowed)(entity_base* owner);
-  // The owner's current AI state is the hero's combat state and the entity
-  // is in its target list.
-  bool (*in_combat_targets)(entity_base* owner, entity_handle target);
-};
-extern service_table<player_interface_ai_services> player_interface_ai;
-
 // The process-wide user-interface object lives above the interface, which
 // reaches its handler through this table. TODO(ui): the user interface
 // installs it; until then the call is recorded and answers 0.
@@ -1248,13 +1235,6 @@ extern service_table<player_ui_root_services> player_ui_root;
 float movement_speed_from(float magnitude, bool sprint_down);
 
 void bind_player_interface_mash_classes();
-
-// What the interface asks of its attack objects, whose class lives with the
-// hero's controller (installed at start-up). The default answers no target.
-struct player_attack_services {
-  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
-};
-extern service_table<player_attack_services> player_attacks;
 
 // The control layer of the player interface: its 25 base and 89 command
 // controls, four game axes and three axis controls are the hero area's
@@ -1285,5 +1265,24 @@ struct player_interface_setup_services {
   // The base's targeting step of the frame: the opponents within 30 and
   // within 10 of the owner (update_targeting's base body).
   void (*update_nearby_targets)(player_interface& pi, float dt);
+  // Whether the attack object (its class lives with the hero's controller)
+  // has a target. The default answers no target.
+  bool (*has_target)(plr_combat_attack* attack, player_interface* pi, bool check_allowed);
+  // The tunables by name (interfaces/player/player_tunables.h) ask these.
+  // The word of jump kind 0..41 in tunable names ("IDLE" .. "NO_JUMP"); null
+  // gives the kind no names. The words must not change while the table is
+  // installed: the names' hashes are made once per installed function.
+  const char* (*jump_kind_word)(int32_t kind);
+  // One value of the kind's description (the shared default one for a kind
+  // without its own). False when nothing is read or written: no description,
+  // or a charged value of a plain jump.
+  bool (*read_jump_value)(const player_interface& pi, int32_t kind, int32_t which, float* out);
+  bool (*write_jump_value)(player_interface& pi, int32_t kind, int32_t which, float value);
+  // The reflexes component's level (0 to 1) and its add (then clamped).
+  float (*reflexes_level)(const player_interface& pi);
+  void (*reflexes_add)(player_interface& pi, float amount);
+  // The enabled byte of a game axis / an axis control (never null objects).
+  uint8_t* (*game_axis_enabled)(game_axis* axis);
+  uint8_t* (*axis_control_enabled)(player_axis_control* control);
 };
 extern service_table<player_interface_setup_services> player_interface_setup;

@@ -13,6 +13,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/entities/player_interface_image_writer.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface_blocking.h"
 #include "resources/classes/register_mash_classes.h"
@@ -618,13 +619,13 @@ void puppet_and_combat_target() {
   ASSERT_NE(other.handle, 0u);
   static bool allowed = false;
   static int asked = 0;
-  player_interface_ai_services s{};
+  interfaces_ai_services s = interfaces_ai();
   s.puppet_control_allowed = [](entity_base*) { return allowed; };
   s.in_combat_targets = [](entity_base*, entity_handle) {
     ++asked;
     return true;
   };
-  scoped_install<player_interface_ai_services> installed(player_interface_ai, s);
+  scoped_install<interfaces_ai_services> installed(interfaces_ai, s);
   player_interface pi;
   pi.owner = &owner;
   pi.set_puppet_control(1);

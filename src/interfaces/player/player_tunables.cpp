@@ -23,16 +23,6 @@ constexpr float switch_threshold = 0.0001f;
 // Jump kinds 0 to 41 have names.
 constexpr int32_t jump_name_kinds = 42;
 
-constexpr player_tunable_services defaults = [] {
-  player_tunable_services s = answering_nothing<player_tunable_services>();
-  s.reflexes_add = [](player_interface&, float) { stub_call("player_interface::reflexes_add"); };
-  s.set_control_config = [](player_interface&, int32_t, bool) {
-    stub_call("player_interface::set_control_config");
-    return false;
-  };
-  return s;
-}();
-
 // The command words of the 89 logical controls, by control number.
 constexpr const char* command_words[player_logical_controls] = {
     "JUMP", "DOUBLE_JUMP", "DUAL_SWING", "SWING", "ZIP", "CRAWL_ATTACH", "SPRINT", "SWING_BOOST", "ZIP_BOOST",
@@ -128,7 +118,7 @@ struct jump_name_table {
 
 const jump_name_table& jump_names() {
   static jump_name_table table;
-  const jump_name_table::words_fn words = player_tunables().jump_kind_word;
+  const jump_name_table::words_fn words = player_interface_setup().jump_kind_word;
   if (table.made_from.load(std::memory_order_acquire) == words) return table;
   std::lock_guard<std::mutex> hold(table.making);
   if (table.made_from.load(std::memory_order_relaxed) != words) {
@@ -173,8 +163,6 @@ int32_t truncate_to_i32(float v) {
 
 }  // namespace
 
-constinit service_table<player_tunable_services> player_tunables{defaults};
-
 const char* player_command_word(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(player_logical_controls) ? command_words[index] : nullptr;
 }
@@ -192,7 +180,7 @@ bool player_interface::get_num(string_hash name, float& out, uint32_t flags) {
   }
   if (const int32_t jump = find_jump_name(h); jump >= 0) {
     float v;
-    if (player_tunables().read_jump_value(*this, jump / 4, jump % 4, &v)) out = v;
+    if (player_interface_setup().read_jump_value(*this, jump / 4, jump % 4, &v)) out = v;
     return true;
   }
   if (const int32_t i = find(n.commands, 0, h); i >= 0) {
@@ -201,7 +189,7 @@ bool player_interface::get_num(string_hash name, float& out, uint32_t flags) {
   }
   if (const int32_t i = find(n.axis_controls, 0, h); i >= 0) {
     if (axis_controls[i] != nullptr)
-      if (const uint8_t* b = player_tunables().axis_control_enabled(axis_controls[i])) out = as_num(*b != 0);
+      if (const uint8_t* b = player_interface_setup().axis_control_enabled(axis_controls[i])) out = as_num(*b != 0);
     return true;
   }
   int32_t button = find(n.buttons, 1, h);
@@ -214,7 +202,7 @@ bool player_interface::get_num(string_hash name, float& out, uint32_t flags) {
   if (axis < 0) axis = find(n.game_axis_aliases, 0, h);
   if (axis >= 0) {
     if (game_axes[axis] != nullptr)
-      if (const uint8_t* b = player_tunables().game_axis_enabled(game_axes[axis])) out = as_num(*b != 0);
+      if (const uint8_t* b = player_interface_setup().game_axis_enabled(game_axes[axis])) out = as_num(*b != 0);
     return true;
   }
   if (h == n.puny_human) {
@@ -230,7 +218,7 @@ bool player_interface::get_num(string_hash name, float& out, uint32_t flags) {
     return true;
   }
   if (h == n.reflexes_percent) {
-    out = player_tunables().reflexes_level(*this);
+    out = player_interface_setup().reflexes_level(*this);
     return true;
   }
   if (h == n.jump_charge) {
@@ -245,11 +233,11 @@ bool player_interface::set_num(string_hash name, float value, uint32_t flags) {
   const uint32_t h = name.value;
   const bool on = value > switch_threshold;
   if (h == n.control_config) {
-    player_tunables().set_control_config(*this, truncate_to_i32(value + 0.5f), false);
+    set_control_config(truncate_to_i32(value + 0.5f), false);
     return true;
   }
   if (const int32_t jump = find_jump_name(h); jump >= 0) {
-    player_tunables().write_jump_value(*this, jump / 4, jump % 4, value);
+    player_interface_setup().write_jump_value(*this, jump / 4, jump % 4, value);
     return true;
   }
   if (const int32_t i = find(n.commands, 0, h); i >= 0) {
@@ -258,7 +246,7 @@ bool player_interface::set_num(string_hash name, float value, uint32_t flags) {
   }
   if (const int32_t i = find(n.axis_controls, 0, h); i >= 0) {
     if (axis_controls[i] != nullptr)
-      if (uint8_t* b = player_tunables().axis_control_enabled(axis_controls[i])) *b = on ? 1 : 0;
+      if (uint8_t* b = player_interface_setup().axis_control_enabled(axis_controls[i])) *b = on ? 1 : 0;
     return true;
   }
   if (const int32_t button = find(n.buttons, 1, h); button >= 0) {
@@ -267,7 +255,7 @@ bool player_interface::set_num(string_hash name, float value, uint32_t flags) {
   }
   if (const int32_t axis = find(n.game_axes, 0, h); axis >= 0) {
     if (game_axes[axis] != nullptr)
-      if (uint8_t* b = player_tunables().game_axis_enabled(game_axes[axis])) *b = on ? 1 : 0;
+      if (uint8_t* b = player_interface_setup().game_axis_enabled(game_axes[axis])) *b = on ? 1 : 0;
     return true;
   }
   if (h == n.puny_human) {
@@ -283,8 +271,8 @@ bool player_interface::set_num(string_hash name, float value, uint32_t flags) {
     return true;
   }
   if (h == n.reflexes_percent) {
-    const float level = player_tunables().reflexes_level(*this);
-    player_tunables().reflexes_add(*this, static_cast<float>(static_cast<double>(value) - level));
+    const float level = player_interface_setup().reflexes_level(*this);
+    player_interface_setup().reflexes_add(*this, static_cast<float>(static_cast<double>(value) - level));
     return true;
   }
   return false;

@@ -94,8 +94,8 @@ class PlayerTunables : public ::testing::Test {
     for (auto& c : pi.axis_controls) c = nullptr;
   }
 
-  static player_tunable_services fakes() {
-    player_tunable_services s{};
+  static player_interface_setup_services fakes() {
+    player_interface_setup_services s = player_interface_setup();
     s.jump_kind_word = fake_word;
     s.read_jump_value = fake_read;
     s.write_jump_value = fake_write;
@@ -119,7 +119,7 @@ class PlayerTunables : public ::testing::Test {
   }
   bool set(const char* name, float v) { return pi.set_num(string_hash(name), v, 0); }
 
-  scoped_install<player_tunable_services> hooks{player_tunables, fakes()};
+  scoped_install<player_interface_setup_services> hooks{player_interface_setup, fakes()};
   std::vector<uint8_t> base = std::vector<uint8_t>(player_base_controls * player_control_record_bytes);
   std::vector<uint8_t> logical = std::vector<uint8_t>(player_logical_controls * player_control_record_bytes);
   puny_interface pi;
@@ -273,7 +273,16 @@ TEST_F(PlayerTunables, KnownNamesWithNothingBehindThemAnswerTrueAndTouchNothing)
   for (const char* name : {"ENABLE_PLR_CMD_JUMP", "ENABLE_GAMEPAD_X", "ENABLEGAMEPAD_X", "ENABLE_PLR_AXIS_MOVEMENT",
                            "ENABLE_GAMEPAD_LEFT_ANALOG"})
     EXPECT_EQ(get(name), std::make_pair(true, untouched)) << name;
-  player_tunables.install(answering_nothing<player_tunable_services>());
+  player_interface_setup_services nothing = player_interface_setup();
+  const player_interface_setup_services none = answering_nothing<player_interface_setup_services>();
+  nothing.jump_kind_word = none.jump_kind_word;
+  nothing.read_jump_value = none.read_jump_value;
+  nothing.write_jump_value = none.write_jump_value;
+  nothing.reflexes_level = none.reflexes_level;
+  nothing.reflexes_add = none.reflexes_add;
+  nothing.game_axis_enabled = none.game_axis_enabled;
+  nothing.axis_control_enabled = none.axis_control_enabled;
+  player_interface_setup.install(nothing);
   for (int i = 0; i < 4; ++i) pi.game_axes[i] = axis_ptr(i);
   EXPECT_EQ(get("ENABLE_GAMEPAD_DPAD"), std::make_pair(true, untouched));
   EXPECT_EQ(get("PLR_JUMP_RUN_HEIGHT"), std::make_pair(false, untouched));

@@ -18,8 +18,6 @@
 #include "physics/collision/queries/sphere_sweep.h"
 #include "physics/collision/entities/capsule_updater.h"
 
-constinit service_table<standing_ai_services> standing_ai{answering_nothing<standing_ai_services>()};
-
 namespace {
 
 const string_hash& name_floor_offset_scale() {
@@ -93,7 +91,7 @@ constexpr float surface_sweep_forced_reach = 7.0f;
 // The owner's second flag word's bit 18 (not collidable): never managed.
 constexpr uint32_t flags2_not_collidable = 0x40000u;
 
-bool has_ai_core(const entity_base* e) { return standing_ai().has_ai_core != nullptr && standing_ai().has_ai_core(e); }
+bool has_ai_core(const entity_base* e) { return interfaces_ai().has_ai_core != nullptr && interfaces_ai().has_ai_core(e); }
 bool is_mission_tracked(const entity_base* e) { return (e->flags2 & entity_base::flags2_hero) != 0; }
 
 bool runs_body_physics(const physical_interface* pi) {
@@ -382,8 +380,8 @@ void standing_interface::manage_standing(float dt, bool forced, float snap_limit
   }
   const bool forced2 = forced || (flags & flag_force_snap) != 0;
   if ((flags & flag_allow_swimming) != 0 ||
-      (is_mission_tracked(o) && has_ai_core(o) && standing_ai().swimming_word != nullptr &&
-       standing_ai().swimming_word(o) != 0)) {
+      (is_mission_tracked(o) && has_ai_core(o) && interfaces_ai().swimming_word != nullptr &&
+       interfaces_ai().swimming_word(o) != 0)) {
     probe_water_surface(dt, forced2, snap_limit, pi, v, gravity_on, g);
     return;
   }
@@ -540,8 +538,8 @@ void standing_interface::probe_water_surface(float, bool forced, float snap_limi
     return;
   }
   const bool keep = o->is_hero() ||
-                    (standing_ai().keep_at_water_level != nullptr && standing_ai().keep_at_water_level(o) != 0);
-  const float level = standing_ai().water_level != nullptr ? standing_ai().water_level(o) : -10000.0f;
+                    (interfaces_ai().keep_at_water_level != nullptr && interfaces_ai().keep_at_water_level(o) != 0);
+  const float level = interfaces_ai().water_level != nullptr ? interfaces_ai().water_level(o) : -10000.0f;
   const vector3d p = po_position(*o->world_po);
   const float s = level - 0.48f;
   const float gap = p.y - s;

@@ -15,6 +15,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "interfaces/base/actor_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 
 class entity_base;
 struct physical_interface;
@@ -169,20 +170,6 @@ standing_interface* create_standing_interface_on_demand(entity_base* e);
 uint32_t standing_interface_flags_of(const entity_base* e);
 entity_base* standing_interface_parent_of(entity_base* e);
 void standing_interface_release(entity_base* e);
-
-// What managing standing asks of the AI (which lies above the interfaces).
-// Default: no ai_core; the AI installs its answers.
-struct standing_ai_services {
-  bool (*has_ai_core)(const entity_base* e);
-  // The ai_core's swimming word (0 when not swimming).
-  uint32_t (*swimming_word)(const entity_base* e);
-  // The water level at the actor, -10000 or less for none.
-  float (*water_level)(const entity_base* e);
-  // The integer AI parameter "keep_at_water_level" (the hero always keeps),
-  // also handed to the owner's animation logic.
-  int32_t (*keep_at_water_level)(const entity_base* e);
-};
-extern service_table<standing_ai_services> standing_ai;
 
 // Installs the standing interface's answer to the capsule floor clamp of
 // the physics below.

@@ -54,11 +54,11 @@ class Standing : public entity_test::world_fixture {
     si = create_standing_interface_on_demand(owner);
     si->set_floor_offset_override(1.0f);
     si->set_num(string_hash("ALLOW_MANAGE_STANDING"), 1.0f, 0);
-    standing_ai_services ai{};
+    interfaces_ai_services ai = answering_nothing<interfaces_ai_services>();
     ai.has_ai_core = [](const entity_base*) { return g_ai_core; };
     ai.water_level = [](const entity_base*) { return g_water_level; };
     ai.keep_at_water_level = [](const entity_base*) { return int32_t(1); };
-    ai_install = std::make_unique<scoped_install<standing_ai_services>>(standing_ai, ai);
+    ai_install = std::make_unique<scoped_install<interfaces_ai_services>>(interfaces_ai, ai);
     g_ai_core = false;
     g_water_level = -10000.0f;
   }
@@ -94,7 +94,7 @@ class Standing : public entity_test::world_fixture {
   matrix4x4 pose;
   conglomerate* owner = nullptr;
   standing_interface* si = nullptr;
-  std::unique_ptr<scoped_install<standing_ai_services>> ai_install;
+  std::unique_ptr<scoped_install<interfaces_ai_services>> ai_install;
   phys_entity_record record{};  // a prop's record without bodies
 };
 

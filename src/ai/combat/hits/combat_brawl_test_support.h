@@ -146,8 +146,7 @@ class brawl {
     ai_team_lists().rebuild();
     ai_team_relations_init();
     actor_ai.reset();
-    physical_ai.reset();
-    standing_ai.reset();
+    interfaces_ai.reset();
   }
   brawl(const brawl&) = delete;
   brawl& operator=(const brawl&) = delete;

@@ -3,6 +3,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
@@ -22,6 +23,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
@@ -178,8 +180,8 @@ void install_actor_ai_services() {
   s.play_sound_on_transition = core_play_sound_on_transition;
   actor_ai.install(s);
 
-  // What the physical and standing interfaces ask of an actor's AI.
-  physical_ai_services p{};
+  // What the physical, standing and player interfaces ask of an actor's AI.
+  interfaces_ai_services p{};
   p.ai_core_region_state = [](const entity_base* e) -> uint32_t {
     auto* owner = const_cast<entity_base*>(e);
     if (ai_core_of(owner) == nullptr) return 0;
@@ -188,27 +190,26 @@ void install_actor_ai_services() {
   p.stop_locomotion = [](entity_base* e) {
     if (ai_core* core = ai_core_of(e)) core->stop_locomotion();
   };
-  physical_ai.install(p);
-
-  standing_ai_services st{};
-  st.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
+  p.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
   // TODO(ai): the core's swimming word: what sets it is not known, so no AI
   // actor swims by it.
-  st.swimming_word = [](const entity_base*) { return 0u; };
+  p.swimming_word = [](const entity_base*) { return 0u; };
   // The water level is the surface of the first water volume the actor is
   // in (its water boxes, else its water surfaces); in none, no level.
-  st.water_level = [](const entity_base* e) -> float {
+  p.water_level = [](const entity_base* e) -> float {
     const ai_core* core = ai_core_of(const_cast<entity_base*>(e));
     if (core == nullptr || (core->water_boxes.empty() && core->water_surfaces.empty())) return -10000.0f;
     return core->get_water_height();
   };
-  st.keep_at_water_level = [](const entity_base* e) -> int32_t {
+  p.keep_at_water_level = [](const entity_base* e) -> int32_t {
     if ((e->flags2 & entity_base::flags2_hero) != 0) return 1;
     const ai_core* core = ai_core_of(const_cast<entity_base*>(e));
     if (core == nullptr) return 0;
     return core->params.get_int(string_hash("keep_at_water_level").value, 0, nullptr);
   };
-  standing_ai.install(st);
+  p.puppet_control_allowed = ai_puppet_control_allowed;
+  p.in_combat_targets = ai_in_combat_targets;
+  interfaces_ai.install(p);
 
   // The flying actors' motion compensator moves them by their flight layer.
   install_flight_mocomp_services();
@@ -216,8 +217,7 @@ void install_actor_ai_services() {
 
 void remove_actor_ai_services() {
   remove_flight_mocomp_services();
-  standing_ai.reset();
-  physical_ai.reset();
+  interfaces_ai.reset();
   actor_ai.reset();
 }
 

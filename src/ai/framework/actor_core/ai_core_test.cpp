@@ -1125,12 +1125,12 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_EQ(ai_active_list.count, listed + 1);
   // The physical and standing interfaces ask the core: it has one, its
   // actor is in no region, and it keeps its parameter's water rule.
-  EXPECT_EQ(physical_ai().ai_core_region_state(e), 2u);
-  EXPECT_TRUE(standing_ai().has_ai_core(e));
-  EXPECT_EQ(standing_ai().keep_at_water_level(e), 1);
-  EXPECT_EQ(physical_ai().ai_core_region_state(owner), 0u) << "no core";
-  EXPECT_FALSE(standing_ai().has_ai_core(owner));
-  EXPECT_EQ(standing_ai().keep_at_water_level(owner), 0);
+  EXPECT_EQ(interfaces_ai().ai_core_region_state(e), 2u);
+  EXPECT_TRUE(interfaces_ai().has_ai_core(e));
+  EXPECT_EQ(interfaces_ai().keep_at_water_level(e), 1);
+  EXPECT_EQ(interfaces_ai().ai_core_region_state(owner), 0u) << "no core";
+  EXPECT_FALSE(interfaces_ai().has_ai_core(owner));
+  EXPECT_EQ(interfaces_ai().keep_at_water_level(owner), 0);
   e->release_members();
   EXPECT_EQ(ai_active_list.count, listed);
   // A holder whose key is not of a core AI resource gets no core, whatever
@@ -1147,8 +1147,7 @@ TEST_F(AiCoreOfActor, AnActorBuildsItsCoreFromItsHolderAndDestroysItWithItself) 
   EXPECT_TRUE(capture.contains("not a core AI resource"));
   other->release_members();
   actor_ai.reset();
-  physical_ai.reset();
-  standing_ai.reset();
+  interfaces_ai.reset();
 }
 
 TEST_F(AiCoreOfActor, AMachineWaitingForItsLayerGoesOnOnceTheLayerIsDestroyed) {

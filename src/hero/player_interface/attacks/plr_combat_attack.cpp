@@ -101,9 +101,13 @@ class query_marks {
   uint32_t serial_ = 0;
 };
 
+}  // namespace
+
 bool player_has_target(plr_combat_attack* attack, player_interface* pi, bool check_allowed) {
   return attack->has_target(pi, check_allowed);
 }
+
+namespace {
 
 }  // namespace
 
@@ -450,5 +454,3 @@ float plr_combat_attack::get_window_end(int32_t roster_index, player_interface* 
 
 void bind_plr_combat_attack_mash_class() { mash_bind_class<plr_combat_attack>(); }
 
-void install_plr_combat_attack_services() { player_attacks.install({player_has_target}); }
-void remove_plr_combat_attack_services() { player_attacks.reset(); }

@@ -119,6 +119,6 @@ als_inode* plr_hero_anim_node(player_interface* pi);
 // Binds the class to the class registry.
 void bind_plr_combat_attack_mash_class();
 
-// The player interface's has-target test reaches the attack through this.
-void install_plr_combat_attack_services();
-void remove_plr_combat_attack_services();
+// The player interface's has-target test reaches the attack through this
+// (one of the hero's player interface answers, player_interface_setup.h).
+bool player_has_target(plr_combat_attack* attack, player_interface* pi, bool check_allowed);

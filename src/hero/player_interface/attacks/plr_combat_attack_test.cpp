@@ -22,6 +22,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/player_interface_setup.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
@@ -529,7 +530,7 @@ TEST_F(PlrCombatAttack, AForcedStartNeedsTheAnimationNode) {
 }
 
 TEST_F(PlrCombatAttack, ThePlayerInterfaceAsksTheAttackForItsTarget) {
-  install_plr_combat_attack_services();
+  install_player_interface_setup_services();
   plr_combat_attack a;
   setup(a, false);
   pi.attacks[3] = &a;
@@ -539,7 +540,7 @@ TEST_F(PlrCombatAttack, ThePlayerInterfaceAsksTheAttackForItsTarget) {
   EXPECT_TRUE(pi.has_attack_target(3));
   EXPECT_FALSE(a.has_targets());  // the test collects nothing
   pi.attacks[3] = nullptr;
-  remove_plr_combat_attack_services();
+  remove_player_interface_setup_services();
   EXPECT_FALSE(pi.has_attack_target(3));
 }
 
