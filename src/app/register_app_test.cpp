@@ -280,7 +280,7 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
 TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersReadThem) {
   service_tables_reset_all();
   make_app();
-  const natives_presentation_services& natives = natives_presentation();
+  const natives_game_services& natives = natives_game();
   ASSERT_EQ(natives.pause_disabled(), &g_app->pause_disabled);
   ASSERT_EQ(natives.interface_disabled(), &g_app->interface_disabled);
   ASSERT_EQ(natives.blur_amount(), &g_app->blur_amount);
@@ -296,7 +296,7 @@ TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersRead
   *natives.blur_amount() = 2.5f;
   EXPECT_EQ(post_process_app().blur_amount(), 2.5f);
   app_test_stop();
-  EXPECT_EQ(natives_presentation().pause_disabled(), nullptr) << "no app, nothing to set";
+  EXPECT_EQ(natives_game().pause_disabled(), nullptr) << "no app, nothing to set";
   EXPECT_FALSE(ui_game_links().pause_disabled());
   EXPECT_EQ(post_process_app().blur_amount(), 0.0f);
 }

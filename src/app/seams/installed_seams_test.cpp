@@ -41,11 +41,7 @@ std::set<std::string> listed_open_seams() {
 const std::set<std::string> installed_by_the_game = {
     // game::game: the script machine's hooks and the game's natives.
     "actor_script.spawn_entity_script", "actor_script.destroy_instance", "actor_script.unload_executable",
-    "actor_script.pause", "actor_script.unpause", "script_callbacks", "vm_thread_end", "natives_clock", "natives_ai",
-    "natives_presentation", "hero_natives_ui", "script_controller_gate", "natives_globals.game_camera",
-    "natives_globals.tavik_camera_enabled", "natives_globals.animated_camera_enabled", "natives_globals.time_increment",
-    "natives_globals.clock_held", "natives_globals.play_timer", "natives_globals.stop_vibration",
-    "natives_globals.option_settings",
+    "actor_script.pause", "actor_script.unpause", "script_callbacks", "vm_thread_end", "natives_game",
     // game::game: the entity services the game and its world answer.
     "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
     "entity_world.queue_entity_handle",
