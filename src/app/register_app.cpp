@@ -101,7 +101,6 @@
 #include "render/city/render_setup.h"
 #include "resources/packs/resource_system.h"
 #include "ui/dialogs/modal_dialogs.h"
-#include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "entity/interface_tables/entity_interface_table.h"
