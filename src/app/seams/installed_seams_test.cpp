@@ -51,9 +51,7 @@ const std::set<std::string> installed_by_the_game = {
     "entity_world.dynamic_collision_remove", "entity_world.find_entity_template",
     "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
     // game::game: the game's packs.
-    "pack_streaming.world_started", "pack_streaming.quit_requested", "pack_streaming.use_loading_wait",
-    "pack_streaming.load_completed", "pack_streaming.wait_callback", "pack_streaming.loading_wait_callback",
-    "pack_streaming.remember_level_pack",
+    "pack_streaming",
     "pack_entity_list_world",
     // The world's region table, made as the world loads.
     "pf_regions", "collision_world", "entity_sphere_regions", "tree_regions", "region_records.flags",
