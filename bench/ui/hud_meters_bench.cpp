@@ -52,7 +52,7 @@
 #include "ui/hud/meters/buddy_summon.h"
 #include "ui/hud/meters/combo_meter.h"
 #include "ui/hud/meters/enemy_health.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/meters/hud_meters.h"
 #include "ui/hud/hud_test_state.h"
 #include "ui/hud/ui_character_info_table.h"
@@ -107,7 +107,7 @@ struct scene : hud_bench_world {
     interface_table_insert(hero->interfaces, combo);
     combo->owner = hero;
     g_hero = hero;
-    hud_game_links.install({[] { return true; }});
+    ui_game_links.install({.hero_fighting = [] { return true; }});
     game_context.install({.hero = []() -> entity_base* { return g_hero; }});
     enemy = make_actor("thug");
     player->combat_target = enemy->handle;
@@ -137,7 +137,7 @@ struct scene : hud_bench_world {
     g_summon_manager = nullptr;
     summons.available.clear();
     g_ui_character_info_table = nullptr;
-    hud_game_links.reset();
+    ui_game_links.reset();
     game_context.reset();
     g_hero = nullptr;
     for (entity* b : bosses) free_actor(b);

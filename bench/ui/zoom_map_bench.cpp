@@ -34,9 +34,9 @@ struct scene {
     at.m[3][1] = 800.0f;
     free_camera->set_rel_po(at);
     g_free_camera = free_camera.get();
-    zoom_map_game_services s = zoom_map_links();
+    ui_game_services s = ui_game_links();
     s.free_camera = []() -> camera* { return g_free_camera; };
-    zoom_map_links.install(s);
+    ui_game_links.install(s);
 
     map = std::make_unique<IGO3DZoomMap>();
     map->Init();
@@ -57,7 +57,7 @@ struct scene {
     }
   }
   ~scene() {
-    zoom_map_links.reset();
+    ui_game_links.reset();
     g_free_camera = nullptr;
   }
   std::unique_ptr<camera> free_camera;

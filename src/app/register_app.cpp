@@ -99,7 +99,6 @@
 #include "render/city/render_setup.h"
 #include "resources/packs/resource_system.h"
 #include "ui/dialogs/modal_dialogs.h"
-#include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -201,10 +200,8 @@ void install_ui_front_end_services() {
   s.set_camera_inverted = [](bool on) {
     if (g_game != nullptr && g_game->storage != nullptr) *g_game->storage->camera_ud_setting() = on;
   };
+  s.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };
   ui_front_end_links.install(s);
-  movie_services m{};
-  m.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };
-  movie_links.install(m);
 }
 
 
@@ -247,10 +244,7 @@ void remove_world_hooks() {
 
 void remove_game_context() { game_context.reset(); }
 
-void remove_ui_front_end_services() {
-  movie_links.reset();
-  ui_front_end_links.reset();
-}
+void remove_ui_front_end_services() { ui_front_end_links.reset(); }
 
 // The renderer's set-up over the pack system, after its start, which takes
 // back the handles the renderer lends it here. A pack-building run draws

@@ -139,7 +139,7 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     EXPECT_TRUE(resource_system_started()) << round;
     // The world's step of the pack memory service survives the game's own
     // streaming installs.
-    EXPECT_EQ(pack_streaming().mission_memory_advance, &mission_memory_advance) << round;
+    EXPECT_EQ(pack_streaming_memory().mission_memory_advance, &mission_memory_advance) << round;
     // Start-up made what it owns, so the check below sees each of them go:
     // all but the table of contents (this test's data folder has none) and
     // the fight director (made by the first fight).
@@ -281,7 +281,7 @@ TEST_F(LibraryRegistration, TheUiRootReadsTheHerosHitPointsAndTheAnimatedCamera)
 TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersReadThem) {
   service_tables_reset_all();
   make_app();
-  const natives_presentation_services& natives = natives_presentation();
+  const natives_game_services& natives = natives_game();
   ASSERT_EQ(natives.pause_disabled(), &g_app->pause_disabled);
   ASSERT_EQ(natives.interface_disabled(), &g_app->interface_disabled);
   ASSERT_EQ(natives.blur_amount(), &g_app->blur_amount);
@@ -297,7 +297,7 @@ TEST_F(LibraryRegistration, ThePresentationSwitchesAreTheAppsAndTheirReadersRead
   *natives.blur_amount() = 2.5f;
   EXPECT_EQ(render_game().blur_amount(), 2.5f);
   app_test_stop();
-  EXPECT_EQ(natives_presentation().pause_disabled(), nullptr) << "no app, nothing to set";
+  EXPECT_EQ(natives_game().pause_disabled(), nullptr) << "no app, nothing to set";
   EXPECT_FALSE(ui_game_links().pause_disabled());
   EXPECT_EQ(render_game().blur_amount(), 0.0f);
 }

@@ -147,9 +147,7 @@ void game_sound_init() {
   sound_modulators_reset(false);
   sound_hero_wind().reset();
   cut_scene_sound_reset();
-  pack_streaming_services streaming = pack_streaming();
-  streaming.sound_advance = game_sound_wait_advance;
-  pack_streaming.install(streaming);
+  pack_streaming_sound.install({game_sound_wait_advance});
   g_sound_timer.restart();
   g_shut_down = false;
 }
@@ -180,7 +178,7 @@ void game_sound_term() {
   wait_if_needed(false, true);
   sound_modulators_reset(true);
   cut_scene_sound_release();
-  pack_streaming.reset(&pack_streaming_services::sound_advance);
+  pack_streaming_sound.reset();
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
 

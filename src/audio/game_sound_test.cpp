@@ -468,10 +468,10 @@ TEST(GameSoundWaits, ThePackStreamersWaitsRenderTheKitUntilShutDown) {
   wwise_control_reset();
   game_sound_init();
   const size_t renders = wwise_control_render_calls();
-  pack_streaming().sound_advance(0.1f);
+  pack_streaming_sound().sound_advance(0.1f);
   EXPECT_EQ(wwise_control_render_calls(), renders + 1);
   sound_engine_shutdown();
-  pack_streaming().sound_advance(0.1f);
+  pack_streaming_sound().sound_advance(0.1f);
   EXPECT_EQ(wwise_control_render_calls(), renders + 1);
   game_sound_term();
   wwise_control_reset();

@@ -170,12 +170,8 @@ void remove_mission_dialogs() {
   mission_ui.reset(&mission_ui_services::menu_busy);
   mission_ui.reset(&mission_ui_services::refresh_quest_page);
 }
-void install_front_end_black() {
-  pack_streaming_services streaming = pack_streaming();
-  streaming.front_end_black = front_end_black;
-  pack_streaming.install(streaming);
-}
-void remove_front_end_black() { pack_streaming.reset(&pack_streaming_services::front_end_black); }
+void install_front_end_black() { pack_streaming_front_end.install({front_end_black}); }
+void remove_front_end_black() { pack_streaming_front_end.reset(); }
 
 // The interface's start-up in order; shut-down stops the steps backwards.
 const start_step ui_steps[] = {

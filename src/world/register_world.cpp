@@ -80,12 +80,10 @@ void delete_upgrade_manager() { delete_and_clear(g_upgrade_manager); }
 // The streaming step advances the pack memory service every frame.
 void create_mission_memory() {
   g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
-  pack_streaming_services streaming = pack_streaming();
-  streaming.mission_memory_advance = mission_memory_advance;
-  pack_streaming.install(streaming);
+  pack_streaming_memory.install({mission_memory_advance});
 }
 void delete_mission_memory() {
-  pack_streaming.reset(&pack_streaming_services::mission_memory_advance);
+  pack_streaming_memory.reset();
   delete_and_clear(g_mission_memory_manager);
 }
 void create_stored_entity_manager() { g_stored_entity_manager = new (std::nothrow) stored_entity_manager(); }

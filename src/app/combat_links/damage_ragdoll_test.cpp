@@ -36,9 +36,7 @@ class DamageRagdoll : public entity_test::world_fixture {
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
     saved_services_ = phys_interface_hooks();
-    saved_ragdoll_services_ = ragdoll_hooks();
     phys_interface_hooks.install(physical_interface_physics_services());
-    ragdoll_hooks.install(physical_interface_ragdoll_services());
     ragdolls_reset();
     world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info());
     phys_world_set_substep_callback(&physics_substep_collide);
@@ -69,7 +67,6 @@ class DamageRagdoll : public entity_test::world_fixture {
     world_.reset();
     man_.release();
     phys_interface_hooks.install(saved_services_);
-    ragdoll_hooks.install(saved_ragdoll_services_);
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();
   }
@@ -92,7 +89,6 @@ class DamageRagdoll : public entity_test::world_fixture {
   std::unique_ptr<ai_test::ai_actor> attacker;
   bool saved_jobs_ = false;
   phys_interface_services saved_services_{};
-  ragdoll_services saved_ragdoll_services_{};
 };
 
 TEST_F(DamageRagdoll, AGroundBlowKnocksTheVictimOverIntoItsRagdoll) {

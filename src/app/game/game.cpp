@@ -106,6 +106,7 @@
 #include "natives/player/time_dilation_natives.h"
 #include "natives/missions/script/script_control_watchers.h"
 #include "natives/missions/script/script_controller_natives.h"
+#include "natives/natives_game.h"
 #include "script/hooks/script_vm_hooks.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
@@ -199,89 +200,76 @@ constexpr uint32_t max_save_payload = 20000;
 // The message boxes' texts start at this position of the game's text table.
 constexpr int32_t first_message_box_text = 601;
 
-// The natives' view of the world clock; a game without a world has no
-// dilation (rate and dilation 1, setting changes nothing).
+// What the natives ask of the game, all of it answered here: the world
+// clock (a game without a world has no dilation: rate and dilation 1,
+// setting changes nothing), the hero, the cameras, the presentation switches
+// and the option settings.
 void install_natives_clock() {
-  natives_clock_services s{};
+  natives_game_services s{};
   s.dilated_rate = game_time_scale;
   s.global_dilation = [] { return g_world != nullptr ? g_world->clock.dilation : 1.0f; };
   s.set_global_time_dilation = [](float value) {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
   };
-  natives_clock.install(s);
-  natives_ai_services ai{};
-  ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
-  ai.loading_screen_showing = [] {
+  s.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
+  s.loading_screen_showing = [] {
     const UIFrontEnd* ui = fe_ui_root();
     return ui != nullptr && ui->IsBlackscreen();
   };
-  natives_ai.install(ai);
   // The script controller rests while the zoom map covers the world (unless
   // a script brought the map up) and while the game is paused other than by
   // a time dilation.
-  script_controller_gate_services gate{};
-  gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
-  gate.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
-  script_controller_gate.install(gate);
-  natives_presentation_services presentation{};
-  presentation.the_game = []() -> game* { return g_game; };
-  presentation.debug_camera = []() -> camera* { return g_world != nullptr ? g_world->debug_cameras.tavik : nullptr; };
-  presentation.animated_camera = []() -> camera* {
+  s.zoom_map_up = [] { return ui_zoom_map_is_open(); };
+  s.zoom_map_brought_up = [] { return ui_zoom_map_brought_up(); };
+  s.the_game = []() -> game* { return g_game; };
+  s.debug_camera = []() -> camera* { return g_world != nullptr ? g_world->debug_cameras.tavik : nullptr; };
+  s.animated_camera = []() -> camera* {
     return g_world != nullptr ? g_world->debug_cameras.animated : nullptr;
   };
-  presentation.enable_animated_camera = [] {
+  s.enable_animated_camera = [] {
     if (g_game != nullptr) g_game->set_animated_camera_enabled(true, 0, 0, 0.0f, true);
   };
-  presentation.animated_camera_inhibit = []() -> bool* {
+  s.animated_camera_inhibit = []() -> bool* {
     return g_game != nullptr ? &g_game->animated_camera_suppressed : nullptr;
   };
-  presentation.set_hero_frozen = [](bool freeze) {
+  s.set_hero_frozen = [](bool freeze) {
     if (g_game != nullptr) g_game->set_hero_frozen(freeze);
   };
-  presentation.blur_amount = []() -> float* { return g_app != nullptr ? &g_app->blur_amount : nullptr; };
-  presentation.interface_disabled = []() -> uint8_t* {
+  s.blur_amount = []() -> float* { return g_app != nullptr ? &g_app->blur_amount : nullptr; };
+  s.interface_disabled = []() -> uint8_t* {
     return g_app != nullptr ? &g_app->interface_disabled : nullptr;
   };
-  presentation.pause_disabled = []() -> uint8_t* { return g_app != nullptr ? &g_app->pause_disabled : nullptr; };
-  natives_presentation.install(presentation);
-  hero_natives_ui.install({[] { return g_ui_quellsense_flag != 0; }});
+  s.pause_disabled = []() -> uint8_t* { return g_app != nullptr ? &g_app->pause_disabled : nullptr; };
+  s.quellsense_flag = [] { return g_ui_quellsense_flag != 0; };
   // The globals read the game's cameras, clocks and the player's option
   // settings (kept by the save-game storage); the clock holds while the
   // dilation has paused the game.
-  natives_globals_services globals{};
-  globals.game_camera = []() -> entity_base* { return game::get_camera(g_world); };
-  globals.tavik_camera_enabled = [] { return is_tavik_camera_enabled(g_game); };
-  globals.animated_camera_enabled = [] { return is_animated_camera_enabled(g_game); };
-  globals.time_increment = [] {
+  s.game_camera = []() -> entity_base* { return game::get_camera(g_world); };
+  s.tavik_camera_enabled = [] { return is_tavik_camera_enabled(g_game); };
+  s.animated_camera_enabled = [] { return is_animated_camera_enabled(g_game); };
+  s.time_increment = [] {
     return g_world != nullptr && g_world->clock.last_frame_time >= 0.0f ? g_world->clock.last_frame_time : 0.0f;
   };
-  globals.clock_held = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
-  globals.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
-  globals.option_settings = [](natives_option_settings* out) {
+  s.clock_held = [] { return g_game != nullptr && g_game_state.paused_by_dilation; };
+  s.play_timer = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  s.option_settings = [](natives_option_settings* out) {
     if (g_game == nullptr || g_game->storage == nullptr) return false;
     out->vibration = *g_game->storage->vibration_setting();
     out->camera_ud_inverted = *g_game->storage->camera_ud_setting();
     out->camera_lr_inverted = *g_game->storage->camera_lr_setting();
     return true;
   };
-  globals.stop_vibration = [] {
+  s.stop_vibration = [] {
     if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
   };
-  natives_globals.install(globals);
+  natives_game.install(s);
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {
     return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
   });
 }
 
-void remove_natives_clock() {
-  natives_globals.reset();
-  hero_natives_ui.reset();
-  natives_presentation.reset();
-  script_controller_gate.reset();
-  natives_ai.reset();
-  natives_clock.reset();
-}
+void remove_natives_clock() { natives_game.reset(); }
 
 }  // namespace
 

@@ -219,11 +219,11 @@ TEST_F(Game, ADilationAtTheFloorPausesTheGameAndALaterOneUnpausesIt) {
 
 TEST_F(Game, TheNativesReachTheWorldClockThroughTheGame) {
   world_clock& clock = g->world_object->clock;
-  natives_clock().set_global_time_dilation(0.25f);
+  natives_game().set_global_time_dilation(0.25f);
   EXPECT_EQ(clock.dilation, 0.25f);
-  EXPECT_EQ(natives_clock().global_dilation(), 0.25f);
-  EXPECT_EQ(natives_clock().dilated_rate(), clock.global_time_scale());
-  natives_clock().set_global_time_dilation(0.0005f);
+  EXPECT_EQ(natives_game().global_dilation(), 0.25f);
+  EXPECT_EQ(natives_game().dilated_rate(), clock.global_time_scale());
+  natives_game().set_global_time_dilation(0.0005f);
   EXPECT_EQ(clock.dilation, 0.001f);
   EXPECT_TRUE(g->paused_by_dilation);
 }
@@ -236,12 +236,12 @@ TEST_F(Game, TheNativesReadTheOptionSettingsOfTheGamesStorage) {
   *g->storage->camera_ud_setting() = false;
   *g->storage->camera_lr_setting() = true;
   natives_option_settings o{};
-  ASSERT_TRUE(natives_globals().option_settings(&o));
+  ASSERT_TRUE(natives_game().option_settings(&o));
   EXPECT_TRUE(o.vibration);
   EXPECT_FALSE(o.camera_ud_inverted);
   EXPECT_TRUE(o.camera_lr_inverted);
   *g->storage->vibration_setting() = false;
-  ASSERT_TRUE(natives_globals().option_settings(&o));
+  ASSERT_TRUE(natives_game().option_settings(&o));
   EXPECT_FALSE(o.vibration);
 }
 

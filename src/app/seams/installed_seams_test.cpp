@@ -40,11 +40,7 @@ std::set<std::string> listed_open_seams() {
 // "<table>.<member>" for a member of a table it installs in part.
 const std::set<std::string> installed_by_the_game = {
     // game::game: the script machine's hooks and the game's natives.
-    "actor_script", "script_callbacks", "vm_thread_end", "natives_clock", "natives_ai",
-    "natives_presentation", "hero_natives_ui", "script_controller_gate", "natives_globals.game_camera",
-    "natives_globals.tavik_camera_enabled", "natives_globals.animated_camera_enabled", "natives_globals.time_increment",
-    "natives_globals.clock_held", "natives_globals.play_timer", "natives_globals.stop_vibration",
-    "natives_globals.option_settings",
+    "actor_script", "script_callbacks", "vm_thread_end", "natives_game",
     // game::game: the entity services the game and its world answer.
     "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
     "entity_world.queue_entity_handle",
@@ -54,14 +50,10 @@ const std::set<std::string> installed_by_the_game = {
     "entity_world.dynamic_collision_remove", "entity_world.find_entity_template",
     "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
     // game::game: the game's packs.
-    "pack_streaming.world_started", "pack_streaming.quit_requested", "pack_streaming.use_loading_wait",
-    "pack_streaming.load_completed", "pack_streaming.wait_callback", "pack_streaming.loading_wait_callback",
-    "pack_streaming.remember_level_pack",
+    "pack_streaming",
     "pack_entity_list_world",
     // The world's region table, made as the world loads.
-    "pf_regions", "collision_world", "entity_sphere_regions", "tree_regions", "region_records.flags",
-    "region_records.loaded", "region_records.bounding_leaf", "region_records.connections",
-    "region_records.connection_groups", "region_records.pathfinding_name", "region_records.static_root", "world_regions.is_loaded",
+    "pf_regions", "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
     "world_regions.ground_height", "world_regions.visibility_stamp", "world_regions.bounds_leaf",
     "world_regions.static_leaf_tree", "world_regions.render_data", "world_regions.mesh_count",
     "world_regions.mesh", "world_regions.connection_count", "world_regions.connected_region",

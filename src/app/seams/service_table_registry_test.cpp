@@ -20,7 +20,9 @@ namespace {
 // the struct's size in pointers (the table's members() is sizeof the struct
 // over sizeof a pointer).
 TEST(ServiceTableRegistry, EachRowNamesEveryMemberOfItsStruct) {
-  ASSERT_GT(service_table_rows().size(), 200u);
+  // The tables fold into fewer as their providers answer them whole; the
+  // engine still has far more than a hundred.
+  ASSERT_GT(service_table_rows().size(), 100u);
   std::set<std::string> tables;
   for (const service_table_row& row : service_table_rows()) {
     SCOPED_TRACE(row.table);

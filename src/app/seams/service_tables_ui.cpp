@@ -2,25 +2,16 @@
 #include "app/seams/service_table_registry.h"
 
 #include "ui/front_end/front_end_links.h"
-#include "ui/hud/hud_links.h"
-#include "ui/movies/movie_manager.h"
 #include "ui/root/ui_game_links.h"
-#include "ui/zoommap/igo_zoom_map.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"hero_fighting"};
-constexpr const char* members_1[] = {"quit_requested"};
-constexpr const char* members_2[] = {"slot_manager_present", "storage_changed", "clear_storage_changed", "slots_known", "slot_state", "slot_time", "request_scan", "request_load", "request_save", "time_dilation_reset", "storage_pending", "menu_busy", "profile_has_progress", "play_movie", "bind_player_controls", "quit", "autosave_enabled", "set_autosave_enabled", "camera_inverted", "set_camera_inverted"};
-constexpr const char* members_3[] = {"pause", "unpause", "set_hero_frozen", "game_flow_state", "scene_anim_active", "pause_disabled", "animated_camera_on", "combat_pause_blocked", "hero_exists", "hero_has_player_interface", "hero_pause_blocked", "hero_dead", "raise_hero_event", "hero_control_blend", "clear_hero_effects", "hero_respawn_interface", "hero_restore_hit_points", "respawn_world_reset", "call_script_function", "position_cache_invalidate", "world_running", "interface_off", "hero_health_fraction", "hero_state_flags", "storage_busy", "storage_second_phase", "hero_conversation_mode", "save_current_slot"};
-constexpr const char* members_4[] = {"free_camera", "game_camera", "free_camera_enabled", "free_camera_hold", "free_camera_override", "set_free_camera_hold", "set_free_camera_override", "enable_free_camera", "disable_free_camera", "set_game_map_flag", "lock_hero_input", "keyboard_and_mouse", "clear_nav_bar", "post_sound"};
+constexpr const char* members_0[] = {"slot_manager_present", "storage_changed", "clear_storage_changed", "slots_known", "slot_state", "slot_time", "request_scan", "request_load", "request_save", "time_dilation_reset", "storage_pending", "menu_busy", "profile_has_progress", "play_movie", "bind_player_controls", "quit", "quit_requested", "autosave_enabled", "set_autosave_enabled", "camera_inverted", "set_camera_inverted"};
+constexpr const char* members_1[] = {"pause", "unpause", "set_hero_frozen", "game_flow_state", "scene_anim_active", "pause_disabled", "animated_camera_on", "combat_pause_blocked", "hero_exists", "hero_has_player_interface", "hero_pause_blocked", "hero_dead", "raise_hero_event", "hero_control_blend", "clear_hero_effects", "hero_respawn_interface", "hero_restore_hit_points", "respawn_world_reset", "call_script_function", "position_cache_invalidate", "world_running", "interface_off", "hero_health_fraction", "hero_state_flags", "storage_busy", "storage_second_phase", "hero_conversation_mode", "save_current_slot", "hero_fighting", "free_camera", "game_camera", "free_camera_enabled", "free_camera_hold", "free_camera_override", "set_free_camera_hold", "set_free_camera_override", "enable_free_camera", "disable_free_camera", "set_game_map_flag", "lock_hero_input", "keyboard_and_mouse", "clear_nav_bar", "post_sound"};
 
 constexpr service_table_row rows[] = {
-    {"ui", "hud_game_links", &hud_game_links, members_0, 1},
-    {"ui", "movie_links", &movie_links, members_1, 1},
-    {"ui", "ui_front_end_links", &ui_front_end_links, members_2, 20},
-    {"ui", "ui_game_links", &ui_game_links, members_3, 28},
-    {"ui", "zoom_map_links", &zoom_map_links, members_4, 14},
+    {"ui", "ui_front_end_links", &ui_front_end_links, members_0, 21},
+    {"ui", "ui_game_links", &ui_game_links, members_1, 43},
 };
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_signature.h"
 #include "ui/dialogs/modal_dialogs.h"
-#include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/spawn_tables/regions/region_pack_manager.h"
@@ -178,58 +177,50 @@ void install_ui_game_services() {
     if (written) ui_save_writer_finished(false);
     return written;
   };
-  ui_game_links.install(s);
 
-  hud_game_services hud{};
   // TODO(hero): the player interface keeps no combat mode yet; a hero with
   // a player interface counts as fighting, so his combat target shows.
-  hud.hero_fighting = [] { return ui_hero() != nullptr; };
-  hud_game_links.install(hud);
+  s.hero_fighting = [] { return ui_hero() != nullptr; };
 
   // The zoom map flies the world's free camera, held (unlinked from what
   // it follows) while the map shows the city, with its override switched
   // off; it gives both back as it found them.
-  zoom_map_game_services zoom{};
-  zoom.free_camera = ui_free_camera;
-  zoom.free_camera_hold = [] {
+  s.free_camera = ui_free_camera;
+  s.free_camera_hold = [] {
     const camera* cam = ui_free_camera();
     return cam != nullptr && cam->is_held();
   };
-  zoom.set_free_camera_hold = [](bool on) {
+  s.set_free_camera_hold = [](bool on) {
     if (camera* cam = ui_free_camera()) cam->set_held(on);
   };
-  zoom.free_camera_override = [] {
+  s.free_camera_override = [] {
     const tavik_camera* cam = ui_free_tavik_camera();
     return cam != nullptr && cam->override_on;
   };
-  zoom.set_free_camera_override = [](bool on, const vector3d& vector) {
+  s.set_free_camera_override = [](bool on, const vector3d& vector) {
     if (tavik_camera* cam = ui_free_tavik_camera()) cam->set_override(on, vector);
   };
-  zoom.game_camera = []() -> camera* {
+  s.game_camera = []() -> camera* {
     camera_game_view v{};
     if (g_game == nullptr || !camera_game().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
     return *v.current_camera;
   };
-  zoom.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
-  zoom.enable_free_camera = [] {
+  s.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
+  s.enable_free_camera = [] {
     if (g_game != nullptr) set_tavik_camera_enabled(g_game, true, true, -1000.0f, 0.0f);
   };
-  zoom.disable_free_camera = [] {
+  s.disable_free_camera = [] {
     if (g_game != nullptr) set_tavik_camera_enabled(g_game, false, false, -1000.0f, 0.0f);
   };
-  zoom.set_game_map_flag = [](bool on) {
+  s.set_game_map_flag = [](bool on) {
     if (g_game != nullptr) g_game->zoom_map_shown = on;
   };
   // The hero's controls come back over the close's fade, as they do after a
   // black screen.
-  zoom.lock_hero_input = [](float seconds) {
+  s.lock_hero_input = [](float seconds) {
     if (player_interface* pi = ui_hero_player_interface()) pi->set_control_blend_time(seconds);
   };
-  zoom_map_links.install(zoom);
+  ui_game_links.install(s);
 }
 
-void remove_ui_game_services() {
-  zoom_map_links.reset();
-  hud_game_links.reset();
-  ui_game_links.reset();
-}
+void remove_ui_game_services() { ui_game_links.reset(); }

@@ -260,7 +260,7 @@ TEST_F(HeroRespawn, TheCutScenesStartForgetsTheRegionTablesLastViewpoint) {
 
 // The zoom map holds the world's free camera while it shows the city.
 TEST_F(HeroRespawn, TheZoomMapHoldsAndReleasesTheWorldsFreeCamera) {
-  const zoom_map_game_services& zoom = zoom_map_links();
+  const ui_game_services& zoom = ui_game_links();
   debug_cameras_create(g_world);
   camera* free_camera = zoom.free_camera();
   ASSERT_NE(free_camera, nullptr);
@@ -292,7 +292,7 @@ TEST_F(HeroRespawn, TheZoomMapHoldsAndReleasesTheWorldsFreeCamera) {
 // it off while it shows the city and gives it back on close only when the
 // free camera was already on before the map opened.
 TEST_F(HeroRespawn, TheZoomMapSwitchesTheFreeCamerasOverrideOffAndGivesItBack) {
-  const zoom_map_game_services& zoom = zoom_map_links();
+  const ui_game_services& zoom = ui_game_links();
   debug_cameras_create(g_world);
   ASSERT_NE(g_world->director.tavik_camera, nullptr);
   ASSERT_TRUE(g_world->director.tavik_camera->is_tavik_camera());

@@ -175,7 +175,7 @@ TEST_F(Pendulum, TheBasicStepIsHeldOnTheSphere) {
 }
 
 TEST_F(Pendulum, ARagdollIsAnchoredByAPendulumTiedToAnEntityAndResolvedWhileTheEntityIsThere) {
-  const ragdoll_services answers = physical_interface_ragdoll_services();
+  const phys_interface_services answers = physical_interface_physics_services();
   actor owner(string_hash("hanging"), 0);
   test_district place;
   entity_test::add_entity(&place, &owner);

@@ -49,11 +49,8 @@ phys_interface_services physical_interface_physics_services() {
   s.gravity_vector = gravity_vector;
   s.fall_time = [](physical_interface* pi) { return pi->gravity_delay; };
   s.get_gravity = [](physical_interface* pi) { return pi->get_gravity(); };
-  return s;
-}
-
-ragdoll_services physical_interface_ragdoll_services() {
-  ragdoll_services s{};
+  // The ragdolls' questions (the sub-step limit is declared: the
+  // interface's image keeps no word for it).
   s.velocity = [](physical_interface* pi) {
     vector3d v;
     pi->get_velocity(v);
@@ -156,7 +153,6 @@ void physical_interface_install_als_services() {
 
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
-  ragdoll_hooks.install(physical_interface_ragdoll_services());
   physical_interface_install_actor_services();
   physical_interface_install_mocomp_services();
   physical_interface_install_als_services();
@@ -173,7 +169,6 @@ void physical_interface_remove_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
   mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
   physical_interface_remove_actor_services();
-  ragdoll_hooks.reset();
   phys_interface_hooks.reset();
 }
 

@@ -6,14 +6,12 @@
 #include "physics/game/physics_world.h"
 #include "physics/game/ragdoll/ragdoll.h"
 
-// The answers of the physical interfaces to the physics frame; a full
-// record pool takes back the oldest explosion's record.
+// The answers of the physical interfaces to the physics frame (a full
+// record pool takes back the oldest explosion's record) and to the ragdolls:
+// the interface's velocity and whether its pendulums anchor the ragdoll (the
+// sub-step limit is declared: the interface's image keeps no word for it).
 phys_interface_services physical_interface_physics_services();
-// The answers to the ragdolls: the interface's velocity and whether its
-// pendulums anchor the ragdoll (the sub-step limit is declared: the
-// interface's image keeps no word for it).
-ragdoll_services physical_interface_ragdoll_services();
-// Installs both into the physics, and the interfaces' answers to the actor
+// Installs them into the physics, and the interfaces' answers to the actor
 // services and to the motion compensators (the app's start-up).
 void physical_interface_install_services();
 // Takes back what physical_interface_install_services installed.

@@ -12,9 +12,6 @@
 #include "script/library/script_native_frame.h"
 #include "world/missions/mission_manager.h"
 
-constinit service_table<natives_presentation_services> natives_presentation{
-    answering_nothing<natives_presentation_services>()};
-
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
@@ -31,12 +28,12 @@ bool on(const uint8_t* at) { return script_native_flag(script_native_num(at, 0))
 // the view to pass between the cameras.
 template <bool enable>
 void tavik_cam(script_stack* stack, const uint8_t* at) {
-  if (game* g = natives_presentation().the_game())
+  if (game* g = natives_game().the_game())
     set_tavik_camera_enabled(g, enable, on(at), script_native_camera_stamp(stack), 0.0f);
 }
 
-camera* debug_camera() { return natives_presentation().debug_camera(); }
-camera* animated_camera() { return natives_presentation().animated_camera(); }
+camera* debug_camera() { return natives_game().debug_camera(); }
+camera* animated_camera() { return natives_game().animated_camera(); }
 
 template <camera* (*which)()>
 void set_fov(script_stack*, const uint8_t* at) {
@@ -45,10 +42,10 @@ void set_fov(script_stack*, const uint8_t* at) {
 
 // (unused number): nothing while inhibited or already on (the game's own
 // rule).
-void enable_animated_cam(script_stack*, const uint8_t*) { natives_presentation().enable_animated_camera(); }
+void enable_animated_cam(script_stack*, const uint8_t*) { natives_game().enable_animated_camera(); }
 
 void inhibit_animated_cam(script_stack*, const uint8_t* at) {
-  if (bool* inhibit = natives_presentation().animated_camera_inhibit()) *inhibit = on(at);
+  if (bool* inhibit = natives_game().animated_camera_inhibit()) *inhibit = on(at);
 }
 
 // (degrees, optional blend seconds, 2 without)
@@ -76,22 +73,22 @@ void freeze_hero(script_stack*, const uint8_t* at) {
   int32_t& held = g_mission_manager->hero_freeze_count;
   if (on(at)) {
     ++held;
-    natives_presentation().set_hero_frozen(true);
+    natives_game().set_hero_frozen(true);
   } else if (held > 0) {
     --held;
-    natives_presentation().set_hero_frozen(false);
+    natives_game().set_hero_frozen(false);
   }
 }
 
 // Without an app there is nothing to store them in.
 void set_blur(script_stack*, const uint8_t* at) {
-  if (float* blur = natives_presentation().blur_amount()) *blur = script_native_num(at, 0);
+  if (float* blur = natives_game().blur_amount()) *blur = script_native_num(at, 0);
 }
 
 // An enable native given 0 sets the disabled byte.
-template <uint8_t* (*natives_presentation_services::*disabled)()>
+template <uint8_t* (*natives_game_services::*disabled)()>
 void enable(script_stack*, const uint8_t* at) {
-  if (uint8_t* byte = (natives_presentation().*disabled)()) *byte = script_native_num(at, 0) == 0.0f ? 1 : 0;
+  if (uint8_t* byte = (natives_game().*disabled)()) *byte = script_native_num(at, 0) == 0.0f ? 1 : 0;
 }
 
 // The UI root keeps the byte; its draw leaves the trackers' icons out while
@@ -109,7 +106,7 @@ constexpr script_core_native entry(script_native_slot at) {
   return script_argument_entry<bytes, run>(at);
 }
 
-using ps = natives_presentation_services;
+using ps = natives_game_services;
 const script_core_native all[] = {
     entry<n, tavik_cam<true>>({0, 431, "slf__enable_tavik_cam__num__t"}),
     entry<n, tavik_cam<false>>({0, 433, "slf__disable_tavik_cam__num__t"}),

@@ -67,7 +67,7 @@ class PresentationNatives : public entity_test::world_fixture {
       g_fake->log.push_back(std::string(enable ? "on " : "off ") + std::to_string(static_cast<int>(time)));
     };
     cameras.emplace(camera_game, s);
-    natives_presentation_services p{};
+    natives_game_services p{};
     p.the_game = []() -> game* { return reinterpret_cast<game*>(g_fake); };
     p.debug_camera = []() -> camera* { return g_fake->tavik; };
     p.animated_camera = []() -> camera* { return nullptr; };
@@ -77,7 +77,7 @@ class PresentationNatives : public entity_test::world_fixture {
     p.blur_amount = []() -> float* { return g_fake->has_app ? &g_fake->blur : nullptr; };
     p.interface_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->interface_disabled : nullptr; };
     p.pause_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->pause_disabled : nullptr; };
-    presentation.emplace(natives_presentation, p);
+    presentation.emplace(natives_game, p);
     game_context_services c = game_context();
     c.camera = []() -> entity_base* { return g_fake->current; };
     current.emplace(game_context, c);
@@ -107,7 +107,7 @@ class PresentationNatives : public entity_test::world_fixture {
   fake_game fake;
   std::unique_ptr<tavik_camera> tavik;
   std::optional<scoped_install<camera_game_services>> cameras;
-  std::optional<scoped_install<natives_presentation_services>> presentation;
+  std::optional<scoped_install<natives_game_services>> presentation;
   std::optional<scoped_install<game_context_services>> current;
 };
 

@@ -18,8 +18,6 @@
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/placement/ped_spawn_search.h"
 
-constinit service_table<natives_globals_services> natives_globals{answering_nothing<natives_globals_services>()};
-
 namespace {
 
 template <auto run>
@@ -35,7 +33,7 @@ uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; 
 
 void hero(script_stack* s, const uint8_t*) { script_stack_push_word(s, handle_of(native_game_hero())); }
 
-void chase_cam(script_stack* s, const uint8_t*) { script_stack_push_word(s, handle_of(natives_globals().game_camera())); }
+void chase_cam(script_stack* s, const uint8_t*) { script_stack_push_word(s, handle_of(natives_game().game_camera())); }
 
 // Row k of the transform of the camera the game renders from: the x, y
 // and z axes, then the position. No camera, or one not placed, reads zero.
@@ -49,8 +47,8 @@ void camera_row(script_stack* s, const uint8_t*) {
   script_native_push_vector(s, out);
 }
 
-void tavik_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().tavik_camera_enabled()); }
-void animated_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_globals().animated_camera_enabled()); }
+void tavik_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_game().tavik_camera_enabled()); }
+void animated_enabled(script_stack* s, const uint8_t*) { push_flag(s, natives_game().animated_camera_enabled()); }
 
 // The centre of another cell of the hero's navigation mesh, or the hero's
 // own position where the search finds none.
@@ -100,10 +98,10 @@ void add_ui_light(script_stack* s, const uint8_t*) { script_stack_push_num(s, -1
 template <bool natives_option_settings::*field>
 void option(script_stack* s, const uint8_t*) {
   natives_option_settings o{};
-  push_flag(s, natives_globals().option_settings(&o) && o.*field);
+  push_flag(s, natives_game().option_settings(&o) && o.*field);
 }
 
-void stop_vibration(script_stack*, const uint8_t*) { natives_globals().stop_vibration(); }
+void stop_vibration(script_stack*, const uint8_t*) { natives_game().stop_vibration(); }
 
 // ---- traffic ----
 
@@ -115,21 +113,21 @@ void traffic_vehicles(script_stack* s, const uint8_t*) {
 
 // ---- time ----
 
-void time_inc(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_globals().time_increment()); }
+void time_inc(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_game().time_increment()); }
 
 // Only the dilation scripts set enters: the hero's and the other factors
 // of the clock do not.
 void dilated_time_inc(script_stack* s, const uint8_t*) {
-  const double step = natives_globals().time_increment();
-  script_stack_push_num(s, static_cast<float>(step * static_cast<double>(natives_clock().global_dilation())));
+  const double step = natives_game().time_increment();
+  script_stack_push_num(s, static_cast<float>(step * static_cast<double>(natives_game().global_dilation())));
 }
 
 // The held clock reads as stopped, not as the 0.001 the dilation keeps.
 void global_time_dilation(script_stack* s, const uint8_t*) {
-  script_stack_push_num(s, natives_globals().clock_held() ? 0.0f : natives_clock().global_dilation());
+  script_stack_push_num(s, natives_game().clock_held() ? 0.0f : natives_game().global_dilation());
 }
 
-void play_timer(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_globals().play_timer()); }
+void play_timer(script_stack* s, const uint8_t*) { script_stack_push_num(s, natives_game().play_timer()); }
 
 // ---- constants ----
 

@@ -41,10 +41,8 @@ class GlobalValueNatives : public ui_native_world_test {
     game_context_services context = game_context();
     context.camera = []() -> entity_base* { return g_camera; };
     game_context.install(context);
-    natives_clock_services clock{};
-    clock.global_dilation = [] { return g_dilation; };
-    natives_clock.install(clock);
-    natives_globals_services s{};
+    natives_game_services s{};
+    s.global_dilation = [] { return g_dilation; };
     s.time_increment = [] { return g_step; };
     s.clock_held = [] { return g_held; };
     s.option_settings = [](natives_option_settings* out) {
@@ -52,11 +50,10 @@ class GlobalValueNatives : public ui_native_world_test {
       return g_have_options;
     };
     s.stop_vibration = [] { ++g_vibration_stops; };
-    natives_globals.install(s);
+    natives_game.install(s);
   }
   void TearDown() override {
-    natives_globals.reset();
-    natives_clock.reset();
+    natives_game.reset();
     game_context.reset();
     g_camera = nullptr;
     g_held = g_have_options = false;

@@ -145,7 +145,7 @@ void set_time_dilation(script_stack*, const uint8_t* at) {
 }
 void get_time_dilation(script_stack* s, const uint8_t* at) {
   time_interface* t = create_time_interface_on_demand(entity_of(at));
-  script_stack_push_num(s, t != nullptr ? t->dilation : natives_clock().global_dilation());
+  script_stack_push_num(s, t != nullptr ? t->dilation : natives_game().global_dilation());
 }
 void set_time_mode(script_stack*, const uint8_t* at) {
   const float value = script_native_num(at, n);

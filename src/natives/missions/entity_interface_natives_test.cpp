@@ -180,7 +180,7 @@ TEST_F(EntityInterfaceNatives, TimeDilationAndMode) {
   // Made on demand by the getter; a missing entity reads the global dilation.
   EXPECT_EQ(num(call("slf__entity__get_time_dilation__t", {other->handle})), 1.0f);
   EXPECT_TRUE(interface_table_has(other.get(), interface_type_time));
-  scoped_install<natives_clock_services> clock(natives_clock, natives_clock_services{nullptr, [] { return 0.25f; }, nullptr});
+  scoped_install<natives_game_services> clock(natives_game, {.global_dilation = [] { return 0.25f; }});
   EXPECT_EQ(num(call("slf__entity__get_time_dilation__t", {0xFFFFu})), 0.25f);
 }
 

@@ -17,8 +17,6 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
-constinit service_table<hero_natives_ui_services> hero_natives_ui{answering_nothing<hero_natives_ui_services>()};
-
 namespace {
 
 constexpr uint32_t n = script_slot_bytes;
@@ -299,7 +297,7 @@ void reflexes_on(script_stack* stack, const uint8_t*) {
 // whatever the hero's own record says.
 void senses_on(script_stack* stack, const uint8_t*) {
   const player_interface* pi = hero_player();
-  script_native_push_bool(stack, hero_natives_ui().quellsense_flag() ||
+  script_native_push_bool(stack, natives_game().quellsense_flag() ||
                                      (pi != nullptr && player_senses(*pi).active != 0));
 }
 

@@ -317,7 +317,7 @@ TEST_F(HeroQuellNatives, TheSenseLocks) {
   EXPECT_EQ(sense().lock, senses_lock_on);
   // The user interface's flag shows the sense on, with or without a hero.
   static bool flag = true;
-  scoped_install<hero_natives_ui_services> ui(hero_natives_ui, {[] { return flag; }});
+  scoped_install<natives_game_services> ui(natives_game, {.quellsense_flag = [] { return flag; }});
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
   g_hero = nullptr;
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));

@@ -9,15 +9,6 @@ namespace {
 
 constexpr uint32_t n = script_slot_bytes;
 
-float one() { return 1.0f; }
-
-constexpr natives_clock_services clock_defaults = [] {
-  natives_clock_services s = answering_nothing<natives_clock_services>();
-  s.dilated_rate = one;
-  s.global_dilation = one;
-  return s;
-}();
-
 float script_frame_time() { return g_script_manager != nullptr ? g_script_manager->get_last_frame_time() : 0.0f; }
 
 // Keeps the remaining dilated time in the slot above its argument; the
@@ -33,7 +24,7 @@ class slf__dilated_delay__num__t final : public script_library_function {
       script_slot_write(remaining_slot, script_native_num(at, 0));
       return false;
     }
-    float rate = natives_clock().dilated_rate();
+    float rate = natives_game().dilated_rate();
     if (!(rate >= 0.01f)) rate = 0.01f;
     const float remaining = script_slot_read<float>(remaining_slot) - script_frame_time() * rate;
     script_slot_write(remaining_slot, remaining);
@@ -47,7 +38,7 @@ class slf__set_global_time_dilation__num__t final : public script_library_functi
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    natives_clock().set_global_time_dilation(script_native_num(at, 0));
+    natives_game().set_global_time_dilation(script_native_num(at, 0));
     return true;
   }
 };
@@ -70,11 +61,11 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
     const float duration = given < 0.0f ? 0.0f : given;
     if (!script_native_resumed(stack)) {
       if (duration == 0.0f) {
-        natives_clock().set_global_time_dilation(target);
+        natives_game().set_global_time_dilation(target);
         return true;
       }
       script_slot_write(elapsed_slot, 0.0f);
-      script_slot_write(start_slot, natives_clock().global_dilation());
+      script_slot_write(start_slot, natives_game().global_dilation());
       return false;
     }
     const float elapsed = script_slot_read<float>(elapsed_slot) + script_frame_time();
@@ -83,7 +74,7 @@ class slf__wait_set_global_time_dilation__num__num__t final : public script_libr
     if (!(t >= 0.0f)) t = 0.0f;  // a NaN duration ramps nowhere
     if (t > 1.0f) t = 1.0f;
     const float start = script_slot_read<float>(start_slot);
-    natives_clock().set_global_time_dilation(start + (target - start) * t);
+    natives_game().set_global_time_dilation(start + (target - start) * t);
     return !(duration > elapsed);
   }
 };
@@ -96,7 +87,5 @@ const script_core_native all[] = {
 };
 
 }  // namespace
-
-constinit service_table<natives_clock_services> natives_clock{clock_defaults};
 
 std::span<const script_core_native> time_dilation_natives() { return all; }

@@ -21,10 +21,10 @@ struct fake_clock {
   static inline std::vector<float> sets;
 };
 
-constexpr natives_clock_services fake_services{
-    [] { return fake_clock::rate; },
-    [] { return fake_clock::dilation; },
-    [](float value) {
+constexpr natives_game_services fake_services{
+    .dilated_rate = [] { return fake_clock::rate; },
+    .global_dilation = [] { return fake_clock::dilation; },
+    .set_global_time_dilation = [](float value) {
       fake_clock::sets.push_back(value);
       fake_clock::dilation = value;
     },
@@ -69,7 +69,7 @@ class TimeDilationNatives : public ::testing::Test {
     return r;
   }
 
-  scoped_install<natives_clock_services> clock_{natives_clock, fake_services};
+  scoped_install<natives_game_services> clock_{natives_game, fake_services};
   float saved_frame_time_ = 0.0f;
 };
 
@@ -156,7 +156,7 @@ TEST_F(TimeDilationNatives, RampPastItsDurationStopsAtTheTarget) {
 }
 
 TEST_F(TimeDilationNatives, WithoutAClockTheRateIsOneAndNothingIsSet) {
-  natives_clock.reset();
+  natives_game.reset();
   g_script_manager->last_frame_time = 0.5f;
   native_test_thread t;
   t.num(1.0f);

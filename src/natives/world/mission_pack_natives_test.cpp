@@ -22,9 +22,7 @@ class MissionPackNatives : public mission_memory_test::fixture {
     for (const char* name : {"mp_alpha", "mp_beta", long_name}) add_pack(name);
     start_partitions();
     // The streaming step advances the manager, as the world installs it.
-    pack_streaming_services s = pack_streaming();
-    s.mission_memory_advance = mission_memory_advance;
-    pack_streaming.install(s);
+    pack_streaming_memory.install({mission_memory_advance});
   }
 
   std::unique_ptr<script_library_function> make(const char* name) {

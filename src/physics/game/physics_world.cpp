@@ -16,7 +16,16 @@
 #include "physics/game/phys_game_calls.h"
 #include "physics/game/ragdoll/ragdoll.h"
 
-constinit service_table<phys_interface_services> phys_interface_hooks{phys_interface_services{}};
+// The physical interface's members are null without an installer (their
+// callers test them); the ragdolls' answer zero or nothing.
+constexpr phys_interface_services phys_interface_defaults = [] {
+  phys_interface_services s{};
+  s.velocity = no_answer<vector4, physical_interface*>;
+  s.set_up_pendulums = no_answer<uint32_t, physical_interface*, float>;
+  s.set_substep_limit = no_answer<void, physical_interface*, float>;
+  return s;
+}();
+constinit service_table<phys_interface_services> phys_interface_hooks{phys_interface_defaults};
 
 // The pulse-sum bytes of each of the engine's two buffers; a setting of its
 // own so that it can be raised without touching the other counts.

@@ -108,6 +108,17 @@ struct phys_interface_services {
   vector4 (*gravity_vector)(physical_interface* pi);
   float (*fall_time)(physical_interface* pi);
   float (*get_gravity)(physical_interface* pi);
+
+  // What the ragdolls ask (these three answer zero or nothing without an
+  // installer). The interface's velocity.
+  vector4 (*velocity)(physical_interface* pi);
+  // Under the pendulum lock: free pendulums get their distance constraints'
+  // flag byte and strengths (150 and 5 times the ragdoll's mass), anchored
+  // and fixed ones their anchor (and fixed strength); answers the anchored
+  // and resolved bits (ragdoll_pendulum_anchored, ragdoll_pendulum_resolved).
+  uint32_t (*set_up_pendulums)(physical_interface* pi, float ragdoll_mass);
+  // Stores the interface's sub-step limit.
+  void (*set_substep_limit)(physical_interface* pi, float seconds);
 };
 extern service_table<phys_interface_services> phys_interface_hooks;
 

@@ -74,6 +74,15 @@ struct loaded_pack {
   worldly_pack_slot slot;
 };
 
+// The streaming step's and the waits' services back to their defaults: the
+// game's and those of the layers beside it.
+inline void pack_streaming_reset_all() {
+  pack_streaming.reset();
+  pack_streaming_front_end.reset();
+  pack_streaming_memory.reset();
+  pack_streaming_sound.reset();
+}
+
 class system_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,7 +97,7 @@ class system_test : public ::testing::Test {
     uint32_t size = nflInit(&params);
     nfl_block_ = heap_alloc(size);
     ASSERT_TRUE(nfl_start(nfl_block_));
-    pack_streaming.reset();
+    pack_streaming_reset_all();
     resource_handler_table_reset();
   }
 
@@ -98,7 +107,7 @@ class system_test : public ::testing::Test {
     heap_free(nfl_block_);
     jq_stop();
     jq_shutdown();
-    pack_streaming.reset();
+    pack_streaming_reset_all();
     resource_handler_table_reset();
     host_root_path = saved_root_;
     host_data_path = saved_data_;

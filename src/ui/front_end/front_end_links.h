@@ -52,6 +52,9 @@ struct ui_front_end_services {
   void (*bind_player_controls)(int32_t device);
   // The process ends (the quit entry).
   void (*quit)();
+  // The game has been asked to end (a playing movie stops at once; default:
+  // never).
+  bool (*quit_requested)();
   // The save slot manager's autosave switch; the manager ignores the write
   // while the development option "ENABLE_AUTO_SAVE" is off. Without a game
   // it reads off and a write is only recorded.

@@ -12,7 +12,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
 #include "interfaces/player/player_interface.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"

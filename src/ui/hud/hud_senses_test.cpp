@@ -17,7 +17,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_state.h"
 
 namespace {
@@ -125,14 +125,16 @@ class QuellSenseGlow : public entity_test::world_fixture {
     interface_table_insert(hero->interfaces, player);
     player->owner = hero.get();
     g_glow_hero = hero.get();
-    hud_game_links.install({[] { return false; }});
+    ui_game_services not_fighting = ui_game_links();
+    not_fighting.hero_fighting = [] { return false; };
+    ui_game_links.install(not_fighting);
     game_context_services context = game_context();
     context.hero = []() -> entity_base* { return g_glow_hero; };
     game_context.install(context);
   }
   void TearDown() override {
     quell_sense_clear_all();
-    hud_game_links.reset();
+    ui_game_links.reset();
     game_context.reset();
     g_glow_hero = nullptr;
     others.clear();

@@ -28,7 +28,7 @@ void ui_screen_to_world(vector3d* out, float x, float y, float depth) { *out = s
 void play_effect_at_screen_point(uint32_t effect_name_hash, float x, float y, float depth) {
   vector3d at;
   ui_screen_to_world(&at, x, y, depth);
-  camera* cam = zoom_map_links().game_camera();
+  camera* cam = ui_game_links().game_camera();
   if (cam != nullptr && cam->world_po != nullptr) {
     const matrix4x4& po = *cam->world_po;
     const vector3d d(at.x - po.m[3][0], at.y - po.m[3][1], at.z - po.m[3][2]);

@@ -105,9 +105,9 @@ class ScreenPointEffects : public entity_test::world_fixture {
       out->m[3][0] = -100.0f;
     };
     view_hook.emplace(camera_game, view);
-    zoom_map_game_services z = zoom_map_links();
+    ui_game_services z = ui_game_links();
     z.game_camera = [] { return game_cam; };
-    camera_hook.emplace(zoom_map_links, z);
+    camera_hook.emplace(ui_game_links, z);
     saved_world_entity = ise_world_entity;
   }
   void TearDown() override {
@@ -119,7 +119,7 @@ class ScreenPointEffects : public entity_test::world_fixture {
   }
   std::optional<scoped_install<entity_effect_services>> fx_hook;
   std::optional<scoped_install<camera_game_services>> view_hook;
-  std::optional<scoped_install<zoom_map_game_services>> camera_hook;
+  std::optional<scoped_install<ui_game_services>> camera_hook;
   entity_base* saved_world_entity = nullptr;
 };
 

@@ -42,7 +42,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_state.h"
 #include "ui/widgets/widget.h"
 #include "ui/widgets/widget_records.h"
@@ -140,7 +140,9 @@ class hud_fixture : public ::testing::Test {
 
     g_hero = nullptr;
     g_fighting = true;
-    hud_game_links.install({[] { return g_fighting; }});
+    ui_game_services fighting = ui_game_links();
+    fighting.hero_fighting = [] { return g_fighting; };
+    fighting_.emplace(ui_game_links, fighting);
     game_context_services context = game_context();
     context.hero = []() -> entity_base* { return g_hero; };
     game_context.install(context);
@@ -159,7 +161,7 @@ class hud_fixture : public ::testing::Test {
     g_upgrade_manager = previous_upgrades;
     meters.clear_meters();
     g_meter_manager = previous_meters;
-    hud_game_links.reset();
+    fighting_.reset();
     game_context.reset();
     g_hero = nullptr;
     g_igo_draw = igo_draw_state{};
@@ -270,6 +272,7 @@ class hud_fixture : public ::testing::Test {
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
+  std::optional<scoped_install<ui_game_services>> fighting_;  // the hero's fighting mode
 
   meter_manager meters;
   meter_manager* previous_meters = nullptr;

@@ -23,6 +23,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/packs/resource_system.h"
 #include "resources/text/language.h"
+#include "ui/front_end/front_end_links.h"
 #include "ui/front_end_input.h"
 #include "ui/movies/credits_roll.h"
 
@@ -30,12 +31,6 @@ movie_manager* g_movie_manager = nullptr;
 movie_settings g_movie_settings = {false, false, false, {0, 0, 0, 0}, 0, false, 0.0f, false, {0, 0, 0}};
 
 namespace {
-
-constexpr movie_services defaults = [] {
-  movie_services s = answering_nothing<movie_services>();
-  s.quit_requested = [] { return false; };
-  return s;
-}();
 
 constexpr uint32_t music_sound_object = 0x10000004u;
 constexpr uint32_t format_a8 = 28;
@@ -69,8 +64,6 @@ uint32_t sound_track_for(const char* name) {
 void post_music(const char* event) { sound_post_event(compute_string_hash(event), music_sound_object); }
 
 }  // namespace
-
-constinit service_table<movie_services> movie_links{defaults};
 
 movie_manager::movie_manager() : state(state_idle), skip_mode(MOVIE_SKIP_CONFIRM_OR_CANCEL), movie(nullptr) {
   std::memset(&buffers, 0, sizeof buffers);
@@ -238,7 +231,7 @@ void movie_manager::update(float dt) {
   }
   const bool skip = (skip_mode == MOVIE_SKIP_CONFIRM && pressed[0]) ||
                     (skip_mode == MOVIE_SKIP_CONFIRM_OR_CANCEL && (pressed[0] || pressed[1]));
-  if (skip_mode != MOVIE_SKIP_NONE && (skip || pressed[2] || movie_links().quit_requested())) {
+  if (skip_mode != MOVIE_SKIP_NONE && (skip || pressed[2] || ui_front_end_links().quit_requested())) {
     state = state_stopped;
     return;
   }

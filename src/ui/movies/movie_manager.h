@@ -92,9 +92,5 @@ struct movie_settings {
 };
 extern movie_settings g_movie_settings;
 
-// What the player asks of the app above it.
-struct movie_services {
-  // The window's message loop has received the quit message.
-  bool (*quit_requested)();
-};
-extern service_table<movie_services> movie_links;
+// The player asks the game whether it has been asked to end through
+// ui_front_end_links (ui/front_end/front_end_links.h).

@@ -27,6 +27,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
+#include "ui/front_end/front_end_links.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST_F(movie_test, skips_come_from_new_presses_in_the_modes_that_take_them) {
   for (const auto& c : cases) {
     static bool quitting;
     quitting = false;
-    scoped_install<movie_services> q{movie_links, movie_services{[] { return quitting; }}};
+    ui_front_end_services quit = ui_front_end_links();
+    quit.quit_requested = [] { return quitting; };
+    scoped_install<ui_front_end_services> q{ui_front_end_links, quit};
     for (int s : {1, 3, 11}) hold(s, 0.0f);
     mm->play("intro", true);
     mm->skip_mode = c.mode;

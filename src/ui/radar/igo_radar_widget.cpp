@@ -11,7 +11,7 @@
 #include "render/city/radar/radar_city_view.h"
 #include "render/city/view/world_view.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/radar/radar_marker_widgets.h"
 #include "ui/trackers/fog_marker.h"
 #include "ui/widgets/widget_records.h"

@@ -1,8 +1,17 @@
 #include "ui/root/ui_game_links.h"
 
+#include "audio/game_sound_objects.h"
 #include "core/base/stub_log.h"
+#include "hwospc/input/devices/input_device.h"
+#include "hwospc/input/input_mgr.h"
+#include "ui/front_end/nav_button_widget.h"
+#include "ui/root/fe_manager.h"
+#include "ui/root/ui_front_end.h"
 
 namespace {
+
+// The global sound object the UI posts its sounds on.
+constexpr uint32_t ui_sound_object = 0x10000000u;
 
 constexpr ui_game_services defaults = [] {
   ui_game_services s = answering_nothing<ui_game_services>();
@@ -16,6 +25,22 @@ constexpr ui_game_services defaults = [] {
   s.save_current_slot = [] {
     stub_call("save_slot_manager::save_current");
     return false;
+  };
+  // The sound layer, the input devices and the UI root are below or beside
+  // the zoom map: these defaults answer as the game does.
+  s.post_sound = [](uint32_t name_hash) { sound_post_event(name_hash, ui_sound_object); };
+  // The pad's slot, else the keyboard's, holds the keyboard and mouse.
+  s.keyboard_and_mouse = [] {
+    if (g_input_mgr == nullptr) return false;
+    input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
+    if (d == nullptr) d = g_input_mgr->get_device(input_mgr::keyboard_device);
+    return d != nullptr && d->is_keyboard();
+  };
+  s.clear_nav_bar = [] {
+    UIFrontEnd* root = fe_ui_root();
+    if (root == nullptr || root->nav_bar == nullptr) return;
+    root->nav_bar->Clear();
+    root->nav_bar->SetVisible(false);
   };
   return s;
 }();
@@ -31,3 +56,9 @@ const service_default_declared ui_game_links_hero_state_flags_declared{
 // are never held back by a fight.
 const service_default_declared ui_game_combat_pause_declared{ui_game_links, "combat_pause_blocked",
                                                              "no combat state raises the pause block"};
+
+const service_default_declared zoom_map_post_sound_declared{ui_game_links, "post_sound",
+                                                            "the global sound object answers"};
+const service_default_declared zoom_map_keyboard_declared{ui_game_links, "keyboard_and_mouse",
+                                                          "the input devices answer"};
+const service_default_declared zoom_map_nav_bar_declared{ui_game_links, "clear_nav_bar", "the UI root's bar answers"};

@@ -1,15 +1,19 @@
 #pragma once
-// What the UI root asks of the game object, the game flow and the hero,
-// which the app owns above the user interface. The app installs the answers
-// at start-up; the defaults answer as a process without a game: not paused,
-// no scene animation or cut scene, no hero, and the hero-freeze, pause and
-// respawn requests are only recorded.
+// What the user interface asks of the game object, the game flow, the hero
+// and the cameras, which the app owns above it: the UI root's pause, respawn
+// and save questions, the HUD's fighting mode and the zoom map's cameras.
+// The app installs the answers at start-up; the defaults answer as a process
+// without a game: not paused, no scene animation or cut scene, no hero, no
+// cameras, a pad, and the hero-freeze, pause and respawn requests are only
+// recorded.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 
+class camera;
 class entity_base;
+struct vector3d;
 
 struct ui_game_services {
   void (*pause)();    // game::pause (only called while not paused)
@@ -74,6 +78,39 @@ struct ui_game_services {
   // false when it would not start. Its end is told through
   // ui_save_writer_finished (ui/dialogs/modal_dialogs.h).
   bool (*save_current_slot)();
+
+  // The HUD's polling widgets: the hero's player interface is in the combat
+  // mode that names a target.
+  bool (*hero_fighting)();
+
+  // The zoom map flies the world's free camera over the city. The world's
+  // free camera entity; null when there is none.
+  camera* (*free_camera)();
+  // The game's current camera; null when there is none.
+  camera* (*game_camera)();
+  // Whether the free camera is on, and its unlinked ("hold") and look-at
+  // ("override") switches.
+  bool (*free_camera_enabled)();
+  bool (*free_camera_hold)();
+  bool (*free_camera_override)();
+  void (*set_free_camera_hold)(bool on);
+  void (*set_free_camera_override)(bool on, const vector3d& point);
+  // game::set_tavik_camera_enabled (on, take control, -1000, 0).
+  void (*enable_free_camera)();
+  // game::set_tavik_camera_enabled (off, not attached, -1000, 0).
+  void (*disable_free_camera)();
+  // The game's zoom-map flag.
+  void (*set_game_map_flag)(bool on);
+  // The hero's player interface ignores its controls for that long.
+  void (*lock_hero_input)(float seconds);
+  // The input manager's device 1 (else 0) is the keyboard and mouse (the
+  // default asks the input devices).
+  bool (*keyboard_and_mouse)();
+  // The UI root's navigation button bar is cleared and switched off (the
+  // default does it).
+  void (*clear_nav_bar)();
+  // The sound event posted on the global sound object (the default posts it).
+  void (*post_sound)(uint32_t name_hash);
 };
 
 extern service_table<ui_game_services> ui_game_links;

@@ -10,7 +10,7 @@
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/view/world_view.h"
 #include "ui/hud/prompts/face_buttons.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/radar/poi_placement.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

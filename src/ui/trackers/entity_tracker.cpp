@@ -25,7 +25,7 @@
 #include "render/city/view/world_view.h"
 #include "core/debug/debug.h"
 #include "ui/front_end.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_support.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

@@ -16,7 +16,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/meters/health_ring.h"
 #include "ui/radar/igo_radar_widget.h"
@@ -176,7 +176,9 @@ TEST_F(TrackerLockOn, TheRingsOfTheHerosTargetsPulseWithTheTimeHeHasBeenLockedOn
   game_context_services context = game_context();
   context.hero = []() -> entity_base* { return g_ring_hero; };
   scoped_install<game_context_services> with_hero(game_context, context);
-  scoped_install<hud_game_services> fighting(hud_game_links, hud_game_services{[] { return true; }});
+  ui_game_services fighting_game = ui_game_links();
+  fighting_game.hero_fighting = [] { return true; };
+  scoped_install<ui_game_services> fighting(ui_game_links, fighting_game);
   entity ring_a(string_hash("health_ring"), 0u);
   entity ring_b(string_hash("health_ring"), 0u);
   health_ring locked(ring_a.handle, hostile(0)->handle);

@@ -12,7 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/view/world_view.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/radar/poi_placement.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/trackers/entity_tracker.h"

@@ -38,32 +38,11 @@
 
 namespace {
 
-// The global sound object the UI posts its sounds on.
-constexpr uint32_t ui_sound_object = 0x10000000u;
 // The map's own angles: half_pi is one float step below the core's and
 // three_half_pi two steps above it, and the map is drawn with these.
 constexpr float two_pi = 6.2831853f;
 constexpr float half_pi = 1.5707963f;
 constexpr float three_half_pi = 4.7123890f;
-
-constexpr zoom_map_game_services defaults = [] {
-  zoom_map_game_services s = answering_nothing<zoom_map_game_services>();
-  s.post_sound = [](uint32_t name_hash) { sound_post_event(name_hash, ui_sound_object); };
-  // The pad's slot, else the keyboard's, holds the keyboard and mouse.
-  s.keyboard_and_mouse = [] {
-    if (g_input_mgr == nullptr) return false;
-    input_device* d = g_input_mgr->get_device(input_mgr::pad_device);
-    if (d == nullptr) d = g_input_mgr->get_device(input_mgr::keyboard_device);
-    return d != nullptr && d->is_keyboard();
-  };
-  s.clear_nav_bar = [] {
-    UIFrontEnd* root = fe_ui_root();
-    if (root == nullptr || root->nav_bar == nullptr) return;
-    root->nav_bar->Clear();
-    root->nav_bar->SetVisible(false);
-  };
-  return s;
-}();
 
 bool valid_index(int32_t index) { return index >= 0 && index < IGO3DZoomMap::poi_count; }
 
@@ -86,16 +65,6 @@ matrix4x4 product(const matrix4x4& a, const matrix4x4& b) {
 }
 
 }  // namespace
-
-constinit service_table<zoom_map_game_services> zoom_map_links{defaults};
-
-// The sound layer, the input devices and the UI root are below or beside
-// the map: the defaults answer as the game does.
-const service_default_declared zoom_map_post_sound_declared{zoom_map_links, "post_sound",
-                                                            "the global sound object answers"};
-const service_default_declared zoom_map_keyboard_declared{zoom_map_links, "keyboard_and_mouse",
-                                                          "the input devices answer"};
-const service_default_declared zoom_map_nav_bar_declared{zoom_map_links, "clear_nav_bar", "the UI root's bar answers"};
 
 const zoom_map_district zoom_map_districts[IGO3DZoomMap::slot_widget_count] = {
     {"LIBERTY ISLAND", 5700, -300},          {"GOVERNORS ISLAND", 5034, 1052},
@@ -241,7 +210,7 @@ bool IGO3DZoomMap::PassesFilter(int32_t mode, int32_t type) {
 void IGO3DZoomMap::OnButton6(uint32_t) {
   if (open == 0 || confirm_blocked != 0 || featuring != 0) return;
   if (selected_point != nullptr && selected_point->index != featured_point) {
-    zoom_map_links().post_sound(compute_string_hash("ui_button_ok"));
+    ui_game_links().post_sound(compute_string_hash("ui_button_ok"));
     FeaturePoi(selected_point->index);
   } else {
     UnfeaturePoi();
@@ -295,7 +264,7 @@ void IGO3DZoomMap::ViewStep(float dt) {
     look_point.z = -height;
     changed = true;
   }
-  const bool keyboard = zoom_map_links().keyboard_and_mouse();
+  const bool keyboard = ui_game_links().keyboard_and_mouse();
   if (rotate_input != 0.0f) {
     yaw += rotate_input * (keyboard ? 6.0f : 2.0f) * dt;
     if (yaw > two_pi) yaw -= two_pi;
@@ -312,7 +281,7 @@ void IGO3DZoomMap::ViewStep(float dt) {
     const float k = height / 1000.0f;
     const matrix4x4 e = translation(vector3d(pan[0] * k, 0.0f, pan[1] * k));
     const matrix4x4 view = product(e, ComposeView());
-    if (camera* c = zoom_map_links().free_camera()) c->set_rel_po(view);
+    if (camera* c = ui_game_links().free_camera()) c->set_rel_po(view);
     dirty = 0;
   }
 
@@ -375,7 +344,7 @@ void IGO3DZoomMap::FeatureCurrentPoi(bool on) {
 
 void IGO3DZoomMap::BeginOpen() {
   ready = ready_2 = 1;
-  const zoom_map_game_services& game = zoom_map_links();
+  const ui_game_services& game = ui_game_links();
   camera* const game_view = game.game_camera();
   if (game_view != nullptr && game_view->world_po != nullptr) saved_game_view = *game_view->world_po;
   free_camera_was_on = game.free_camera_enabled() ? 1 : 0;
@@ -450,7 +419,7 @@ void IGO3DZoomMap::BeginOpen() {
 void IGO3DZoomMap::BeginClose() {
   ready = ready_2 = featuring = 0;
   closing = 1;
-  const zoom_map_game_services& game = zoom_map_links();
+  const ui_game_services& game = ui_game_links();
   game.clear_nav_bar();
   if (camera* cam = game.free_camera()) {
     if (cam->world_po != nullptr) close_start_view = *cam->world_po;
@@ -465,7 +434,7 @@ void IGO3DZoomMap::BeginClose() {
 }
 
 void IGO3DZoomMap::GiveBackCamera() {
-  const zoom_map_game_services& game = zoom_map_links();
+  const ui_game_services& game = ui_game_links();
   const vector3d none(0.0f, 0.0f, 0.0f);
   if (free_camera_was_on != 0) {
     game.set_free_camera_hold(saved_hold != 0);
@@ -507,13 +476,13 @@ void IGO3DZoomMap::PlaceCamera(float dt) {
   }
   matrix4x4 m = open != 0 ? ComposeView() : view_base;
   matrix4x4_orthonormalize(m);
-  if (camera* cam = zoom_map_links().free_camera()) cam->set_rel_po(m);
+  if (camera* cam = ui_game_links().free_camera()) cam->set_rel_po(m);
 }
 
 void IGO3DZoomMap::Update(float dt) {
   if (reference_taken == 0) {
     // Without a game camera there is no point to build the map around yet.
-    if (camera* c = zoom_map_links().game_camera()) {
+    if (camera* c = ui_game_links().game_camera()) {
       if (c->world_po != nullptr) origin = vector3d(c->world_po->m[3][0], c->world_po->m[3][1], c->world_po->m[3][2]);
       reference_taken = 1;
     }
@@ -602,7 +571,7 @@ void IGO3DZoomMap::Draw() {
 }
 
 bool IGO3DZoomMap::BeginPointDraw(zoom_map_draw_view* v) {
-  camera* const cam = zoom_map_links().free_camera();
+  camera* const cam = ui_game_links().free_camera();
   v->ready = mission_marker != nullptr && safe_zone_marker != nullptr && cam != nullptr && cam->world_po != nullptr;
   if (!v->ready) return false;
   v->tilted = tilt > 0.0f;
@@ -694,7 +663,7 @@ zoom_map_poi* IGO3DZoomMap::SelectPoi(bool forward) {
 void IGO3DZoomMap::MapOn() {
   selection_cursor = 0;
   selected_point = nullptr;
-  zoom_map_links().post_sound(compute_string_hash("map_on"));
+  ui_game_links().post_sound(compute_string_hash("map_on"));
   AddCityLifeMarkers();
   AddQuestGiverPois();
   std::fill(std::begin(pan), std::end(pan), 0.0f);
@@ -724,7 +693,7 @@ void IGO3DZoomMap::ToggleShown() {
 
 void IGO3DZoomMap::MapOff() {
   selected_point = nullptr;
-  zoom_map_links().post_sound(compute_string_hash("map_off"));
+  ui_game_links().post_sound(compute_string_hash("map_off"));
   RemoveTrackerPois();
   RemoveQuestGiverPois();
   RemovePoi(hero_point);

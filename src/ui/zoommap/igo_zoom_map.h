@@ -21,6 +21,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/input/input_listener.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/widgets/decay_timer.h"
 
 // One slot of the point table.
@@ -46,40 +47,9 @@ struct zoom_map_poi {
   void reset();
 };
 
-// What the map asks of the game above the user interface: the world's free
-// camera and the game's current camera, the free camera's unlinked
-// ("hold") and look-at ("override") switches, turning it on and off, the
-// game's map flag, the hero's input lockout and the input device. The app
-// installs the answers; the defaults answer as a process without a world:
-// no cameras, a pad.
-class camera;
-struct zoom_map_game_services {
-  // The world's free camera entity; null when there is none.
-  camera* (*free_camera)();
-  // The game's current camera; null when there is none.
-  camera* (*game_camera)();
-  // Whether the free camera is on, and its hold and override switches.
-  bool (*free_camera_enabled)();
-  bool (*free_camera_hold)();
-  bool (*free_camera_override)();
-  void (*set_free_camera_hold)(bool on);
-  void (*set_free_camera_override)(bool on, const vector3d& point);
-  // game::set_tavik_camera_enabled (on, take control, -1000, 0).
-  void (*enable_free_camera)();
-  // game::set_tavik_camera_enabled (off, not attached, -1000, 0).
-  void (*disable_free_camera)();
-  // The game's zoom-map flag.
-  void (*set_game_map_flag)(bool on);
-  // The hero's player interface ignores its controls for that long.
-  void (*lock_hero_input)(float seconds);
-  // The input manager's device 1 (else 0) is the keyboard and mouse.
-  bool (*keyboard_and_mouse)();
-  // The UI root's navigation button bar is cleared and switched off.
-  void (*clear_nav_bar)();
-  // The sound event posted on the global sound object.
-  void (*post_sound)(uint32_t name_hash);
-};
-extern service_table<zoom_map_game_services> zoom_map_links;
+// What the map asks of the game above the user interface (the world's free
+// camera, the game's current camera, the hero's input lockout, the input
+// device) is part of ui_game_links.
 
 class IGO3DWidget;
 class IGO3DZoomMapMissionMarker;

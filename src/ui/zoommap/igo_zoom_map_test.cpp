@@ -52,8 +52,13 @@ struct recording_game {
 };
 recording_game* g_rec = nullptr;
 
-zoom_map_game_services recording_services() {
-  zoom_map_game_services s{};
+// The recorded game's cameras, map flag, input and sounds, and its pause.
+ui_game_services recording_game_services() {
+  ui_game_services s = ui_game_links();
+  s.pause = [] {
+    g_rec->paused = true;
+    ++g_rec->pauses;
+  };
   s.free_camera = []() -> camera* { return g_rec->camera_there ? &g_rec->free : nullptr; };
   s.game_camera = []() -> camera* { return g_rec->game_camera_there ? &g_rec->game : nullptr; };
   s.free_camera_enabled = [] { return g_rec->enabled; };
@@ -70,15 +75,6 @@ zoom_map_game_services recording_services() {
   s.keyboard_and_mouse = [] { return g_rec->keyboard; };
   s.clear_nav_bar = [] { g_rec->calls.push_back("nav bar off"); };
   s.post_sound = [](uint32_t name) { g_rec->sounds.push_back(name); };
-  return s;
-}
-
-ui_game_services pausing_game() {
-  ui_game_services s = ui_game_links();
-  s.pause = [] {
-    g_rec->paused = true;
-    ++g_rec->pauses;
-  };
   return s;
 }
 
@@ -121,8 +117,7 @@ class zoom_map : public ::testing::Test {
   }
   world_started world;
   std::unique_ptr<recording_game> rec = std::make_unique<recording_game>();
-  scoped_install<zoom_map_game_services> install{zoom_map_links, recording_services()};
-  scoped_install<ui_game_services> game_install{ui_game_links, pausing_game()};
+  scoped_install<ui_game_services> install{ui_game_links, recording_game_services()};
   scoped_install<game_context_services> context_install{game_context, pausing_context()};
   std::vector<uint32_t> events;
   IGO3DZoomMap map;

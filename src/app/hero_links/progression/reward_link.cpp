@@ -49,7 +49,7 @@ void install_reward_services() {
   };
   s.play_screen_point_effect = play_effect_at_screen_point;
   s.screen_point_to_world = [](float x, float y, float depth, vector3d* out) {
-    if (zoom_map_links().game_camera() == nullptr) {
+    if (ui_game_links().game_camera() == nullptr) {
       *out = vector3d(0.0f, 0.0f, 0.0f);
       return false;
     }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr natives_ai_services ai_defaults = answering_nothing<natives_ai_services>();
-
 int32_t suspend_count = 0;
 
 
@@ -32,8 +30,8 @@ class slf__unsuspend_all_ai__t final : public script_library_function {
     ai_pop_ai_disable_all();
     // The hero stays disabled behind a loading screen, and whenever no
     // suspension is left its own AI is kept off by one level.
-    ai_core* hero = natives_ai().hero_core();
-    if (natives_ai().loading_screen_showing() && hero != nullptr) {
+    ai_core* hero = natives_game().hero_core();
+    if (natives_game().loading_screen_showing() && hero != nullptr) {
       ++suspend_count;
       hero->push_ai_disable();
     }
@@ -60,7 +58,7 @@ void pop_ai_disable(script_stack*, const uint8_t* at) {
   ai_core* core = e != nullptr && e->is_actor() ? ai_core_of(e) : nullptr;
   if (core == nullptr) return;
   if (e->is_hero() && g_mission_manager != nullptr) {
-    if (natives_ai().loading_screen_showing() || g_mission_manager->hero_ai_disable_count < 1) return;
+    if (natives_game().loading_screen_showing() || g_mission_manager->hero_ai_disable_count < 1) return;
     --g_mission_manager->hero_ai_disable_count;
   }
   core->pop_ai_disable();
@@ -77,7 +75,6 @@ const script_core_native all[] = {
 
 }  // namespace
 
-constinit service_table<natives_ai_services> natives_ai{ai_defaults};
 
 int32_t ai_suspend_all_count() { return suspend_count; }
 void ai_suspend_all_count_reset() { suspend_count = 0; }

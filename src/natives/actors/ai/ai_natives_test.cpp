@@ -58,16 +58,16 @@ TEST(AiNatives, SuspendAndUnsuspendKeepTheHeroDisabledWhenNothingIsSuspended) {
     ai_core hero, other;
     g_hero = r.hero ? &hero : nullptr;
     g_loading = r.loading_screen;
-    natives_ai_services s{};
+    natives_game_services s{};
     s.hero_core = [] { return g_hero; };
     s.loading_screen_showing = [] { return g_loading; };
-    natives_ai.install(s);
+    natives_game.install(s);
     for (int i = 0; i < r.suspends; ++i) run("slf__suspend_all_ai__t");
     for (int i = 0; i < r.unsuspends; ++i) run("slf__unsuspend_all_ai__t");
     EXPECT_EQ(ai_suspend_all_count(), r.count);
     EXPECT_EQ(hero.disable_count, r.hero ? r.hero_level : r.other_level);
     EXPECT_EQ(other.disable_count, r.other_level);
-    natives_ai.reset();
+    natives_game.reset();
   }
   ai_suspend_all_count_reset();
 }
@@ -104,16 +104,16 @@ TEST_F(AiDisableNatives, TheHerosLevelsAreCountedForTheMission) {
   EXPECT_EQ(mm.hero_ai_disable_count, 1);
   EXPECT_EQ(hero.core->disable_count, 2);
   g_loading = true;
-  natives_ai_services s{};
+  natives_game_services s{};
   s.loading_screen_showing = [] { return g_loading; };
-  natives_ai.install(s);
+  natives_game.install(s);
   call(pop, hero.handle);
   EXPECT_EQ(hero.core->disable_count, 2) << "behind the black screen";
   g_loading = false;
   call(pop, hero.handle);
   EXPECT_EQ(hero.core->disable_count, 1);
   EXPECT_EQ(mm.hero_ai_disable_count, 0);
-  natives_ai.reset();
+  natives_game.reset();
   call(push, 0xDEADu);
   call(pop, 0xDEADu);
   g_mission_manager = saved;

@@ -167,9 +167,6 @@ const script_core_native controller_natives[] = {
 
 }  // namespace
 
-constinit service_table<script_controller_gate_services> script_controller_gate{
-    answering_nothing<script_controller_gate_services>()};
-
 bool g_script_controller_x_and_circle_swapped = false;
 
 // The controls are game_controls in the controller's bytes whether or not
@@ -234,8 +231,8 @@ void script_controller_update(script_controller* controller, float dt) {
 // and the pause then has no say.
 void update_script_controller(float dt) {
   if (g_script_controller == nullptr) return;
-  if (script_controller_gate().zoom_map_up()) {
-    if (script_controller_gate().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
+  if (natives_game().zoom_map_up()) {
+    if (natives_game().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
     return;
   }
   if (game_context().paused() && !g_game_state.paused_by_dilation) return;

@@ -8,22 +8,12 @@
 #include <cstdint>
 #include <span>
 
-#include "core/base/service_table.h"
+#include "natives/natives_game.h"
 #include "script/library/script_core_natives.h"
 
 class script_controller;
 struct game_control;
 class game_axis;
-
-// What of the game's state the gate reads (the app installs it). Defaults:
-// never paused, no zoom map.
-struct script_controller_gate_services {
-  // The user interface's full-screen zoom map exists and shows.
-  bool (*zoom_map_up)();
-  // The zoom map's bring-up request is set: a script brought it up.
-  bool (*zoom_map_brought_up)();
-};
-extern service_table<script_controller_gate_services> script_controller_gate;
 
 // The process-wide X-and-circle-swapped flag; nothing sets it yet.
 extern bool g_script_controller_x_and_circle_swapped;

@@ -54,7 +54,7 @@ class ScriptControllerNatives : public ::testing::Test {
     event_registry_setup();
     script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
     gate = {};
-    script_controller_gate.install({[] { return gate.zoom_map; }, [] { return gate.brought_up; }});
+    natives_game.install({.zoom_map_up = [] { return gate.zoom_map; }, .zoom_map_brought_up = [] { return gate.brought_up; }});
     game_context.install({.paused = [] { return gate.paused; }});
     input = std::make_unique<scripted_input>();
     script_controller_create();
@@ -65,7 +65,7 @@ class ScriptControllerNatives : public ::testing::Test {
     for (auto& [name, ref] : watched) ref.remove(controller->handle, compute_string_hash(name));
     script_controller_destroy();
     input.reset();
-    script_controller_gate.reset();
+    natives_game.reset();
     game_context.reset();
     script_controller_input.reset();
     event_registry_shutdown();

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr collision_world_services defaults = answering_nothing<collision_world_services>();
-
 nearby_hero_regions& hero_regions() {
   static nearby_hero_regions list{{}, 0, {}};
   return list;
@@ -38,8 +36,6 @@ bool search_may_enter(const void* region) {
 }
 
 }  // namespace
-
-constinit service_table<collision_world_services> collision_world{defaults};
 
 bool region_connection_is_flagged(const region_connection_groups* groups, uint32_t node_name_hash) {
   return any_record(groups, node_name_hash, [](uint8_t flags) { return (flags & 0x1) != 0; });
@@ -123,7 +119,7 @@ void nearby_hero_regions_rebuild_at(const vector3d& position, const void* region
 
 void nearby_hero_regions_rebuild() {
   const entity_base* hero = game_context().hero();
-  const void* map = collision_world().region_map();
+  const void* map = region_records().region_map();
   vector3d at(0, 0, 0);
   if (hero != nullptr) hero->get_abs_position(at);
   nearby_hero_regions_rebuild_at(at, hero != nullptr ? map : nullptr);

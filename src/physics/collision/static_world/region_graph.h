@@ -17,12 +17,8 @@
 
 class entity_base;
 
-// What the hero-region list reads of the world: the region map (the world's
-// proximity map of region lists); the hero comes from the game context.
-struct collision_world_services {
-  const void* (*region_map)();
-};
-extern service_table<collision_world_services> collision_world;
+// The hero-region list reads the world's region map through region_records
+// (region_map); the hero comes from the game context.
 
 // ---- pathfinding connection records ----
 

@@ -228,7 +228,9 @@ TEST_F(region_world, TheRebuildReadsTheHeroAndTheMapTheWorldInstalls) {
   entity_base e;
   e.set_abs_position(vector3d(2, 3, 4));
   hero = &e;
-  scoped_install<collision_world_services> world(collision_world, {[]() -> const void* { return map; }});
+  region_record_services records = region_records();
+  records.region_map = []() -> const void* { return map; };
+  scoped_install<region_record_services> world(region_records, records);
   scoped_install<game_context_services> context(game_context, {.hero = [] { return hero; }});
   nearby_hero_regions_rebuild();
   EXPECT_TRUE(nearby_hero_regions_contains(home));

@@ -67,6 +67,9 @@ struct region_record_services {
   uint32_t (*pathfinding_name)(const void* region);
   // Its loaded static_colgeom_root, or null (no static geometry, not loaded).
   const void* (*static_root)(const void* region);
+  // The world's proximity map of region lists, which the hero-region list
+  // (region_graph.h) reads; null without a world.
+  const void* (*region_map)();
 };
 extern service_table<region_record_services> region_records;
 

@@ -24,12 +24,11 @@
 #include "physics/sweep/trajectory_support.h"
 
 phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls("ragdoll");
-constinit service_table<ragdoll_services> ragdoll_hooks{answering_nothing<ragdoll_services>()};
 // The physical interface's stored image (264 bytes, every word named) has no
 // word for a sub-step limit, so nothing keeps it there; the frame's drive
 // hands the limit to the ragdoll's bodies itself.
 const service_default_declared ragdoll_substep_limit_declared{
-    ragdoll_hooks, "set_substep_limit", "the physical interface's image has no word for the sub-step limit"};
+    phys_interface_hooks, "set_substep_limit", "the physical interface's image has no word for the sub-step limit"};
 
 namespace {
 
@@ -317,7 +316,7 @@ physical_interface* interface_of(entity_base* e) {
 vector4 actor_velocity(entity_base* e) {
   physical_interface* pi = interface_of(e);
   if (pi != nullptr) {
-    vector4 v = ragdoll_hooks().velocity(pi);
+    vector4 v = phys_interface_hooks().velocity(pi);
     v.w = 0.0f;
     return v;
   }
@@ -624,11 +623,11 @@ void ragdoll_frame_drive(ragdoll* r, float) {
   const phys_interface_services& s = phys_interface_hooks();
   physical_interface* pi = interface_of(g);
   uint32_t anchor = 0;
-  if (pi != nullptr) anchor = ragdoll_hooks().set_up_pendulums(pi, total_mass);
+  if (pi != nullptr) anchor = phys_interface_hooks().set_up_pendulums(pi, total_mass);
   const bool anchored = (anchor & ragdoll_pendulum_anchored) != 0;
   const float limit =
       anchored && (anchor & ragdoll_pendulum_resolved) != 0 ? ragdoll_substep_anchored : ragdoll_substep_free;
-  if (pi != nullptr) ragdoll_hooks().set_substep_limit(pi, limit);
+  if (pi != nullptr) phys_interface_hooks().set_substep_limit(pi, limit);
   if (pi != nullptr && s.apply_pendulums != nullptr) s.apply_pendulums(pi, nullptr);
 
   vector4 gravity(0, -1, 0, 0);

@@ -67,22 +67,11 @@ struct alignas(16) ragdoll {
 
 extern phys_dense_pool<ragdoll, ragdoll_pool_size> g_ragdolls;
 
-// What the ragdolls ask of the layers above physics. The physical-interface
-// layer installs these; a member nobody installs answers as said.
+// What the ragdolls ask of the layers above physics is part of
+// phys_interface_hooks (physics_world.h), which the physical-interface layer
+// installs. The bits set_up_pendulums answers:
 inline constexpr uint32_t ragdoll_pendulum_anchored = 0x1;
 inline constexpr uint32_t ragdoll_pendulum_resolved = 0x2;
-struct ragdoll_services {
-  // The interface's velocity (zero without).
-  vector4 (*velocity)(physical_interface* pi);
-  // Under the pendulum lock: free pendulums get their distance constraints'
-  // flag byte and strengths (150 and 5 times the ragdoll's mass), anchored
-  // and fixed ones their anchor (and fixed strength); answers the anchored
-  // and resolved bits (0 without).
-  uint32_t (*set_up_pendulums)(physical_interface* pi, float ragdoll_mass);
-  // Stores the interface's sub-step limit.
-  void (*set_substep_limit)(physical_interface* pi, float seconds);
-};
-extern service_table<ragdoll_services> ragdoll_hooks;
 
 inline constexpr float ragdoll_substep_anchored = 0.016806723f;
 inline constexpr float ragdoll_substep_free = 0.033898305f;

@@ -78,7 +78,6 @@ class Ragdoll : public entity_test::world_fixture {
     saved_jobs_ = jobs_enabled;
     jobs_enabled = false;
     saved_services_ = phys_interface_hooks();
-    saved_ragdoll_services_ = ragdoll_hooks();
     g_fake = &fake_;
     phys_interface_services s{};
     s.find = [](entity_base* e) -> physical_interface* {
@@ -88,12 +87,10 @@ class Ragdoll : public entity_test::world_fixture {
     s.gravity_vector = [](physical_interface*) { return vector4(0, -2, 0, 7); };
     s.fall_time = [](physical_interface* pi) { return fake(pi)->fall; };
     s.get_gravity = [](physical_interface* pi) { return fake(pi)->gravity; };
+    s.velocity = [](physical_interface* pi) { return fake(pi)->velocity; };
+    s.set_up_pendulums = [](physical_interface* pi, float) { return fake(pi)->pendulums; };
+    s.set_substep_limit = [](physical_interface* pi, float t) { fake(pi)->substep_limit = t; };
     phys_interface_hooks.install(s);
-    ragdoll_services r{};
-    r.velocity = [](physical_interface* pi) { return fake(pi)->velocity; };
-    r.set_up_pendulums = [](physical_interface* pi, float) { return fake(pi)->pendulums; };
-    r.set_substep_limit = [](physical_interface* pi, float t) { fake(pi)->substep_limit = t; };
-    ragdoll_hooks.install(r);
     world(phys_test::game_info());
     ASSERT_NE(load(), nullptr);
   }
@@ -103,7 +100,6 @@ class Ragdoll : public entity_test::world_fixture {
     g_fake_owner = nullptr;
     man_.release();
     phys_interface_hooks.install(saved_services_);
-    ragdoll_hooks.install(saved_ragdoll_services_);
     jobs_enabled = saved_jobs_;
     world_fixture::TearDown();
   }
@@ -127,7 +123,6 @@ class Ragdoll : public entity_test::world_fixture {
   std::unique_ptr<phys_test::scoped_world> world_;
   bool saved_jobs_ = false;
   phys_interface_services saved_services_{};
-  ragdoll_services saved_ragdoll_services_{};
 };
 
 // ---- the part table ----

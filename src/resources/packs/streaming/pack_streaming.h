@@ -19,10 +19,7 @@ bool pack_streaming_busy();
 // game. Each default answers as noted.
 struct pack_streaming_services {
   bool (*world_started)();        // the game world has started (default: not yet)
-  bool (*front_end_black)();      // the front end exists and shows its black screen (default: yes)
-  void (*mission_memory_advance)(float dt);  // the pack memory service (the world installs it)
   bool (*quit_requested)();       // the game's quit flag (default: never)
-  void (*sound_advance)(float dt);  // the sound layer during waits (the sound layer installs it)
   // The timers that the app tick counts down: a completed load clears
   // their pending-pack mark (the renderer's post-processing keeps them).
   void (*load_completed)();
@@ -37,6 +34,25 @@ struct pack_streaming_services {
   void (*remember_level_pack)(const char* name);
 };
 extern service_table<pack_streaming_services> pack_streaming;
+
+// What they ask of the layers beside the game, each installed by the layer
+// that answers it at its own start-up.
+// The interface's: the front end exists and shows its black screen
+// (default: yes).
+struct pack_streaming_front_end_services {
+  bool (*front_end_black)();
+};
+extern service_table<pack_streaming_front_end_services> pack_streaming_front_end;
+// The world's: the pack memory service's step (default: nothing).
+struct pack_streaming_memory_services {
+  void (*mission_memory_advance)(float dt);
+};
+extern service_table<pack_streaming_memory_services> pack_streaming_memory;
+// The sound layer's: its step during the waits (default: nothing).
+struct pack_streaming_sound_services {
+  void (*sound_advance)(float dt);
+};
+extern service_table<pack_streaming_sound_services> pack_streaming_sound;
 
 // Requests by name: each queues the pack for slot 0 of one partition unless
 // a slot of that partition already holds it (in any state but empty).

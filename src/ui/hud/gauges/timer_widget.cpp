@@ -14,7 +14,6 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/hud/hud_links.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "entity/model/services/game_context.h"

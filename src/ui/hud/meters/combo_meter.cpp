@@ -11,7 +11,7 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "entity/model/services/game_context.h"

@@ -15,7 +15,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/hud/meters/hud_meters.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/root/ui_front_end.h"
@@ -236,7 +236,7 @@ void IGO3DEnemyHealthManager::Update(float dt) {
   entity_base* hero = game_context().hero();
   player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
   entity_handle engaged = 0;
-  if (pi != nullptr && hud_game_links().hero_fighting()) {
+  if (pi != nullptr && ui_game_links().hero_fighting()) {
     entity_handle t = 0;
     pi->get_combat_target(&t);
     if (t == 0) t = pi->get_current_target();

@@ -26,7 +26,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/root/ui_front_end.h"
 #include "entity/model/services/game_context.h"
 
@@ -101,7 +101,7 @@ health_ring_view health_ring_view_now() {
   health_ring_view v;
   entity_base* hero = game_context().hero();
   if (hero == nullptr) return v;
-  v.targeting = hud_game_links().hero_fighting();
+  v.targeting = ui_game_links().hero_fighting();
   if (player_interface* pi = player_interface_of(hero)) {
     v.target = pi->get_current_target();
     if (pi->state_id == hero_state_prop_throw) pi->get_object_target(v.state_target);

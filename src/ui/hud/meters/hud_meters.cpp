@@ -9,7 +9,7 @@
 #include "hero/progression/meter_manager.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "entity/model/services/game_context.h"

@@ -9,7 +9,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "resources/text/global_text_table.h"
 #include "ui/hud/hud_draw.h"
-#include "ui/hud/hud_links.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "world/missions/quests/quest_manager.h"
