@@ -81,6 +81,8 @@ strength_test_services strength_test_hooks() {
   s.set_second_input = [](void*, bool) {};
   s.rising = [](void* test) { return record_of(test)->progressed_this_frame(); };
   s.response_time = [](void* test) { return record_of(test)->get_last_increase(); };
+  s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
+  s.set_strength_test_active = &set_strength_test_in_progress;
   return s;
 }
 
@@ -148,8 +150,6 @@ void install_combat_state_services() {
   combat_state_services s{};
   // A slow-time move holds the stun timers for its length.
   s.set_global_slowdown = [](bool on) { on ? stun_pause_push() : stun_pause_pop(); };
-  s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
-  s.set_strength_test_active = &set_strength_test_in_progress;
   s.probe_floor_below = &probe_floor_below;
   s.note_combat_move = [](entity_base*) {
     if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();

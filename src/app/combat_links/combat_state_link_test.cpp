@@ -41,11 +41,11 @@ TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) 
   vector3d hit(9, 9, 9);
   EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   set_strength_test_in_progress(true);
-  EXPECT_FALSE(combat_state_world().strength_test_active()) << "not lent yet";
+  EXPECT_FALSE(strength_test_world().strength_test_active()) << "not lent yet";
 
   install_combat_state_services();
-  EXPECT_TRUE(combat_state_world().strength_test_active());
-  combat_state_world().set_strength_test_active(false);
+  EXPECT_TRUE(strength_test_world().strength_test_active());
+  strength_test_world().set_strength_test_active(false);
   EXPECT_EQ(strength_test_in_progress.load(), 0);
   ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);

@@ -32,13 +32,13 @@ constexpr const char* members_4[] = {"hospital_near", "hospital_exists", "world_
 constexpr const char* members_5[] = {"state_requested", "float_written", "vector_written"};
 constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
 constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
-constexpr const char* members_8[] = {"set_global_slowdown", "strength_test_active", "set_strength_test_active", "probe_floor_below", "note_combat_move", "world_time_interface"};
+constexpr const char* members_8[] = {"set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface"};
 constexpr const char* members_9[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
 constexpr const char* members_10[] = {"camera_transform", "spectacle_point_contains"};
 constexpr const char* members_11[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
 constexpr const char* members_12[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
 constexpr const char* members_13[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time"};
+constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
 constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
 constexpr const char* members_16[] = {"game_seconds"};
 constexpr const char* members_17[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
@@ -54,13 +54,13 @@ constexpr service_table_row rows[] = {
     {"ai", "als_inode_watch", &als_inode_watch, members_5, 3},
     {"ai", "carry_world", &carry_world, members_6, 5},
     {"ai", "combat_hero", &combat_hero, members_7, 14},
-    {"ai", "combat_state_world", &combat_state_world, members_8, 6},
+    {"ai", "combat_state_world", &combat_state_world, members_8, 4},
     {"ai", "pf_regions", &pf_regions, members_9, 12},
     {"ai", "road_queries", &road_queries, members_10, 2},
     {"ai", "road_world", &road_world, members_11, 9},
     {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_12, 7},
     {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_13, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_14, 19},
+    {"ai", "strength_test_world", &strength_test_world, members_14, 21},
     {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_15, 16},
     {"ai", "traffic_render_hooks", &traffic_render_hooks, members_16, 1},
     {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 9},

@@ -217,7 +217,7 @@ void combat_state::update_strength_test(const combo_move_data* m, als_inode* als
   st.set_value(test, m->get_strength_test_start_value(), false);
 
   if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_BEGIN);
-  combat_state_world().set_strength_test_active(true);
+  strength_test_world().set_strength_test_active(true);
 }
 
 float combat_state::advance_strength_test(const combo_move_data* m, info_node* cpu, float dt) {

@@ -105,6 +105,9 @@ struct strength_test_services {
   bool (*rising)(void* test);
   // Seconds between the last two counted inputs; -1 after a missed input.
   float (*response_time)(void* test);
+  // The process-wide "a strength test is running" flag.
+  bool (*strength_test_active)();
+  void (*set_strength_test_active)(bool on);
 };
 extern service_table<strength_test_services> strength_test_world;
 

@@ -138,9 +138,6 @@ static_assert(combat_callback::count == 32);
 struct combat_state_services {
   // The game's global slow-down on or off.
   void (*set_global_slowdown)(bool on);
-  // The process-wide "a strength test is running" flag.
-  bool (*strength_test_active)();
-  void (*set_strength_test_active)(bool on);
   // A floor probe straight down from `from` up to `depth`, ignoring
   // `ignore`'s own collision: true with the point hit.
   bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);

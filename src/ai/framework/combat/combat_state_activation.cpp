@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 
+#include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combat_state_internal.h"
@@ -278,9 +279,9 @@ void combat_state::deactivate(const state_graph_node* next) {
   }
   if (core != nullptr) core->flags &= ~core_flag_ai_combat_move;
 
-  if (combat_state_world().strength_test_active()) {
+  if (strength_test_world().strength_test_active()) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
-    combat_state_world().set_strength_test_active(false);
+    strength_test_world().set_strength_test_active(false);
   }
   launch_target = launch_offset = vector3d(0.0f, 0.0f, 0.0f);
   move = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/civilian/car/ai_car_inode.h"
+#include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_flag_set.h"
 #include "ai/framework/combat/combat_hero_services.h"
@@ -243,6 +244,11 @@ world_record* world_calls = nullptr;
 combat_state_services recording_world() {
   combat_state_services s = combat_state_world();
   s.set_global_slowdown = [](bool on) { ++(on ? world_calls->slowdown_on : world_calls->slowdown_off); };
+  return s;
+}
+
+strength_test_services recording_strength_flag() {
+  strength_test_services s = strength_test_world();
   s.strength_test_active = [] { return world_calls->strength_test_active; };
   s.set_strength_test_active = [](bool on) { world_calls->strength_test_active = on; };
   return s;
@@ -263,9 +269,11 @@ class CombatState : public entity_test::world_fixture {
     hating.emplace(actor_ai, teams);
     world_calls = &calls;
     world.emplace(combat_state_world, recording_world());
+    strength_flag.emplace(strength_test_world, recording_strength_flag());
     raised_count = 0;
   }
   void TearDown() override {
+    strength_flag.reset();
     world.reset();
     world_calls = nullptr;
     hating.reset();
@@ -275,6 +283,7 @@ class CombatState : public entity_test::world_fixture {
   }
   std::optional<scoped_install<actor_ai_services>> hating;
   std::optional<scoped_install<combat_state_services>> world;
+  std::optional<scoped_install<strength_test_services>> strength_flag;
   world_record calls;
 };
 
@@ -671,6 +680,7 @@ TEST_F(CombatState, the_heros_swing_and_jump_leave_a_move_only_inside_its_early_
   hero.hero_wants_swing = [](entity_base*) { return hero_swings; };
   hero.hero_wants_jump = [](entity_base*, float) { return hero_jumps; };
   scoped_install<combat_state_services> asking(combat_state_world, recording_world());
+  scoped_install<strength_test_services> flag(strength_test_world, recording_strength_flag());
   scoped_install<combat_hero_services> hero_asking(combat_hero, hero);
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.node) + " window " + std::to_string(r.window));

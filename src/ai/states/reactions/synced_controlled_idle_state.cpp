@@ -123,7 +123,7 @@ void synced_controlled_idle_state::deactivate(const state_graph_node* next) {
   }
   biped_idle_state::deactivate(next);
   if (strength_test != nullptr) {
-    combat_state_world().set_strength_test_active(false);
+    strength_test_world().set_strength_test_active(false);
     destroy_strength_test();
   }
 }
@@ -159,7 +159,7 @@ void synced_controlled_idle_state::update_strength_test() {
       const strength_test_services& st = strength_test_world();
       void* test = st.create();
       if (test != nullptr) {
-        combat_state_world().set_strength_test_active(true);
+        strength_test_world().set_strength_test_active(true);
         strength_test = test;
         // A fresh challenge has no detector yet.
         if (configure_strength_test()) st.set_second_input(test, false);

@@ -69,11 +69,6 @@ strength_test_services fake_services() {
   s.succeeded = [](void*) { return g_test->succeeded; };
   s.rising = [](void*) { return g_test->rising; };
   s.response_time = [](void*) { return g_test->response; };
-  return s;
-}
-
-combat_state_services fake_combat_world() {
-  combat_state_services s = answering_nothing<combat_state_services>();
   s.set_strength_test_active = [](bool on) { g_test->running_flag = on; };
   return s;
 }
@@ -131,7 +126,6 @@ class SyncedIdle : public rig {
 
   fake_test test;
   scoped_install<strength_test_services> services{strength_test_world, fake_services()};
-  scoped_install<combat_state_services> world{combat_state_world, fake_combat_world()};
   std::unique_ptr<ai_test::ai_actor> master;
   als_stand_in::scripted_system master_als;
   als_holder master_holder{};
