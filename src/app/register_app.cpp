@@ -47,7 +47,6 @@
 #include "app/hero_links/combat/hero_search_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
 #include "app/hero_links/progression/hero_meters_link.h"
-#include "app/hero_links/frame/hero_senses_link.h"
 #include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/frame/input_game_link.h"
 #include "app/entity_links/manip_link.h"
@@ -290,7 +289,6 @@ const start_step app_steps[] = {
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
-    step<install_hero_senses_services, remove_hero_senses_services>("hero senses"),
     step<install_challenge_game_services, remove_challenge_game_services>("challenge game"),
     step<install_player_frame_services, remove_player_frame_services>("player frame"),
     step<install_water_services, remove_water_services>("water"),

@@ -9,6 +9,7 @@
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/gauges/agility_gauge.h"
+#include "ui/hud/hero_hud_link.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/meters/health_ring.h"
 #include "ui/front_end_input.h"
@@ -195,8 +196,7 @@ const start_step ui_steps[] = {
     step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
     step<install_front_end_black, remove_front_end_black>("front end black"),
     step<face_buttons_install_hooks, face_buttons_reset_hooks>("face buttons"),
-    step<hud_notices_install_hooks, hud_notices_reset_hooks>("hud notices"),
-    step<agility_test_install_hooks, agility_test_reset_hooks>("agility test"),
+    step<install_hero_hud_services, remove_hero_hud_services>("hero hud"),
     step<entity_tracker_install_hooks, entity_tracker_reset_hooks>("entity trackers"),
 };
 

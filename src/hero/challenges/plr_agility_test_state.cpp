@@ -8,7 +8,7 @@
 #include "ai/names/state_exit_code.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
-#include "hero/challenges/agility_widget.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/progression/hero_meter_world.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -17,14 +17,6 @@
 #include "hero/states/hero_state_support.h"
 
 using namespace hero_state;
-
-namespace {
-
-constexpr agility_widget_services widget_defaults = answering_nothing<agility_widget_services>();
-
-}  // namespace
-
-constinit service_table<agility_widget_services> agility_widget{widget_defaults};
 
 uint32_t gamepad_button_from_input_index(uint32_t index) {
   static constexpr uint32_t ids[agility_button_count] = {13, 14, 16, 15, 17, 18, 20, 19, 1, 3, 2, 4, 8, 5, 9, 6};
@@ -190,7 +182,7 @@ void plr_agility_test_state::activate(state_machine* m, const state_graph_node* 
   else
     window_ends.assign(steps, 0.0f);
 
-  agility_widget().set_visible(false);
+  hero_hud().set_visible(false);
   last_button = agility_no_button;
   presses_done = 0;
   failed = 0;
@@ -211,7 +203,7 @@ void plr_agility_test_state::deactivate(const state_graph_node* next) {
     quellsense_release(*pi);
   }
   hero_meter_world().set_game_time_scale(1.0f);
-  agility_widget().set_visible(false);
+  hero_hud().set_visible(false);
   enhanced_state::deactivate(next);
 }
 
@@ -227,15 +219,15 @@ void plr_agility_test_state::count_presses() {
     ++presses_done;
     if (presses_done >= get_press_count(step)) return;
     const uint32_t next = get_button(step, presses_done);
-    agility_widget().set_button_glyph(agility_glyph_for_control(next));
-    agility_widget().set_visible(false);
-    agility_widget().set_visible(true);
+    hero_hud().set_button_glyph(agility_glyph_for_control(next));
+    hero_hud().set_visible(false);
+    hero_hud().set_visible(true);
     if (next == pressed) return;
   }
 }
 
 void plr_agility_test_state::update_widget() {
-  const agility_widget_services& w = agility_widget();
+  const hero_hud_services& w = hero_hud();
   if (is_window_active() && step < step_count()) {
     if (!failed && !w.is_visible()) {
       w.set_button_glyph(agility_glyph_for_control(get_button(step, presses_done)));

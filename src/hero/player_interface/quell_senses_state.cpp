@@ -11,6 +11,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/camera_sense_mode.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/progression/hero_meter_world.h"
 #include "hwospc/input/input_frame.h"
@@ -19,19 +20,6 @@
 #include "entity/model/services/game_context.h"
 
 namespace {
-constexpr hero_senses_services senses_defaults = [] {
-  hero_senses_services s = answering_nothing<hero_senses_services>();
-  // Until the front end installs its EnterSenses and ExitSenses (ui), the
-  // calls are only recorded.
-  s.hud_senses_start = [](entity_base*, bool with_sound) {
-    stub_call("UIFrontEnd::EnterSenses", with_sound ? "1" : "0");
-  };
-  s.hud_senses_end = [](entity_base*, bool with_sound) {
-    stub_call("UIFrontEnd::ExitSenses", with_sound ? "1" : "0");
-  };
-  return s;
-}();
-
 // A world scale of 0 would pause the game and leave the hero's own factor
 // without a measure; scripts that never set one get this slow world.
 constexpr float least_world_dilation = 0.01f;
@@ -102,7 +90,6 @@ float* statistic_address() {
 
 }  // namespace
 
-constinit service_table<hero_senses_services> hero_senses{senses_defaults};
 
 void quell_senses_state::start(bool with_sound) {
   assert(!jq_on_worker_thread());
@@ -113,7 +100,7 @@ void quell_senses_state::start(bool with_sound) {
   time_left = duration;
   active_time = 0.0f;
   if (owner != nullptr) owner->on_sense_started(true);
-  hero_senses().hud_senses_start(hero, with_sound);
+  hero_hud().hud_senses_start(hero, with_sound);
   camera_sense_mode_value = camera_sense_mode_on;
 }
 
@@ -131,7 +118,7 @@ void quell_senses_state::end(bool with_sound) {
   active = 0;
   hidden_active = 0;
   hold_time = 0.0f;
-  hero_senses().hud_senses_end(sense_hero(*this), with_sound);
+  hero_hud().hud_senses_end(sense_hero(*this), with_sound);
 }
 
 void quell_senses_state::stop(bool force) {

@@ -13,16 +13,6 @@
 
 class entity_base;
 
-// What the sense mode reaches above the hero's controller.
-struct hero_senses_services {
-  // The interface shows the sense mode to the hero (null: the game has
-  // none), with its sound when asked.
-  void (*hud_senses_start)(entity_base* hero, bool with_sound);
-  // The interface hides it again (with its sound when asked).
-  void (*hud_senses_end)(entity_base* hero, bool with_sound);
-};
-extern service_table<hero_senses_services> hero_senses;
-
 enum : uint32_t {
   senses_lock_free = 0,
   senses_lock_on = 1,   // the script keeps it running

@@ -9,6 +9,7 @@
 
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
+#include "hero/interface/hero_hud.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -81,10 +82,10 @@ class quell_fixture : public entity_test::world_fixture {
         hero.get(), interface_type_player, []() -> generic_interface* { return new test_interface(); }));
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
     pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
-    hero_senses_services s{};
+    hero_hud_services s{};
     s.hud_senses_start = [](entity_base*, bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
     s.hud_senses_end = [](entity_base*, bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
-    senses_hooks = std::make_unique<scoped_install<hero_senses_services>>(hero_senses, s);
+    senses_hooks = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, s);
     reflexes_hooks = std::make_unique<scoped_install<hero_meter_world_services>>(
         hero_meter_world, hero_meter_world_services{[](float scale) { g_scales.push_back(scale); }});
   }
@@ -117,7 +118,7 @@ class quell_fixture : public entity_test::world_fixture {
   std::unique_ptr<test_hero> hero;
   test_interface* pi = nullptr;
   std::vector<uint8_t> controls;
-  std::unique_ptr<scoped_install<hero_senses_services>> senses_hooks;
+  std::unique_ptr<scoped_install<hero_hud_services>> senses_hooks;
   std::unique_ptr<scoped_install<hero_meter_world_services>> reflexes_hooks;
 };
 
@@ -556,8 +557,8 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
     player_senses(*hero).update(dt);
   }
   std::vector<uint8_t> controls;
-  scoped_install<hero_senses_services> senses_hooks{hero_senses, [] {
-    hero_senses_services s{};
+  scoped_install<hero_hud_services> senses_hooks{hero_hud, [] {
+    hero_hud_services s{};
     s.hud_senses_start = [](entity_base* e, bool sound) {
       g_ui_hero = e;
       g_ui.push_back(sound ? "enter 1" : "enter 0");

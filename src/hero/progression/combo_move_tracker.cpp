@@ -10,6 +10,7 @@
 #include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_manager.h"
@@ -23,26 +24,6 @@ combo_combat_points_tally combat_points_tally{};
 constexpr uint32_t quell_meter_type = 0;
 // The share of a combo's points paid into the quell meter and shown.
 constexpr float combo_payout = 0.25f;
-
-void trace_hud(const char* name, uint32_t a, int32_t b, bool with_b) {
-  if (!frame_trace_on()) return;
-  char args[32];
-  if (with_b)
-    std::snprintf(args, sizeof args, "%u %d", a, b);
-  else
-    std::snprintf(args, sizeof args, "%u", a);
-  stub_call(name, std::string(args));
-}
-
-constexpr combo_tracker_hud_services hud_defaults = {
-    [](uint32_t name_hash) { trace_hud("IGO3DComboMoveTrackerWidget::ShowMoveStart", name_hash, 0, false); },
-    [](uint32_t name_hash, int32_t points) {
-      trace_hud("IGO3DComboMoveTrackerWidget::ShowMove", name_hash, points, true);
-    },
-    [](int32_t count, int32_t bonus) {
-      trace_hud("IGO3DComboMoveTrackerWidget::ShowComboEnd", static_cast<uint32_t>(count), bonus, true);
-    },
-};
 
 // The quell meter the tracker spends and pays into: the meter manager's.
 game_meter_base* find_quell_meter() {
@@ -110,7 +91,6 @@ void keep_in_range(holdable_trick_move_track_info& r) {
 
 }  // namespace
 
-constinit service_table<combo_tracker_hud_services> combo_tracker_hud{hud_defaults};
 
 // ---- life ----
 
@@ -323,7 +303,7 @@ void combo_move_tracker::note_holdable_trick(int32_t id, float bonus_scale) {
     combo_points += start;
   }
   push_move(record);
-  combo_tracker_hud().show_move_start(name_hash_of(record));
+  hero_hud().show_move_start(name_hash_of(record));
   flags |= flag_holdable_trick_noted;
 }
 
@@ -415,14 +395,14 @@ void combo_move_tracker::frame_advance(float dt) {
     } else if (hold_bits == flag_hold_running) {
       // Not noted this frame: the hold is over and shows what it earned.
       flags &= ~flag_hold_running;
-      if (combo_move_track_info* r = chain_head()) combo_tracker_hud().show_move(name_hash_of(r), whole(r->points));
+      if (combo_move_track_info* r = chain_head()) hero_hud().show_move(name_hash_of(r), whole(r->points));
     } else {
       if (!is_reflexes_on()) add_hold_points(dt);
       flags &= ~flag_holdable_trick_noted;
     }
     idle_time = 0.0f;
   } else if ((flags & (flag_move_noted | flag_instant_trick_noted)) != 0) {
-    if (combo_move_track_info* r = chain_head()) combo_tracker_hud().show_move(name_hash_of(r), whole(r->points));
+    if (combo_move_track_info* r = chain_head()) hero_hud().show_move(name_hash_of(r), whole(r->points));
     flags &= ~(flag_move_noted | flag_instant_trick_noted | flag_holdable_trick_noted | flag_hold_running);
     idle_time = 0.0f;
   } else if (move_types != nullptr && move_types->timeout_enabled != 0 && head != nullptr) {
@@ -441,7 +421,7 @@ void combo_move_tracker::end_combo() {
       if (r != nullptr) r->clear_counters();
   }
   const float bonus = combo_points * combo_payout;
-  combo_tracker_hud().show_combo_end(static_cast<int32_t>(chain_count), whole(bonus));
+  hero_hud().show_combo_end(static_cast<int32_t>(chain_count), whole(bonus));
   if (game_meter_base* meter = find_quell_meter()) meter->add(bonus);
   consecutive_count = 0;
   chain_count = 0;

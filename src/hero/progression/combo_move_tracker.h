@@ -135,14 +135,3 @@ struct combo_combat_points_tally {
   float points;
 };
 const combo_combat_points_tally& combo_combat_points_tally_get();
-
-// The HUD's combo tracker widget, which the user interface owns.
-// TODO(ui): IGO3DComboMoveTrackerWidget's ShowMoveStart, ShowMove and
-// ShowComboEnd. The defaults record the call (in the frame trace) and show
-// nothing.
-struct combo_tracker_hud_services {
-  void (*show_move_start)(uint32_t name_hash);
-  void (*show_move)(uint32_t name_hash, int32_t whole_points);
-  void (*show_combo_end)(int32_t move_count, int32_t whole_bonus_points);
-};
-extern service_table<combo_tracker_hud_services> combo_tracker_hud;

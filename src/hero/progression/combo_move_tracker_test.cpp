@@ -18,6 +18,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/ai_data/combat/combo_moves_writer.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/game_meter_base.h"
@@ -42,11 +43,15 @@ std::vector<hud_call>& hud_calls() {
   static std::vector<hud_call> calls;
   return calls;
 }
-constexpr combo_tracker_hud_services recording_hud = {
-    [](uint32_t name) { hud_calls().push_back({"start", name, 0}); },
-    [](uint32_t name, int32_t points) { hud_calls().push_back({"move", name, points}); },
-    [](int32_t count, int32_t bonus) { hud_calls().push_back({"end", static_cast<uint32_t>(count), bonus}); },
-};
+constexpr hero_hud_services recording_hud = [] {
+  hero_hud_services s{};
+  s.show_move_start = [](uint32_t name) { hud_calls().push_back({"start", name, 0}); };
+  s.show_move = [](uint32_t name, int32_t points) { hud_calls().push_back({"move", name, points}); };
+  s.show_combo_end = [](int32_t count, int32_t bonus) {
+    hud_calls().push_back({"end", static_cast<uint32_t>(count), bonus});
+  };
+  return s;
+}();
 
 // The moves the cases note: instant tricks 1-4, holdable tricks 10 and 11,
 // combat 20, power 30, focus 40; in the wrong lists, a holdable trick 50
@@ -124,7 +129,7 @@ class ComboMoveTracker : public entity_test::world_fixture {
   meter_manager manager;
   meter_manager* previous_manager = nullptr;
   std::unique_ptr<loaded_table> table;
-  scoped_install<combo_tracker_hud_services> hud{combo_tracker_hud, recording_hud};
+  scoped_install<hero_hud_services> hud{hero_hud, recording_hud};
   combo_move_tracker tracker;
 };
 

@@ -4,20 +4,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "ui/hud/hud_senses.h"
 
 namespace {
 entity_base* world_hero_entity() { return g_world != nullptr ? g_world->hero : nullptr; }
 }  // namespace
-
-void install_hero_senses_services() {
-  hero_senses_services s{};
-  s.hud_senses_start = &hud_senses_start;
-  s.hud_senses_end = &hud_senses_end;
-  hero_senses.install(s);
-}
-
-void remove_hero_senses_services() { hero_senses.reset(); }
 
 void end_world_hero_reflexes() {
   entity_base* hero = world_hero_entity();

@@ -22,6 +22,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/interface/hero_move_start.h"
 #include "hero/interface/hero_world.h"
 #include "hero/names/hero_names.h"
@@ -331,7 +332,7 @@ void plr_combat_state::update_move_params(const combo_move_data* m, bool move_st
     if (m->flag(flags::left_step)) pi->note_left_step();
     if (m->flag(flags::right_step)) pi->note_right_step();
     if (m->flag(flags::costs_special_meter)) hero_subtract_from_meter(special_meter, special_move_cost);
-    if (const uint32_t name = move_hash(m, "combo_move_name"); name != 0) combo_tracker_hud().show_move_start(name);
+    if (const uint32_t name = move_hash(m, "combo_move_name"); name != 0) hero_hud().show_move_start(name);
     if (!m->flag(flags::keeps_suit_lock)) {
       // A suit change pressed during the last move happens here, between
       // moves.

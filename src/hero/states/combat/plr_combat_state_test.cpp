@@ -20,6 +20,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
@@ -70,8 +71,8 @@ hero_world_services fake_quests() {
   return s;
 }
 
-combo_tracker_hud_services fake_hud() {
-  combo_tracker_hud_services s{};
+hero_hud_services fake_hud() {
+  hero_hud_services s{};
   s.show_move_start = [](uint32_t name) { record->shown.push_back(name); };
   return s;
 }
@@ -124,7 +125,7 @@ class PlrCombat : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     record = &calls;
     combat = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_quests());
-    hud = std::make_unique<scoped_install<combo_tracker_hud_services>>(combo_tracker_hud, fake_hud());
+    hud = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, fake_hud());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
   }
   void TearDown() override {
@@ -139,7 +140,7 @@ class PlrCombat : public entity_test::world_fixture {
 
   combat_record calls;
   std::unique_ptr<scoped_install<hero_world_services>> combat;
-  std::unique_ptr<scoped_install<combo_tracker_hud_services>> hud;
+  std::unique_ptr<scoped_install<hero_hud_services>> hud;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
 };
 

@@ -5,7 +5,7 @@
 
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
-#include "hero/challenges/agility_widget.h"
+#include "hero/interface/hero_hud.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/root/fe_manager.h"
@@ -174,8 +174,7 @@ IGO3DAgilityTest* root_gauge() {
 
 }  // namespace
 
-void agility_test_install_hooks() {
-  agility_widget_services s = agility_widget();
+void agility_test_answer(hero_hud_services& s) {
   s.set_visible = [](bool on) {
     if (IGO3DAgilityTest* g = root_gauge()) g->SetShown(on);
   };
@@ -205,7 +204,4 @@ void agility_test_install_hooks() {
     IGO3DAgilityTest* g = root_gauge();
     return g != nullptr && g->IsHotspotLit();
   };
-  agility_widget.install(s);
 }
-
-void agility_test_reset_hooks() { agility_widget.reset(); }

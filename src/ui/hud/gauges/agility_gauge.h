@@ -11,6 +11,7 @@
 #include "ui/widgets/widget.h"
 
 class IGO3DFaceButtonWidget;
+struct hero_hud_services;
 
 // The glyph type of a challenge button: 0-3 the left stick, 4-7 the right
 // stick, 8-15 the face buttons and shoulders; 12 (no glyph) for any other.
@@ -84,6 +85,7 @@ class IGO3DAgilityTest : public IGO3DWidget {
   IGO3DAgilityHotspot* hotspot = nullptr;
 };
 
-// The agility test state's widget hooks, answered by the root's gauge.
-void agility_test_install_hooks();
-void agility_test_reset_hooks();
+// The agility test state's widget members of the hero's HUD table,
+// answered by the root's gauge (installed with the rest by
+// ui/hud/hero_hud_link.h).
+void agility_test_answer(hero_hud_services& s);

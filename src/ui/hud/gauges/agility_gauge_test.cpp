@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hero/challenges/agility_widget.h"
+#include "hero/interface/hero_hud.h"
+#include "ui/hud/hero_hud_link.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/fe_manager.h"
@@ -136,27 +137,27 @@ TEST_F(Agility, ButtonsShowTheFirstButtonsGlyphAndAnEmptySequenceNone) {
 }
 
 TEST_F(Agility, TheAgilityStatesHooksReachTheRootsGauge) {
-  agility_test_install_hooks();
-  EXPECT_FALSE(agility_widget().is_visible());
+  install_hero_hud_services();
+  EXPECT_FALSE(hero_hud().is_visible());
   g_fe_manager = new FEManager;
   g_fe_manager->CreateFrontEnd();
   IGO3DAgilityTest* a = fe_ui_root()->agility_test;
   ASSERT_NE(a, nullptr);
-  agility_widget().set_button_glyph(9);
+  hero_hud().set_button_glyph(9);
   EXPECT_EQ(a->glyph->type, 3);
-  agility_widget().set_visible(true);
-  EXPECT_TRUE(agility_widget().is_visible());
-  agility_widget().set_failed(true);
-  EXPECT_TRUE(agility_widget().is_failed());
+  hero_hud().set_visible(true);
+  EXPECT_TRUE(hero_hud().is_visible());
+  hero_hud().set_failed(true);
+  EXPECT_TRUE(hero_hud().is_failed());
   a->LightHotspot();
-  EXPECT_TRUE(agility_widget().is_hotspot_lit());
+  EXPECT_TRUE(hero_hud().is_hotspot_lit());
   a->glyph->SetPosition2D(a->hotspot->GetX(), a->hotspot->GetY());
-  EXPECT_FLOAT_EQ(agility_widget().get_accuracy(), 1.0f);
-  EXPECT_TRUE(agility_widget().is_perfect());
+  EXPECT_FLOAT_EQ(hero_hud().get_accuracy(), 1.0f);
+  EXPECT_TRUE(hero_hud().is_perfect());
   delete g_fe_manager;
   g_fe_manager = nullptr;
-  agility_test_reset_hooks();
-  EXPECT_FLOAT_EQ(agility_widget().get_accuracy(), 0.0f);
+  remove_hero_hud_services();
+  EXPECT_FLOAT_EQ(hero_hud().get_accuracy(), 0.0f);
 }
 
 }  // namespace

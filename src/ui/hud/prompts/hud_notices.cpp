@@ -8,6 +8,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
@@ -413,8 +414,7 @@ IGO3DComboMoveTrackerWidget* root_tracker() {
 
 }  // namespace
 
-void hud_notices_install_hooks() {
-  combo_tracker_hud_services s = combo_tracker_hud();
+void hud_notices_answer(hero_hud_services& s) {
   // A move that starts stays named until it scores or the next one starts.
   s.show_move_start = [](uint32_t name) {
     if (IGO3DComboMoveTrackerWidget* t = root_tracker()) t->AddMove(name, false);
@@ -425,7 +425,4 @@ void hud_notices_install_hooks() {
   s.show_combo_end = [](int32_t moves, int32_t bonus) {
     if (IGO3DComboMoveTrackerWidget* t = root_tracker()) t->ChainComplete(moves, bonus);
   };
-  combo_tracker_hud.install(s);
 }
-
-void hud_notices_reset_hooks() { combo_tracker_hud.reset(); }

@@ -17,6 +17,8 @@
 // time is at least its duration.
 float notice_fade_alpha(const IGOGenericDecayTimer& t);
 
+struct hero_hud_services;
+
 class IGO3DDistrictMarkerWidget : public IGO3DWidget {
  public:
   static constexpr float flag_speed = 0.6f;
@@ -185,7 +187,6 @@ class IGO3DMemCardMessage : public IGO3DWidget {
   IGO3DMemCardMessageText* text = nullptr;
 };
 
-// The combo move tracker's hooks of the hero's combat code, answered by the
-// root's tracker; reset restores the recording defaults.
-void hud_notices_install_hooks();
-void hud_notices_reset_hooks();
+// The combo move tracker's members of the hero's HUD table, answered by
+// the root's tracker (installed with the rest by ui/hud/hero_hud_link.h).
+void hud_notices_answer(hero_hud_services& s);

@@ -10,8 +10,10 @@
 
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "resources/text/global_text_names.h"
+#include "ui/hud/hero_hud_link.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"
 #include "ui/scrapbook/igo_scrapbook.h"
@@ -218,21 +220,21 @@ TEST_F(Notices, TheDistrictFlagPlaysWithItsSoundAndHidesWhenItsAnimationEnds) {
 }
 
 TEST_F(Notices, TheRootsTrackerAnswersTheCombatCodesHooks) {
-  hud_notices_install_hooks();
+  install_hero_hud_services();
   g_fe_manager = new FEManager;
   g_fe_manager->CreateFrontEnd();
   ASSERT_NE(fe_ui_root(), nullptr);
   IGO3DComboMoveTrackerWidget* t = fe_ui_root()->combo_move_tracker;
   ASSERT_NE(t, nullptr);
-  combo_tracker_hud().show_move_start(names[0]);
+  hero_hud().show_move_start(names[0]);
   EXPECT_EQ(text_of(t->text), "Kick");
-  combo_tracker_hud().show_move(names[0], 10);
+  hero_hud().show_move(names[0], 10);
   EXPECT_EQ(text_of(t->text), "Kick\n+10 Points");
-  combo_tracker_hud().show_combo_end(3, 5);
+  hero_hud().show_combo_end(3, 5);
   EXPECT_EQ(text_of(t->text), "3 Move Combo Chain");
   delete g_fe_manager;
   g_fe_manager = nullptr;
-  hud_notices_reset_hooks();
+  remove_hero_hud_services();
 }
 
 }  // namespace

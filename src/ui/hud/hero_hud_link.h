@@ -1,0 +1,7 @@
+#pragma once
+// The HUD's answers to the hero (hero/interface/hero_hud.h), installed at
+// once: the agility gauge, the combo tracker and the sense view. Remove
+// puts the whole table back to its defaults.
+
+void install_hero_hud_services();
+void remove_hero_hud_services();
