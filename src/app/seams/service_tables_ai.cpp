@@ -39,9 +39,9 @@ constexpr const char* members_11[] = {"region_count", "region_contains", "region
 constexpr const char* members_12[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
 constexpr const char* members_13[] = {"gather_damage_victims_in_radius"};
 constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
-constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_entity", "vehicle_box_touches", "damage_hero"};
 constexpr const char* members_16[] = {"game_seconds"};
-constexpr const char* members_17[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_17[] = {"create_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
 constexpr const char* members_18[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
 constexpr const char* members_19[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
@@ -63,7 +63,7 @@ constexpr service_table_row rows[] = {
     {"ai", "strength_test_world", &strength_test_world, members_14, 21},
     {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_15, 16},
     {"ai", "traffic_render_hooks", &traffic_render_hooks, members_16, 1},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 9},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 8},
     {"ai", "vehicle_answers", &vehicle_answers, members_18, 5},
     {"ai", "wander_navmesh", &wander_navmesh, members_19, 4},
 };
