@@ -6,9 +6,11 @@
 #include "core/strings/mstring.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/hud/meters/enemy_health.h"
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/poi_widget.h"
+#include "ui/register_ui.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
@@ -186,6 +188,8 @@ void mission_ui_link_install() {
   m.marker_draw = marker_draw;
   m.presence_set = presence_set;
   m.presence_mode = presence_mode;
+  mission_dialog_answers(m);
+  m.remove_all_face_buttons = face_buttons_remove_all;
   mission_ui.install(m);
 
   mission_hud.install({remove_lines_of_kind, add_line, collectible_message, zoom_map_refresh_collectibles});
@@ -202,19 +206,7 @@ void mission_ui_link_reset() {
   region_spawn.reset(&region_spawn_services::district_of_region);
   region_spawn.reset(&region_spawn_services::district_display_name);
   mission_hud.reset();
-  mission_ui.reset(&mission_ui_services::black_screen_on);
-  mission_ui.reset(&mission_ui_services::black_screen_off);
-  mission_ui.reset(&mission_ui_services::open_scrapbook);
-  mission_ui.reset(&mission_ui_services::clear_mission_widgets);
-  mission_ui.reset(&mission_ui_services::zoom_map_selected_id);
-  mission_ui.reset(&mission_ui_services::zoom_map_remove_icon);
-  mission_ui.reset(&mission_ui_services::zoom_map_clear_selection);
-  mission_ui.reset(&mission_ui_services::marker_create);
-  mission_ui.reset(&mission_ui_services::marker_set_shown);
-  mission_ui.reset(&mission_ui_services::marker_place);
-  mission_ui.reset(&mission_ui_services::marker_draw);
-  mission_ui.reset(&mission_ui_services::presence_set);
-  mission_ui.reset(&mission_ui_services::presence_mode);
+  mission_ui.reset();
   delete g_marker;
   g_marker = nullptr;
 }

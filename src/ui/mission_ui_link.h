@@ -3,7 +3,8 @@
 // root's widgets: the mission manager's black screen, its widgets cleared
 // at a mission's end, the scrapbook it opens after a success, the zoom
 // map's points and selection, the destination marker and the online
-// presence; the objective
+// presence, the mission dialogs and the game buttons cleared (the whole
+// table, installed here once); the objective
 // lines and the collectibles' notices on the announcement box, and the
 // zoom map's refresh after a collectible is taken; the district of a region
 // and its name for the spawn data. Each answer does nothing

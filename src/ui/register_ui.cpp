@@ -142,35 +142,6 @@ bool quest_menu_busy() {
 void refresh_quest_page() {
   if (UIFrontEnd* root = fe_ui_root()) root->scrapbook->RefreshMissionLog();
 }
-void install_mission_dialogs() {
-  mission_ui_services missions = mission_ui();
-  missions.open_failure_dialog = open_failure_dialog;
-  missions.is_dialog_open = [] {
-    IGO3DPauselessDialogWidget* d = root_dialog();
-    return d != nullptr && d->IsOpen();
-  };
-  missions.chosen_dialog_option = []() -> int32_t {
-    IGO3DPauselessDialogWidget* d = root_dialog();
-    return d != nullptr ? d->GetResult() : 1;
-  };
-  missions.open_success_dialog = open_success_dialog;
-  missions.close_conversation_menu = close_conversation_menu;
-  // The destination marker hides behind static world geometry only.
-  missions.poi_line_check = poi_line_check;
-  missions.menu_busy = quest_menu_busy;
-  missions.refresh_quest_page = refresh_quest_page;
-  mission_ui.install(missions);
-}
-void remove_mission_dialogs() {
-  mission_ui.reset(&mission_ui_services::open_failure_dialog);
-  mission_ui.reset(&mission_ui_services::is_dialog_open);
-  mission_ui.reset(&mission_ui_services::chosen_dialog_option);
-  mission_ui.reset(&mission_ui_services::open_success_dialog);
-  mission_ui.reset(&mission_ui_services::close_conversation_menu);
-  mission_ui.reset(&mission_ui_services::poi_line_check);
-  mission_ui.reset(&mission_ui_services::menu_busy);
-  mission_ui.reset(&mission_ui_services::refresh_quest_page);
-}
 void install_front_end_black() { pack_streaming_front_end.install({front_end_black}); }
 void remove_front_end_black() { pack_streaming_front_end.reset(); }
 
@@ -191,7 +162,6 @@ const start_step ui_steps[] = {
     step<cross_spawn_ui_link_install, cross_spawn_ui_link_reset>("cross spawn ui"),
     step<health_ring_install_services, health_ring_reset_services>("health rings"),
     step<install_progression_messages, remove_progression_messages>("progression messages"),
-    step<install_mission_dialogs, remove_mission_dialogs>("mission dialogs"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
     step<install_front_end_black, remove_front_end_black>("front end black"),
@@ -201,5 +171,23 @@ const start_step ui_steps[] = {
 };
 
 }  // namespace
+
+void mission_dialog_answers(mission_ui_services& missions) {
+  missions.open_failure_dialog = open_failure_dialog;
+  missions.is_dialog_open = [] {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr && d->IsOpen();
+  };
+  missions.chosen_dialog_option = []() -> int32_t {
+    IGO3DPauselessDialogWidget* d = root_dialog();
+    return d != nullptr ? d->GetResult() : 1;
+  };
+  missions.open_success_dialog = open_success_dialog;
+  missions.close_conversation_menu = close_conversation_menu;
+  // The destination marker hides behind static world geometry only.
+  missions.poi_line_check = poi_line_check;
+  missions.menu_busy = quest_menu_busy;
+  missions.refresh_quest_page = refresh_quest_page;
+}
 
 const start_list ui_start = make_start_list("ui", ui_steps);

@@ -3,6 +3,12 @@
 // movie manager.
 
 struct start_list;
+struct mission_ui_services;
 
 // The library's steps in start order.
 extern const start_list ui_start;
+
+// The mission dialogs' answers in mission_ui (failure and success dialogs,
+// the conversation menu, the marker's line check, the quest page), filled
+// into the table mission_ui_link_install installs.
+void mission_dialog_answers(mission_ui_services& missions);

@@ -185,14 +185,6 @@ void bind_ai_weapon_mash_class();
 ai_weapon_inode* ai_weapon_inode_of(const ai_core* core);
 ai_weapon_inode* ai_weapon_inode_of(const entity_base* actor);
 
-// What the world does for the weapon module: make a weapon entity from its
-// template (with an id and creation flags; null when it cannot) and destroy
-// one. The app installs them over the game world's entity list.
-struct ai_weapon_world_services {
-  entity_base* (*create_weapon)(uint32_t template_hash, const uint32_t* id, uint32_t creation_flags);
-  void (*destroy_weapon)(entity_base* weapon);
-};
-extern service_table<ai_weapon_world_services> ai_weapon_world;
 
 // Weapon spawns and destructions asked for from a job thread wait here for
 // the main thread (the world's entity list is the main thread's); the AI

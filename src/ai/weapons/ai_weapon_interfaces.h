@@ -76,6 +76,11 @@ struct ai_weapon_interface_services {
   float (*launch_speed)(entity_base* w);
   void (*set_launch_speed)(entity_base* w, float speed);
   void (*launch)(entity_base* w, uint32_t target, const vector3d& target_position);
+  // ---- the world's weapon entities: one made from its template (with an
+  // id and creation flags; null when it cannot) and one destroyed, over the
+  // game world's entity list.
+  entity_base* (*create_weapon)(uint32_t template_hash, const uint32_t* id, uint32_t creation_flags);
+  void (*destroy_weapon)(entity_base* weapon);
 };
 extern service_table<ai_weapon_interface_services> ai_weapon_interfaces;
 

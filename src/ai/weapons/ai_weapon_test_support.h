@@ -144,11 +144,6 @@ inline ai_weapon_interface_services fake_interfaces() {
     w->last_direction = w->direction;
     w->last_speed = w->speed;
   };
-  return s;
-}
-
-inline ai_weapon_world_services fake_world() {
-  ai_weapon_world_services s{};
   s.create_weapon = [](uint32_t template_hash, const uint32_t* id, uint32_t flags) -> entity_base* {
     auto it = g_arms->templates.find(template_hash);
     if (it == g_arms->templates.end()) return nullptr;
@@ -166,7 +161,6 @@ inline bool g_alive = true;
 struct weapons_scope {
   armoury arms;
   scoped_install<ai_weapon_interface_services> interfaces{ai_weapon_interfaces, fake_interfaces()};
-  scoped_install<ai_weapon_world_services> world{ai_weapon_world, fake_world()};
   std::unique_ptr<scoped_install<actor_ai_services>> life;
   weapons_scope() {
     g_arms = &arms;

@@ -293,7 +293,7 @@ void install_road_region_services() {
   traffic_pool_services traffic{};
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
-  traffic.destroy_vehicle = destroy_entity;
+  traffic.destroy_entity = destroy_entity;
   traffic.script_holds = vehicle_claimed;
   traffic.is_daytime = is_daytime;
   traffic.vehicle_box_touches = vehicle_box_touches;
@@ -302,7 +302,6 @@ void install_road_region_services() {
   traffic_render_hooks.install({game_seconds});
   traffic_spawn_services spawn{};
   spawn.create_entity = create_light_entity;
-  spawn.destroy_entity = destroy_entity;
   spawn.update_entity_regions = update_entity_regions;
   spawn.in_mission = in_mission;
   spawn.hit_points = hit_points;

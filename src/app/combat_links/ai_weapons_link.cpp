@@ -158,7 +158,7 @@ grenade_blast_services grenade_blast_ai() {
 }  // namespace
 
 void install_ai_weapons_link() {
-  ai_weapon_world_services s{};
+  ai_weapon_interface_services s = world_weapons();
   s.create_weapon = [](uint32_t template_hash, const uint32_t* id, uint32_t flags) -> entity_base* {
     if (g_world == nullptr) return nullptr;
     return world_create_entity_with_id(&g_world->entity_list, template_hash, id, flags);
@@ -166,13 +166,11 @@ void install_ai_weapons_link() {
   s.destroy_weapon = [](entity_base* e) {
     if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
   };
-  ai_weapon_world.install(s);
-  ai_weapon_interfaces.install(world_weapons());
+  ai_weapon_interfaces.install(s);
   grenade_blast_hooks.install(grenade_blast_ai());
 }
 
 void remove_ai_weapons_link() {
   grenade_blast_hooks.reset();
   ai_weapon_interfaces.reset();
-  ai_weapon_world.reset();
 }

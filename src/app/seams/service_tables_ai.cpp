@@ -19,53 +19,50 @@
 #include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_answer_services.h"
-#include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible"};
 constexpr const char* members_1[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
-constexpr const char* members_2[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch"};
-constexpr const char* members_3[] = {"create_weapon", "destroy_weapon"};
-constexpr const char* members_4[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
-constexpr const char* members_5[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_6[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_7[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
-constexpr const char* members_8[] = {"set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface"};
-constexpr const char* members_9[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
-constexpr const char* members_10[] = {"camera_transform", "spectacle_point_contains"};
-constexpr const char* members_11[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
-constexpr const char* members_12[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_13[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_14[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
-constexpr const char* members_15[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_vehicle", "vehicle_box_touches", "damage_hero"};
-constexpr const char* members_16[] = {"game_seconds"};
-constexpr const char* members_17[] = {"create_entity", "destroy_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
-constexpr const char* members_18[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
-constexpr const char* members_19[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
+constexpr const char* members_2[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch", "create_weapon", "destroy_weapon"};
+constexpr const char* members_3[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
+constexpr const char* members_4[] = {"state_requested", "float_written", "vector_written"};
+constexpr const char* members_5[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
+constexpr const char* members_6[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
+constexpr const char* members_7[] = {"set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface"};
+constexpr const char* members_8[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
+constexpr const char* members_9[] = {"camera_transform", "spectacle_point_contains"};
+constexpr const char* members_10[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set"};
+constexpr const char* members_11[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
+constexpr const char* members_12[] = {"gather_damage_victims_in_radius"};
+constexpr const char* members_13[] = {"kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
+constexpr const char* members_14[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "is_daytime", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check", "vehicle_frame", "vehicle_position", "script_holds", "destroy_entity", "vehicle_box_touches", "damage_hero"};
+constexpr const char* members_15[] = {"game_seconds"};
+constexpr const char* members_16[] = {"create_entity", "update_entity_regions", "in_mission", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "loaded_regions"};
+constexpr const char* members_17[] = {"create_entity", "set_model", "length", "centre_offset", "set_po"};
+constexpr const char* members_18[] = {"find_nearest", "next_edge_point", "region_loaded", "detail_rank"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_car_vehicle_hooks", &ai_car_vehicle_hooks, members_0, 6},
     {"ai", "ai_damage", &ai_damage, members_1, 4},
-    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_2, 24},
-    {"ai", "ai_weapon_world", &ai_weapon_world, members_3, 2},
-    {"ai", "ai_world", &ai_world, members_4, 5},
-    {"ai", "als_inode_watch", &als_inode_watch, members_5, 3},
-    {"ai", "carry_world", &carry_world, members_6, 5},
-    {"ai", "combat_hero", &combat_hero, members_7, 14},
-    {"ai", "combat_state_world", &combat_state_world, members_8, 4},
-    {"ai", "pf_regions", &pf_regions, members_9, 12},
-    {"ai", "road_queries", &road_queries, members_10, 2},
-    {"ai", "road_world", &road_world, members_11, 9},
-    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_12, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_13, 1},
-    {"ai", "strength_test_world", &strength_test_world, members_14, 21},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_15, 16},
-    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_16, 1},
-    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_17, 9},
-    {"ai", "vehicle_answers", &vehicle_answers, members_18, 5},
-    {"ai", "wander_navmesh", &wander_navmesh, members_19, 4},
+    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_2, 26},
+    {"ai", "ai_world", &ai_world, members_3, 5},
+    {"ai", "als_inode_watch", &als_inode_watch, members_4, 3},
+    {"ai", "carry_world", &carry_world, members_5, 5},
+    {"ai", "combat_hero", &combat_hero, members_6, 14},
+    {"ai", "combat_state_world", &combat_state_world, members_7, 4},
+    {"ai", "pf_regions", &pf_regions, members_8, 12},
+    {"ai", "road_queries", &road_queries, members_9, 2},
+    {"ai", "road_world", &road_world, members_10, 9},
+    {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_11, 7},
+    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_12, 1},
+    {"ai", "strength_test_world", &strength_test_world, members_13, 21},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_14, 16},
+    {"ai", "traffic_render_hooks", &traffic_render_hooks, members_15, 1},
+    {"ai", "traffic_spawn_hooks", &traffic_spawn_hooks, members_16, 8},
+    {"ai", "vehicle_answers", &vehicle_answers, members_17, 5},
+    {"ai", "wander_navmesh", &wander_navmesh, members_18, 4},
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ class TrafficEntities : public traffic_test::pool_test {
     traffic_pool_services s{};
     // These actors stand in no region: the spawning steps would clear them.
     s.spawn_and_lod_steps = [] {};
-    s.destroy_vehicle = [](entity_base* v) { destroyed.push_back(v); };
+    s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     s.script_holds = [](entity_base* v) { return v == held; };
     s.vehicle_frame = [](entity_base* v, float) { framed.push_back(v); };
     s.vehicle_position = [](entity_base* v, vector3d* out) {

@@ -163,7 +163,7 @@ void traffic_start() {
 
 void traffic_shutdown() {
   for (live_vehicle& v : g_live_vehicle_list)
-    if (entity_base* e = entity_base_from_handle(v.handle)) traffic_pool_hooks().destroy_vehicle(e);
+    if (entity_base* e = entity_base_from_handle(v.handle)) traffic_pool_hooks().destroy_entity(e);
   g_live_vehicle_list.clear();
   g_live_vehicle_list.shrink_to_fit();
   traffic_clear_all();
@@ -184,7 +184,7 @@ void traffic_clear(bool force) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
     if (!force && traffic_pool_hooks().script_holds(vehicle)) continue;
-    traffic_pool_hooks().destroy_vehicle(vehicle);
+    traffic_pool_hooks().destroy_entity(vehicle);
   }
   traffic_clear_all();
 }
@@ -214,7 +214,7 @@ void traffic_clear_near(const vector3d& point, float radius, bool force) {
     const float dx = p.x - point.x, dz = p.z - point.z;
     if (dx * dx + dz * dz > radius * radius) continue;
     if (!force && traffic_pool_hooks().script_holds(vehicle)) continue;
-    traffic_pool_hooks().destroy_vehicle(vehicle);
+    traffic_pool_hooks().destroy_entity(vehicle);
   }
   traffic_clear_radius(point, radius);
 }

@@ -336,7 +336,9 @@ struct traffic_pool_services {
   bool (*vehicle_position)(entity_base* vehicle, vector3d* out);
   // A script holds the vehicle.
   bool (*script_holds)(entity_base* vehicle);
-  void (*destroy_vehicle)(entity_base* vehicle);
+  // Destroys a traffic vehicle, light entity or driver (the world's
+  // entity destruction); the spawn code asks it too.
+  void (*destroy_entity)(entity_base* e);
   // True when a sphere at the world point touches the vehicle's box.
   bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
   // Damage to the hero from a light vehicle, with the push it gives

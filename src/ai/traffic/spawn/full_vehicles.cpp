@@ -49,7 +49,7 @@ bool unattended(entity_base* v) { return traffic_spawn_hooks().occupant_count(v)
 
 void unspawn(entity_base* e) {
   e->raise_event(string_hash("UNSPAWNED").value);
-  traffic_pool_hooks().destroy_vehicle(e);
+  traffic_pool_hooks().destroy_entity(e);
 }
 
 void set_part_visible(vehicle* v, const char* name) {
@@ -165,7 +165,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
       if (v == nullptr) {
         if (traffic_vehicle* left = m.handles.resolve(handle)) traffic_remove_record(m, left);
       } else {
-        traffic_spawn_hooks().destroy_entity(e);
+        traffic_pool_hooks().destroy_entity(e);
         place_vehicle(v, row(t, 3), vector3d_add(row(t, 3), row(t, 2)), 0.0f, FLT_MAX, 4);
         if (vehicle_ai* ai = vehicle_ai_of(v)) traffic_vehicle_set_purpose(ai, 0);
         if (v->is_vehicle()) static_cast<vehicle*>(v)->hide_driver();
@@ -202,7 +202,7 @@ bool traffic_make_room(traffic_vehicle* r) {
   if (traffic_can_demote(farthest->entity)) {
     traffic_demote_vehicle(farthest);
   } else {
-    traffic_pool_hooks().destroy_vehicle(farthest->entity);
+    traffic_pool_hooks().destroy_entity(farthest->entity);
     g_live_vehicle_list.erase(farthest);
   }
   return true;
@@ -266,7 +266,7 @@ void traffic_demote_scan() {
     const vehicle_ai* ai = vehicle_ai_of(v);
     const bool idle = ai == nullptr || (ai->record->held == 0 && ai->record->purpose == 0);
     if (!script_holds(v) && idle && vector3d_sub(p, ground).length() >= 666.0f) {
-      traffic_pool_hooks().destroy_vehicle(v);
+      traffic_pool_hooks().destroy_entity(v);
       it = g_live_vehicle_list.erase(it);
       continue;
     }
@@ -320,7 +320,7 @@ void traffic_driver_list_add(uint32_t handle) {
     }
     if (entity_base* d = entity_base_from_handle(*farthest)) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      traffic_spawn_hooks().destroy_entity(d);
+      traffic_pool_hooks().destroy_entity(d);
     }
     drivers.erase(farthest);
   }
@@ -348,7 +348,7 @@ void traffic_driver_pass() {
     }
     if (discard) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      traffic_spawn_hooks().destroy_entity(d);
+      traffic_pool_hooks().destroy_entity(d);
       it = drivers.erase(it);
       continue;
     }

@@ -67,7 +67,7 @@ class FullVehicles : public vehicle_ai_test::driven_car {
   scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
     traffic_pool_services s{};
     s.script_holds = [](entity_base*) { return held; };
-    s.destroy_vehicle = [](entity_base* v) { destroyed.push_back(v); };
+    s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     s.vehicle_position = [](entity_base* v, vector3d* out) {
       v->get_abs_position(*out);
       return true;

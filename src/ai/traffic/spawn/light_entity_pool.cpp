@@ -132,7 +132,7 @@ void traffic_light_pool_reset() {
     for (uint32_t h : p.free_lists.values[i])
       if (entity_base* e = entity_base_from_handle(h)) {
         g_light_vehicle_set.erase(key_of(e));
-        traffic_spawn_hooks().destroy_entity(e);
+        traffic_pool_hooks().destroy_entity(e);
       }
     p.free_lists.values[i].clear();
   }
@@ -170,7 +170,7 @@ void traffic_light_pool_update() {
       put_on_free_list(e, q.vehicle_type);
     } else {
       g_light_vehicle_set.erase(key_of(e));
-      traffic_spawn_hooks().destroy_entity(e);
+      traffic_pool_hooks().destroy_entity(e);
     }
   }
   g_traffic_release_queue.clear();

@@ -33,7 +33,6 @@ inline constexpr int32_t traffic_trim_limit = 180;
 struct traffic_spawn_services {
   // An entity of the template (world_create_entity_by_name), or null.
   entity_base* (*create_entity)(uint32_t template_hash);
-  void (*destroy_entity)(entity_base* e);
   // Lets the world place the entity in the regions it overlaps.
   void (*update_entity_regions)(entity_base* e);
   bool (*in_mission)();

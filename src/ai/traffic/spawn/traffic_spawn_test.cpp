@@ -304,12 +304,12 @@ class TrafficLightPool : public TrafficSpawn {
   scoped_install<traffic_pool_services> pool_hooks{traffic_pool_hooks, [] {
     traffic_pool_services s{};
     s.find_model = [](const char*) -> const void* { return &city_model(); };
+    s.destroy_entity = note_destroyed;
     return s;
   }()};
   scoped_install<traffic_spawn_services> spawn_hooks{traffic_spawn_hooks, [] {
     traffic_spawn_services s{};
     s.create_entity = make_actor;
-    s.destroy_entity = note_destroyed;
     return s;
   }()};
 };

@@ -47,7 +47,7 @@ entity_base* held = nullptr;
 TEST_F(ScriptSupportNatives, ClearingTheTrafficSparesWhatScriptsHoldUnlessForced) {
   scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
     traffic_pool_services s{};
-    s.destroy_vehicle = [](entity_base* v) { destroyed.push_back(v); };
+    s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     s.script_holds = [](entity_base* v) { return v == held; };
     return s;
   }()};

@@ -732,10 +732,10 @@ void face_buttons_install_hooks() {
   };
   c.set_glyph_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
   carry_world.install(c);
+}
 
-  mission_ui_services u = mission_ui();
-  u.remove_all_face_buttons = [] { with_system([](auto& f) { f.RemoveAllGameButtons(); }); };
-  mission_ui.install(u);
+void face_buttons_remove_all() {
+  with_system([](auto& f) { f.RemoveAllGameButtons(); });
 }
 
 void face_buttons_reset_hooks() {
@@ -747,6 +747,5 @@ void face_buttons_reset_hooks() {
   manip.reset(&manip_services::glyph_shown);
   manip.reset(&manip_services::set_glyph_position);
   manip.reset(&manip_services::set_glyph_scale);
-  mission_ui.reset(&mission_ui_services::remove_all_face_buttons);
   face_button_system.reset();
 }

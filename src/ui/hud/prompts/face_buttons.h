@@ -225,3 +225,6 @@ IGO3DFaceButtonSystem* face_buttons_of_root();
 // pick-up prompt answered by the root's system; reset restores the defaults.
 void face_buttons_install_hooks();
 void face_buttons_reset_hooks();
+// Removes every game button on screen (the mission side asks it through
+// mission_ui, installed with the rest of that table).
+void face_buttons_remove_all();
