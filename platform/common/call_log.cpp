@@ -8,6 +8,8 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host_thread.h"
@@ -15,22 +17,55 @@
 namespace platform {
 namespace {
 
+// The log's own storage comes from the C library, not the engine heap:
+// every stand-in call from any thread records, and the lists' blocks and
+// names taken from the engine's shared heap made the threads that record at
+// once (the sound job's calls beside the traffic step's) wait on the heap's
+// lock.
+template <class T>
+struct c_library_allocator {
+  using value_type = T;
+  c_library_allocator() = default;
+  template <class U>
+  c_library_allocator(const c_library_allocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* block = std::malloc(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) noexcept { std::free(block); }
+  template <class U>
+  bool operator==(const c_library_allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using kept_text = std::basic_string<char, std::char_traits<char>, c_library_allocator<char>>;
+
 // A record as kept: a call recorded as words holds its literals' pointers
-// and its words, and gets its strings only when the log is read.
+// and its words, and gets its strings only when the log is read. The
+// arguments' text is the caller's own string, moved in.
 struct kept_record {
-  call_record record;
+  uint64_t sequence = 0;
+  uint32_t thread_id = 0;
+  kept_text channel;
+  kept_text call;
+  std::string args;
   const char* channel_literal = nullptr;  // set for a record of words
   const char* call_literal = nullptr;
   call_words_format format = nullptr;
   call_words words{};
+
+  const char* channel_name() const { return format != nullptr ? channel_literal : channel.c_str(); }
+  const char* call_name() const { return format != nullptr ? call_literal : call.c_str(); }
 };
 
 call_record written(const kept_record& kept) {
-  if (kept.format == nullptr) return kept.record;
-  call_record r{kept.record.sequence, kept.record.thread_id, kept.channel_literal, kept.call_literal,
-                kept.format(kept.words)};
-  return r;
+  return call_record{kept.sequence, kept.thread_id, kept.channel_name(), kept.call_name(),
+                     kept.format != nullptr ? kept.format(kept.words) : kept.args};
 }
+
+using record_list = std::deque<kept_record, c_library_allocator<kept_record>>;
 
 // Each recording thread appends to a list of its own, under a lock of its
 // own that only readers and the trim take besides it: threads that record
@@ -38,9 +73,11 @@ call_record written(const kept_record& kept) {
 // calls) never wait for each other. The one line they share is the
 // sequence counter, whose number each record takes under its list's lock,
 // so every list is in sequence order and a reader merges them by it.
-struct thread_list {
+// Each list has cache lines of its own: two threads' lists side by side in
+// memory would pass the lines between their cores on every record.
+struct alignas(64) thread_list {
   std::mutex mutex;
-  std::deque<kept_record> records;
+  record_list records;
   bool owned = true;  // false once its thread has ended: the next new thread takes it over
 };
 
@@ -99,7 +136,7 @@ thread_list& own_list(log_state& s) {
     }
   }
   if (t_list == nullptr) {
-    t_list = new (std::malloc(sizeof(thread_list))) thread_list;
+    t_list = new (std::aligned_alloc(alignof(thread_list), sizeof(thread_list))) thread_list;
     s.lists.push_back(t_list);
   }
   (void)&t_list_release;  // constructed with the thread's first record, so its end releases the list
@@ -127,11 +164,11 @@ size_t kept_count(const std::deque<thread_list*>& lists) {
 
 // How many of a list's records are numbered below `sequence` (a list is in
 // sequence order).
-size_t count_below(const std::deque<kept_record>& records, uint64_t sequence) {
+size_t count_below(const record_list& records, uint64_t sequence) {
   size_t lo = 0, hi = records.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (records[mid].record.sequence < sequence)
+    if (records[mid].sequence < sequence)
       lo = mid + 1;
     else
       hi = mid;
@@ -151,8 +188,8 @@ uint64_t oldest_cut_locked(const std::deque<thread_list*>& lists, size_t keep) {
   uint64_t lo = UINT64_MAX, hi = 0;
   for (const thread_list* list : lists) {
     if (list->records.empty()) continue;
-    lo = std::min(lo, list->records.front().record.sequence);
-    hi = std::max(hi, list->records.back().record.sequence + 1);
+    lo = std::min(lo, list->records.front().sequence);
+    hi = std::max(hi, list->records.back().sequence + 1);
   }
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
@@ -202,7 +239,7 @@ void trim(log_state& s) {
     if (cut == 0) return;
     lists.assign(s.lists.begin(), s.lists.end());
   }
-  std::vector<kept_record> taken;
+  std::vector<kept_record, c_library_allocator<kept_record>> taken;
   taken.reserve(trim_slice);
   for (thread_list* list : lists) {
     for (;;) {
@@ -250,9 +287,9 @@ void for_each_kept(F each) {
     size_t from = s.lists.size();
     uint64_t lowest = 0;
     for (size_t l = 0; l < s.lists.size(); ++l) {
-      const std::deque<kept_record>& records = s.lists[l]->records;
+      const record_list& records = s.lists[l]->records;
       if (next[l] == records.size()) continue;
-      const uint64_t sequence = records[next[l]].record.sequence;
+      const uint64_t sequence = records[next[l]].sequence;
       if (from == s.lists.size() || sequence < lowest) {
         from = l;
         lowest = sequence;
@@ -269,11 +306,15 @@ void for_each_kept(F each) {
 
 }  // namespace
 
-void call_log_record(const char* channel, const char* call, const std::string& args) {
+void call_log_record(const char* channel, const char* call, std::string args) {
   if (inside_log) return;
   const uint32_t thread = host_thread_id();
   append([&](kept_record& kept, uint64_t sequence) {
-    kept.record = call_record{sequence, thread, channel ? channel : "", call ? call : "", args};
+    kept.sequence = sequence;
+    kept.thread_id = thread;
+    kept.channel = channel ? channel : "";
+    kept.call = call ? call : "";
+    kept.args = std::move(args);
   });
 }
 
@@ -281,8 +322,8 @@ void call_log_record_words(const char* channel, const char* call, call_words_for
   if (inside_log) return;
   const uint32_t thread = host_thread_id();
   append([&](kept_record& kept, uint64_t sequence) {
-    kept.record.sequence = sequence;
-    kept.record.thread_id = thread;
+    kept.sequence = sequence;
+    kept.thread_id = thread;
     kept.channel_literal = channel != nullptr ? channel : "";
     kept.call_literal = call != nullptr ? call : "";
     kept.format = format;
@@ -300,9 +341,7 @@ std::vector<std::string> call_log_calls(const char* channel) {
   const std::string wanted = channel ? channel : "";
   std::vector<std::string> calls;
   for_each_kept([&](const kept_record& kept) {
-    const char* channel_of = kept.format != nullptr ? kept.channel_literal : kept.record.channel.c_str();
-    if (wanted.empty() || wanted == channel_of)
-      calls.push_back(kept.format != nullptr ? kept.call_literal : kept.record.call);
+    if (wanted.empty() || wanted == kept.channel_name()) calls.push_back(kept.call_name());
   });
   return calls;
 }
