@@ -68,7 +68,7 @@ call_record written(const kept_record& kept) {
 using record_list = std::deque<kept_record, c_library_allocator<kept_record>>;
 
 // Each recording thread appends to a list of its own, under a lock of its
-// own that only readers and the trim take besides it: threads that record
+// own that only readers take besides it: threads that record
 // at once (the renderer's markers on a worker, the main thread's device
 // calls) never wait for each other. The one line they share is the
 // sequence counter, whose number each record takes under its list's lock,
@@ -79,6 +79,7 @@ struct alignas(64) thread_list {
   std::mutex mutex;
   record_list records;
   bool owned = true;  // false once its thread has ended: the next new thread takes it over
+  size_t trim_at = 0;  // the list's size past which its thread trims it
 };
 
 struct log_state {
@@ -88,8 +89,6 @@ struct log_state {
   std::deque<thread_list*> lists;
   alignas(64) std::atomic<uint64_t> next_sequence{1};
   alignas(64) std::atomic<size_t> capacity{1000000};
-  // One trim at a time; the others leave it to that one.
-  std::mutex trim_mutex;
 };
 
 // Set while this thread holds a lock of the log. Records made underneath it
@@ -143,7 +142,7 @@ thread_list& own_list(log_state& s) {
   return *t_list;
 }
 
-// Every list locked, in the registry's order, for a reader or the trim.
+// Every list locked, in the registry's order, for a reader.
 struct all_lists_lock {
   explicit all_lists_lock(log_state& s) : registry(s.lists_mutex) {
     for (thread_list* list : s.lists) list->mutex.lock();
@@ -209,51 +208,30 @@ void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
   for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, cut));
 }
 
-// Records a trim takes out of a list under its lock at a time: a trim drops
-// a quarter of the capacity (a quarter of a million records by default, some
-// milliseconds of freeing), and a thread recording meanwhile (the main
-// thread's device calls while a worker's job trims) waits for the list's
-// lock only as long as one such slice takes.
-constexpr size_t trim_slice = 256;
+// A thread trims only its own list, under its own lock alone: a trim that
+// locked every list (the main thread's among them) from whichever thread's
+// record came due held the traffic step's vehicle sounds behind the sound
+// job's trim. The records it drops are numbered more than the capacity
+// below the next number, so at least the capacity of newer records are in
+// the log and none of them is among the newest that a reader gives. A list
+// grows a quarter of the capacity between its trims; the records taken out
+// are freed outside the lock.
+size_t trim_slack(size_t capacity) { return capacity / 4 + 1; }
 
-// The lists may hold a quarter more than the capacity between trims: the
-// record whose number ends such a stretch trims them back, so a record
-// costs its thread no look at the others' lists.
-uint64_t trim_period(size_t capacity) { return capacity / 4 + 1; }
-
-// The cut is found with every list locked; the lists then drop what lies
-// below it one slice at a time, each under its own lock alone, and the
-// records taken out are freed outside it. A reader in between sees some
-// lists cut and others not yet, and gives the newest `capacity` records all
-// the same: those below the cut are the oldest, and it skips the oldest past
-// the capacity.
-void trim(log_state& s) {
-  std::unique_lock<std::mutex> trimming(s.trim_mutex, std::try_to_lock);
-  if (!trimming.owns_lock()) return;
+void trim_own(log_state& s, thread_list& list, size_t capacity) {
   inside_log_scope scope;
-  uint64_t cut = 0;
-  std::vector<thread_list*> lists;
-  {
-    all_lists_lock lock(s);
-    cut = oldest_cut_locked(s.lists, s.capacity.load(std::memory_order_relaxed));
-    if (cut == 0) return;
-    lists.assign(s.lists.begin(), s.lists.end());
-  }
+  const uint64_t next = s.next_sequence.load(std::memory_order_relaxed);
+  const uint64_t cut = next > capacity ? next - capacity : 0;
   std::vector<kept_record, c_library_allocator<kept_record>> taken;
-  taken.reserve(trim_slice);
-  for (thread_list* list : lists) {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(list->mutex);
-        const size_t n = std::min(trim_slice, count_below(list->records, cut));
-        if (n == 0) break;
-        const auto end = list->records.begin() + static_cast<std::ptrdiff_t>(n);
-        std::move(list->records.begin(), end, std::back_inserter(taken));
-        list->records.erase(list->records.begin(), end);
-      }
-      taken.clear();
-    }
+  std::lock_guard<std::mutex> lock(list.mutex);
+  const size_t n = count_below(list.records, cut);
+  if (n > 0) {
+    const auto end = list.records.begin() + static_cast<std::ptrdiff_t>(n);
+    taken.reserve(n);
+    std::move(list.records.begin(), end, std::back_inserter(taken));
+    list.records.erase(list.records.begin(), end);
   }
+  list.trim_at = list.records.size() + trim_slack(capacity);
 }
 
 template <class F>
@@ -269,8 +247,9 @@ void append(F fill) {
     sequence = s.next_sequence.fetch_add(1, std::memory_order_relaxed);
     if (capacity == 0) return;
     fill(list.records.emplace_back(), sequence);
+    if (list.records.size() <= list.trim_at) return;
   }
-  if (sequence % trim_period(capacity) == 0) trim(s);
+  trim_own(s, list, capacity);
 }
 
 // Every list's records merged in sequence order, the newest `capacity`.
@@ -359,6 +338,7 @@ void call_log_set_capacity(size_t records) {
   inside_log_scope scope;
   s.capacity.store(records, std::memory_order_relaxed);
   drop_oldest_locked(s.lists, records);
+  for (thread_list* list : s.lists) list->trim_at = 0;  // each looks again at its next record
 }
 
 }  // namespace platform
