@@ -132,7 +132,7 @@ TEST(CallLog, InterleavedThreadsUnderACapacityKeepTheNewestInOrder) {
     int threads, each;
     size_t capacity;
   };
-  for (const cap_case c : {cap_case{1, 300, 1000000}, cap_case{4, 500, 1000000}, cap_case{4, 500, 64},
+  for (const cap_case c : {cap_case{1, 300, 1000000}, cap_case{1, 1000, 64}, cap_case{4, 500, 1000000}, cap_case{4, 500, 64},
                            cap_case{8, 300, 1000}, cap_case{3, 1000, 1}}) {
     SCOPED_TRACE(std::to_string(c.threads) + " threads x " + std::to_string(c.each) + ", capacity " +
                  std::to_string(c.capacity));
