@@ -8,6 +8,8 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host_thread.h"
@@ -15,33 +17,69 @@
 namespace platform {
 namespace {
 
+// The log's own storage comes from the C library, not the engine heap:
+// every stand-in call from any thread records, and the lists' blocks and
+// names taken from the engine's shared heap made the threads that record at
+// once (the sound job's calls beside the traffic step's) wait on the heap's
+// lock.
+template <class T>
+struct c_library_allocator {
+  using value_type = T;
+  c_library_allocator() = default;
+  template <class U>
+  c_library_allocator(const c_library_allocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* block = std::malloc(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) noexcept { std::free(block); }
+  template <class U>
+  bool operator==(const c_library_allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using kept_text = std::basic_string<char, std::char_traits<char>, c_library_allocator<char>>;
+
 // A record as kept: a call recorded as words holds its literals' pointers
-// and its words, and gets its strings only when the log is read.
+// and its words, and gets its strings only when the log is read. The
+// arguments' text is the caller's own string, moved in.
 struct kept_record {
-  call_record record;
+  uint64_t sequence = 0;
+  uint32_t thread_id = 0;
+  kept_text channel;
+  kept_text call;
+  std::string args;
   const char* channel_literal = nullptr;  // set for a record of words
   const char* call_literal = nullptr;
   call_words_format format = nullptr;
   call_words words{};
+
+  const char* channel_name() const { return format != nullptr ? channel_literal : channel.c_str(); }
+  const char* call_name() const { return format != nullptr ? call_literal : call.c_str(); }
 };
 
 call_record written(const kept_record& kept) {
-  if (kept.format == nullptr) return kept.record;
-  call_record r{kept.record.sequence, kept.record.thread_id, kept.channel_literal, kept.call_literal,
-                kept.format(kept.words)};
-  return r;
+  return call_record{kept.sequence, kept.thread_id, kept.channel_name(), kept.call_name(),
+                     kept.format != nullptr ? kept.format(kept.words) : kept.args};
 }
 
+using record_list = std::deque<kept_record, c_library_allocator<kept_record>>;
+
 // Each recording thread appends to a list of its own, under a lock of its
-// own that only readers and the trim take besides it: threads that record
+// own that only readers take besides it: threads that record
 // at once (the renderer's markers on a worker, the main thread's device
 // calls) never wait for each other. The one line they share is the
 // sequence counter, whose number each record takes under its list's lock,
 // so every list is in sequence order and a reader merges them by it.
-struct thread_list {
+// Each list has cache lines of its own: two threads' lists side by side in
+// memory would pass the lines between their cores on every record.
+struct alignas(64) thread_list {
   std::mutex mutex;
-  std::deque<kept_record> records;
+  record_list records;
   bool owned = true;  // false once its thread has ended: the next new thread takes it over
+  size_t trim_at = 0;  // the list's size past which its thread trims it
 };
 
 struct log_state {
@@ -51,8 +89,6 @@ struct log_state {
   std::deque<thread_list*> lists;
   alignas(64) std::atomic<uint64_t> next_sequence{1};
   alignas(64) std::atomic<size_t> capacity{1000000};
-  // One trim at a time; the others leave it to that one.
-  std::mutex trim_mutex;
 };
 
 // Set while this thread holds a lock of the log. Records made underneath it
@@ -99,14 +135,14 @@ thread_list& own_list(log_state& s) {
     }
   }
   if (t_list == nullptr) {
-    t_list = new (std::malloc(sizeof(thread_list))) thread_list;
+    t_list = new (std::aligned_alloc(alignof(thread_list), sizeof(thread_list))) thread_list;
     s.lists.push_back(t_list);
   }
   (void)&t_list_release;  // constructed with the thread's first record, so its end releases the list
   return *t_list;
 }
 
-// Every list locked, in the registry's order, for a reader or the trim.
+// Every list locked, in the registry's order, for a reader.
 struct all_lists_lock {
   explicit all_lists_lock(log_state& s) : registry(s.lists_mutex) {
     for (thread_list* list : s.lists) list->mutex.lock();
@@ -127,11 +163,11 @@ size_t kept_count(const std::deque<thread_list*>& lists) {
 
 // How many of a list's records are numbered below `sequence` (a list is in
 // sequence order).
-size_t count_below(const std::deque<kept_record>& records, uint64_t sequence) {
+size_t count_below(const record_list& records, uint64_t sequence) {
   size_t lo = 0, hi = records.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (records[mid].record.sequence < sequence)
+    if (records[mid].sequence < sequence)
       lo = mid + 1;
     else
       hi = mid;
@@ -151,8 +187,8 @@ uint64_t oldest_cut_locked(const std::deque<thread_list*>& lists, size_t keep) {
   uint64_t lo = UINT64_MAX, hi = 0;
   for (const thread_list* list : lists) {
     if (list->records.empty()) continue;
-    lo = std::min(lo, list->records.front().record.sequence);
-    hi = std::max(hi, list->records.back().record.sequence + 1);
+    lo = std::min(lo, list->records.front().sequence);
+    hi = std::max(hi, list->records.back().sequence + 1);
   }
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
@@ -172,51 +208,30 @@ void drop_oldest_locked(const std::deque<thread_list*>& lists, size_t keep) {
   for (thread_list* list : lists) list->records.erase(list->records.begin(), list->records.begin() + count_below(list->records, cut));
 }
 
-// Records a trim takes out of a list under its lock at a time: a trim drops
-// a quarter of the capacity (a quarter of a million records by default, some
-// milliseconds of freeing), and a thread recording meanwhile (the main
-// thread's device calls while a worker's job trims) waits for the list's
-// lock only as long as one such slice takes.
-constexpr size_t trim_slice = 256;
+// A thread trims only its own list, under its own lock alone: a trim that
+// locked every list (the main thread's among them) from whichever thread's
+// record came due held the traffic step's vehicle sounds behind the sound
+// job's trim. The records it drops are numbered more than the capacity
+// below the next number, so at least the capacity of newer records are in
+// the log and none of them is among the newest that a reader gives. A list
+// grows a quarter of the capacity between its trims; the records taken out
+// are freed outside the lock.
+size_t trim_slack(size_t capacity) { return capacity / 4 + 1; }
 
-// The lists may hold a quarter more than the capacity between trims: the
-// record whose number ends such a stretch trims them back, so a record
-// costs its thread no look at the others' lists.
-uint64_t trim_period(size_t capacity) { return capacity / 4 + 1; }
-
-// The cut is found with every list locked; the lists then drop what lies
-// below it one slice at a time, each under its own lock alone, and the
-// records taken out are freed outside it. A reader in between sees some
-// lists cut and others not yet, and gives the newest `capacity` records all
-// the same: those below the cut are the oldest, and it skips the oldest past
-// the capacity.
-void trim(log_state& s) {
-  std::unique_lock<std::mutex> trimming(s.trim_mutex, std::try_to_lock);
-  if (!trimming.owns_lock()) return;
+void trim_own(log_state& s, thread_list& list, size_t capacity) {
   inside_log_scope scope;
-  uint64_t cut = 0;
-  std::vector<thread_list*> lists;
-  {
-    all_lists_lock lock(s);
-    cut = oldest_cut_locked(s.lists, s.capacity.load(std::memory_order_relaxed));
-    if (cut == 0) return;
-    lists.assign(s.lists.begin(), s.lists.end());
+  const uint64_t next = s.next_sequence.load(std::memory_order_relaxed);
+  const uint64_t cut = next > capacity ? next - capacity : 0;
+  std::vector<kept_record, c_library_allocator<kept_record>> taken;
+  std::lock_guard<std::mutex> lock(list.mutex);
+  const size_t n = count_below(list.records, cut);
+  if (n > 0) {
+    const auto end = list.records.begin() + static_cast<std::ptrdiff_t>(n);
+    taken.reserve(n);
+    std::move(list.records.begin(), end, std::back_inserter(taken));
+    list.records.erase(list.records.begin(), end);
   }
-  std::vector<kept_record> taken;
-  taken.reserve(trim_slice);
-  for (thread_list* list : lists) {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(list->mutex);
-        const size_t n = std::min(trim_slice, count_below(list->records, cut));
-        if (n == 0) break;
-        const auto end = list->records.begin() + static_cast<std::ptrdiff_t>(n);
-        std::move(list->records.begin(), end, std::back_inserter(taken));
-        list->records.erase(list->records.begin(), end);
-      }
-      taken.clear();
-    }
-  }
+  list.trim_at = list.records.size() + trim_slack(capacity);
 }
 
 template <class F>
@@ -232,8 +247,9 @@ void append(F fill) {
     sequence = s.next_sequence.fetch_add(1, std::memory_order_relaxed);
     if (capacity == 0) return;
     fill(list.records.emplace_back(), sequence);
+    if (list.records.size() <= list.trim_at) return;
   }
-  if (sequence % trim_period(capacity) == 0) trim(s);
+  trim_own(s, list, capacity);
 }
 
 // Every list's records merged in sequence order, the newest `capacity`.
@@ -250,9 +266,9 @@ void for_each_kept(F each) {
     size_t from = s.lists.size();
     uint64_t lowest = 0;
     for (size_t l = 0; l < s.lists.size(); ++l) {
-      const std::deque<kept_record>& records = s.lists[l]->records;
+      const record_list& records = s.lists[l]->records;
       if (next[l] == records.size()) continue;
-      const uint64_t sequence = records[next[l]].record.sequence;
+      const uint64_t sequence = records[next[l]].sequence;
       if (from == s.lists.size() || sequence < lowest) {
         from = l;
         lowest = sequence;
@@ -269,11 +285,15 @@ void for_each_kept(F each) {
 
 }  // namespace
 
-void call_log_record(const char* channel, const char* call, const std::string& args) {
+void call_log_record(const char* channel, const char* call, std::string args) {
   if (inside_log) return;
   const uint32_t thread = host_thread_id();
   append([&](kept_record& kept, uint64_t sequence) {
-    kept.record = call_record{sequence, thread, channel ? channel : "", call ? call : "", args};
+    kept.sequence = sequence;
+    kept.thread_id = thread;
+    kept.channel = channel ? channel : "";
+    kept.call = call ? call : "";
+    kept.args = std::move(args);
   });
 }
 
@@ -281,8 +301,8 @@ void call_log_record_words(const char* channel, const char* call, call_words_for
   if (inside_log) return;
   const uint32_t thread = host_thread_id();
   append([&](kept_record& kept, uint64_t sequence) {
-    kept.record.sequence = sequence;
-    kept.record.thread_id = thread;
+    kept.sequence = sequence;
+    kept.thread_id = thread;
     kept.channel_literal = channel != nullptr ? channel : "";
     kept.call_literal = call != nullptr ? call : "";
     kept.format = format;
@@ -300,9 +320,7 @@ std::vector<std::string> call_log_calls(const char* channel) {
   const std::string wanted = channel ? channel : "";
   std::vector<std::string> calls;
   for_each_kept([&](const kept_record& kept) {
-    const char* channel_of = kept.format != nullptr ? kept.channel_literal : kept.record.channel.c_str();
-    if (wanted.empty() || wanted == channel_of)
-      calls.push_back(kept.format != nullptr ? kept.call_literal : kept.record.call);
+    if (wanted.empty() || wanted == kept.channel_name()) calls.push_back(kept.call_name());
   });
   return calls;
 }
@@ -320,6 +338,7 @@ void call_log_set_capacity(size_t records) {
   inside_log_scope scope;
   s.capacity.store(records, std::memory_order_relaxed);
   drop_oldest_locked(s.lists, records);
+  for (thread_list* list : s.lists) list->trim_at = 0;  // each looks again at its next record
 }
 
 }  // namespace platform

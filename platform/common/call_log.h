@@ -17,8 +17,9 @@ struct call_record {
   std::string args;     // a short rendering of the arguments and result
 };
 
-// Appends one record. Thread-safe.
-void call_log_record(const char* channel, const char* call, const std::string& args = std::string());
+// Appends one record; `args` is kept as given (a temporary is moved in, not
+// copied). Thread-safe.
+void call_log_record(const char* channel, const char* call, std::string args = std::string());
 
 // The raw arguments of a call recorded often (a sound object's position
 // every frame): kept as words and written out as the record's `args` only

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -118,6 +120,72 @@ TEST(CallLog, CapacityKeepsTheNewestRecordsAcrossThreads) {
   call_log_set_capacity(3);
   EXPECT_EQ(call_log_calls(), (std::vector<std::string>{"b0", "b1", "b2"}));
   call_log_set_capacity(1000000);
+  call_log_clear();
+}
+
+// Threads recording at once under a capacity keep the newest records of the
+// whole log: read back in one rising order of sequence numbers, at most the
+// capacity of them, each thread's records an unbroken run that ends with its
+// last one, and every record kept newer than any dropped.
+TEST(CallLog, InterleavedThreadsUnderACapacityKeepTheNewestInOrder) {
+  struct cap_case {
+    int threads, each;
+    size_t capacity;
+  };
+  for (const cap_case c : {cap_case{1, 300, 1000000}, cap_case{1, 1000, 64}, cap_case{4, 500, 1000000}, cap_case{4, 500, 64},
+                           cap_case{8, 300, 1000}, cap_case{3, 1000, 1}}) {
+    SCOPED_TRACE(std::to_string(c.threads) + " threads x " + std::to_string(c.each) + ", capacity " +
+                 std::to_string(c.capacity));
+    call_log_clear();
+    call_log_set_capacity(c.capacity);
+    std::vector<std::thread> recorders;
+    for (int t = 0; t < c.threads; ++t)
+      recorders.emplace_back([t, c] {
+        const std::string call = "thread" + std::to_string(t);
+        for (int i = 0; i < c.each; ++i) call_log_record("mixed", call.c_str(), std::to_string(i));
+      });
+    for (std::thread& r : recorders) r.join();
+    const auto records = call_log_snapshot();
+    const size_t total = static_cast<size_t>(c.threads) * static_cast<size_t>(c.each);
+    ASSERT_EQ(records.size(), std::min(total, c.capacity));
+    std::vector<int> next(static_cast<size_t>(c.threads), -1);
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i > 0) {
+        ASSERT_LT(records[i - 1].sequence, records[i].sequence) << i;
+      }
+      const int t = std::stoi(records[i].call.substr(6));
+      ASSERT_TRUE(t >= 0 && t < c.threads) << records[i].call;
+      const int n = std::stoi(records[i].args);
+      if (next[t] >= 0) {
+        ASSERT_EQ(n, next[t]) << records[i].call;
+      }
+      next[t] = n + 1;
+    }
+    // Every thread that kept any record kept up to its last one.
+    for (int t = 0; t < c.threads; ++t) {
+      if (next[t] >= 0) {
+        EXPECT_EQ(next[t], c.each) << t;
+      }
+    }
+    EXPECT_EQ(call_log_calls("mixed").size(), records.size());
+  }
+  call_log_set_capacity(1000000);
+  call_log_clear();
+}
+
+// A caller's own string stays as it was: the log copies what it is given
+// unless the caller hands it over.
+TEST(CallLog, KeepsTheCallersArgumentString) {
+  call_log_clear();
+  const std::string args(40, 'x');  // past the short-string buffer
+  call_log_record("t", "held", args);
+  std::string handed(40, 'y');
+  call_log_record("t", "handed", std::move(handed));
+  EXPECT_EQ(args, std::string(40, 'x'));
+  const auto records = call_log_snapshot();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].args, std::string(40, 'x'));
+  EXPECT_EQ(records[1].args, std::string(40, 'y'));
   call_log_clear();
 }
 
