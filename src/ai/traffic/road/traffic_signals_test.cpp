@@ -30,6 +30,15 @@ void lights_set(uint32_t region, uint32_t ways, uint32_t approach, int32_t main,
   ++g_sends;
 }
 
+// The road world the signals ask, the regions' other answers left in force.
+road_world_services signal_world() {
+  road_world_services s = road_world();
+  s.world_ready = world_ready;
+  s.region_has_lights = has_lights;
+  s.region_lights_set = lights_set;
+  return s;
+}
+
 class TrafficSignals : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,13 +58,7 @@ class TrafficSignals : public ::testing::Test {
     traffic_signals_update();
   }
   const signal_entry& entry(uint32_t n, uint32_t k) { return traffic_signal_table()[n][k]; }
-  scoped_install<road_world_services> hooks{road_world, [] {
-    road_world_services s = road_world();
-    s.world_ready = world_ready;
-    s.region_has_lights = has_lights;
-    s.region_lights_set = lights_set;
-    return s;
-  }()};
+  scoped_install<road_world_services> hooks{road_world, signal_world()};
   scoped_game_state game{{.clock = &g_signal_clock}};
 };
 
@@ -155,13 +158,7 @@ TEST_F(LaneSignals, ASegmentEndReadsItsIntersectionsRowAndSlot) {
   EXPECT_EQ(row, 4);
   EXPECT_EQ(slot, s->signal_slot[1]);
   EXPECT_GE(slot, 0);
-  scoped_install<road_world_services> hooks{road_world, [] {
-    road_world_services s = road_world();
-    s.world_ready = world_ready;
-    s.region_has_lights = has_lights;
-    s.region_lights_set = lights_set;
-    return s;
-  }()};
+  scoped_install<road_world_services> hooks{road_world, signal_world()};
   scoped_game_state game({.clock = &g_signal_clock});
   g_world = true;
   g_seconds = 21.0f * static_cast<float>(slot) + 6.0f;
