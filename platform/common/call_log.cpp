@@ -175,11 +175,9 @@ size_t count_below(const record_list& records, uint64_t sequence) {
   return lo;
 }
 
-// Drops the oldest records across the lists until at most `keep` are left:
-// the lowest number that at least that many records lie below is searched
-// for, and every list drops its records below it.
-// The number below which the oldest records go, for at most `keep` left;
-// 0 when nothing is to go.
+// The number below which the oldest records go, for at most `keep` left
+// across the lists (the lowest number that enough records lie below is
+// searched for); 0 when nothing is to go.
 uint64_t oldest_cut_locked(const std::deque<thread_list*>& lists, size_t keep) {
   const size_t kept = kept_count(lists);
   if (kept <= keep) return 0;
