@@ -280,7 +280,11 @@ void run_core_in_order(ai_core* const* cores, uint32_t place, ai_core_step step)
 // A core job runs a run of consecutive cores of its batch's array, each as
 // a job of its own would: words 0-3 hold the run's first core's place in
 // the array, that place, the run's length and the step.
-void run_cores(jq_job* job) {
+// The processor clock ticks the runs of the cores' frame batch now running
+// have taken, summed over every thread that ran one (see core_frame_cost).
+std::atomic<uint64_t> core_frame_run_ticks{0};
+
+void run_cores_here(jq_job* job) {
   ai_core* const* cores = payload<ai_core*>(job, 0);
   const uint32_t first = job->payload[1];
   const uint32_t count = job->payload[2];
@@ -297,6 +301,17 @@ void run_cores(jq_job* job) {
     step(cores[i], first + i);
   }
   t_core_order = was;
+}
+
+void run_cores(jq_job* job) {
+  const ai_core_step step = reinterpret_cast<ai_core_step>(static_cast<uintptr_t>(job->payload[3]));
+  if (step != core_frame_step) {
+    run_cores_here(job);
+    return;
+  }
+  const uint64_t start = __builtin_ia32_rdtsc();
+  run_cores_here(job);
+  core_frame_run_ticks.fetch_add(__builtin_ia32_rdtsc() - start, std::memory_order_relaxed);
 }
 
 void pre_ai_core_job(jq_job* job) { run_cores(job); }
@@ -451,12 +466,52 @@ bool has_base_machine(const ai_core* core) { return core->base_machine != nullpt
 // thread about 10 us whatever its size (the capacity scene's steps that
 // spread little work take that much longer on 1 and on 3 workers than
 // inline), and at four threads a pass of W saves 3W/4: a pass pays from
-// about 20 us of inline work (see jq_spread_rule). A core's frame is
-// several microseconds (the capacity scene's 32 runs of cores take 0.2 ms
-// a frame inline), so any two cores pay; the pre-frame step is about 50 ns
-// a core (the scene's 82 take 4 us a frame), so it pays from about 400.
-constexpr jq_spread_rule core_frame_rule{2, 1};
+// about 20 us of inline work (see jq_spread_rule). The pre-frame step is
+// about 50 ns a core (the capacity scene's 82 take 4 us a frame), so it
+// pays from about 400.
 constexpr jq_spread_rule pre_frame_rule{512, 1};
+
+// A core's frame is no fixed cost: a fighter's takes several microseconds
+// (the capacity scene's 32 runs of cores take 0.2 ms a frame inline), an
+// idle or light one about one (the tour's 14 take 18 us, and spread they
+// took the world thread's AI step from 31 to 40 us). So the frame batch is
+// judged by what its cores cost: the ticks its runs took, over the cores,
+// kept from batch to batch, times the cores there are now. Spread, a
+// core's run costs a little more than inline (its data comes from another
+// processor's cache), which only holds a batch that already pays on the
+// workers. The estimate is what the threads measured, so the choice never
+// changes what the cores do, only where they run.
+// Processor clock ticks of inline work from which the batch pays (about
+// 30 us at 2.6 GHz: the tour's 18 us cost the world thread 9 us more spread).
+constexpr uint64_t core_frame_pays_ticks = 80000;
+// Until a batch has been measured, a count stands in for its cost.
+constexpr jq_spread_rule core_frame_rule{2, 1};
+
+struct core_frame_cost {
+  // Ticks a core, a running mean over the last batches; 0 until measured.
+  uint64_t per_core = 0;
+
+  bool pays(uint32_t cores) const {
+    if (per_core == 0 || jq_spread_rules_waived) return jq_spread_pays(core_frame_rule, cores);
+    return cores > 0 && per_core * cores >= core_frame_pays_ticks;
+  }
+  // A batch's reading moves the mean a quarter of the way to it, and counts
+  // at most eight times the mean: a run whose thread lost its processor
+  // part way (a reading of milliseconds) would otherwise hold light cores
+  // on the workers for tens of frames, while a real rise in cost (a fight
+  // begins) still grows the estimate almost threefold a batch.
+  void note(uint64_t ticks, uint32_t cores) {
+    if (cores == 0) return;
+    uint64_t measured = ticks / cores + 1;
+    if (per_core == 0) {
+      per_core = measured;
+      return;
+    }
+    if (measured > 8 * per_core) measured = 8 * per_core;
+    per_core = (3 * per_core + measured) / 4;
+  }
+};
+core_frame_cost core_frame_costs;
 
 void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scale, float time_scale,
                        ai_core_step step, bool (*wanted)(const ai_core*)) {
@@ -468,9 +523,17 @@ void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scal
   cores.resize(count);
   // Stored only when it changes, as every worker reads it in each step.
   if (scale != time_scale) scale = time_scale;
-  if (step == core_frame_step) order_near_fighters(cores.data(), static_cast<uint32_t>(count));
-  ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step,
-                    step == core_frame_step ? core_frame_rule : pre_frame_rule);
+  if (step != core_frame_step) {
+    ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step, pre_frame_rule);
+  } else {
+    order_near_fighters(cores.data(), static_cast<uint32_t>(count));
+    const uint32_t n = static_cast<uint32_t>(count);
+    // A rule that the batch's own count passes or fails as the cost says.
+    const jq_spread_rule rule{core_frame_costs.pays(n) ? 1u : n + 1, 1};
+    core_frame_run_ticks.store(0, std::memory_order_relaxed);
+    ai_run_core_steps(type, cores.data(), n, step, rule);
+    core_frame_costs.note(core_frame_run_ticks.load(std::memory_order_relaxed), n);
+  }
   core_frame_order.active = false;
   apply_ordered_writes();
 }
@@ -628,7 +691,7 @@ void submit_pre_ai_core_jobs(float time_scale) {
                     has_base_machine);
 }
 bool ai_core_batch_may_spread() {
-  return jq_spread_pays(core_frame_rule, static_cast<uint32_t>(ai_active_list.count + ai_light_list.count));
+  return core_frame_costs.pays(static_cast<uint32_t>(ai_active_list.count + ai_light_list.count));
 }
 
 void submit_ai_core_jobs(float time_scale) {

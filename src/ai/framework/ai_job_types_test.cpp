@@ -650,4 +650,47 @@ TEST_F(AiJobs, EachThreadsRunsShortenTowardItsSharesEnd) {
   }
 }
 
+// The cores' frame batch goes to the workers by what its cores cost, not by
+// how many there are: two cores whose frame is a few microseconds run
+// inline once the batch has been measured (each spread costs the world
+// thread more than it saves), two whose frame takes 50 us go to the workers.
+TEST_F(AiJobs, TheCoresFrameBatchSpreadsByWhatItsCoresCost) {
+  jq_spread_rules_waived = false;
+  ai_jobs_scope jobs(3);
+  for (bool heavy : {false, true}) {
+    SCOPED_TRACE(heavy ? "cores of 50 us" : "idle cores");
+    crowd_kit_options o;
+    o.count = 2;
+    crowd_kit& c = make(o);
+    ASSERT_EQ(c.cores.size(), 2u);
+    std::vector<std::unique_ptr<recording_module>> drivers;
+    for (ai_core* core : c.cores) {
+      drivers.push_back(std::make_unique<recording_module>("path_location_inode"));
+      if (heavy)
+        drivers.back()->on_frame = [](recording_module*) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+        };
+      core->path_location = drivers.back().get();
+    }
+    // Past the first batches, which take the estimate from wherever the
+    // last batch left it.
+    int spread = 0;
+    for (int frame = 0; frame < 16; ++frame) {
+      submit_ai_core_jobs(1.0f);
+      if (frame >= 8 && ai_core_batch_may_spread()) ++spread;
+    }
+    for (const auto& d : drivers) EXPECT_EQ(d->frames, 16u);
+    if (heavy) {
+      EXPECT_EQ(spread, 8);
+    } else {
+      // A thread that loses its processor during a batch can make one
+      // reading look heavy; most batches see the cores as they are.
+      EXPECT_LE(spread, 2);
+    }
+    for (ai_core* core : c.cores) core->path_location = nullptr;
+  }
+}
+
 }  // namespace
