@@ -1,8 +1,10 @@
 #pragma once
-// What the motion compensators ask of the owner's controllers above the
-// animation area: the hero's player interface (his pole, his holds of the
-// current up) and the AI (its pole node). The app answers every member from
-// the interfaces and installs them whole; until then each answers "no".
+// What the motion compensators ask of the hero above the animation area:
+// his player interface's pole, his holds of the current up, his swing lines
+// and the target he hands over for a synchronised pair. The app answers
+// every member from the hero's interface and installs them whole; until then
+// each answers "no". (The AI's pole node and carry link are the AI's
+// answers: als_ai_source, anim/als/computed/als_computed_sources.h.)
 
 #include <cstdint>
 
@@ -10,19 +12,26 @@
 #include "core/math/vector3d.h"
 
 class actor;
+class entity_base;
 
 struct mocomp_controller_services {
   // The hero's current pole as the owner's player interface keeps it: its
   // two end points in the world and whether it is steep (its angle above
   // 45 degrees); false when the interface holds no pole.
   bool (*player_pole)(actor* owner, vector3d* a, vector3d* b, bool* steep);
-  // The handle of the pole entity the owner's AI keeps in its pole node;
-  // 0 when it keeps none.
-  uint32_t (*ai_pole_handle)(actor* owner);
   // The orientations' holds of the current up (an owner without a player
   // interface is never asked): each true while its flag is set and its
   // delay has run out.
   bool (*holds_current_up_1)(actor* owner);
   bool (*holds_current_up_2)(actor* owner);
+  // The anchor point of the first of the hero's two swing lines that is
+  // attached; false when neither is, or without a player interface.
+  bool (*get_line_anchor_point)(entity_base* entity, vector3d* out);
+  // For a mission-tracked entity with a player interface: the actor of the
+  // pending target its player interface hands over (taking it), or null.
+  entity_base* (*take_pending_target_actor)(entity_base* entity);
+  // The actor of the pending target as take_pending_target_actor finds it,
+  // left pending.
+  entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
 extern service_table<mocomp_controller_services> mocomp_controllers;

@@ -41,12 +41,6 @@ struct mocomp_interface_services {
   // The crawl point the player interface keeps for the crawl transitions;
   // false without a player interface.
   bool (*get_crawl_point)(entity_base* entity, vector3d* out);
-  // The actor that the entity's AI carry link points to, or null (no AI
-  // core, no carry link, or a link without a partner).
-  entity_base* (*carry_partner)(entity_base* entity);
-  // For a mission-tracked entity with a player interface: the actor of the
-  // pending target its player interface hands over (taking it), or null.
-  entity_base* (*take_pending_target_actor)(entity_base* entity);
 
   // ---- the biped physics mocomp ----
   // The ragdoll of the entity's physical interface while biped physics runs
@@ -64,9 +58,6 @@ struct mocomp_interface_services {
   bool (*set_velocity)(entity_base* entity, vector3d velocity);
   // Whether the entity has a player interface.
   bool (*has_player_interface)(entity_base* entity);
-  // The anchor point of the first of the hero's two swing lines that is
-  // attached; false when neither is, or without a player interface.
-  bool (*get_line_anchor_point)(entity_base* entity, vector3d* out);
   // ---- the synchronised pairs ----
   // The physical interface's flag word; false without the interface.
   bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
@@ -74,14 +65,13 @@ struct mocomp_interface_services {
   // word; false without the interface.
   bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
   // (cancel_velocity: with the combat family's reads above.)
-  // The actor of the pending target as take_pending_target_actor finds it,
-  // left pending.
-  entity_base* (*peek_pending_target_actor)(entity_base* entity);
 };
-// The physical and towing interfaces install their answers here, the app
-// the standing interface's, the player interface's (its no-local-collision
-// flag, crawl point, swing-line anchor and pending target) and the carry
-// link's partner.
+// What the entity interfaces answer: the app's mocomp answers install it
+// whole, the physical and towing interfaces' answers (which that area gives)
+// with the standing interface's and the player interface's (its
+// no-local-collision flag and crawl point). The hero's swing lines and
+// pending target are the hero's answers (mocomp_controllers.h), the carry
+// link's partner the AI's (als_ai_source).
 extern service_table<mocomp_interface_services> mocomp_interfaces;
 
 // Bit 0 of the standing interface's flag word: floor snapping and standing

@@ -30,6 +30,9 @@
 // brain's pie (als_ai_combat_answers.cpp).
 bool als_ai_hand_weapon(ai_core* ai, uint32_t hand, uint32_t* state, uint32_t* weapon_handle);
 bool als_ai_combat_pie_ring(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring);
+// The motion compensators' carry partner and pole (als_ai_mocomp_answers.cpp).
+entity_base* als_ai_carry_partner(entity_base* e);
+uint32_t als_ai_pole_handle(actor* owner);
 
 namespace {
 
@@ -203,6 +206,9 @@ void install_als_ai_services() {
   s.carry = carry;
   s.hand_weapon = als_ai_hand_weapon;
   s.pie_ring = als_ai_combat_pie_ring;
+  // The motion compensators' carry partner and pole.
+  s.carry_partner = als_ai_carry_partner;
+  s.ai_pole_handle = als_ai_pole_handle;
   als_ai_source.install(s);
 
   // The active locomotion layer names the category its states live in.
@@ -274,4 +280,6 @@ void remove_als_ai_services() {
   als_ai_source.reset(&als_ai_source_services::inode_int_param);
   als_ai_source.reset(&als_ai_source_services::inode_float_param);
   als_ai_source.reset(&als_ai_source_services::has_inode);
+  als_ai_source.reset(&als_ai_source_services::carry_partner);
+  als_ai_source.reset(&als_ai_source_services::ai_pole_handle);
 }

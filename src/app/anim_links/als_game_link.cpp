@@ -4,7 +4,6 @@
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
-#include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -179,21 +178,6 @@ void install_als_game_services() {
     return seats != nullptr ? seats->car_combat_target : 0u;
   };
 
-  mocomp_interface_services m = mocomp_interfaces();
-  m.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
-    standing_interface* s = standing_of(e);
-    if (s == nullptr) return false;
-    s->set_bit(mask, on);
-    return true;
-  };
-  m.get_floor_offset = [](entity_base* e, float* out) {
-    standing_interface* s = standing_of(e);
-    if (s == nullptr) return false;
-    *out = s->get_floor_offset();
-    return true;
-  };
-  mocomp_interfaces.install(m);
-
   i.segment_hit = segment_hit;
   i.record_velocity = record_velocity;
 
@@ -223,6 +207,4 @@ void remove_als_game_services() {
   als_owner.reset(&als_owner_services::time_scale);
   als_owner.reset(&als_owner_services::not_rendered_last_frame);
   als_game_source.reset();
-  mocomp_interfaces.reset(&mocomp_interface_services::get_floor_offset);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_standing_flags);
 }

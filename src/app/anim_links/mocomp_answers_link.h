@@ -1,10 +1,11 @@
 #pragma once
-// What the motion compensators ask of the hero's player interface and of the
-// AI about the entity they move: the crawl's no-local-collision flag and
-// crawl point, the swing line's anchor, the pending target a synchronised
-// pair may form with, the partner of a carry link, and the pole the pole
-// attachment puts the hand on. The compensators sit in the animation area,
-// below the player interface's hero class and the AI that keep these.
+// What the motion compensators ask of the entity interfaces about the entity
+// they move (mocomp_interfaces, installed whole: the physical and towing
+// interfaces' answers with the standing interface's and the player
+// interface's crawl flag and crawl point) and of the hero (mocomp_controllers:
+// the swing line's anchor, the pending target a synchronised pair may form
+// with, and the pole the pole attachment puts the hand on). The compensators
+// sit in the animation area, below the interfaces and the hero.
 
 void install_mocomp_answers();
 void remove_mocomp_answers();

@@ -2,7 +2,6 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "anim/als/frame/als_frame_services.h"
-#include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
@@ -131,16 +130,9 @@ void install_scene_anim_services() {
            v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
   };
   als_owner.install(o);
-
-  mocomp_interface_services m = mocomp_interfaces();
-  m.has_player_interface = [](entity_base* e) {
-    return e != nullptr && entity_get_interface(e, interface_type_player) != nullptr;
-  };
-  mocomp_interfaces.install(m);
 }
 
 void remove_scene_anim_services() {
-  mocomp_interfaces.reset(&mocomp_interface_services::has_player_interface);
   als_owner.reset(&als_owner_services::animated_camera_current);
   scene_anim_player_services.reset();
 }

@@ -77,8 +77,7 @@ phys_interface_services physical_interface_physics_services() {
   return s;
 }
 
-void physical_interface_install_mocomp_services() {
-  mocomp_interface_services s = mocomp_interfaces();
+void physical_interface_mocomp_answers(mocomp_interface_services& s) {
   s.get_velocity = [](entity_base* e, vector3d* out) {
     physical_interface* pi = find_physical_interface(e);
     if (pi == nullptr) return false;
@@ -127,7 +126,6 @@ void physical_interface_install_mocomp_services() {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr ? reinterpret_cast<biped_physics*>(pi->get_biped_physics()) : nullptr;
   };
-  mocomp_interfaces.install(s);
 }
 
 // The animation logic's physics questions of its owner.
@@ -154,20 +152,11 @@ void physical_interface_install_als_services() {
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
   physical_interface_install_actor_services();
-  physical_interface_install_mocomp_services();
   physical_interface_install_als_services();
 }
 
 void physical_interface_remove_services() {
   als_owner.reset();
-  mocomp_interfaces.reset(&mocomp_interface_services::get_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_physics_enabled);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_physics_enabled);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_physical_flags);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_physical_flags);
-  mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
   physical_interface_remove_actor_services();
   phys_interface_hooks.reset();
 }

@@ -237,8 +237,9 @@ TEST_F(PhysicalInterface, TheEntityModelReadsMassFlagsAndVelocityThroughItsServi
 }
 
 TEST_F(PhysicalInterface, TheMotionCompensatorsReachTheInterfaceOrHearNo) {
-  scoped_install<mocomp_interface_services> keep(mocomp_interfaces, mocomp_interfaces());
-  physical_interface_install_mocomp_services();
+  mocomp_interface_services answers = mocomp_interfaces();
+  physical_interface_mocomp_answers(answers);
+  scoped_install<mocomp_interface_services> keep(mocomp_interfaces, answers);
   actor* bare = make_actor();
   actor* a = make_actor();
   physical_interface* pi = give(a);

@@ -49,8 +49,9 @@ TEST_F(Towing, AttachCreatesTheMissingInterfaceAndSetsBothEnds) {
   EXPECT_EQ(towed->tow_point.y, 0.0f);
 
   // What the towed orientation reads of both.
-  const mocomp_interface_services saved = mocomp_interfaces();
-  towing_interface_install_mocomp_services();
+  mocomp_interface_services answers = mocomp_interfaces();
+  towing_interface_mocomp_answers(answers);
+  const scoped_install<mocomp_interface_services> towed_orientation(mocomp_interfaces, answers);
   uint32_t tower = 0;
   vector3d offset(9, 9, 9), point(9, 9, 9);
   EXPECT_TRUE(mocomp_interfaces().get_tow_link(trailer.get(), &tower, &offset));
@@ -60,7 +61,6 @@ TEST_F(Towing, AttachCreatesTheMissingInterfaceAndSetsBothEnds) {
   EXPECT_EQ(point.y, 1.0f);
   auto loose = std::make_unique<entity>(string_hash("loose"), 0u);
   EXPECT_FALSE(mocomp_interfaces().get_tow_link(loose.get(), &tower, &offset));
-  mocomp_interfaces.install(saved);
 }
 
 TEST_F(Towing, AnActorTowerIgnoresOnlyItsCurrentPartnerInCollision) {

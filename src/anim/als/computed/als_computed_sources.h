@@ -137,6 +137,13 @@ struct als_ai_source_services {
   // The text of a vehicle's variant name in its vehicle record; null when
   // it has none.
   const char* (*vehicle_variant_name)(entity_base* vehicle);
+  // ---- the motion compensators' questions ----
+  // The actor that the entity's AI carry link points to, or null (no AI
+  // core, no carry link, or a link without a partner).
+  entity_base* (*carry_partner)(entity_base* entity);
+  // The handle of the pole entity the owner's AI keeps in its pole node;
+  // 0 when it keeps none.
+  uint32_t (*ai_pole_handle)(actor* owner);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 

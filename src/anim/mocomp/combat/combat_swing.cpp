@@ -6,6 +6,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_steps.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_names.h"
@@ -58,7 +59,7 @@ void swing_attack_move_and_face::update_target(float dt) {
   if (mocomp_interfaces().has_player_interface(owner)) {
     // Without an attached line the up of the last frame stays.
     vector3d anchor;
-    if (mocomp_interfaces().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
+    if (mocomp_controllers().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
   } else {
     up = owner_axis(owner, 1);
   }
