@@ -9,11 +9,13 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/combat/targets/combat_own_targets.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_root_inode.h"
+#include "ai/probes/ai_entity_filters.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -192,7 +194,7 @@ ai_core* target_core(actor* owner) {
 }  // namespace
 
 void install_als_ai_services() {
-  als_ai_source_services s = als_ai_source();
+  als_ai_source_services s{};
   s.has_inode = [](ai_core* ai, uint32_t kind) { return ai != nullptr && ai->has_inode(kind); };
   s.inode_float_param = inode_float_param;
   s.inode_int_param = inode_int_param;
@@ -206,16 +208,40 @@ void install_als_ai_services() {
   s.carry = carry;
   s.hand_weapon = als_ai_hand_weapon;
   s.pie_ring = als_ai_combat_pie_ring;
+  // The probes' recovery tests and the running state's first target.
+  s.recovery_test = ai_recovery_test;
+  s.state_target = ai_state_first_target;
   // The motion compensators' carry partner and pole.
   s.carry_partner = als_ai_carry_partner;
   s.ai_pole_handle = als_ai_pole_handle;
-  als_ai_source.install(s);
-
+  // A slim actor placed in a car carries the core's inside-car bit.
+  s.in_vehicle = [](actor* owner) {
+    ai_core* ai = core_of(owner);
+    return ai != nullptr && (ai->flags & ai_core_flags::inside_car) != 0;
+  };
+  // Out of limbo in a region, or an AI the frame keeps running: the AI's own
+  // suspend rule (a region-exempt core stays in the world without one).
+  s.in_world = [](actor* owner) {
+    if (als_ai_source.defaults().in_world(owner)) return true;
+    ai_core* ai = core_of(owner);
+    return ai != nullptr && !ai_core_actor_lacks_region(ai);
+  };
+  s.set_seated_in_car = [](actor* owner, bool on) {
+    if (ai_core* ai = core_of(owner))
+      ai->flags = on ? (ai->flags | ai_core_flags::seated_in_car) : (ai->flags & ~ai_core_flags::seated_in_car);
+  };
+  // A symbiote's raised shield makes every hit land as on a machine.
+  s.shield_up = [](actor* owner) {
+    static const uint32_t shield = compute_string_hash("SYM_SHIELD_UP");
+    ai_core* ai = core_of(owner);
+    return ai != nullptr && ai->params.get_int(shield, 0, nullptr) != 0;
+  };
   // The active locomotion layer names the category its states live in.
-  als_ai.install({[](actor* owner) -> uint32_t {
+  s.locomotion_category = [](actor* owner) -> uint32_t {
     const loco_inode* layer = ai_core_loco_layer(core_of(owner));
     return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
-  }});
+  };
+  als_ai_source.install(s);
 
   als::rule_source_services r{};
   r.ai_params = [](actor* owner) -> const param_list* {
@@ -233,53 +259,9 @@ void install_als_ai_services() {
   r.interface_text_hash = interface_named_text_hash;
   r.upgrade_purchased = als_hero_upgrade_purchased;
   als::rule_sources.install(r);
-
-  als_owner_services o = als_owner();
-  // A slim actor placed in a car carries the core's inside-car bit.
-  o.in_vehicle = [](actor* owner) {
-    ai_core* ai = core_of(owner);
-    return ai != nullptr && (ai->flags & ai_core_flags::inside_car) != 0;
-  };
-  // Out of limbo in a region, or an AI the frame keeps running: the AI's own
-  // suspend rule (a region-exempt core stays in the world without one).
-  o.in_world = [](actor* owner) {
-    if (als_owner.defaults().in_world(owner)) return true;
-    ai_core* ai = core_of(owner);
-    return ai != nullptr && !ai_core_actor_lacks_region(ai);
-  };
-  o.set_seated_in_car = [](actor* owner, bool on) {
-    if (ai_core* ai = core_of(owner))
-      ai->flags = on ? (ai->flags | ai_core_flags::seated_in_car) : (ai->flags & ~ai_core_flags::seated_in_car);
-  };
-  // A symbiote's raised shield makes every hit land as on a machine.
-  o.shield_up = [](actor* owner) {
-    static const uint32_t shield = compute_string_hash("SYM_SHIELD_UP");
-    ai_core* ai = core_of(owner);
-    return ai != nullptr && ai->params.get_int(shield, 0, nullptr) != 0;
-  };
-  als_owner.install(o);
 }
 
 void remove_als_ai_services() {
-  als_owner.reset(&als_owner_services::shield_up);
-  als_owner.reset(&als_owner_services::set_seated_in_car);
-  als_owner.reset(&als_owner_services::in_world);
-  als_owner.reset(&als_owner_services::in_vehicle);
   als::rule_sources.reset();
-  als_ai.reset();
-  als_ai_source.reset(&als_ai_source_services::pie_ring);
-  als_ai_source.reset(&als_ai_source_services::hand_weapon);
-  als_ai_source.reset(&als_ai_source_services::carry);
-  als_ai_source.reset(&als_ai_source_services::cover_type);
-  als_ai_source.reset(&als_ai_source_services::rappel);
-  als_ai_source.reset(&als_ai_source_services::car);
-  als_ai_source.reset(&als_ai_source_services::locomotion);
-  als_ai_source.reset(&als_ai_source_services::core_values);
-  als_ai_source.reset(&als_ai_source_services::inode_flag);
-  als_ai_source.reset(&als_ai_source_services::inode_hash_param);
-  als_ai_source.reset(&als_ai_source_services::inode_int_param);
-  als_ai_source.reset(&als_ai_source_services::inode_float_param);
-  als_ai_source.reset(&als_ai_source_services::has_inode);
-  als_ai_source.reset(&als_ai_source_services::carry_partner);
-  als_ai_source.reset(&als_ai_source_services::ai_pole_handle);
+  als_ai_source.reset();
 }

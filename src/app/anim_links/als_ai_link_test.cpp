@@ -92,16 +92,16 @@ TEST_F(AlsAiLink, ACoreAnswersItsOwnValuesAndNoModule) {
   EXPECT_FALSE(als_ai_source().rappel(core(), &engaged, &speed));
   EXPECT_FALSE(als_ai_source().cover_type(core(), &type));
   EXPECT_FALSE(als_ai_source().carry(core(), &carry));
-  EXPECT_FALSE(als_owner().in_vehicle(&actor_));
+  EXPECT_FALSE(als_ai_source().in_vehicle(&actor_));
   core()->flags |= ai_core_flags::inside_car;
-  EXPECT_TRUE(als_owner().in_vehicle(&actor_));
+  EXPECT_TRUE(als_ai_source().in_vehicle(&actor_));
 
   // The locomotion category: the active layer's, none without a layer.
-  EXPECT_EQ(als_ai().locomotion_category(&actor_), 0u);
+  EXPECT_EQ(als_ai_source().locomotion_category(&actor_), 0u);
   loco_inode layer;
   layer.locomotion_state_name = string_hash("Crouch_Loco");
   core()->locomotion_layer = &layer;
-  EXPECT_EQ(als_ai().locomotion_category(&actor_), compute_string_hash("Crouch_Loco"));
+  EXPECT_EQ(als_ai_source().locomotion_category(&actor_), compute_string_hash("Crouch_Loco"));
   core()->locomotion_layer = nullptr;
 }
 
@@ -196,26 +196,26 @@ TEST_F(AlsAiLink, TheTargetsAiIsThePlayersActorTargetElseTheBehaviourTarget) {
 TEST_F(AlsAiLink, TheOwnerIsInTheWorldSeatedAndShieldedAsItsCoreSays) {
   core()->owner = &actor_;  // as a core made for its actor
   ASSERT_TRUE(actor_.lacks_region());
-  EXPECT_FALSE(als_owner().in_world(&actor_)) << "no region, an AI that its frame suspends";
+  EXPECT_FALSE(als_ai_source().in_world(&actor_)) << "no region, an AI that its frame suspends";
   core()->flags |= ai_core_flags::region_exempt;
-  EXPECT_TRUE(als_owner().in_world(&actor_));
+  EXPECT_TRUE(als_ai_source().in_world(&actor_));
   actor_.flags2 |= entity_base::flags2_suspended;
-  EXPECT_FALSE(als_owner().in_world(&actor_)) << "hidden";
+  EXPECT_FALSE(als_ai_source().in_world(&actor_)) << "hidden";
   actor_.flags2 &= ~entity_base::flags2_suspended;
   actor no_ai(string_hash("no_ai"), 0);
-  EXPECT_FALSE(als_owner().in_world(&no_ai));
+  EXPECT_FALSE(als_ai_source().in_world(&no_ai));
 
-  als_owner().set_seated_in_car(&actor_, true);
+  als_ai_source().set_seated_in_car(&actor_, true);
   EXPECT_NE(core()->flags & ai_core_flags::seated_in_car, 0u);
   EXPECT_NE(core()->flags & ai_core_flags::region_exempt, 0u) << "the other bits stay";
-  als_owner().set_seated_in_car(&actor_, false);
+  als_ai_source().set_seated_in_car(&actor_, false);
   EXPECT_EQ(core()->flags & ai_core_flags::seated_in_car, 0u);
-  als_owner().set_seated_in_car(&no_ai, true);  // nothing to seat
+  als_ai_source().set_seated_in_car(&no_ai, true);  // nothing to seat
 
-  EXPECT_FALSE(als_owner().shield_up(&actor_));
+  EXPECT_FALSE(als_ai_source().shield_up(&actor_));
   core()->params.set_int(compute_string_hash("SYM_SHIELD_UP"), 1);
-  EXPECT_TRUE(als_owner().shield_up(&actor_));
-  EXPECT_FALSE(als_owner().shield_up(&no_ai));
+  EXPECT_TRUE(als_ai_source().shield_up(&actor_));
+  EXPECT_FALSE(als_ai_source().shield_up(&no_ai));
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/camera_game_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -190,9 +192,17 @@ void install_als_game_services() {
   i.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
   // A sync asked with a negative step takes the game's last frame.
   i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
+  i.animated_camera_current = [] {
+    camera_game_view v{};
+    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
+           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
+  };
   als_game_source.install(i);
 
-  als_owner_services o = als_owner();
+  // The owner as its entity and interfaces answer, whole: the physical
+  // interface's answers from that area, the rest here.
+  als_owner_services o{};
+  physical_interface_als_answers(o);
   // Culled by the view this render frame (a member: its conglomerate).
   o.not_rendered_last_frame = [](actor* owner) { return owner == nullptr || owner->is_culled(); };
   o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };
@@ -202,9 +212,6 @@ void install_als_game_services() {
 }
 
 void remove_als_game_services() {
-  als_owner.reset(&als_owner_services::manage_standing);
-  als_owner.reset(&als_owner_services::update_capsule);
-  als_owner.reset(&als_owner_services::time_scale);
-  als_owner.reset(&als_owner_services::not_rendered_last_frame);
+  als_owner.reset();
   als_game_source.reset();
 }

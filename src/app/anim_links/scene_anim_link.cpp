@@ -122,17 +122,8 @@ void install_scene_anim_services() {
     if (s != nullptr) s->set_standing_parent(nullptr);
   };
   scene_anim_player_services.install(h);
-
-  als_owner_services o = als_owner();
-  o.animated_camera_current = [] {
-    camera_game_view v{};
-    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
-           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
-  };
-  als_owner.install(o);
 }
 
 void remove_scene_anim_services() {
-  als_owner.reset(&als_owner_services::animated_camera_current);
   scene_anim_player_services.reset();
 }

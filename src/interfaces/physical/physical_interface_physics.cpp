@@ -129,8 +129,7 @@ void physical_interface_mocomp_answers(mocomp_interface_services& s) {
 }
 
 // The animation logic's physics questions of its owner.
-void physical_interface_install_als_services() {
-  als_owner_services s = als_owner();
+void physical_interface_als_answers(als_owner_services& s) {
   s.has_physical_interface = [](actor* owner) { return find_physical_interface(owner) != nullptr; };
   s.biped_physics_running = [](actor* owner) {
     physical_interface* pi = find_physical_interface(owner);
@@ -146,17 +145,14 @@ void physical_interface_install_als_services() {
   s.cancel_velocity = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->cancel_velocity(vector3d(0, 0, 0), true);
   };
-  als_owner.install(s);
 }
 
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
   physical_interface_install_actor_services();
-  physical_interface_install_als_services();
 }
 
 void physical_interface_remove_services() {
-  als_owner.reset();
   physical_interface_remove_actor_services();
   phys_interface_hooks.reset();
 }

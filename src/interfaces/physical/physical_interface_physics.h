@@ -12,7 +12,7 @@
 // sub-step limit is declared: the interface's image keeps no word for it).
 phys_interface_services physical_interface_physics_services();
 // Installs them into the physics, and the interfaces' answers to the actor
-// services and to the animation logic (the app's start-up).
+// services (the app's start-up).
 void physical_interface_install_services();
 // Takes back what physical_interface_install_services installed.
 void physical_interface_remove_services();
@@ -22,8 +22,10 @@ void physical_interface_remove_services();
 struct mocomp_interface_services;
 void physical_interface_mocomp_answers(mocomp_interface_services& s);
 // The animation logic's physics questions (interface present, biped running,
-// biped start and stop, velocity cancel), installed over what is in force.
-void physical_interface_install_als_services();
+// biped start and stop, velocity cancel), set in the table the app's logic
+// answers install whole.
+struct als_owner_services;
+void physical_interface_als_answers(als_owner_services& s);
 
 // The start and stop of an entity's biped physics through its physical
 // interface: the ragdoll the start runs (null without an interface or when

@@ -144,6 +144,19 @@ struct als_ai_source_services {
   // The handle of the pole entity the owner's AI keeps in its pole node;
   // 0 when it keeps none.
   uint32_t (*ai_pole_handle)(actor* owner);
+  // ---- the owner as its AI sees it ----
+  // In the world: not in limbo with a primary region (by default), or an AI
+  // that its frame does not suspend for lacking a region (the app answers).
+  bool (*in_world)(actor* owner);
+  // A slim actor placed in a vehicle (the app: the core's inside-car bit).
+  bool (*in_vehicle)(actor* owner);
+  // The core's seated-in-car bit, and its "SYM_SHIELD_UP" (the app).
+  void (*set_seated_in_car)(actor* owner, bool on);
+  bool (*shield_up)(actor* owner);
+  // The actor's AI locomotion category, which replaces
+  // "default_ai_loco_category" as a transition's target; 0 when the actor
+  // has none (the app: the category its active locomotion layer names).
+  uint32_t (*locomotion_category)(actor* owner);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 
@@ -192,5 +205,7 @@ struct als_game_source_services {
   // The game's last frame time, which als_sync_align_to_entity takes for a
   // negative dt; 0 without a game, so such a call reports no displacement.
   float (*frame_time)();
+  // The game's current camera is its animated camera (the app answers).
+  bool (*animated_camera_current)();
 };
 extern service_table<als_game_source_services> als_game_source;

@@ -25,12 +25,13 @@ class state_machine;
 }  // namespace als
 
 // The owner as the areas above the animation area see it.
+// The app's logic-system answers install it whole: the physical
+// interface's answers (which that area gives), the owner's culling, time
+// scale, capsule and standing snap. Whether the owner is in the world, in
+// or seated in a car and shielded are the AI's answers (als_ai_source,
+// anim/als/computed/als_computed_sources.h); whether the animated camera is
+// current the game's (als_game_source).
 struct als_owner_services {
-  // In the world: not in limbo with a primary region (by default), or an AI
-  // that its frame does not suspend for lacking a region (the app answers).
-  bool (*in_world)(actor* owner);
-  // A slim actor placed in a vehicle (the app: the core's inside-car bit).
-  bool (*in_vehicle)(actor* owner);
   // The owner's pack slot holds loaded resources (states 2 to 4); the slot
   // (null: keep the current context) in *slot.
   bool (*pack_ready)(actor* owner, void** slot);
@@ -43,8 +44,8 @@ struct als_owner_services {
   // frame (the app: the view culling's verdict; by default it was drawn).
   bool (*is_conglomerate)(actor* owner);
   bool (*not_rendered_last_frame)(actor* owner);
-  // The owner's time scale (its time interface's, else the clock's; the app
-  // answers). By default 1.0.
+  // The owner's own time scale (its time interface's, else the clock's; the
+  // app answers), not the game's: each actor may run dilated. By default 1.0.
   float (*time_scale)(actor* owner);
   // Physics (the physical interface answers).
   bool (*has_physical_interface)(actor* owner);
@@ -60,11 +61,6 @@ struct als_owner_services {
   void (*update_capsule)(actor* owner, const als::state_machine* base);
   // The standing interface's floor snap (the app answers).
   void (*manage_standing)(actor* owner);
-  // AI: the core's seated-in-car bit, and its "SYM_SHIELD_UP" (the app).
-  void (*set_seated_in_car)(actor* owner, bool on);
-  bool (*shield_up)(actor* owner);
-  // The current camera is the animated camera (the app answers).
-  bool (*animated_camera_current)();
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
