@@ -3,7 +3,6 @@
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/ai_links/ai_world_link.h"
 #include "app/combat_links/ai_weapons_link.h"
-#include "app/anim_links/als_expression_link.h"
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
@@ -344,7 +343,6 @@ const start_step app_steps[] = {
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
-    step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };
 

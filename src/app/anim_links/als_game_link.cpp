@@ -5,6 +5,7 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/scene/scene_anim_player.h"
+#include "app/anim_links/als_expression_link.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -208,6 +209,7 @@ void install_als_game_services() {
   o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };
   o.update_capsule = update_capsule;
   o.manage_standing = manage_standing;
+  o.set_expression_anim = als_play_expression;
   als_owner.install(o);
 }
 

@@ -61,6 +61,9 @@ struct als_owner_services {
   void (*update_capsule)(actor* owner, const als::state_machine* base);
   // The standing interface's floor snap (the app answers).
   void (*manage_standing)(actor* owner);
+  // Plays the key's morph animation on the owner's morph interface (the
+  // empty key: none; an owner without the interface plays none).
+  void (*set_expression_anim)(actor* owner, resource_key key);
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
