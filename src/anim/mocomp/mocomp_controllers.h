@@ -1,7 +1,8 @@
 #pragma once
-// What the motion compensators ask of the hero above the animation area:
-// his player interface's pole, his holds of the current up, his swing lines
-// and the target he hands over for a synchronised pair. The app answers
+// What the animation asks of the hero above the animation area: for the
+// motion compensators, his player interface's pole, his holds of the current
+// up, his swing lines and the target he hands over for a synchronised pair;
+// for the transition rules, his upgrades. The app answers
 // every member from the hero's interface and installs them whole; until then
 // each answers "no". (The AI's pole node and carry link are the AI's
 // answers: als_ai_source, anim/als/computed/als_computed_sources.h.)
@@ -33,5 +34,9 @@ struct mocomp_controller_services {
   // The actor of the pending target as take_pending_target_actor finds it,
   // left pending.
   entity_base* (*peek_pending_target_actor)(entity_base* entity);
+  // ---- the transition rules ----
+  // Whether the process-wide upgrade manager has the upgrade of that name
+  // purchased (the app answers from the upgrade store).
+  bool (*upgrade_purchased)(uint32_t name);
 };
 extern service_table<mocomp_controller_services> mocomp_controllers;

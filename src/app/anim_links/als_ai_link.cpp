@@ -20,13 +20,11 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/rules/als_rule_sources.h"
-#include "app/anim_links/als_hero_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/runtime/interface_contract.h"
 
 // The weapon module's hand (als_ai_weapon_answers.cpp) and the combat
 // brain's pie (als_ai_combat_answers.cpp).
@@ -241,27 +239,19 @@ void install_als_ai_services() {
     const loco_inode* layer = ai_core_loco_layer(core_of(owner));
     return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
   };
-  als_ai_source.install(s);
-
-  als::rule_source_services r{};
-  r.ai_params = [](actor* owner) -> const param_list* {
+  // The transition rules' lists: the owner's, its modules' and its target's.
+  s.ai_params = [](actor* owner) -> const param_list* {
     ai_core* ai = core_of(owner);
     return ai != nullptr ? &ai->params : nullptr;
   };
-  r.inode_params = [](actor* owner, uint32_t kind) { return module_params(module_of(core_of(owner), kind)); };
-  r.target_ai_params = [](actor* owner) -> const param_list* {
+  s.inode_params = [](actor* owner, uint32_t kind) { return module_params(module_of(core_of(owner), kind)); };
+  s.target_ai_params = [](actor* owner) -> const param_list* {
     ai_core* target = target_core(owner);
     return target != nullptr ? &target->params : nullptr;
   };
-  // The entity interfaces' named values and the hero's upgrades.
-  r.interface_number = interface_named_number;
-  r.interface_vector = interface_named_vector;
-  r.interface_text_hash = interface_named_text_hash;
-  r.upgrade_purchased = als_hero_upgrade_purchased;
-  als::rule_sources.install(r);
+  als_ai_source.install(s);
 }
 
 void remove_als_ai_services() {
-  als::rule_sources.reset();
   als_ai_source.reset();
 }

@@ -18,6 +18,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/runtime/interface_contract.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -210,6 +211,10 @@ void install_als_game_services() {
   o.update_capsule = update_capsule;
   o.manage_standing = manage_standing;
   o.set_expression_anim = als_play_expression;
+  // The entity interfaces' named values the transition rules compare.
+  o.interface_number = interface_named_number;
+  o.interface_vector = interface_named_vector;
+  o.interface_text_hash = interface_named_text_hash;
   als_owner.install(o);
 }
 

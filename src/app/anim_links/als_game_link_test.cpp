@@ -31,6 +31,23 @@ class AlsGameLink : public entity_test::world_fixture {
 // What the frame asks of the owner's place among the entities: drawn or
 // culled by the view, its own time, its last contact; none of it from an
 // entity that lacks the part.
+// The owner table is installed whole with the game's answers: an
+// interface's named value reads through it for the rules, and nothing is
+// left once taken back.
+TEST_F(AlsGameLink, TheRulesReadAnInterfacesNamedValueThroughTheOwnerTable) {
+  actor owner(string_hash("reader"), 0);
+  time_interface* time = create_time_interface_on_demand(&owner);
+  ASSERT_NE(time, nullptr);
+  time->dilation = 0.3f;
+  float n = 0.0f;
+  EXPECT_TRUE(
+      als_owner().interface_number(&owner, compute_string_hash("time"), compute_string_hash("TIME_DILATION"), &n));
+  EXPECT_FLOAT_EQ(n, 0.3f);
+  remove_als_game_services();
+  EXPECT_TRUE(als_owner.at_default());
+  install_als_game_services();
+}
+
 TEST_F(AlsGameLink, TheOwnerIsCulledTimedAndTouchedAsItsEntityAndInterfacesSay) {
   actor owner(string_hash("owner"), 0);
   owner.set_culled(false);

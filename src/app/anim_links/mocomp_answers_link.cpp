@@ -3,6 +3,7 @@
 #include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
+#include "app/anim_links/als_hero_link.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -142,7 +143,7 @@ void install_mocomp_answers() {
   m.get_crawl_point = get_crawl_point;
   mocomp_interfaces.install(m);
   mocomp_controllers.install({player_pole, holds_first, holds_second, get_line_anchor_point, take_pending_target_actor,
-                              peek_pending_target_actor});
+                              peek_pending_target_actor, als_hero_upgrade_purchased});
 }
 
 void remove_mocomp_answers() {

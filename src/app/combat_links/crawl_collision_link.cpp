@@ -7,6 +7,7 @@
 #include "anim/ik/crawl/crawl_surface_probes.h"
 #include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "app/combat_links/biped_physics_link.h"
 #include "app/combat_links/combat_collision_link.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -154,8 +155,10 @@ bool point_inside(collision_object* object, const vector3d* point) {
 }  // namespace
 
 void install_crawl_collision_services() {
-  anim_collision.install(
-      {closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check});
+  anim_collision_services s{
+      closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check};
+  biped_physics_anim_answers(s);
+  anim_collision.install(s);
 }
 
 void remove_crawl_collision_services() {

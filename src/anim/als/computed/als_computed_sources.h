@@ -19,6 +19,7 @@
 class actor;
 class entity_base;
 struct ai_core;
+struct param_list;
 
 // The values of the owner's player interface the variables read, filled in
 // one call.
@@ -157,6 +158,15 @@ struct als_ai_source_services {
   // "default_ai_loco_category" as a transition's target; 0 when the actor
   // has none (the app: the category its active locomotion layer names).
   uint32_t (*locomotion_category)(actor* owner);
+  // ---- the transition rules' parameter lists ----
+  // The parameter list of the owner's ai_core, of the ai_core of the owner's
+  // current target, and of the owner's inode of a kind (0-42).
+  // The app installs the owner's and its modules' lists from its core, and
+  // the target's: the player's own target when it is an actor, else the
+  // basic module's behaviour target, else the combat target module's.
+  const param_list* (*ai_params)(actor* owner);
+  const param_list* (*target_ai_params)(actor* owner);
+  const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 

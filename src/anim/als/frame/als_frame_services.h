@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "core/math/vector3d.h"
 #include "core/strings/hashed_name.h"
 #include "resources/keys/resource_key.h"
 
@@ -64,6 +65,12 @@ struct als_owner_services {
   // Plays the key's morph animation on the owner's morph interface (the
   // empty key: none; an owner without the interface plays none).
   void (*set_expression_anim)(actor* owner, resource_key key);
+  // The transition rules' named number, vector or text (as its
+  // string_hash) of the owner's entity interface of that type-name hash;
+  // false when the interface or the value is missing.
+  bool (*interface_number)(actor* owner, uint32_t interface_type, uint32_t name, float* out);
+  bool (*interface_vector)(actor* owner, uint32_t interface_type, uint32_t name, vector3d* out);
+  bool (*interface_text_hash)(actor* owner, uint32_t interface_type, uint32_t name, uint32_t* out);
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
