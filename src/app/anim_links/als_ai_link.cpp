@@ -239,6 +239,9 @@ void install_als_ai_services() {
     const loco_inode* layer = ai_core_loco_layer(core_of(owner));
     return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
   };
+  // The flying actors' motion compensator moves them by their flight layer.
+  s.flight_bound = flight_mocomp_bound;
+  s.flight_step = flight_mocomp_step;
   // The transition rules' lists: the owner's, its modules' and its target's.
   s.ai_params = [](actor* owner) -> const param_list* {
     ai_core* ai = core_of(owner);

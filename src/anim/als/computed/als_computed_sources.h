@@ -18,6 +18,7 @@
 
 class actor;
 class entity_base;
+class flight_mocomp;
 struct ai_core;
 struct param_list;
 
@@ -167,6 +168,11 @@ struct als_ai_source_services {
   const param_list* (*ai_params)(actor* owner);
   const param_list* (*target_ai_params)(actor* owner);
   const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
+  // ---- the flying actors' motion compensator ----
+  // After the orientation's binding: the owner's gravity switched off.
+  void (*flight_bound)(flight_mocomp& mocomp);
+  // After the orientation's update: the flight step of the frame.
+  void (*flight_step)(flight_mocomp& mocomp, float dt);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 
