@@ -8,9 +8,11 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "hero/player/hero_anim_values_link.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/player/player_interface.h"
@@ -142,8 +144,18 @@ void install_mocomp_answers() {
   m.set_no_local_collision = set_no_local_collision;
   m.get_crawl_point = get_crawl_point;
   mocomp_interfaces.install(m);
-  mocomp_controllers.install({player_pole, holds_first, holds_second, get_line_anchor_point, take_pending_target_actor,
-                              peek_pending_target_actor, als_hero_upgrade_purchased});
+  // The hero's answers, with his wall-sprint module's.
+  mocomp_controller_services h{};
+  h.player_pole = player_pole;
+  h.holds_current_up_1 = holds_first;
+  h.holds_current_up_2 = holds_second;
+  h.get_line_anchor_point = get_line_anchor_point;
+  h.take_pending_target_actor = take_pending_target_actor;
+  h.peek_pending_target_actor = peek_pending_target_actor;
+  h.upgrade_purchased = als_hero_upgrade_purchased;
+  h.player_values = hero_anim_values;
+  wall_sprint_inode_answers(h);
+  mocomp_controllers.install(h);
 }
 
 void remove_mocomp_answers() {

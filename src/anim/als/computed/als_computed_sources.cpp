@@ -17,8 +17,6 @@ constexpr als_ai_source_services ai_source_defaults = [] {
 
 }  // namespace
 
-constinit service_table<als_player_source_services> als_player_source{
-    answering_nothing<als_player_source_services>()};
 constinit service_table<als_ai_source_services> als_ai_source{ai_source_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared als_ai_source_vehicle_variant_name_declared{

@@ -47,12 +47,8 @@ struct als_player_values {
   uint32_t vehicle_target_handle; // its current vehicle target; 0: none
 };
 
-// The hero area installs it (hero/player/hero_anim_values_link.h).
-struct als_player_source_services {
-  // False when the owner has no player interface.
-  bool (*values)(actor* owner, als_player_values* out);
-};
-extern service_table<als_player_source_services> als_player_source;
+// The hero's table answers them (mocomp_controllers.player_values,
+// anim/mocomp/mocomp_controllers.h).
 
 // The owner's AI locomotion: the exit code of its locomotion (106: none)
 // and its active locomotion layer inode, when it has one.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -103,12 +104,14 @@ bool answer(const std::map<const ai_core*, T>& table, const ai_core* ai, T* out)
   return true;
 }
 
-inline als_player_source_services player_fakes() {
-  return {[](actor*, als_player_values* out) {
+inline mocomp_controller_services player_fakes() {
+  mocomp_controller_services s = mocomp_controllers();
+  s.player_values = [](actor*, als_player_values* out) {
     if (!world().player) return false;
     *out = world().player_values;
     return true;
-  }};
+  };
+  return s;
 }
 
 inline als_ai_source_services ai_fakes() {
@@ -282,7 +285,7 @@ class computed_fixture : public entity_test::world_fixture {
     return h.value;
   }
 
-  scoped_install<als_player_source_services> players{als_player_source, player_fakes()};
+  scoped_install<mocomp_controller_services> players{mocomp_controllers, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes(physics_fakes(interface_fakes()))};
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
