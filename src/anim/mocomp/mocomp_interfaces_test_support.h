@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in physical, standing and towing interfaces for the motion
 // compensators' tests: a record per entity that has any of them, installed
-// in the mocomp_interfaces table (and the hero's and the AI's answers of
+// in the entity interfaces' table, als_owner (and the hero's and the AI's answers of
 // the same records in mocomp_controllers and als_ai_source) for the life of
 // the object.
 
@@ -47,7 +47,7 @@ class fake_interfaces {
 
   fake_interfaces()
       : previous_(current()),
-        installed_(mocomp_interfaces, services()),
+        installed_(als_owner, services()),
         hero_(mocomp_controllers, hero_services()),
         ai_(als_ai_source, ai_services()) {
     current() = this;
@@ -94,8 +94,8 @@ class fake_interfaces {
       if (r.entity == e) return &r;
     return nullptr;
   }
-  static mocomp_interface_services services() {
-    mocomp_interface_services s{};
+  static als_owner_services services() {
+    als_owner_services s = als_owner();
     s.get_velocity = [](entity_base* e, vector3d* out) {
       record* r = find(e);
       if (!r || !r->physical) return false;
@@ -233,7 +233,7 @@ class fake_interfaces {
   }
 
   fake_interfaces* previous_;
-  scoped_install<mocomp_interface_services> installed_;
+  scoped_install<als_owner_services> installed_;
   scoped_install<mocomp_controller_services> hero_;
   scoped_install<als_ai_source_services> ai_;
   std::vector<record> records_;

@@ -6,6 +6,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/anim_links/als_expression_link.h"
+#include "app/anim_links/mocomp_answers_link.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -205,6 +206,7 @@ void install_als_game_services() {
   // interface's answers from that area, the rest here.
   als_owner_services o{};
   physical_interface_als_answers(o);
+  mocomp_interface_answers(o);
   // Culled by the view this render frame (a member: its conglomerate).
   o.not_rendered_last_frame = [](actor* owner) { return owner == nullptr || owner->is_culled(); };
   o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };

@@ -119,11 +119,10 @@ bool holds_second(actor* owner) {
 
 }  // namespace
 
-// The entity interfaces' answers, installed whole: the physical and towing
-// interfaces answer from their own area, the standing and player interfaces
-// here.
-void install_mocomp_answers() {
-  mocomp_interface_services m{};
+// The entity interfaces' answers to the compensators: the physical and
+// towing interfaces answer from their own area, the standing and player
+// interfaces here.
+void mocomp_interface_answers(als_owner_services& m) {
   physical_interface_mocomp_answers(m);
   towing_interface_mocomp_answers(m);
   m.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
@@ -143,7 +142,9 @@ void install_mocomp_answers() {
   };
   m.set_no_local_collision = set_no_local_collision;
   m.get_crawl_point = get_crawl_point;
-  mocomp_interfaces.install(m);
+}
+
+void install_mocomp_answers() {
   // The hero's answers, with his wall-sprint module's.
   mocomp_controller_services h{};
   h.player_pole = player_pole;
@@ -158,7 +159,4 @@ void install_mocomp_answers() {
   mocomp_controllers.install(h);
 }
 
-void remove_mocomp_answers() {
-  mocomp_controllers.reset();
-  mocomp_interfaces.reset();
-}
+void remove_mocomp_answers() { mocomp_controllers.reset(); }

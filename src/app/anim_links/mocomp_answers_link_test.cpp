@@ -22,6 +22,7 @@
 #include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 #include "anim/mocomp/sync/sync_pair.h"
 #include "app/anim_links/als_ai_link.h"
+#include "app/anim_links/als_game_link.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_line.h"
@@ -54,6 +55,7 @@ class MocompAnswers : public mocomp_test::rig {
  protected:
   void SetUp() override {
     rig::SetUp();
+    install_als_game_services();
     install_mocomp_answers();
     install_als_ai_services();
     owner->interfaces = new entity_interface_table();
@@ -68,6 +70,7 @@ class MocompAnswers : public mocomp_test::rig {
     owner->ai_holder = nullptr;
     remove_als_ai_services();
     remove_mocomp_answers();
+    remove_als_game_services();
     rig::TearDown();
   }
   // The table owns the interface and deletes it; the web lines the test
@@ -118,7 +121,7 @@ TEST_F(MocompAnswers, ACrawlTransitionWithoutAnAttachPointGoesToTheCrawlPointThe
 }
 
 TEST_F(MocompAnswers, TheCrawlsNoLocalCollisionFlagIsTheHeroInterfaces) {
-  const mocomp_interface_services& m = mocomp_interfaces();
+  const als_owner_services& m = als_owner();
   EXPECT_FALSE(hero->has_no_local_collision());
   EXPECT_TRUE(m.set_no_local_collision(owner, true));
   EXPECT_TRUE(hero->has_no_local_collision());

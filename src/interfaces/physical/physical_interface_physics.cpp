@@ -77,7 +77,7 @@ phys_interface_services physical_interface_physics_services() {
   return s;
 }
 
-void physical_interface_mocomp_answers(mocomp_interface_services& s) {
+void physical_interface_mocomp_answers(als_owner_services& s) {
   s.get_velocity = [](entity_base* e, vector3d* out) {
     physical_interface* pi = find_physical_interface(e);
     if (pi == nullptr) return false;
@@ -142,7 +142,7 @@ void physical_interface_als_answers(als_owner_services& s) {
   s.stop_biped_physics = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->stop_biped_physics(false);
   };
-  s.cancel_velocity = [](actor* owner) {
+  s.cancel_all_velocity = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->cancel_velocity(vector3d(0, 0, 0), true);
   };
 }

@@ -19,8 +19,8 @@ void physical_interface_remove_services();
 // The motion compensators' physical questions (velocity, the enabled bit,
 // the flag word, the biped), set in the table the app's mocomp answers
 // install whole.
-struct mocomp_interface_services;
-void physical_interface_mocomp_answers(mocomp_interface_services& s);
+struct als_owner_services;
+void physical_interface_mocomp_answers(als_owner_services& s);
 // The animation logic's physics questions (interface present, biped running,
 // biped start and stop, velocity cancel), set in the table the app's logic
 // answers install whole.

@@ -61,7 +61,7 @@ void towing_attach(entity_base* tower, float tx, float ty, float tz, entity_base
 uint32_t towing_interface_registry_count() { return registry.count(); }
 bool towing_interface_registry_allocated() { return registry.allocated(); }
 
-void towing_interface_mocomp_answers(mocomp_interface_services& s) {
+void towing_interface_mocomp_answers(als_owner_services& s) {
   s.get_tow_link = [](entity_base* e, uint32_t* towing_handle, vector3d* offset) {
     towing_interface* t = entity_towing_interface(e);
     if (t == nullptr) return false;

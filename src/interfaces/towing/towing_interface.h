@@ -57,5 +57,5 @@ bool towing_interface_registry_allocated();
 
 // The motion compensators' questions of a towed entity and its tower, set
 // in the table the app's mocomp answers install whole.
-struct mocomp_interface_services;
-void towing_interface_mocomp_answers(mocomp_interface_services& s);
+struct als_owner_services;
+void towing_interface_mocomp_answers(als_owner_services& s);

@@ -14,6 +14,8 @@
 #include "resources/keys/resource_key.h"
 
 class actor;
+class biped_physics;
+class entity_base;
 class param_block_creatable_class;
 struct nalAnim;
 
@@ -25,10 +27,12 @@ class state;
 class state_machine;
 }  // namespace als
 
-// The owner as the areas above the animation area see it.
-// The app's logic-system answers install it whole: the physical
-// interface's answers (which that area gives), the owner's culling, time
-// scale, capsule and standing snap. Whether the owner is in the world, in
+// The owner and the entities the motion compensators move, as the entity
+// interfaces above the animation area answer them. The app's logic-system
+// answers install it whole: the physical and towing interfaces' answers
+// (which that area gives), the owner's culling, time scale, capsule and
+// standing snap, its morph expressions, its interfaces' named values, and
+// the standing and player interfaces' answers to the compensators. Whether the owner is in the world, in
 // or seated in a car and shielded are the AI's answers (als_ai_source,
 // anim/als/computed/als_computed_sources.h); whether the animated camera is
 // current the game's (als_game_source).
@@ -56,7 +60,8 @@ struct als_owner_services {
   void (*start_biped_physics)(als::animation_logic_system* system, als::state_machine** active, uint32_t count,
                               bool from_mocomp);
   void (*stop_biped_physics)(actor* owner);
-  void (*cancel_velocity)(actor* owner);
+  // Cancels all of the owner's velocity (forced, whatever its direction).
+  void (*cancel_all_velocity)(actor* owner);
   // The collision capsule from the base state's "capsule_base",
   // "capsule_end" and "capsule_radius" (the app: the capsule updater).
   void (*update_capsule)(actor* owner, const als::state_machine* base);
@@ -74,5 +79,58 @@ struct als_owner_services {
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
+
+  // ---- the motion compensators' questions of an entity's interfaces ----
+  // The entity's velocity through its physical interface (its prop-physics
+  // body's when one runs, else its driver's); false without the interface.
+  bool (*get_velocity)(entity_base* entity, vector3d* out);
+  // Sets or clears the physical interface's simulated bit; false without
+  // the interface.
+  bool (*set_physics_enabled)(entity_base* entity, bool on);
+  // Sets (on) or clears the mask's bits in the standing interface's flag
+  // word; false without the interface.
+  bool (*set_standing_flags)(entity_base* entity, uint32_t mask, bool on);
+  // A towed entity's towing interface: the towing entity's handle and the
+  // tow offset in the towed entity's frame; false without the interface.
+  bool (*get_tow_link)(entity_base* entity, uint32_t* towing_handle, vector3d* offset);
+  // A towing entity's attach point in its own frame; false without a towing
+  // interface.
+  bool (*get_tow_attach_point)(entity_base* entity, vector3d* point);
+  // The physical interface's simulated bit (bit 0 of its flags); false
+  // without the interface.
+  bool (*get_physics_enabled)(entity_base* entity, bool* on);
+  // The standing interface's floor offset (the height of the entity's origin
+  // above the floor it stands on); false without the interface.
+  bool (*get_floor_offset)(entity_base* entity, float* out);
+  // Raises or clears the player interface's no-local-collision flag; false
+  // without a player interface.
+  bool (*set_no_local_collision)(entity_base* entity, bool on);
+  // The crawl point the player interface keeps for the crawl transitions;
+  // false without a player interface.
+  bool (*get_crawl_point)(entity_base* entity, vector3d* out);
+
+  // ---- the biped physics mocomp ----
+  // The ragdoll of the entity's physical interface while biped physics runs
+  // on it; null without the interface or while it does not run.
+  biped_physics* (*get_biped_physics)(entity_base* entity);
+  // ---- the combat family (momentum, swing attack and radial moves) ----
+  // Removes from the physical interface's velocity (and its stored pushes)
+  // the part along the direction when it points that way or when forced; a
+  // direction shorter than 0.01 zeroes the velocity. False without the
+  // interface.
+  bool (*cancel_velocity)(entity_base* entity, vector3d direction, bool forced);
+  // Sets the velocity through the physical interface's driver (a vector
+  // with a component outside +-1e30 becomes zero); false without the
+  // interface.
+  bool (*set_velocity)(entity_base* entity, vector3d velocity);
+  // Whether the entity has a player interface.
+  bool (*has_player_interface)(entity_base* entity);
+  // ---- the synchronised pairs ----
+  // The physical interface's flag word; false without the interface.
+  bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
+  // Sets (on) or clears the mask's bits in the physical interface's flag
+  // word; false without the interface.
+  bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
+  // (cancel_velocity: with the combat family's reads above.)
 };
 extern service_table<als_owner_services> als_owner;

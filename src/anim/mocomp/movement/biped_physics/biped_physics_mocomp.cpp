@@ -31,7 +31,7 @@ class physics_lock_scope {
   physics_lock_scope& operator=(const physics_lock_scope&) = delete;
 };
 
-biped_physics* running_biped(actor* owner) { return owner ? mocomp_interfaces().get_biped_physics(owner) : nullptr; }
+biped_physics* running_biped(actor* owner) { return owner ? als_owner().get_biped_physics(owner) : nullptr; }
 
 // The body a PHYS_PRIM_BONE value selects: its whole part when that is a
 // body index, else the torso. A negative value would otherwise pick a body
