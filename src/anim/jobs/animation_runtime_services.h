@@ -109,6 +109,14 @@ struct anim_collision_services {
   // slide of a swing attack ask it; without it nothing is ever hit.
   bool (*check_line)(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);
 
+  // ---- the computed variables' physics world ----
+  // The physics world's record of the entity: false without one; the
+  // linear velocity of its body (zero when the record has no body).
+  bool (*record_velocity)(entity_base* e, vector3d* out);
+  // The first hit of the segment from -> to against the world, for the
+  // entity's floor probes: its point and normal.
+  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
+
   // ---- the biped physics compensator's ragdoll ----
   // The process-wide recursive lock the physical interfaces hold while they
   // start or stop prop or biped physics.

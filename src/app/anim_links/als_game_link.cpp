@@ -76,30 +76,6 @@ bool script_data_text(entity_base* e, const char* name, const char** out) {
   return true;
 }
 
-// A floor probe's segment against the world: the static geometry and the
-// entities other than actors' capsules (the owner's own among them).
-bool segment_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-  using namespace local_collision;
-  line_info line(from, to);
-  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
-                            shared_static_filter(shared_static_filter_line_segment_test)))
-    return false;
-  *point = line.hit_position;
-  *normal = line.hit_normal;
-  return true;
-}
-
-// The physics world's record of the entity (its owner's, for a member): the
-// linear velocity of its first body. Read as the other per-frame readers of
-// the records do, between the physics steps.
-bool record_velocity(entity_base* e, vector3d* out) {
-  const phys_entity_record* record = e != nullptr ? phys_entity_map_find(e) : nullptr;
-  if (record == nullptr) return false;
-  const rigid_body* body = record->first != nullptr ? record->first->body : nullptr;
-  *out = body != nullptr ? vector3d(body->velocity.x, body->velocity.y, body->velocity.z) : vector3d(0, 0, 0);
-  return true;
-}
-
 // The base state's capsule for an updater that follows the states (modes 2
 // and 4): with all three values the fixed shape takes them and the updater
 // holds it (mode 2, at once); without them a held shape gives way to the mode
@@ -158,34 +134,6 @@ bool als_tentacle_state_float(entity_base* owner, uint32_t name, float* value, f
 
 void install_als_game_services() {
   als_game_source_services i{};
-  i.prop_physics_running = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    return pi != nullptr && pi->is_prop_physics_running();
-  };
-  i.biped_physics_settled = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    return pi != nullptr && pi->is_biped_physics_settled(false);
-  };
-  // The contact the moved-entity step last held the body against.
-  i.last_collision_normal = [](entity_base* e, vector3d* out) {
-    physical_interface* pi = find_physical_interface(e);
-    if (pi == nullptr) return false;
-    *out = pi->held_contact_normal;
-    return true;
-  };
-  i.standing = standing_values;
-  i.damage = damage_values;
-  i.script_data_text = script_data_text;
-  // A vehicle's occupants name its car-combat target.
-  i.occupant_entity = [](entity_base* e) -> uint32_t {
-    auto* seats = e != nullptr ? static_cast<occupant_interface*>(entity_get_interface(e, interface_type_occupant))
-                               : nullptr;
-    return seats != nullptr ? seats->car_combat_target : 0u;
-  };
-
-  i.segment_hit = segment_hit;
-  i.record_velocity = record_velocity;
-
   i.current_camera_po = [](matrix4x4* out) {
     const matrix4x4* view = game_camera_transform();
     if (view == nullptr) return false;
@@ -207,6 +155,30 @@ void install_als_game_services() {
   als_owner_services o{};
   physical_interface_als_answers(o);
   mocomp_interface_answers(o);
+  o.prop_physics_running = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    return pi != nullptr && pi->is_prop_physics_running();
+  };
+  o.biped_physics_settled = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    return pi != nullptr && pi->is_biped_physics_settled(false);
+  };
+  // The contact the moved-entity step last held the body against.
+  o.last_collision_normal = [](entity_base* e, vector3d* out) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    *out = pi->held_contact_normal;
+    return true;
+  };
+  o.standing = standing_values;
+  o.damage = damage_values;
+  o.script_data_text = script_data_text;
+  // A vehicle's occupants name its car-combat target.
+  o.occupant_entity = [](entity_base* e) -> uint32_t {
+    auto* seats = e != nullptr ? static_cast<occupant_interface*>(entity_get_interface(e, interface_type_occupant))
+                               : nullptr;
+    return seats != nullptr ? seats->car_combat_target : 0u;
+  };
   // Culled by the view this render frame (a member: its conglomerate).
   o.not_rendered_last_frame = [](actor* owner) { return owner == nullptr || owner->is_culled(); };
   o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };

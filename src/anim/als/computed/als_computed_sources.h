@@ -184,29 +184,12 @@ struct als_damage_values {
   int32_t armor_max;
 };
 
-// What the game answers the computed values, installed whole by the app:
-// the entity interfaces' values (each answers false when the entity lacks
-// the interface), the physics world's record and segment test, the game's
-// camera, the spawn table manager's stars mode and the game's frame time.
+// What the game answers the animation, installed whole by the app: the
+// game's camera, the spawn table manager's stars mode, the game's frame time
+// and whether its animated camera is current. (The entity interfaces' values
+// are als_owner's, anim/als/frame/als_frame_services.h; the physics world's
+// record and segment test anim_collision's, anim/jobs/animation_runtime_services.h.)
 struct als_game_source_services {
-  // The physical interface: whether a prop-physics body runs, its last
-  // collision normal, and whether its biped physics has settled.
-  bool (*prop_physics_running)(entity_base* e);
-  bool (*last_collision_normal)(entity_base* e, vector3d* out);
-  bool (*biped_physics_settled)(entity_base* e);
-  // The standing interface: its flag byte and elevation value.
-  bool (*standing)(entity_base* e, uint8_t* flags, float* elevation);
-  bool (*damage)(entity_base* e, als_damage_values* out);
-  // The script-data interface's text value of that name (null: none).
-  bool (*script_data_text)(entity_base* e, const char* name, const char** out);
-  // The entity that the occupant interface (type 16) names; 0 without one.
-  uint32_t (*occupant_entity)(entity_base* e);
-  // The physics world's record of the entity: false without one; the
-  // linear velocity of its body (zero when the record has no body).
-  bool (*record_velocity)(entity_base* e, vector3d* out);
-  // The first hit of the segment from -> to against the world, for the
-  // entity's floor probes: its point and normal.
-  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
   // The world transform of the game's current camera; false without the
   // game object or a camera. Kept beside game_camera_transform(): the value
   // tests hand over a bare matrix with no camera entity behind it.

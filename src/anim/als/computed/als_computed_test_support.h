@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
@@ -160,8 +162,8 @@ inline als_ai_source_services ai_fakes() {
   return s;
 }
 
-inline als_game_source_services interface_fakes() {
-  als_game_source_services s{};
+inline als_owner_services interface_fakes() {
+  als_owner_services s = als_owner();
   s.prop_physics_running = [](entity_base*) { return world().prop_physics; };
   s.last_collision_normal = [](entity_base*, vector3d* out) {
     *out = vector3d(0, 0, -1);
@@ -190,7 +192,8 @@ inline actor_interface_services physical_fakes() {
   return s;
 }
 
-inline als_game_source_services physics_fakes(als_game_source_services s) {
+inline anim_collision_services physics_fakes() {
+  anim_collision_services s = anim_collision();
   s.record_velocity = [](entity_base*, vector3d* out) {
     *out = world().record_velocity;
     return world().record;
@@ -214,7 +217,8 @@ inline als_game_source_services physics_fakes(als_game_source_services s) {
   return s;
 }
 
-inline als_game_source_services game_fakes(als_game_source_services s) {
+inline als_game_source_services game_fakes() {
+  als_game_source_services s{};
   s.current_camera_po = [](matrix4x4* out) {
     *out = world().camera_po;
     return world().camera;
@@ -287,7 +291,9 @@ class computed_fixture : public entity_test::world_fixture {
 
   scoped_install<mocomp_controller_services> players{mocomp_controllers, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
-  scoped_install<als_game_source_services> sources{als_game_source, game_fakes(physics_fakes(interface_fakes()))};
+  scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
+  scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
+  scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;

@@ -16,6 +16,7 @@
 class actor;
 class biped_physics;
 class entity_base;
+struct als_damage_values;
 class param_block_creatable_class;
 struct nalAnim;
 
@@ -79,6 +80,21 @@ struct als_owner_services {
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
+
+  // ---- the computed variables' questions of an entity's interfaces ----
+  // (each answers false when the entity lacks the interface)
+  // The physical interface: whether a prop-physics body runs, its last
+  // collision normal, and whether its biped physics has settled.
+  bool (*prop_physics_running)(entity_base* e);
+  bool (*last_collision_normal)(entity_base* e, vector3d* out);
+  bool (*biped_physics_settled)(entity_base* e);
+  // The standing interface: its flag byte and elevation value.
+  bool (*standing)(entity_base* e, uint8_t* flags, float* elevation);
+  bool (*damage)(entity_base* e, als_damage_values* out);
+  // The script-data interface's text value of that name (null: none).
+  bool (*script_data_text)(entity_base* e, const char* name, const char** out);
+  // The entity that the occupant interface (type 16) names; 0 without one.
+  uint32_t (*occupant_entity)(entity_base* e);
 
   // ---- the motion compensators' questions of an entity's interfaces ----
   // The entity's velocity through its physical interface (its prop-physics
