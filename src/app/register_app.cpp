@@ -8,7 +8,6 @@
 #include "app/anim_links/als_hero_link.h"
 #include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
-#include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
@@ -332,7 +331,6 @@ const start_step app_steps[] = {
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
-    step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),

@@ -20,6 +20,7 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/rules/als_rule_sources.h"
+#include "app/anim_links/scene_anim_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -252,6 +253,8 @@ void install_als_ai_services() {
     ai_core* target = target_core(owner);
     return target != nullptr ? &target->params : nullptr;
   };
+  // A scene's members have their AI held off.
+  scene_anim_ai_answers(s);
   als_ai_source.install(s);
 }
 

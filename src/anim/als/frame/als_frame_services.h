@@ -96,6 +96,11 @@ struct als_owner_services {
   // The entity that the occupant interface (type 16) names; 0 without one.
   uint32_t (*occupant_entity)(entity_base* e);
 
+  // ---- the scene-animation player ----
+  // When the entity has a standing interface: clears its standing parent.
+  // The app installs it; the default does nothing.
+  void (*clear_standing_parent)(entity_base* entity);
+
   // ---- the motion compensators' questions of an entity's interfaces ----
   // The entity's velocity through its physical interface (its prop-physics
   // body's when one runs, else its driver's); false without the interface.
