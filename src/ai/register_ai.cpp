@@ -72,8 +72,6 @@ const start_step ai_steps[] = {
     stop_only<ai_script_services_term>("ai script services"),
     stop_only<destroy_hero_target>("hero target"),
     stop_only<slim_system_term>("slim system"),
-    step<install_ai_probe_services, remove_ai_probe_services>("ai probe services"),
-    step<install_state_target_answer, remove_state_target_answer>("state target answer"),
 };
 }  // namespace
 

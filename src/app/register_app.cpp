@@ -3,13 +3,11 @@
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/ai_links/ai_world_link.h"
 #include "app/combat_links/ai_weapons_link.h"
-#include "app/anim_links/als_expression_link.h"
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
 #include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
-#include "app/anim_links/scene_anim_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
@@ -333,7 +331,6 @@ const start_step app_steps[] = {
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
-    step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
@@ -344,7 +341,6 @@ const start_step app_steps[] = {
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
-    step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };
 

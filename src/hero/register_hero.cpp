@@ -35,13 +35,11 @@ const start_step hero_steps[] = {
     step<install_target_list_search_services, remove_target_list_search_services>("target list search"),
     // No undo: as the combat attack class.
     start_only<bind_hero_attack_mash_classes>("hero attack classes"),
-    step<install_wall_sprint_inode_services, remove_wall_sprint_inode_services>("wall sprint services"),
     // The challenges' shared detectors, one of each kind, live as long as the app.
     step<challenge_detectors_create, challenge_detectors_destroy>("challenge detectors"),
     // No undo: the pools keep their block for the process; a start again grows none.
     start_only<challenge_event_pools_set_up>("challenge event pools"),
     step<install_hero_query_services, remove_hero_query_services>("hero queries"),
-    step<install_hero_anim_value_services, remove_hero_anim_value_services>("hero animation values"),
 };
 }  // namespace
 

@@ -33,7 +33,8 @@ const local_collision::entfilter_base* shared_probe_filter();
 }  // namespace ai_filters
 
 // The animation rules' recovery variables answered by the AI's probes
-// (app start-up); remove puts the rules' defaults back (the AI is the one
-// installer of that table).
-void install_ai_probe_services();
-void remove_ai_probe_services();
+// (the app's logic answers install it as als_ai_source.recovery_test):
+// 0 super recover, 1 recover to a wall, 2 recover to a rooftop; false for
+// any other test or without a core.
+struct ai_core;
+bool ai_recovery_test(ai_core* ai, uint32_t which);

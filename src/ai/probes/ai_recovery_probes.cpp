@@ -9,7 +9,6 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
-#include "anim/als/computed/als_computed_sources.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/damage/damage_interface.h"
@@ -314,22 +313,16 @@ bool ai_core::check_wall_space(vector3d& point, vector3d& normal, bool strict) {
   return true;
 }
 
-void install_ai_probe_services() {
-  als_ai_source_services s = als_ai_source();
-  s.recovery_test = [](ai_core* ai, uint32_t which) {
-    if (ai == nullptr) return false;
-    switch (which) {
-      case 0:
-        return ai->can_super_recover();
-      case 1:
-        return ai->can_recover_to_wall();
-      case 2:
-        return ai->can_recover_to_rooftop();
-      default:
-        return false;
-    }
-  };
-  als_ai_source.install(s);
+bool ai_recovery_test(ai_core* ai, uint32_t which) {
+  if (ai == nullptr) return false;
+  switch (which) {
+    case 0:
+      return ai->can_super_recover();
+    case 1:
+      return ai->can_recover_to_wall();
+    case 2:
+      return ai->can_recover_to_rooftop();
+    default:
+      return false;
+  }
 }
-
-void remove_ai_probe_services() { als_ai_source.reset(); }

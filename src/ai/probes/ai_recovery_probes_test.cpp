@@ -215,12 +215,16 @@ TEST_F(RecoveryProbes, SuperRecoverClampsAFarPointAndSearchesWhenTooNear) {
 TEST_F(RecoveryProbes, TheAnimationRulesAskTheProbes) {
   load(block_and_floor(7.0f));
   EXPECT_FALSE(als_ai_source().recovery_test(a->core, 2));
-  install_ai_probe_services();
-  EXPECT_TRUE(als_ai_source().recovery_test(a->core, 2));
-  EXPECT_TRUE(als_ai_source().recovery_test(a->core, 1));
-  EXPECT_FALSE(als_ai_source().recovery_test(a->core, 0));  // not a slim actor
-  EXPECT_FALSE(als_ai_source().recovery_test(nullptr, 1));
-  remove_ai_probe_services();
+  {
+    als_ai_source_services probes = als_ai_source();
+    probes.recovery_test = ai_recovery_test;
+    scoped_install<als_ai_source_services> installed(als_ai_source, probes);
+    EXPECT_TRUE(als_ai_source().recovery_test(a->core, 2));
+    EXPECT_TRUE(als_ai_source().recovery_test(a->core, 1));
+    EXPECT_FALSE(als_ai_source().recovery_test(a->core, 0));  // not a slim actor
+    EXPECT_FALSE(als_ai_source().recovery_test(nullptr, 1));
+    EXPECT_FALSE(als_ai_source().recovery_test(a->core, 3));
+  }
   EXPECT_FALSE(als_ai_source().recovery_test(a->core, 2));
 }
 

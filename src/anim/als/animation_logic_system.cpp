@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/meta/als_meta_anim.h"
 #include "anim/controller/animation_controller.h"
@@ -302,7 +303,7 @@ void apply_seated_in_car(animation_logic_system* system, state_machine* machine)
   actor* owner = system->owner;
   if (!owner->ai_holder || !owner->ai_holder->core) return;
   static const uint32_t key = string_hash("seated_in_car").value;
-  als_owner().set_seated_in_car(owner, machine->get_int_param_or_default(key, 0, nullptr) != 0);
+  als_ai_source().set_seated_in_car(owner, machine->get_int_param_or_default(key, 0, nullptr) != 0);
 }
 
 bool is_force_looping(const state_machine* machine) {
@@ -321,7 +322,7 @@ void update_animation_lod(animation_logic_system* system, bool animate, bool for
     h->set_lod_reduced(0);
     system->visible = 1;
   };
-  if (h->has_external_driver() || h->has_sync_slaves() || force || als_owner().animated_camera_current() ||
+  if (h->has_external_driver() || h->has_sync_slaves() || force || als_game_source().animated_camera_current() ||
       als_owner().lod_forbidden()) {
     full();
     return;
@@ -363,7 +364,7 @@ const void* pick_state_reaction(const void* const* entries, uint32_t count, acto
     if (owner->get_str(combat_key, text, 0) && text) combat_id = string_hash(text).value;
     text = nullptr;
     if (owner->get_str(group_key, text, 0) && text) group = string_hash(text).value;
-    if (als_owner().shield_up(owner)) group = string_hash("mechs").value;
+    if (als_ai_source().shield_up(owner)) group = string_hash("mechs").value;
   }
   const void* group_entry = nullptr;
   const void* default_entry = nullptr;

@@ -1,88 +1,15 @@
-// What the motion compensators use of an entity's physical, standing and
-// towing interfaces. Those interface classes belong to the entity-interface
-// area, above the animation area, so the compensators reach them through this
-// table; every member answers as an entity without that interface until the
-// interface area installs its answers (tests install stand-ins).
+// What the motion compensators use of an entity's physical, standing,
+// towing and player interfaces. Those interface classes belong to the
+// entity-interface area, above the animation area, so the compensators reach
+// them through that area's table, als_owner (anim/als/frame/als_frame_services.h),
+// as the logic system does; every member answers as an entity without that
+// interface until the app installs the area's answers (tests install
+// stand-ins).
 #pragma once
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
-#include "core/math/vector3d.h"
-
-class entity_base;
-class biped_physics;
-
-struct mocomp_interface_services {
-  // The entity's velocity through its physical interface (its prop-physics
-  // body's when one runs, else its driver's); false without the interface.
-  bool (*get_velocity)(entity_base* entity, vector3d* out);
-  // Sets or clears the physical interface's simulated bit; false without
-  // the interface.
-  bool (*set_physics_enabled)(entity_base* entity, bool on);
-  // Sets (on) or clears the mask's bits in the standing interface's flag
-  // word; false without the interface.
-  bool (*set_standing_flags)(entity_base* entity, uint32_t mask, bool on);
-  // A towed entity's towing interface: the towing entity's handle and the
-  // tow offset in the towed entity's frame; false without the interface.
-  bool (*get_tow_link)(entity_base* entity, uint32_t* towing_handle, vector3d* offset);
-  // A towing entity's attach point in its own frame; false without a towing
-  // interface.
-  bool (*get_tow_attach_point)(entity_base* entity, vector3d* point);
-  // The physical interface's simulated bit (bit 0 of its flags); false
-  // without the interface.
-  bool (*get_physics_enabled)(entity_base* entity, bool* on);
-  // The standing interface's floor offset (the height of the entity's origin
-  // above the floor it stands on); false without the interface.
-  bool (*get_floor_offset)(entity_base* entity, float* out);
-  // Raises or clears the player interface's no-local-collision flag; false
-  // without a player interface.
-  bool (*set_no_local_collision)(entity_base* entity, bool on);
-  // The crawl point the player interface keeps for the crawl transitions;
-  // false without a player interface.
-  bool (*get_crawl_point)(entity_base* entity, vector3d* out);
-  // The actor that the entity's AI carry link points to, or null (no AI
-  // core, no carry link, or a link without a partner).
-  entity_base* (*carry_partner)(entity_base* entity);
-  // For a mission-tracked entity with a player interface: the actor of the
-  // pending target its player interface hands over (taking it), or null.
-  entity_base* (*take_pending_target_actor)(entity_base* entity);
-
-  // ---- the biped physics mocomp ----
-  // The ragdoll of the entity's physical interface while biped physics runs
-  // on it; null without the interface or while it does not run.
-  biped_physics* (*get_biped_physics)(entity_base* entity);
-  // ---- the combat family (momentum, swing attack and radial moves) ----
-  // Removes from the physical interface's velocity (and its stored pushes)
-  // the part along the direction when it points that way or when forced; a
-  // direction shorter than 0.01 zeroes the velocity. False without the
-  // interface.
-  bool (*cancel_velocity)(entity_base* entity, vector3d direction, bool forced);
-  // Sets the velocity through the physical interface's driver (a vector
-  // with a component outside +-1e30 becomes zero); false without the
-  // interface.
-  bool (*set_velocity)(entity_base* entity, vector3d velocity);
-  // Whether the entity has a player interface.
-  bool (*has_player_interface)(entity_base* entity);
-  // The anchor point of the first of the hero's two swing lines that is
-  // attached; false when neither is, or without a player interface.
-  bool (*get_line_anchor_point)(entity_base* entity, vector3d* out);
-  // ---- the synchronised pairs ----
-  // The physical interface's flag word; false without the interface.
-  bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
-  // Sets (on) or clears the mask's bits in the physical interface's flag
-  // word; false without the interface.
-  bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
-  // (cancel_velocity: with the combat family's reads above.)
-  // The actor of the pending target as take_pending_target_actor finds it,
-  // left pending.
-  entity_base* (*peek_pending_target_actor)(entity_base* entity);
-};
-// The physical and towing interfaces install their answers here, the app
-// the standing interface's, the player interface's (its no-local-collision
-// flag, crawl point, swing-line anchor and pending target) and the carry
-// link's partner.
-extern service_table<mocomp_interface_services> mocomp_interfaces;
+#include "anim/als/frame/als_frame_services.h"
 
 // Bit 0 of the standing interface's flag word: floor snapping and standing
 // management on.

@@ -1,10 +1,14 @@
 #pragma once
 // Stand-in physical, standing and towing interfaces for the motion
 // compensators' tests: a record per entity that has any of them, installed
-// in the mocomp_interfaces table for the life of the object.
+// in the entity interfaces' table, als_owner (and the hero's and the AI's answers of
+// the same records in mocomp_controllers and als_ai_source) for the life of
+// the object.
 
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 
 namespace mocomp_test {
@@ -41,7 +45,13 @@ class fake_interfaces {
     uint32_t physical_flags = 0;
   };
 
-  fake_interfaces() : previous_(current()), installed_(mocomp_interfaces, services()) { current() = this; }
+  fake_interfaces()
+      : previous_(current()),
+        installed_(als_owner, services()),
+        hero_(mocomp_controllers, hero_services()),
+        ai_(als_ai_source, ai_services()) {
+    current() = this;
+  }
   ~fake_interfaces() { current() = previous_; }
   fake_interfaces(const fake_interfaces&) = delete;
   fake_interfaces& operator=(const fake_interfaces&) = delete;
@@ -84,8 +94,8 @@ class fake_interfaces {
       if (r.entity == e) return &r;
     return nullptr;
   }
-  static mocomp_interface_services services() {
-    mocomp_interface_services s{};
+  static als_owner_services services() {
+    als_owner_services s = als_owner();
     s.get_velocity = [](entity_base* e, vector3d* out) {
       record* r = find(e);
       if (!r || !r->physical) return false;
@@ -141,17 +151,6 @@ class fake_interfaces {
       *out = r->crawl_point;
       return true;
     };
-    s.carry_partner = [](entity_base* e) -> entity_base* {
-      record* r = find(e);
-      return r ? r->carry_partner : nullptr;
-    };
-    s.take_pending_target_actor = [](entity_base* e) -> entity_base* {
-      record* r = find(e);
-      if (!r || !r->player) return nullptr;
-      entity_base* t = r->pending_target;
-      r->pending_target = nullptr;
-      return t;
-    };
     // ---- the biped physics mocomp ----
     s.get_biped_physics = [](entity_base* e) -> biped_physics* {
       record* r = find(e);
@@ -186,12 +185,6 @@ class fake_interfaces {
       record* r = find(e);
       return r && r->player;
     };
-    s.get_line_anchor_point = [](entity_base* e, vector3d* out) {
-      record* r = find(e);
-      if (!r || !r->player || !r->line_attached) return false;
-      *out = r->line_anchor;
-      return true;
-    };
     // ---- the synchronised pairs ----
     s.get_physical_flags = [](entity_base* e, uint32_t* out) {
       record* r = find(e);
@@ -205,15 +198,44 @@ class fake_interfaces {
       r->physical_flags = on ? (r->physical_flags | mask) : (r->physical_flags & ~mask);
       return true;
     };
+    return s;
+  }
+  // The hero's answers of the records, over the table in force.
+  static mocomp_controller_services hero_services() {
+    mocomp_controller_services s = mocomp_controllers();
+    s.get_line_anchor_point = [](entity_base* e, vector3d* out) {
+      record* r = find(e);
+      if (!r || !r->player || !r->line_attached) return false;
+      *out = r->line_anchor;
+      return true;
+    };
+    s.take_pending_target_actor = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      if (!r || !r->player) return nullptr;
+      entity_base* t = r->pending_target;
+      r->pending_target = nullptr;
+      return t;
+    };
     s.peek_pending_target_actor = [](entity_base* e) -> entity_base* {
       record* r = find(e);
       return r && r->player ? r->pending_target : nullptr;
     };
     return s;
   }
+  // The AI's answer of the records' carry partner, over the table in force.
+  static als_ai_source_services ai_services() {
+    als_ai_source_services s = als_ai_source();
+    s.carry_partner = [](entity_base* e) -> entity_base* {
+      record* r = find(e);
+      return r ? r->carry_partner : nullptr;
+    };
+    return s;
+  }
 
   fake_interfaces* previous_;
-  scoped_install<mocomp_interface_services> installed_;
+  scoped_install<als_owner_services> installed_;
+  scoped_install<mocomp_controller_services> hero_;
+  scoped_install<als_ai_source_services> ai_;
   std::vector<record> records_;
 };
 

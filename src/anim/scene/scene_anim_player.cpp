@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
 #include "anim/nal/nal_lookups.h"
@@ -47,8 +49,10 @@ void mark_filed_actor_moved(entity_base* entity) {
   if (entity->is_actor() && (entity->flags & flag_not_moved_when_filed) == 0) entity_mark_moved(entity->handle);
 }
 
-constexpr scene_anim_player_host defaults = [] {
-  scene_anim_player_host s = answering_nothing<scene_anim_player_host>();
+// The game table's defaults are the scene player's: a scene's actors play
+// through their own controllers, and a refiled actor is marked moved.
+constexpr als_game_source_services game_source_defaults = [] {
+  als_game_source_services s = answering_nothing<als_game_source_services>();
   s.set_scene_playback = give_actor_scene_playback;
   s.clear_scene_playback = take_actor_scene_playback;
   s.file_in_world_list = mark_filed_actor_moved;
@@ -82,22 +86,22 @@ scene_light_desc light_desc(uint32_t kind, const float* d) {
 
 }  // namespace
 
-constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
+constinit service_table<als_game_source_services> als_game_source{game_source_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared scene_anim_player_services_scene_display_flag_1_declared{
-    scene_anim_player_services, "scene_display_flag_1", "nothing sets the cut-scene display flag"};
+    als_game_source, "scene_display_flag_1", "nothing sets the cut-scene display flag"};
 
 // The scene's actors play it through their own animation controllers, as
 // these give and take it.
-const service_default_declared scene_playback_given{scene_anim_player_services, "set_scene_playback",
+const service_default_declared scene_playback_given{als_game_source, "set_scene_playback",
                                                     "the actor's own controller"};
-const service_default_declared scene_playback_taken{scene_anim_player_services, "clear_scene_playback",
+const service_default_declared scene_playback_taken{als_game_source, "clear_scene_playback",
                                                     "the actor's own controller"};
 
 scene_anim_player::~scene_anim_player() { end(); }
 
 void scene_anim_player::end() {
-  const scene_anim_player_host& host = scene_anim_player_services();
+  const als_game_source_services& host = als_game_source();
   // The world has already taken the scene out of its maps (world.cpp).
   for (const scene_anim_light& l : lights)
     if (l.light != nullptr) host.destroy_light(l.light);
@@ -114,12 +118,12 @@ void scene_anim_player::end() {
       host.clear_scene_playback(who);
       who->flags2 &= ~scene_member_flags2_bit;
       host.set_app_scene_byte(false);
-      if (host.cancel_physical_velocity(who)) {
+      if (als_owner().cancel_velocity(who, vector3d(0.0f, 0.0f, 0.0f), true)) {
         who->enable_collisions(collisions_were_on, 1);
         host.compute_sector(who);
       }
-      host.clear_standing_parent(who);
-      host.resume_ai(who);
+      als_owner().clear_standing_parent(who);
+      als_ai_source().resume_ai(who);
       actors[i].entity_id = 0;
       host.file_in_world_list(who);
     }
@@ -159,7 +163,7 @@ bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_off
   // A restart plays a fresh chain with fresh lights: the old chain's go.
   stop();
   for (const scene_anim_light& l : lights)
-    if (l.light != nullptr) scene_anim_player_services().destroy_light(l.light);
+    if (l.light != nullptr) als_game_source().destroy_light(l.light);
   lights.clear();
   playback = nalSceneAnimCreateInstances(found);
   if (playback == nullptr) return false;
@@ -185,7 +189,7 @@ void scene_anim_player::add_member(int32_t index, const char* name, nalAnimInsta
   if (pose.data == nullptr) return;
   nalAnimInstanceEvaluate(instance, 0.0f, 0.0f, &pose, nal_skeleton_bone_table(skeleton));
 
-  const scene_anim_player_host& host = scene_anim_player_services();
+  const als_game_source_services& host = als_game_source();
   const float* omni = first_light_element(pose, NAL_POSE_FIELD_OMNILIGHT_DATA);
   const float* spot = omni == nullptr ? first_light_element(pose, NAL_POSE_FIELD_SPOTLIGHT_DATA) : nullptr;
   if (omni != nullptr || spot != nullptr) {
@@ -223,12 +227,12 @@ void scene_anim_player::add_member(int32_t index, const char* name, nalAnimInsta
 }
 
 void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const char* name, nalAnimInstance* instance) {
-  const scene_anim_player_host& host = scene_anim_player_services();
+  const als_game_source_services& host = als_game_source();
   instance->directory = host.transport_directory(entity);
   actor* who = as_actor(entity);
-  if (who != nullptr) host.suspend_ai(who);
-  if (host.cancel_physical_velocity(entity)) entity->enable_collisions(0, 1);
-  host.clear_standing_parent(entity);
+  if (who != nullptr) als_ai_source().suspend_ai(who);
+  if (als_owner().cancel_velocity(entity, vector3d(0.0f, 0.0f, 0.0f), true)) entity->enable_collisions(0, 1);
+  als_owner().clear_standing_parent(entity);
   if (who != nullptr) who->reset_motion();
   const uint8_t collisions_were_on = (entity->flags & scene_actor_collisions_on) != 0 ? 1 : 0;
   if (host.scene_display_flag_1()) {

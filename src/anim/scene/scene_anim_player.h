@@ -6,7 +6,7 @@
 //
 // Lights, the camera, the AI, the physical and standing interfaces and the
 // mission's display option live in areas above the animation library; the
-// player reaches them through scene_anim_player_host, whose defaults answer
+// player reaches them through the areas' tables, whose defaults answer
 // as a game without those areas would (no light made, no camera, nothing to
 // stop).
 //
@@ -40,68 +40,12 @@ struct scene_light_desc {
   float extra[2];
 };
 
-struct scene_anim_player_host {
-  // Makes a light entity in the world from the desc, named by the hash (the
-  // text is the name it hashes): a run-time light source (the app installs
-  // it); the default makes none.
-  entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
-  // Enables the game's scene camera at once (enable, attach, blend time
-  // -1000) and answers it: the world's free camera (the app installs it);
-  // the default answers none.
-  entity_base* (*enable_scene_camera)();
-  // The transport directory of the entity's skeletons: an actor's skeleton
-  // map, the one its animation controller's instances use (the app installs
-  // it); the default answers none.
-  const nalTransportDirectory* (*transport_directory)(entity_base* entity);
-  // When the actor has an AI core and is not mission-tracked: stops its
-  // locomotion, then pushes an AI disable (the app); the default does nothing.
-  void (*suspend_ai)(actor* who);
-  // When the entity has a physical interface: cancels its velocity (the zero
-  // direction, forced) and answers true (the app); the default answers
-  // false.
-  bool (*cancel_physical_velocity)(entity_base* entity);
-  // When the entity has a standing interface: clears its standing parent.
-  // The app installs it; the default does nothing.
-  void (*clear_standing_parent)(entity_base* entity);
-  // Bit 1 of the scene display option's flag word: set, a bound actor's
-  // flags2 bit 0x40000 and the application's scene byte are cleared, else
-  // both are set. TODO(world): the cut-scene code's display option object
-  // (and what sets bit 1 of its flag word) is not given anywhere the cut-scene
-  // player is described; the default answers false.
-  bool (*scene_display_flag_1)();
-  // The application's scene byte, which is_scene_anim_active reads (the app
-  // installs it); the default does nothing.
-  void (*set_app_scene_byte)(bool on);
-  // Hands the entity the scene's playback and its instance index; the
-  // default gives an actor's animation controller the playback as its
-  // external driver.
-  void (*set_scene_playback)(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index);
-  // The end of a scene gives back what the start took.
-  // Deletes a light entity the scene made (the app installs it); the default
-  // (which made none) does nothing.
-  void (*destroy_light)(entity_base* light);
-  // Takes the scene's playback back from the entity; the default clears an
-  // actor's controller's external driver.
-  void (*clear_scene_playback)(entity_base* entity);
-  // Refiles the entity in the sector of its position (after its collisions
-  // are back on): the app asks the entity model to bring its regions up to
-  // date; the default does nothing.
-  void (*compute_sector)(entity_base* entity);
-  // When the actor has an AI core and is not mission-tracked: pops the AI
-  // disable the start pushed (the app); the default does nothing.
-  void (*resume_ai)(actor* who);
-  // Files the entity in the world's entity list again (the app installs
-  // it); the default only marks it moved (unless flag bit 28 asks not to be).
-  void (*file_in_world_list)(entity_base* entity);
-  // When the entity is the game's scene camera: disables the scene camera
-  // (off, attach, blend time -1000, 0.0) and answers true (the app); the
-  // default answers false.
-  bool (*end_scene_camera)(entity_base* entity);
-  // When the world has a game camera: moves it to the position and raises
-  // its dirty state (2) (the app); the default does nothing.
-  void (*place_game_camera)(const vector3d& position);
-};
-extern service_table<scene_anim_player_host> scene_anim_player_services;
+// What the player asks of the areas above the animation library is asked of
+// the area that answers it: the game's lights, cameras, world list and scene
+// byte of als_game_source (anim/als/computed/als_computed_sources.h), the AI's
+// suspension of als_ai_source, the physical and standing interfaces of
+// als_owner (anim/als/frame/als_frame_services.h: the velocity cancel is its
+// cancel_velocity, with the zero direction, forced).
 
 // One actor (or the camera) the scene moves.
 struct scene_anim_actor {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/strings/string_hash.h"
@@ -31,8 +33,8 @@ std::vector<std::pair<entity_base*, int32_t>> g_bound;
 entity_base* g_camera = nullptr;
 std::vector<std::unique_ptr<entity_base>> g_lights;
 
-scene_anim_player_host recording_host() {
-  scene_anim_player_host h{};
+als_game_source_services recording_host() {
+  als_game_source_services h = als_game_source();
   h.create_light = [](const scene_light_desc& desc, const char* name, uint32_t hash) -> entity_base* {
     EXPECT_EQ(hash, compute_string_hash(name));
     g_descs.push_back(desc);
@@ -45,14 +47,24 @@ scene_anim_player_host recording_host() {
     g_calls.push_back("camera");
     return g_camera;
   };
-  h.suspend_ai = [](actor* a) { g_calls.push_back("suspend_ai " + std::to_string(a->id)); };
-  h.cancel_physical_velocity = [](entity_base*) {
-    g_calls.push_back("cancel_velocity");
-    return false;
-  };
   h.scene_display_flag_1 = [] { return false; };
   h.set_scene_playback = [](entity_base* e, nalSceneAnimPlayback*, int32_t index) { g_bound.push_back({e, index}); };
   return h;
+}
+
+// The AI's and the entity interfaces' answers the scene asks, recorded.
+als_ai_source_services recording_ai() {
+  als_ai_source_services s = als_ai_source();
+  s.suspend_ai = [](actor* a) { g_calls.push_back("suspend_ai " + std::to_string(a->id)); };
+  return s;
+}
+als_owner_services recording_owner() {
+  als_owner_services s = als_owner();
+  s.cancel_velocity = [](entity_base*, vector3d, bool) {
+    g_calls.push_back("cancel_velocity");
+    return false;
+  };
+  return s;
 }
 
 // One bone plus one omni and one spot light element, stored unscaled.
@@ -127,7 +139,9 @@ class SceneAnimPlayer : public ::testing::Test {
   bound_skeleton skeleton;
   nal_memory_image scene;
   nalSceneAnim* scene_record = nullptr;
-  scoped_install<scene_anim_player_host> host{scene_anim_player_services, recording_host()};
+  scoped_install<als_game_source_services> host{als_game_source, recording_host()};
+  scoped_install<als_ai_source_services> ai{als_ai_source, recording_ai()};
+  scoped_install<als_owner_services> owner{als_owner, recording_owner()};
 };
 
 actor* registered_actor(const char* name) {
@@ -254,15 +268,17 @@ TEST_F(SceneAnimPlayer, DisplayOptionPhysicsAndAMemberWithoutSkeleton) {
   hero->flags2 |= scene_member_flags2_bit;
   static std::vector<std::string> calls;
   calls.clear();
-  scene_anim_player_host host = recording_host();
+  als_game_source_services host = recording_host();
   host.scene_display_flag_1 = [] { return true; };
   host.set_app_scene_byte = [](bool on) { calls.push_back(on ? "scene byte on" : "scene byte off"); };
-  host.cancel_physical_velocity = [](entity_base*) {
+  als_owner_services interfaces = als_owner();
+  interfaces.cancel_velocity = [](entity_base*, vector3d, bool) {
     calls.push_back("cancel_velocity");
     return true;
   };
-  host.clear_standing_parent = [](entity_base*) { calls.push_back("standing parent"); };
-  scoped_install<scene_anim_player_host> scope(scene_anim_player_services, host);
+  interfaces.clear_standing_parent = [](entity_base*) { calls.push_back("standing parent"); };
+  scoped_install<als_game_source_services> scope(als_game_source, host);
+  scoped_install<als_owner_services> interfaces_scope(als_owner, interfaces);
 
   scene_anim_player player(mString("lit"));
   ASSERT_TRUE(player.start(2, 0, 0.0f));

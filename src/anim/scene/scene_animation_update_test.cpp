@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_test_support.h"
 #include "anim/scene/scene_anim.h"
@@ -39,8 +41,8 @@ actor* g_victim = nullptr;  // deleted by a signal of another member
 
 std::string name_of(const entity_base* e) { return e == g_camera ? std::string("camera") : std::to_string(e->id); }
 
-scene_anim_player_host recording_host() {
-  scene_anim_player_host h{};
+als_game_source_services recording_host() {
+  als_game_source_services h = als_game_source();
   h.create_light = [](const scene_light_desc&, const char*, uint32_t hash) -> entity_base* {
     g_lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return g_lights.back().get();
@@ -53,7 +55,6 @@ scene_anim_player_host recording_host() {
       }
   };
   h.enable_scene_camera = []() -> entity_base* { return g_camera; };
-  h.resume_ai = [](actor* a) { g_calls.push_back("resume ai " + name_of(a)); };
   h.end_scene_camera = [](entity_base* e) {
     if (e != g_camera) return false;
     g_calls.push_back("camera off");
@@ -64,6 +65,13 @@ scene_anim_player_host recording_host() {
                       std::to_string(int(at.z)));
   };
   return h;
+}
+
+// The AI's resumption the scene's end asks, recorded.
+als_ai_source_services recording_ai() {
+  als_ai_source_services s = als_ai_source();
+  s.resume_ai = [](actor* a) { g_calls.push_back("resume ai " + name_of(a)); };
+  return s;
 }
 
 void record_event(event*, uint32_t recipient, uint32_t data) {
@@ -160,7 +168,8 @@ class SceneAnimationUpdate : public ::testing::Test {
   bound_skeleton skeleton;
   nal_memory_image scene;
   nalSceneAnim* scene_record = nullptr;
-  scoped_install<scene_anim_player_host> host{scene_anim_player_services, recording_host()};
+  scoped_install<als_game_source_services> host{als_game_source, recording_host()};
+  scoped_install<als_ai_source_services> ai{als_ai_source, recording_ai()};
 };
 
 TEST_F(SceneAnimationUpdate, TwoLightsACameraAndTwoActorsOneDeletedMidway) {

@@ -9,27 +9,31 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/combat/targets/combat_own_targets.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_root_inode.h"
+#include "ai/probes/ai_entity_filters.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/rules/als_rule_sources.h"
-#include "app/anim_links/als_hero_link.h"
+#include "app/anim_links/scene_anim_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/runtime/interface_contract.h"
 
 // The weapon module's hand (als_ai_weapon_answers.cpp) and the combat
 // brain's pie (als_ai_combat_answers.cpp).
 bool als_ai_hand_weapon(ai_core* ai, uint32_t hand, uint32_t* state, uint32_t* weapon_handle);
 bool als_ai_combat_pie_ring(ai_core* ai, uint32_t* target_handle, float* time, int32_t* ring);
+// The motion compensators' carry partner and pole (als_ai_mocomp_answers.cpp).
+entity_base* als_ai_carry_partner(entity_base* e);
+uint32_t als_ai_pole_handle(actor* owner);
 
 namespace {
 
@@ -189,7 +193,7 @@ ai_core* target_core(actor* owner) {
 }  // namespace
 
 void install_als_ai_services() {
-  als_ai_source_services s = als_ai_source();
+  als_ai_source_services s{};
   s.has_inode = [](ai_core* ai, uint32_t kind) { return ai != nullptr && ai->has_inode(kind); };
   s.inode_float_param = inode_float_param;
   s.inode_int_param = inode_int_param;
@@ -203,75 +207,57 @@ void install_als_ai_services() {
   s.carry = carry;
   s.hand_weapon = als_ai_hand_weapon;
   s.pie_ring = als_ai_combat_pie_ring;
-  als_ai_source.install(s);
-
-  // The active locomotion layer names the category its states live in.
-  als_ai.install({[](actor* owner) -> uint32_t {
-    const loco_inode* layer = ai_core_loco_layer(core_of(owner));
-    return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
-  }});
-
-  als::rule_source_services r{};
-  r.ai_params = [](actor* owner) -> const param_list* {
-    ai_core* ai = core_of(owner);
-    return ai != nullptr ? &ai->params : nullptr;
-  };
-  r.inode_params = [](actor* owner, uint32_t kind) { return module_params(module_of(core_of(owner), kind)); };
-  r.target_ai_params = [](actor* owner) -> const param_list* {
-    ai_core* target = target_core(owner);
-    return target != nullptr ? &target->params : nullptr;
-  };
-  // The entity interfaces' named values and the hero's upgrades.
-  r.interface_number = interface_named_number;
-  r.interface_vector = interface_named_vector;
-  r.interface_text_hash = interface_named_text_hash;
-  r.upgrade_purchased = als_hero_upgrade_purchased;
-  als::rule_sources.install(r);
-
-  als_owner_services o = als_owner();
+  // The probes' recovery tests and the running state's first target.
+  s.recovery_test = ai_recovery_test;
+  s.state_target = ai_state_first_target;
+  // The motion compensators' carry partner and pole.
+  s.carry_partner = als_ai_carry_partner;
+  s.ai_pole_handle = als_ai_pole_handle;
   // A slim actor placed in a car carries the core's inside-car bit.
-  o.in_vehicle = [](actor* owner) {
+  s.in_vehicle = [](actor* owner) {
     ai_core* ai = core_of(owner);
     return ai != nullptr && (ai->flags & ai_core_flags::inside_car) != 0;
   };
   // Out of limbo in a region, or an AI the frame keeps running: the AI's own
   // suspend rule (a region-exempt core stays in the world without one).
-  o.in_world = [](actor* owner) {
-    if (als_owner.defaults().in_world(owner)) return true;
+  s.in_world = [](actor* owner) {
+    if (als_ai_source.defaults().in_world(owner)) return true;
     ai_core* ai = core_of(owner);
     return ai != nullptr && !ai_core_actor_lacks_region(ai);
   };
-  o.set_seated_in_car = [](actor* owner, bool on) {
+  s.set_seated_in_car = [](actor* owner, bool on) {
     if (ai_core* ai = core_of(owner))
       ai->flags = on ? (ai->flags | ai_core_flags::seated_in_car) : (ai->flags & ~ai_core_flags::seated_in_car);
   };
   // A symbiote's raised shield makes every hit land as on a machine.
-  o.shield_up = [](actor* owner) {
+  s.shield_up = [](actor* owner) {
     static const uint32_t shield = compute_string_hash("SYM_SHIELD_UP");
     ai_core* ai = core_of(owner);
     return ai != nullptr && ai->params.get_int(shield, 0, nullptr) != 0;
   };
-  als_owner.install(o);
+  // The active locomotion layer names the category its states live in.
+  s.locomotion_category = [](actor* owner) -> uint32_t {
+    const loco_inode* layer = ai_core_loco_layer(core_of(owner));
+    return layer != nullptr ? layer->get_locomotion_state_name().value : 0u;
+  };
+  // The flying actors' motion compensator moves them by their flight layer.
+  s.flight_bound = flight_mocomp_bound;
+  s.flight_step = flight_mocomp_step;
+  // The transition rules' lists: the owner's, its modules' and its target's.
+  s.ai_params = [](actor* owner) -> const param_list* {
+    ai_core* ai = core_of(owner);
+    return ai != nullptr ? &ai->params : nullptr;
+  };
+  s.inode_params = [](actor* owner, uint32_t kind) { return module_params(module_of(core_of(owner), kind)); };
+  s.target_ai_params = [](actor* owner) -> const param_list* {
+    ai_core* target = target_core(owner);
+    return target != nullptr ? &target->params : nullptr;
+  };
+  // A scene's members have their AI held off.
+  scene_anim_ai_answers(s);
+  als_ai_source.install(s);
 }
 
 void remove_als_ai_services() {
-  als_owner.reset(&als_owner_services::shield_up);
-  als_owner.reset(&als_owner_services::set_seated_in_car);
-  als_owner.reset(&als_owner_services::in_world);
-  als_owner.reset(&als_owner_services::in_vehicle);
-  als::rule_sources.reset();
-  als_ai.reset();
-  als_ai_source.reset(&als_ai_source_services::pie_ring);
-  als_ai_source.reset(&als_ai_source_services::hand_weapon);
-  als_ai_source.reset(&als_ai_source_services::carry);
-  als_ai_source.reset(&als_ai_source_services::cover_type);
-  als_ai_source.reset(&als_ai_source_services::rappel);
-  als_ai_source.reset(&als_ai_source_services::car);
-  als_ai_source.reset(&als_ai_source_services::locomotion);
-  als_ai_source.reset(&als_ai_source_services::core_values);
-  als_ai_source.reset(&als_ai_source_services::inode_flag);
-  als_ai_source.reset(&als_ai_source_services::inode_hash_param);
-  als_ai_source.reset(&als_ai_source_services::inode_int_param);
-  als_ai_source.reset(&als_ai_source_services::inode_float_param);
-  als_ai_source.reset(&als_ai_source_services::has_inode);
+  als_ai_source.reset();
 }

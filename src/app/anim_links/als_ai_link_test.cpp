@@ -50,18 +50,12 @@ class AlsAiLink : public entity_test::world_fixture {
   ai_core* core() { return actor_.core; }
 };
 
-// The rules' sources are installed whole with the AI's: an interface's
-// named value reads through them, and nothing is left once taken back.
-TEST_F(AlsAiLink, TheRulesSourcesAreInstalledAndTakenBackWhole) {
-  time_interface* time = create_time_interface_on_demand(&actor_);
-  ASSERT_NE(time, nullptr);
-  time->dilation = 0.3f;
-  float n = 0.0f;
-  EXPECT_TRUE(als::rule_sources().interface_number(&actor_, compute_string_hash("time"),
-                                                   compute_string_hash("TIME_DILATION"), &n));
-  EXPECT_FLOAT_EQ(n, 0.3f);
+// The AI's table is installed whole: the rules' parameter lists read
+// through it, and nothing is left once taken back.
+TEST_F(AlsAiLink, TheAisTableIsInstalledAndTakenBackWhole) {
+  EXPECT_EQ(als_ai_source().ai_params(&actor_), &core()->params);
   remove_als_ai_services();
-  EXPECT_TRUE(als::rule_sources.at_default());
+  EXPECT_TRUE(als_ai_source.at_default());
   install_als_ai_services();
 }
 
@@ -77,8 +71,8 @@ TEST_F(AlsAiLink, ACoreAnswersItsOwnValuesAndNoModule) {
   EXPECT_EQ(values.idle_type, 2);
   EXPECT_EQ(values.walk_item, 5);
   EXPECT_EQ(values.in_water, 1u);
-  EXPECT_EQ(als::rule_sources().ai_params(&actor_), &core()->params);
-  EXPECT_EQ(als::rule_sources().inode_params(&actor_, ai_inode_basic), nullptr);
+  EXPECT_EQ(als_ai_source().ai_params(&actor_), &core()->params);
+  EXPECT_EQ(als_ai_source().inode_params(&actor_, ai_inode_basic), nullptr);
 
   uint32_t handle = 1;
   int32_t seat = 0;
@@ -92,16 +86,16 @@ TEST_F(AlsAiLink, ACoreAnswersItsOwnValuesAndNoModule) {
   EXPECT_FALSE(als_ai_source().rappel(core(), &engaged, &speed));
   EXPECT_FALSE(als_ai_source().cover_type(core(), &type));
   EXPECT_FALSE(als_ai_source().carry(core(), &carry));
-  EXPECT_FALSE(als_owner().in_vehicle(&actor_));
+  EXPECT_FALSE(als_ai_source().in_vehicle(&actor_));
   core()->flags |= ai_core_flags::inside_car;
-  EXPECT_TRUE(als_owner().in_vehicle(&actor_));
+  EXPECT_TRUE(als_ai_source().in_vehicle(&actor_));
 
   // The locomotion category: the active layer's, none without a layer.
-  EXPECT_EQ(als_ai().locomotion_category(&actor_), 0u);
+  EXPECT_EQ(als_ai_source().locomotion_category(&actor_), 0u);
   loco_inode layer;
   layer.locomotion_state_name = string_hash("Crouch_Loco");
   core()->locomotion_layer = &layer;
-  EXPECT_EQ(als_ai().locomotion_category(&actor_), compute_string_hash("Crouch_Loco"));
+  EXPECT_EQ(als_ai_source().locomotion_category(&actor_), compute_string_hash("Crouch_Loco"));
   core()->locomotion_layer = nullptr;
 }
 
@@ -150,7 +144,7 @@ TEST_F(AlsAiLink, TheModulesAnswerFromTheirRecords) {
   float value = 0.0f;
   ASSERT_TRUE(als_ai_source().inode_float_param(core(), ai_inode_basic, aggression, 0.0f, &value));
   EXPECT_FLOAT_EQ(value, 0.75f);
-  EXPECT_EQ(als::rule_sources().inode_params(&actor_, ai_inode_basic), &basic->active_params());
+  EXPECT_EQ(als_ai_source().inode_params(&actor_, ai_inode_basic), &basic->active_params());
   ASSERT_TRUE(als_ai_source().inode_float_param(core(), ai_inode_basic, compute_string_hash("absent"), 0.5f, &value));
   EXPECT_FLOAT_EQ(value, 0.5f);
 }
@@ -164,13 +158,13 @@ TEST_F(AlsAiLink, TheTargetsAiIsThePlayersActorTargetElseTheBehaviourTarget) {
   actor plain_actor(string_hash("plain"), 0);  // an actor without an AI
   auto* basic = static_cast<ai_basic_inode*>(core()->add_inode(new ai_basic_inode()));
   ASSERT_NE(basic, nullptr);
-  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), nullptr) << "aimed at nothing";
-  EXPECT_EQ(als::rule_sources().target_ai_params(nullptr), nullptr);
+  EXPECT_EQ(als_ai_source().target_ai_params(&actor_), nullptr) << "aimed at nothing";
+  EXPECT_EQ(als_ai_source().target_ai_params(nullptr), nullptr);
 
   basic->set_target_entity(1, &player_target);  // not the behaviour slot
-  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), nullptr);
+  EXPECT_EQ(als_ai_source().target_ai_params(&actor_), nullptr);
   basic->set_target_entity(2, &behaviour_target);
-  EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), &behaviour_target.core->params);
+  EXPECT_EQ(als_ai_source().target_ai_params(&actor_), &behaviour_target.core->params);
 
   auto* player = static_cast<targeting_player*>(interface_table_get_or_create(
       &actor_, interface_type_player, [] { return static_cast<generic_interface*>(new targeting_player()); }));
@@ -186,7 +180,7 @@ TEST_F(AlsAiLink, TheTargetsAiIsThePlayersActorTargetElseTheBehaviourTarget) {
   };
   for (const auto& row : rows) {
     player->target = row.target;
-    EXPECT_EQ(als::rule_sources().target_ai_params(&actor_), row.expected) << std::hex << row.target;
+    EXPECT_EQ(als_ai_source().target_ai_params(&actor_), row.expected) << std::hex << row.target;
   }
 }
 
@@ -196,26 +190,26 @@ TEST_F(AlsAiLink, TheTargetsAiIsThePlayersActorTargetElseTheBehaviourTarget) {
 TEST_F(AlsAiLink, TheOwnerIsInTheWorldSeatedAndShieldedAsItsCoreSays) {
   core()->owner = &actor_;  // as a core made for its actor
   ASSERT_TRUE(actor_.lacks_region());
-  EXPECT_FALSE(als_owner().in_world(&actor_)) << "no region, an AI that its frame suspends";
+  EXPECT_FALSE(als_ai_source().in_world(&actor_)) << "no region, an AI that its frame suspends";
   core()->flags |= ai_core_flags::region_exempt;
-  EXPECT_TRUE(als_owner().in_world(&actor_));
+  EXPECT_TRUE(als_ai_source().in_world(&actor_));
   actor_.flags2 |= entity_base::flags2_suspended;
-  EXPECT_FALSE(als_owner().in_world(&actor_)) << "hidden";
+  EXPECT_FALSE(als_ai_source().in_world(&actor_)) << "hidden";
   actor_.flags2 &= ~entity_base::flags2_suspended;
   actor no_ai(string_hash("no_ai"), 0);
-  EXPECT_FALSE(als_owner().in_world(&no_ai));
+  EXPECT_FALSE(als_ai_source().in_world(&no_ai));
 
-  als_owner().set_seated_in_car(&actor_, true);
+  als_ai_source().set_seated_in_car(&actor_, true);
   EXPECT_NE(core()->flags & ai_core_flags::seated_in_car, 0u);
   EXPECT_NE(core()->flags & ai_core_flags::region_exempt, 0u) << "the other bits stay";
-  als_owner().set_seated_in_car(&actor_, false);
+  als_ai_source().set_seated_in_car(&actor_, false);
   EXPECT_EQ(core()->flags & ai_core_flags::seated_in_car, 0u);
-  als_owner().set_seated_in_car(&no_ai, true);  // nothing to seat
+  als_ai_source().set_seated_in_car(&no_ai, true);  // nothing to seat
 
-  EXPECT_FALSE(als_owner().shield_up(&actor_));
+  EXPECT_FALSE(als_ai_source().shield_up(&actor_));
   core()->params.set_int(compute_string_hash("SYM_SHIELD_UP"), 1);
-  EXPECT_TRUE(als_owner().shield_up(&actor_));
-  EXPECT_FALSE(als_owner().shield_up(&no_ai));
+  EXPECT_TRUE(als_ai_source().shield_up(&actor_));
+  EXPECT_FALSE(als_ai_source().shield_up(&no_ai));
 }
 
 }  // namespace

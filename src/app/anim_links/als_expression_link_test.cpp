@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_expression.h"
+#include "app/anim_links/als_game_link.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/morph/morph_interface.h"
@@ -38,12 +40,12 @@ class AlsExpressionLink : public testing::Test {
     };
     s.destroy_animation = [](void* a) { g_anims->destroyed.push_back(a); };
     morph_render.install(s);
-    install_als_expression_services();
+    install_als_game_services();
     face.reset(new actor(string_hash("face"), 0));
   }
   void TearDown() override {
     face.reset();
-    remove_als_expression_services();
+    remove_als_game_services();
     morph_render.reset();
     g_anims = nullptr;
   }
@@ -61,40 +63,40 @@ TEST_F(AlsExpressionLink, ANewKeyReplacesThePrimaryAnimationAndTheSameKeyLeavesI
   ASSERT_NE(morph, nullptr);
   const resource_key smile(string_hash("SMILE").value, 7), frown(string_hash("FROWN").value, 7);
 
-  als_expressions().set_expression_anim(face.get(), smile);
+  als_owner().set_expression_anim(face.get(), smile);
   ASSERT_EQ(anims.made.size(), 1u);
   EXPECT_EQ(anims.made[0].first, face.get());
   EXPECT_EQ(anims.made[0].second, smile.name);
   void* first = morph->primary;
   EXPECT_EQ(first, &anims.objects[0]);
 
-  als_expressions().set_expression_anim(face.get(), smile);
+  als_owner().set_expression_anim(face.get(), smile);
   EXPECT_EQ(anims.made.size(), 1u);
   EXPECT_TRUE(anims.destroyed.empty());
 
-  als_expressions().set_expression_anim(face.get(), frown);
+  als_owner().set_expression_anim(face.get(), frown);
   EXPECT_EQ(anims.destroyed, std::vector<void*>{first});
   ASSERT_EQ(anims.made.size(), 2u);
   EXPECT_EQ(anims.made[1].second, frown.name);
   EXPECT_EQ(morph->primary, &anims.objects[1]);
 
   // The empty key ends the expression and makes nothing.
-  als_expressions().set_expression_anim(face.get(), resource_key());
+  als_owner().set_expression_anim(face.get(), resource_key());
   EXPECT_EQ(anims.destroyed.size(), 2u);
   EXPECT_EQ(anims.made.size(), 2u);
   EXPECT_EQ(morph->primary, nullptr);
 
   // Once its objects are gone the same key plays again.
-  als_expressions().set_expression_anim(face.get(), frown);
+  als_owner().set_expression_anim(face.get(), frown);
   morph->release_members();
   EXPECT_EQ(morph->primary, nullptr);
-  als_expressions().set_expression_anim(face.get(), frown);
+  als_owner().set_expression_anim(face.get(), frown);
   EXPECT_EQ(anims.made.size(), 4u);
 }
 
 TEST_F(AlsExpressionLink, AnOwnerWithoutAMorphInterfacePlaysNothing) {
-  als_expressions().set_expression_anim(face.get(), resource_key(string_hash("SMILE").value, 7));
-  als_expressions().set_expression_anim(nullptr, resource_key(string_hash("SMILE").value, 7));
+  als_owner().set_expression_anim(face.get(), resource_key(string_hash("SMILE").value, 7));
+  als_owner().set_expression_anim(nullptr, resource_key(string_hash("SMILE").value, 7));
   EXPECT_TRUE(anims.made.empty());
 }
 

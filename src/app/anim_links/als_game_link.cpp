@@ -4,8 +4,10 @@
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
-#include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/scene/scene_anim_player.h"
+#include "app/anim_links/als_expression_link.h"
+#include "app/anim_links/mocomp_answers_link.h"
+#include "app/anim_links/scene_anim_link.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -13,9 +15,12 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/camera_game_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/runtime/interface_contract.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -69,30 +74,6 @@ bool script_data_text(entity_base* e, const char* name, const char** out) {
   const char* text = nullptr;
   if (!data->get_string(string_hash(name), text, 0)) text = nullptr;
   *out = text;
-  return true;
-}
-
-// A floor probe's segment against the world: the static geometry and the
-// entities other than actors' capsules (the owner's own among them).
-bool segment_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-  using namespace local_collision;
-  line_info line(from, to);
-  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
-                            shared_static_filter(shared_static_filter_line_segment_test)))
-    return false;
-  *point = line.hit_position;
-  *normal = line.hit_normal;
-  return true;
-}
-
-// The physics world's record of the entity (its owner's, for a member): the
-// linear velocity of its first body. Read as the other per-frame readers of
-// the records do, between the physics steps.
-bool record_velocity(entity_base* e, vector3d* out) {
-  const phys_entity_record* record = e != nullptr ? phys_entity_map_find(e) : nullptr;
-  if (record == nullptr) return false;
-  const rigid_body* body = record->first != nullptr ? record->first->body : nullptr;
-  *out = body != nullptr ? vector3d(body->velocity.x, body->velocity.y, body->velocity.z) : vector3d(0, 0, 0);
   return true;
 }
 
@@ -154,49 +135,6 @@ bool als_tentacle_state_float(entity_base* owner, uint32_t name, float* value, f
 
 void install_als_game_services() {
   als_game_source_services i{};
-  i.prop_physics_running = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    return pi != nullptr && pi->is_prop_physics_running();
-  };
-  i.biped_physics_settled = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    return pi != nullptr && pi->is_biped_physics_settled(false);
-  };
-  // The contact the moved-entity step last held the body against.
-  i.last_collision_normal = [](entity_base* e, vector3d* out) {
-    physical_interface* pi = find_physical_interface(e);
-    if (pi == nullptr) return false;
-    *out = pi->held_contact_normal;
-    return true;
-  };
-  i.standing = standing_values;
-  i.damage = damage_values;
-  i.script_data_text = script_data_text;
-  // A vehicle's occupants name its car-combat target.
-  i.occupant_entity = [](entity_base* e) -> uint32_t {
-    auto* seats = e != nullptr ? static_cast<occupant_interface*>(entity_get_interface(e, interface_type_occupant))
-                               : nullptr;
-    return seats != nullptr ? seats->car_combat_target : 0u;
-  };
-
-  mocomp_interface_services m = mocomp_interfaces();
-  m.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
-    standing_interface* s = standing_of(e);
-    if (s == nullptr) return false;
-    s->set_bit(mask, on);
-    return true;
-  };
-  m.get_floor_offset = [](entity_base* e, float* out) {
-    standing_interface* s = standing_of(e);
-    if (s == nullptr) return false;
-    *out = s->get_floor_offset();
-    return true;
-  };
-  mocomp_interfaces.install(m);
-
-  i.segment_hit = segment_hit;
-  i.record_velocity = record_velocity;
-
   i.current_camera_po = [](matrix4x4* out) {
     const matrix4x4* view = game_camera_transform();
     if (view == nullptr) return false;
@@ -206,23 +144,58 @@ void install_als_game_services() {
   i.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
   // A sync asked with a negative step takes the game's last frame.
   i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
+  i.animated_camera_current = [] {
+    camera_game_view v{};
+    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
+           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
+  };
+  scene_anim_game_answers(i);
   als_game_source.install(i);
 
-  als_owner_services o = als_owner();
+  // The owner as its entity and interfaces answer, whole: the physical
+  // interface's answers from that area, the rest here.
+  als_owner_services o{};
+  physical_interface_als_answers(o);
+  mocomp_interface_answers(o);
+  scene_anim_owner_answers(o);
+  o.prop_physics_running = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    return pi != nullptr && pi->is_prop_physics_running();
+  };
+  o.biped_physics_settled = [](entity_base* e) {
+    physical_interface* pi = find_physical_interface(e);
+    return pi != nullptr && pi->is_biped_physics_settled(false);
+  };
+  // The contact the moved-entity step last held the body against.
+  o.last_collision_normal = [](entity_base* e, vector3d* out) {
+    physical_interface* pi = find_physical_interface(e);
+    if (pi == nullptr) return false;
+    *out = pi->held_contact_normal;
+    return true;
+  };
+  o.standing = standing_values;
+  o.damage = damage_values;
+  o.script_data_text = script_data_text;
+  // A vehicle's occupants name its car-combat target.
+  o.occupant_entity = [](entity_base* e) -> uint32_t {
+    auto* seats = e != nullptr ? static_cast<occupant_interface*>(entity_get_interface(e, interface_type_occupant))
+                               : nullptr;
+    return seats != nullptr ? seats->car_combat_target : 0u;
+  };
   // Culled by the view this render frame (a member: its conglomerate).
   o.not_rendered_last_frame = [](actor* owner) { return owner == nullptr || owner->is_culled(); };
   o.time_scale = [](actor* owner) { return entity_frame_time_factor(owner); };
   o.update_capsule = update_capsule;
   o.manage_standing = manage_standing;
+  o.set_expression_anim = als_play_expression;
+  // The entity interfaces' named values the transition rules compare.
+  o.interface_number = interface_named_number;
+  o.interface_vector = interface_named_vector;
+  o.interface_text_hash = interface_named_text_hash;
   als_owner.install(o);
 }
 
 void remove_als_game_services() {
-  als_owner.reset(&als_owner_services::manage_standing);
-  als_owner.reset(&als_owner_services::update_capsule);
-  als_owner.reset(&als_owner_services::time_scale);
-  als_owner.reset(&als_owner_services::not_rendered_last_frame);
+  als_owner.reset();
   als_game_source.reset();
-  mocomp_interfaces.reset(&mocomp_interface_services::get_floor_offset);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_standing_flags);
 }

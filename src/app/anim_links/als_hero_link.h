@@ -1,7 +1,7 @@
 #pragma once
 // The animation rules that ask whether the hero has an upgrade read the
-// world's upgrade store, as the hero's interface reaches it (the logic
-// system's AI link installs it with the rules' other sources).
+// world's upgrade store, as the hero's interface reaches it (the mocomp
+// answers install it with the animation's other questions of the hero).
 
 #include <cstdint>
 

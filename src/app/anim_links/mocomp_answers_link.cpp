@@ -1,22 +1,30 @@
 #include "app/anim_links/mocomp_answers_link.h"
 
-#include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/ai_framework_nodes.h"
-#include "ai/locomotion/teleport/teleporting_layer_inode.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
-#include "core/locks/recursive_lock.h"
+#include "app/anim_links/als_hero_link.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "hero/player/hero_anim_values_link.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "hero/traversal/swing_anchor_finder.h"
+#include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "interfaces/towing/towing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
+
+standing_interface* standing_of(entity_base* e) {
+  return e != nullptr ? static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing)) : nullptr;
+}
 
 quellan_dvx_player_interface* hero_interface_of(entity_base* e) {
   player_interface* pi = player_interface_of(e);
@@ -82,22 +90,6 @@ entity_base* peek_pending_target_actor(entity_base* e) {
   return hero != nullptr ? slingshot_actor(&hero->slingshot_test) : nullptr;
 }
 
-// ---- the carry link ----
-
-// The other party of the entity's carry link: the carrier while it is
-// carried, else the first actor it carries.
-entity_base* carry_partner(entity_base* e) {
-  if (e == nullptr || !e->is_actor()) return nullptr;
-  std_carry_inode* carry = ai_carry_of(static_cast<actor*>(e)->get_ai_core());
-  if (carry == nullptr) return nullptr;
-  std_carry_inode* partner = nullptr;
-  {
-    recursive_lock_guard hold(&carry->lock);
-    partner = carry->carried_by != nullptr ? carry->carried_by : carry->carried_actors.front();
-  }
-  return partner != nullptr ? partner->get_actor() : nullptr;
-}
-
 // ---- poles ----
 
 // A record that names no pole entity is no pole: the attachment then keeps
@@ -125,33 +117,46 @@ bool holds_second(actor* owner) {
   return pi != nullptr && pi->is_timed_flag_b();
 }
 
-// The AI keeps its pole in the layer that sits its actor on poles.
-uint32_t ai_pole_handle(actor* owner) {
-  ai_core* core = owner != nullptr ? owner->get_ai_core() : nullptr;
-  const teleporting_layer_inode* layer = core != nullptr ? find_teleporting_layer(core) : nullptr;
-  return layer != nullptr ? layer->pole : 0u;
-}
-
 }  // namespace
 
-void install_mocomp_answers() {
-  mocomp_interface_services m = mocomp_interfaces();
+// The entity interfaces' answers to the compensators: the physical and
+// towing interfaces answer from their own area, the standing and player
+// interfaces here.
+void mocomp_interface_answers(als_owner_services& m) {
+  physical_interface_mocomp_answers(m);
+  towing_interface_mocomp_answers(m);
+  m.set_standing_flags = [](entity_base* e, uint32_t mask, bool on) {
+    standing_interface* s = standing_of(e);
+    if (s == nullptr) return false;
+    s->set_bit(mask, on);
+    return true;
+  };
+  m.get_floor_offset = [](entity_base* e, float* out) {
+    standing_interface* s = standing_of(e);
+    if (s == nullptr) return false;
+    *out = s->get_floor_offset();
+    return true;
+  };
+  m.has_player_interface = [](entity_base* e) {
+    return e != nullptr && entity_get_interface(e, interface_type_player) != nullptr;
+  };
   m.set_no_local_collision = set_no_local_collision;
   m.get_crawl_point = get_crawl_point;
-  m.carry_partner = carry_partner;
-  m.take_pending_target_actor = take_pending_target_actor;
-  m.get_line_anchor_point = get_line_anchor_point;
-  m.peek_pending_target_actor = peek_pending_target_actor;
-  mocomp_interfaces.install(m);
-  mocomp_controllers.install({player_pole, ai_pole_handle, holds_first, holds_second});
 }
 
-void remove_mocomp_answers() {
-  mocomp_controllers.reset();
-  mocomp_interfaces.reset(&mocomp_interface_services::set_no_local_collision);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_crawl_point);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_line_anchor_point);
-  for (auto member : {&mocomp_interface_services::carry_partner, &mocomp_interface_services::take_pending_target_actor,
-                      &mocomp_interface_services::peek_pending_target_actor})
-    mocomp_interfaces.reset(member);
+void install_mocomp_answers() {
+  // The hero's answers, with his wall-sprint module's.
+  mocomp_controller_services h{};
+  h.player_pole = player_pole;
+  h.holds_current_up_1 = holds_first;
+  h.holds_current_up_2 = holds_second;
+  h.get_line_anchor_point = get_line_anchor_point;
+  h.take_pending_target_actor = take_pending_target_actor;
+  h.peek_pending_target_actor = peek_pending_target_actor;
+  h.upgrade_purchased = als_hero_upgrade_purchased;
+  h.player_values = hero_anim_values;
+  wall_sprint_inode_answers(h);
+  mocomp_controllers.install(h);
 }
+
+void remove_mocomp_answers() { mocomp_controllers.reset(); }

@@ -12,13 +12,17 @@
 #include <memory>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/ai_framework_nodes.h"
+#include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/locomotion/teleport/teleporting_layer_inode.h"
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 #include "anim/mocomp/sync/sync_pair.h"
+#include "app/anim_links/als_ai_link.h"
+#include "app/anim_links/als_game_link.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_line.h"
@@ -51,7 +55,9 @@ class MocompAnswers : public mocomp_test::rig {
  protected:
   void SetUp() override {
     rig::SetUp();
+    install_als_game_services();
     install_mocomp_answers();
+    install_als_ai_services();
     owner->interfaces = new entity_interface_table();
     hero = new quellan_dvx_player_interface();
     hero->owner = owner;
@@ -62,7 +68,9 @@ class MocompAnswers : public mocomp_test::rig {
     drop_hero_interface();
     core.reset();
     owner->ai_holder = nullptr;
+    remove_als_ai_services();
     remove_mocomp_answers();
+    remove_als_game_services();
     rig::TearDown();
   }
   // The table owns the interface and deletes it; the web lines the test
@@ -113,7 +121,7 @@ TEST_F(MocompAnswers, ACrawlTransitionWithoutAnAttachPointGoesToTheCrawlPointThe
 }
 
 TEST_F(MocompAnswers, TheCrawlsNoLocalCollisionFlagIsTheHeroInterfaces) {
-  const mocomp_interface_services& m = mocomp_interfaces();
+  const als_owner_services& m = als_owner();
   EXPECT_FALSE(hero->has_no_local_collision());
   EXPECT_TRUE(m.set_no_local_collision(owner, true));
   EXPECT_TRUE(hero->has_no_local_collision());
@@ -162,12 +170,12 @@ TEST_F(MocompAnswers, ThePoleAttachmentTakesTheHerosPoleOrThePoleItsAiSitsOn) {
   ASSERT_NE(core->add_inode(layer), nullptr);
   anchor_marker* perch = anchors.marker_at(vector3d(5.0f, 7.0f, 5.0f));
   ASSERT_TRUE(layer->set_pole(perch->handle));
-  EXPECT_EQ(mocomp_controllers().ai_pole_handle(owner), perch->handle);
+  EXPECT_EQ(als_ai_source().ai_pole_handle(owner), perch->handle);
   auto* m = make_class<als::combat_pole_swing_attach>();
   EXPECT_TRUE(m->steep_pole);
   expect_near(m->pole_centre, vector3d(5.0f, 7.0f, 5.0f));
   ASSERT_TRUE(layer->set_pole(0));
-  EXPECT_EQ(mocomp_controllers().ai_pole_handle(owner), 0u);
+  EXPECT_EQ(als_ai_source().ai_pole_handle(owner), 0u);
 }
 
 TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) {
@@ -183,7 +191,7 @@ TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) 
   hero->slingshot_test.active = 1;
   hero->slingshot_test.anchor = thug.body->handle;
   owner->set_hero(true);
-  EXPECT_EQ(mocomp_interfaces().peek_pending_target_actor(owner), thug.body.get());
+  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), thug.body.get());
   EXPECT_EQ(hero->slingshot_test.active, 1) << "a look leaves it pending";
   ASSERT_TRUE(als::find_sync_pair(*m, &first, &second));
   EXPECT_EQ(first, thug.body.get());
@@ -195,11 +203,11 @@ TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) 
   // Only the hero takes it; anyone may look.
   owner->set_hero(false);
   EXPECT_FALSE(als::find_sync_pair(*m, &first, &second));
-  EXPECT_EQ(mocomp_interfaces().peek_pending_target_actor(owner), thug.body.get());
+  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), thug.body.get());
   // An entity that is no actor is no partner.
   owner->set_hero(true);
   hero->slingshot_test.anchor = prop.handle;
-  EXPECT_EQ(mocomp_interfaces().peek_pending_target_actor(owner), nullptr);
+  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), nullptr);
   EXPECT_FALSE(als::find_sync_pair(*m, &first, &second));
 }
 
@@ -222,9 +230,9 @@ TEST_F(MocompAnswers, ACarriedActorPairsWithItsCarrierAndTheCarrierWithIt) {
   ASSERT_TRUE(als::find_sync_pair(*m, &first, &second));
   EXPECT_EQ(first, carrier.body.get());
   EXPECT_EQ(second, owner);
-  EXPECT_EQ(mocomp_interfaces().carry_partner(carrier.body.get()), owner);
-  EXPECT_EQ(mocomp_interfaces().carry_partner(owner), carrier.body.get());
-  EXPECT_EQ(mocomp_interfaces().carry_partner(&prop_without_ai), nullptr);
+  EXPECT_EQ(als_ai_source().carry_partner(carrier.body.get()), owner);
+  EXPECT_EQ(als_ai_source().carry_partner(owner), carrier.body.get());
+  EXPECT_EQ(als_ai_source().carry_partner(&prop_without_ai), nullptr);
 }
 
 TEST_F(MocompAnswers, TheSwingLinesAnchorIsTheFirstAttachedLines) {
@@ -249,7 +257,7 @@ TEST_F(MocompAnswers, TheSwingLinesAnchorIsTheFirstAttachedLines) {
     hero->webs[0]->set_swing_active(r.first_out);
     hero->webs[1]->set_swing_active(r.second_out);
     vector3d at(9.0f, 9.0f, 9.0f);
-    EXPECT_EQ(mocomp_interfaces().get_line_anchor_point(owner, &at), r.found);
+    EXPECT_EQ(mocomp_controllers().get_line_anchor_point(owner, &at), r.found);
     if (r.found) expect_near(at, r.anchor);
   }
 }

@@ -2,7 +2,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "anim/als/frame/als_frame_services.h"
-#include "anim/mocomp/mocomp_interfaces.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
@@ -67,13 +67,12 @@ void compute_member_sector(entity_base* e) {
 void file_member_in_world_list(entity_base* e) {
   if (e == nullptr) return;
   if (g_world != nullptr) g_world->entity_list.add(e);
-  scene_anim_player_services.defaults().file_in_world_list(e);
+  als_game_source.defaults().file_in_world_list(e);
 }
 
 }  // namespace
 
-void install_scene_anim_services() {
-  scene_anim_player_host h{};
+void scene_anim_game_answers(als_game_source_services& h) {
   h.enable_scene_camera = []() -> entity_base* {
     camera* c = scene_camera();
     if (c == nullptr) return nullptr;
@@ -92,15 +91,6 @@ void install_scene_anim_services() {
     c->set_abs_position(position);
     c->raise_dirty(2);
   };
-  h.suspend_ai = [](actor* who) {
-    if (ai_core* ai = member_ai(who)) {
-      ai->stop_locomotion();
-      ai->push_ai_disable();
-    }
-  };
-  h.resume_ai = [](actor* who) {
-    if (ai_core* ai = member_ai(who)) ai->pop_ai_disable();
-  };
   h.create_light = create_scene_light;
   h.transport_directory = member_transport_directory;
   h.destroy_light = destroy_scene_light;
@@ -110,37 +100,26 @@ void install_scene_anim_services() {
   h.set_app_scene_byte = [](bool on) {
     if (g_input_mgr != nullptr) g_input_frame.scene_anim_active = on;
   };
-  // A member taken into the scene stops where it is and leaves what it
-  // stood on.
-  h.cancel_physical_velocity = [](entity_base* e) {
-    physical_interface* pi = find_physical_interface(e);
-    if (pi == nullptr) return false;
-    pi->cancel_velocity(vector3d(0, 0, 0), true);
-    return true;
-  };
-  h.clear_standing_parent = [](entity_base* e) {
+}
+
+// A member taken into the scene leaves what it stood on (it stops where it
+// is through the compensators' velocity cancel).
+void scene_anim_owner_answers(als_owner_services& o) {
+  o.clear_standing_parent = [](entity_base* e) {
     auto* s = e != nullptr ? static_cast<standing_interface*>(entity_get_interface(e, interface_type_standing)) : nullptr;
     if (s != nullptr) s->set_standing_parent(nullptr);
   };
-  scene_anim_player_services.install(h);
-
-  als_owner_services o = als_owner();
-  o.animated_camera_current = [] {
-    camera_game_view v{};
-    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
-           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
-  };
-  als_owner.install(o);
-
-  mocomp_interface_services m = mocomp_interfaces();
-  m.has_player_interface = [](entity_base* e) {
-    return e != nullptr && entity_get_interface(e, interface_type_player) != nullptr;
-  };
-  mocomp_interfaces.install(m);
 }
 
-void remove_scene_anim_services() {
-  mocomp_interfaces.reset(&mocomp_interface_services::has_player_interface);
-  als_owner.reset(&als_owner_services::animated_camera_current);
-  scene_anim_player_services.reset();
+// The AI of a member is held off while the scene moves it.
+void scene_anim_ai_answers(als_ai_source_services& s) {
+  s.suspend_ai = [](actor* who) {
+    if (ai_core* ai = member_ai(who)) {
+      ai->stop_locomotion();
+      ai->push_ai_disable();
+    }
+  };
+  s.resume_ai = [](actor* who) {
+    if (ai_core* ai = member_ai(who)) ai->pop_ai_disable();
+  };
 }

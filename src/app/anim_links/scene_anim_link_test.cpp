@@ -12,6 +12,7 @@
 
 #include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_test_support.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/game/game.h"
 #include "app/game/game_test_support.h"
@@ -153,7 +154,7 @@ TEST_F(SceneAnimLink, AMembersInstanceTakesTheActorsSkeletonMapAsItsDirectory) {
 }
 
 TEST_F(SceneAnimLink, AMemberIsRefiledInItsRegionUnlessItsRegionsAreForced) {
-  const scene_anim_player_host& host = scene_anim_player_services();
+  const als_game_source_services& host = als_game_source();
   moved_entity_list_process();
   host.compute_sector(stuntman);
   EXPECT_TRUE(moved_this_frame(stuntman));

@@ -1,5 +1,6 @@
 #include "app/combat_links/biped_physics_link.h"
 
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "app/game/game.h"
 #include "interfaces/damage/hits/damage_impacts.h"
@@ -40,8 +41,7 @@ void delete_weapon_trigger(uint32_t handle) {
 
 }  // namespace
 
-void install_biped_physics_services() {
-  biped_physics_services s{};
+void biped_physics_anim_answers(anim_collision_services& s) {
   s.lock_enter = &physics_lock_enter;
   s.lock_leave = &physics_lock_leave;
   s.apply_impulse = [](biped_physics* biped, uint32_t body, const vector3d& force) {
@@ -73,8 +73,9 @@ void install_biped_physics_services() {
     for (int32_t i = 0; i < r->physics.actuators.count; ++i) ragdoll_release_actuator(r->physics, i);
     r->pose_drive = 0;
   };
-  biped_physics_ops.install(s);
+}
 
+void install_biped_physics_services() {
   // A push off an animated platform carries its motion over the game's frame;
   // an actor entering the weapon trigger is knocked down.
   physical_ragdoll_services r{};
@@ -86,6 +87,5 @@ void install_biped_physics_services() {
 }
 
 void remove_biped_physics_services() {
-  biped_physics_ops.reset();
   physical_ragdolls.reset();
 }

@@ -7,14 +7,19 @@
 #include "anim/ik/crawl/crawl_surface_probes.h"
 #include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "app/combat_links/biped_physics_link.h"
 #include "app/combat_links/combat_collision_link.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
 #include "physics/collision_geometry.h"
+#include "physics/engine/phys_world.h"
 #include "physics/game/candidates/convex_tests.h"
+#include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -151,11 +156,40 @@ bool point_inside(collision_object* object, const vector3d* point) {
   return true;
 }
 
+// The computed variables' floor probe: a segment against the world, the
+// static geometry and the entities other than actors' capsules (the owner's
+// own among them).
+bool segment_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
+  using namespace local_collision;
+  line_info line(from, to);
+  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
+                            shared_static_filter(shared_static_filter_line_segment_test)))
+    return false;
+  *point = line.hit_position;
+  *normal = line.hit_normal;
+  return true;
+}
+
+// The physics world's record of the entity (its owner's, for a member): the
+// linear velocity of its first body. Read as the other per-frame readers of
+// the records do, between the physics steps.
+bool record_velocity(entity_base* e, vector3d* out) {
+  const phys_entity_record* record = e != nullptr ? phys_entity_map_find(e) : nullptr;
+  if (record == nullptr) return false;
+  const rigid_body* body = record->first != nullptr ? record->first->body : nullptr;
+  *out = body != nullptr ? vector3d(body->velocity.x, body->velocity.y, body->velocity.z) : vector3d(0, 0, 0);
+  return true;
+}
+
 }  // namespace
 
 void install_crawl_collision_services() {
-  anim_collision.install(
-      {closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check});
+  anim_collision_services s{
+      closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check};
+  s.segment_hit = segment_hit;
+  s.record_velocity = record_velocity;
+  biped_physics_anim_answers(s);
+  anim_collision.install(s);
 }
 
 void remove_crawl_collision_services() {

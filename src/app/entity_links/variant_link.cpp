@@ -2,13 +2,11 @@
 
 #include <unordered_map>
 
-#include "anim/mocomp/mocomp_interfaces.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "interfaces/card/card_interface.h"
-#include "interfaces/towing/towing_interface.h"
 #include "interfaces/variant/variant_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/entity_draw/entity_draw_services.h"
@@ -141,8 +139,6 @@ void install_variant_services() {
   actor.variant_set_random = variant_set_random;
   actor_interfaces.install(actor);
 
-  towing_interface_install_mocomp_services();
-
   variant_services v = variant_world();
   v.mesh_set = variant_mesh_set;
   v.find_mesh = variant_find_mesh;
@@ -160,11 +156,6 @@ void remove_variant_services() {
   actor.variant_no_randomise = actor_interfaces.defaults().variant_no_randomise;
   actor.variant_set_random = actor_interfaces.defaults().variant_set_random;
   actor_interfaces.install(actor);
-
-  mocomp_interface_services tow = mocomp_interfaces();
-  tow.get_tow_link = mocomp_interfaces.defaults().get_tow_link;
-  tow.get_tow_attach_point = mocomp_interfaces.defaults().get_tow_attach_point;
-  mocomp_interfaces.install(tow);
 
   variant_world.reset(&variant_services::mesh_set);
   variant_world.reset(&variant_services::find_mesh);

@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 
-#include "anim/mocomp/mocomp_interfaces.h"
 #include "app/seams/seam_report.h"
 #include "core/base/render_skip.h"
 #include "core/base/service_table_list.h"
+#include "entity/model/services/entity_world_services.h"
 
 namespace {
 
@@ -150,28 +150,30 @@ TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree)
 }
 
 void add_other_frames(int32_t) {}
-bool player_none(entity_base*) { return false; }
-bool floor_none(entity_base*, float*) { return false; }
+bool world_none() { return false; }
+bool packs_not_built() { return false; }
 
 // With refusal on, a table listed as assembled from several files takes
 // each file's members over the others'; an unlisted one refuses the second.
 TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
+  const entity_world_services saved = entity_world();
   const bool was = service_table_entry::refuse_second_installer(true);
-  mocomp_interfaces.reset();
-  mocomp_interface_services first{};
-  first.has_player_interface = player_none;
-  EXPECT_TRUE(mocomp_interfaces.install(first));
-  mocomp_interface_services assembled = mocomp_interfaces();
-  assembled.get_floor_offset = floor_none;
-  EXPECT_TRUE(mocomp_interfaces.install(assembled));
-  EXPECT_EQ(mocomp_interfaces().has_player_interface, &player_none);
-  EXPECT_EQ(mocomp_interfaces().get_floor_offset, &floor_none);
+  entity_world.reset();
+  entity_world_services first{};
+  first.world_exists = world_none;
+  EXPECT_TRUE(entity_world.install(first));
+  entity_world_services assembled = entity_world();
+  assembled.pack_building_mode = packs_not_built;
+  EXPECT_TRUE(entity_world.install(assembled));
+  EXPECT_EQ(entity_world().world_exists, &world_none);
+  EXPECT_EQ(entity_world().pack_building_mode, &packs_not_built);
   render_skip.reset();
   EXPECT_TRUE(render_skip.install({add_no_frames}));
   EXPECT_FALSE(render_skip.install({add_other_frames}));
   EXPECT_EQ(render_skip().add_frames, &add_no_frames);
   service_table_entry::refuse_second_installer(was);
-  mocomp_interfaces.reset();
+  entity_world.reset();
+  entity_world.install(saved);
   render_skip.reset();
 }
 

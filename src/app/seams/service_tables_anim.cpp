@@ -4,54 +4,28 @@
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/frame/als_frame_services.h"
-#include "anim/als/machine/als_expression.h"
-#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/meta/als_meta_anim_services.h"
-#include "anim/als/rules/als_rule_sources.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/mocomp_controllers.h"
-#include "anim/mocomp/mocomp_interfaces.h"
-#include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
-#include "anim/mocomp/movement/flight_mocomp.h"
-#include "anim/mocomp/movement/wallsprint_mocomp.h"
-#include "anim/scene/scene_anim_player.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"asked"};
-constexpr const char* members_1[] = {"ai_params", "target_ai_params", "inode_params", "interface_number", "interface_vector", "interface_text_hash", "upgrade_purchased"};
-constexpr const char* members_2[] = {"locomotion_category"};
-constexpr const char* members_3[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name"};
-constexpr const char* members_4[] = {"set_expression_anim"};
-constexpr const char* members_5[] = {"prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "record_velocity", "segment_hit", "current_camera_po", "stars_mode", "frame_time"};
-constexpr const char* members_6[] = {"in_world", "in_vehicle", "pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_velocity", "update_capsule", "manage_standing", "set_seated_in_car", "shield_up", "animated_camera_current", "lod_forbidden"};
-constexpr const char* members_7[] = {"values"};
-constexpr const char* members_8[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside", "check_line"};
-constexpr const char* members_9[] = {"lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
-constexpr const char* members_10[] = {"bound", "step"};
-constexpr const char* members_11[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_12[] = {"player_pole", "ai_pole_handle", "holds_current_up_1", "holds_current_up_2"};
-constexpr const char* members_13[] = {"get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "carry_partner", "take_pending_target_actor", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_line_anchor_point", "get_physical_flags", "set_physical_flags", "peek_pending_target_actor"};
-constexpr const char* members_14[] = {"create_light", "enable_scene_camera", "transport_directory", "suspend_ai", "cancel_physical_velocity", "clear_standing_parent", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "resume_ai", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_15[] = {"find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_1[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name", "carry_partner", "ai_pole_handle", "in_world", "in_vehicle", "set_seated_in_car", "shield_up", "locomotion_category", "ai_params", "target_ai_params", "inode_params", "flight_bound", "flight_step", "suspend_ai", "resume_ai"};
+constexpr const char* members_2[] = {"current_camera_po", "stars_mode", "frame_time", "animated_camera_current", "create_light", "enable_scene_camera", "transport_directory", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "file_in_world_list", "end_scene_camera", "place_game_camera"};
+constexpr const char* members_3[] = {"pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_all_velocity", "update_capsule", "manage_standing", "set_expression_anim", "interface_number", "interface_vector", "interface_text_hash", "lod_forbidden", "prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "clear_standing_parent", "get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_physical_flags", "set_physical_flags"};
+constexpr const char* members_4[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside", "check_line", "record_velocity", "segment_hit", "lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
+constexpr const char* members_5[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
+constexpr const char* members_6[] = {"player_pole", "holds_current_up_1", "holds_current_up_2", "get_line_anchor_point", "take_pending_target_actor", "peek_pending_target_actor", "upgrade_purchased", "player_values", "find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als::als_force_update_watch", &als::als_force_update_watch, members_0, 1},
-    {"anim", "als::rule_sources", &als::rule_sources, members_1, 7},
-    {"anim", "als_ai", &als_ai, members_2, 1},
-    {"anim", "als_ai_source", &als_ai_source, members_3, 16},
-    {"anim", "als_expressions", &als_expressions, members_4, 1},
-    {"anim", "als_game_source", &als_game_source, members_5, 12},
-    {"anim", "als_owner", &als_owner, members_6, 18},
-    {"anim", "als_player_source", &als_player_source, members_7, 1},
-    {"anim", "anim_collision", &anim_collision, members_8, 8},
-    {"anim", "biped_physics_ops", &biped_physics_ops, members_9, 7},
-    {"anim", "flight_mocomp_steps", &flight_mocomp_steps, members_10, 2},
-    {"anim", "meta_anim", &meta_anim, members_11, 6},
-    {"anim", "mocomp_controllers", &mocomp_controllers, members_12, 4},
-    {"anim", "mocomp_interfaces", &mocomp_interfaces, members_13, 19},
-    {"anim", "scene_anim_player_services", &scene_anim_player_services, members_14, 16},
-    {"anim", "wall_sprint", &wall_sprint, members_15, 6},
+    {"anim", "als_ai_source", &als_ai_source, members_1, 30},
+    {"anim", "als_game_source", &als_game_source, members_2, 16},
+    {"anim", "als_owner", &als_owner, members_3, 40},
+    {"anim", "anim_collision", &anim_collision, members_4, 17},
+    {"anim", "meta_anim", &meta_anim, members_5, 6},
+    {"anim", "mocomp_controllers", &mocomp_controllers, members_6, 14},
 };
 
 }  // namespace

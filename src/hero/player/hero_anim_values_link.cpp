@@ -36,10 +36,3 @@ bool hero_anim_values(actor* owner, als_player_values* out) {
   return true;
 }
 
-void install_hero_anim_value_services() {
-  als_player_source_services s{};
-  s.values = &hero_anim_values;
-  als_player_source.install(s);
-}
-
-void remove_hero_anim_value_services() { als_player_source.reset(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The player interface's answers to what the animation's computed variables
-// read of it (anim/als/computed/als_computed_sources.h, als_player_source):
+// read of it (mocomp_controllers.player_values, which the app's mocomp
+// answers install):
 // the jump charge, the swing's time, angles and hand, the smoothed and the
 // kept velocity, the state id, the current target and the car-combat
 // vehicle, each through the interface's own query, so the hero's interface
@@ -11,6 +12,3 @@ struct als_player_values;
 
 // False for an owner without a player interface.
 bool hero_anim_values(actor* owner, als_player_values* out);
-
-void install_hero_anim_value_services();
-void remove_hero_anim_value_services();

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "anim/als/als_variable_names.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "core/base/service_table.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
@@ -27,12 +29,15 @@ class HeroAnimValues : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    install_hero_anim_value_services();
+    mocomp_controller_services hero = mocomp_controllers();
+    hero.player_values = hero_anim_values;
+    installed.emplace(mocomp_controllers, hero);
   }
   void TearDown() override {
-    remove_hero_anim_value_services();
+    installed.reset();
     world_fixture::TearDown();
   }
+  std::optional<scoped_install<mocomp_controller_services>> installed;
 };
 
 TEST_F(HeroAnimValues, TheComputedVariablesReadTheHerosJumpChargeSwingAndSmoothedVelocity) {
@@ -65,11 +70,11 @@ TEST_F(HeroAnimValues, TheComputedVariablesReadTheHerosJumpChargeSwingAndSmoothe
     EXPECT_NEAR(als::compute_float_variable(system, nullptr, r.id), r.expected, 1e-5f) << r.name;
 
   als_player_values v{};
-  ASSERT_TRUE(als_player_source().values(rig.hero->entity, &v));
+  ASSERT_TRUE(mocomp_controllers().player_values(rig.hero->entity, &v));
   EXPECT_EQ(v.target_entity_handle, rig.arena->enemy->handle);
   EXPECT_EQ(v.current_state_id, 21);
   ASSERT_TRUE(rig.arena->enemy->is_actor());
-  EXPECT_FALSE(als_player_source().values(static_cast<actor*>(rig.arena->enemy), &v))
+  EXPECT_FALSE(mocomp_controllers().player_values(static_cast<actor*>(rig.arena->enemy), &v))
       << "an actor without a player interface";
 }
 

@@ -77,8 +77,7 @@ phys_interface_services physical_interface_physics_services() {
   return s;
 }
 
-void physical_interface_install_mocomp_services() {
-  mocomp_interface_services s = mocomp_interfaces();
+void physical_interface_mocomp_answers(als_owner_services& s) {
   s.get_velocity = [](entity_base* e, vector3d* out) {
     physical_interface* pi = find_physical_interface(e);
     if (pi == nullptr) return false;
@@ -127,12 +126,10 @@ void physical_interface_install_mocomp_services() {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr ? reinterpret_cast<biped_physics*>(pi->get_biped_physics()) : nullptr;
   };
-  mocomp_interfaces.install(s);
 }
 
 // The animation logic's physics questions of its owner.
-void physical_interface_install_als_services() {
-  als_owner_services s = als_owner();
+void physical_interface_als_answers(als_owner_services& s) {
   s.has_physical_interface = [](actor* owner) { return find_physical_interface(owner) != nullptr; };
   s.biped_physics_running = [](actor* owner) {
     physical_interface* pi = find_physical_interface(owner);
@@ -145,29 +142,17 @@ void physical_interface_install_als_services() {
   s.stop_biped_physics = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->stop_biped_physics(false);
   };
-  s.cancel_velocity = [](actor* owner) {
+  s.cancel_all_velocity = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->cancel_velocity(vector3d(0, 0, 0), true);
   };
-  als_owner.install(s);
 }
 
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
   physical_interface_install_actor_services();
-  physical_interface_install_mocomp_services();
-  physical_interface_install_als_services();
 }
 
 void physical_interface_remove_services() {
-  als_owner.reset();
-  mocomp_interfaces.reset(&mocomp_interface_services::get_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_physics_enabled);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_physics_enabled);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_physical_flags);
-  mocomp_interfaces.reset(&mocomp_interface_services::set_physical_flags);
-  mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
-  mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
   physical_interface_remove_actor_services();
   phys_interface_hooks.reset();
 }

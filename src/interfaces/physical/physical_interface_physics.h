@@ -12,16 +12,20 @@
 // sub-step limit is declared: the interface's image keeps no word for it).
 phys_interface_services physical_interface_physics_services();
 // Installs them into the physics, and the interfaces' answers to the actor
-// services and to the motion compensators (the app's start-up).
+// services (the app's start-up).
 void physical_interface_install_services();
 // Takes back what physical_interface_install_services installed.
 void physical_interface_remove_services();
 // The motion compensators' physical questions (velocity, the enabled bit,
-// the flag word), installed over what is in force.
-void physical_interface_install_mocomp_services();
+// the flag word, the biped), set in the table the app's mocomp answers
+// install whole.
+struct als_owner_services;
+void physical_interface_mocomp_answers(als_owner_services& s);
 // The animation logic's physics questions (interface present, biped running,
-// biped start and stop, velocity cancel), installed over what is in force.
-void physical_interface_install_als_services();
+// biped start and stop, velocity cancel), set in the table the app's logic
+// answers install whole.
+struct als_owner_services;
+void physical_interface_als_answers(als_owner_services& s);
 
 // The start and stop of an entity's biped physics through its physical
 // interface: the ragdoll the start runs (null without an interface or when

@@ -237,28 +237,29 @@ TEST_F(PhysicalInterface, TheEntityModelReadsMassFlagsAndVelocityThroughItsServi
 }
 
 TEST_F(PhysicalInterface, TheMotionCompensatorsReachTheInterfaceOrHearNo) {
-  scoped_install<mocomp_interface_services> keep(mocomp_interfaces, mocomp_interfaces());
-  physical_interface_install_mocomp_services();
+  als_owner_services answers = als_owner();
+  physical_interface_mocomp_answers(answers);
+  scoped_install<als_owner_services> keep(als_owner, answers);
   actor* bare = make_actor();
   actor* a = make_actor();
   physical_interface* pi = give(a);
   vector3d v(9, 9, 9);
   bool on = true;
   uint32_t flags = 7;
-  EXPECT_FALSE(mocomp_interfaces().get_velocity(bare, &v));
-  EXPECT_FALSE(mocomp_interfaces().set_velocity(bare, vector3d(1, 1, 1)));
-  EXPECT_FALSE(mocomp_interfaces().get_physics_enabled(bare, &on));
-  EXPECT_FALSE(mocomp_interfaces().get_physical_flags(bare, &flags));
+  EXPECT_FALSE(als_owner().get_velocity(bare, &v));
+  EXPECT_FALSE(als_owner().set_velocity(bare, vector3d(1, 1, 1)));
+  EXPECT_FALSE(als_owner().get_physics_enabled(bare, &on));
+  EXPECT_FALSE(als_owner().get_physical_flags(bare, &flags));
   EXPECT_EQ(v.x, 9.0f);
 
-  EXPECT_TRUE(mocomp_interfaces().set_velocity(a, vector3d(1, 2e31f, 1)));
-  EXPECT_TRUE(mocomp_interfaces().get_velocity(a, &v));
+  EXPECT_TRUE(als_owner().set_velocity(a, vector3d(1, 2e31f, 1)));
+  EXPECT_TRUE(als_owner().get_velocity(a, &v));
   EXPECT_EQ(v.x, 0.0f) << "a huge component stores zero";
-  EXPECT_TRUE(mocomp_interfaces().set_physics_enabled(a, true));
-  EXPECT_TRUE(mocomp_interfaces().get_physics_enabled(a, &on));
+  EXPECT_TRUE(als_owner().set_physics_enabled(a, true));
+  EXPECT_TRUE(als_owner().get_physics_enabled(a, &on));
   EXPECT_TRUE(on);
-  EXPECT_TRUE(mocomp_interfaces().set_physical_flags(a, physical_interface::flag_run_when_animation_driven, true));
-  EXPECT_TRUE(mocomp_interfaces().get_physical_flags(a, &flags));
+  EXPECT_TRUE(als_owner().set_physical_flags(a, physical_interface::flag_run_when_animation_driven, true));
+  EXPECT_TRUE(als_owner().get_physical_flags(a, &flags));
   EXPECT_EQ(flags, pi->flags);
   EXPECT_NE(flags & physical_interface::flag_run_when_animation_driven, 0u);
 }

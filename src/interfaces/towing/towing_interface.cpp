@@ -61,8 +61,7 @@ void towing_attach(entity_base* tower, float tx, float ty, float tz, entity_base
 uint32_t towing_interface_registry_count() { return registry.count(); }
 bool towing_interface_registry_allocated() { return registry.allocated(); }
 
-void towing_interface_install_mocomp_services() {
-  mocomp_interface_services s = mocomp_interfaces();
+void towing_interface_mocomp_answers(als_owner_services& s) {
   s.get_tow_link = [](entity_base* e, uint32_t* towing_handle, vector3d* offset) {
     towing_interface* t = entity_towing_interface(e);
     if (t == nullptr) return false;
@@ -76,5 +75,4 @@ void towing_interface_install_mocomp_services() {
     *point = t->tow_point;
     return true;
   };
-  mocomp_interfaces.install(s);
 }

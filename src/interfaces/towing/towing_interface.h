@@ -55,5 +55,7 @@ void towing_attach(entity_base* tower, float tx, float ty, float tz, entity_base
 uint32_t towing_interface_registry_count();
 bool towing_interface_registry_allocated();
 
-// The motion compensators' questions of a towed entity and its tower.
-void towing_interface_install_mocomp_services();
+// The motion compensators' questions of a towed entity and its tower, set
+// in the table the app's mocomp answers install whole.
+struct als_owner_services;
+void towing_interface_mocomp_answers(als_owner_services& s);

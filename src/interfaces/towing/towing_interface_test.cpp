@@ -49,18 +49,18 @@ TEST_F(Towing, AttachCreatesTheMissingInterfaceAndSetsBothEnds) {
   EXPECT_EQ(towed->tow_point.y, 0.0f);
 
   // What the towed orientation reads of both.
-  const mocomp_interface_services saved = mocomp_interfaces();
-  towing_interface_install_mocomp_services();
+  als_owner_services answers = als_owner();
+  towing_interface_mocomp_answers(answers);
+  const scoped_install<als_owner_services> towed_orientation(als_owner, answers);
   uint32_t tower = 0;
   vector3d offset(9, 9, 9), point(9, 9, 9);
-  EXPECT_TRUE(mocomp_interfaces().get_tow_link(trailer.get(), &tower, &offset));
+  EXPECT_TRUE(als_owner().get_tow_link(trailer.get(), &tower, &offset));
   EXPECT_EQ(tower, truck->handle);
   EXPECT_EQ(offset.z, 3.0f);
-  EXPECT_TRUE(mocomp_interfaces().get_tow_attach_point(truck.get(), &point));
+  EXPECT_TRUE(als_owner().get_tow_attach_point(truck.get(), &point));
   EXPECT_EQ(point.y, 1.0f);
   auto loose = std::make_unique<entity>(string_hash("loose"), 0u);
-  EXPECT_FALSE(mocomp_interfaces().get_tow_link(loose.get(), &tower, &offset));
-  mocomp_interfaces.install(saved);
+  EXPECT_FALSE(als_owner().get_tow_link(loose.get(), &tower, &offset));
 }
 
 TEST_F(Towing, AnActorTowerIgnoresOnlyItsCurrentPartnerInCollision) {

@@ -3,7 +3,6 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/states/state_machine.h"
-#include "anim/als/computed/als_computed_sources.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity_base.h"
 
@@ -48,10 +47,3 @@ bool ai_state_first_target(ai_core* ai, uint32_t* handle) {
   return true;
 }
 
-void install_state_target_answer() {
-  als_ai_source_services s = als_ai_source();
-  s.state_target = ai_state_first_target;
-  als_ai_source.install(s);
-}
-
-void remove_state_target_answer() { als_ai_source.reset(&als_ai_source_services::state_target); }

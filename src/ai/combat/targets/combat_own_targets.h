@@ -26,8 +26,6 @@ struct ai_core;
 // The first target of the actor's running state: its base machine's
 // current state must be a combat state whose target list's first entry
 // still resolves. False otherwise (the handle untouched). The animation
-// variables of "the current AI state's target" read it.
+// variables of "the current AI state's target" read it (the app's logic
+// answers install it as als_ai_source.state_target).
 bool ai_state_first_target(ai_core* ai, uint32_t* handle);
-// Installs it as the animation system's answer (als_ai_source.state_target).
-void install_state_target_answer();
-void remove_state_target_answer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "ai/combat/targets/combat_own_targets.h"
@@ -246,7 +247,10 @@ namespace {
 // answered by the AI's installer: the running machine's current state must
 // be a combat state, and its first target must still be there.
 TEST_F(CombatTargets, the_running_combat_states_first_target_is_the_ai_states_target) {
-  install_state_target_answer();
+  std::optional<scoped_install<als_ai_source_services>> answer;
+  als_ai_source_services targets = als_ai_source();
+  targets.state_target = ai_state_first_target;
+  answer.emplace(als_ai_source, targets);
   ai_core* core = kit->fighters[0].body->ai;
   state_machine* kept = core->base_machine;
   state_machine& running = *machines[0];
@@ -266,7 +270,7 @@ TEST_F(CombatTargets, the_running_combat_states_first_target_is_the_ai_states_ta
   EXPECT_FALSE(als_ai_source().state_target(nullptr, &handle));
   fighting->release_targets();
   core->base_machine = kept;
-  remove_state_target_answer();
+  answer.reset();
   EXPECT_FALSE(als_ai_source().state_target(core, &handle)) << "the default answers nothing";
 }
 

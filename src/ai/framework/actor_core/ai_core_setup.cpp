@@ -210,13 +210,9 @@ void install_actor_ai_services() {
   p.puppet_control_allowed = ai_puppet_control_allowed;
   p.in_combat_targets = ai_in_combat_targets;
   interfaces_ai.install(p);
-
-  // The flying actors' motion compensator moves them by their flight layer.
-  install_flight_mocomp_services();
 }
 
 void remove_actor_ai_services() {
-  remove_flight_mocomp_services();
   interfaces_ai.reset();
   actor_ai.reset();
 }

@@ -704,16 +704,9 @@ void flight_mocomp_step(flight_mocomp& mocomp, float dt) {
   layer.apply_flight_step(move, dt, t);
 }
 
-void install_flight_mocomp_services() {
-  flight_mocomp_services s{};
-  s.bound = [](flight_mocomp& m) {
-    if (physical_interface* ph = find_physical_interface(m.owner)) ph->set_gravity_enabled(false);
-  };
-  s.step = flight_mocomp_step;
-  flight_mocomp_steps.install(s);
+void flight_mocomp_bound(flight_mocomp& m) {
+  if (physical_interface* ph = find_physical_interface(m.owner)) ph->set_gravity_enabled(false);
 }
-
-void remove_flight_mocomp_services() { flight_mocomp_steps.reset(); }
 
 void bind_flight_layer_mash_classes() {
   mash_bind_class<flight_layer_inode>();

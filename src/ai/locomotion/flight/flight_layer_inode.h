@@ -189,8 +189,9 @@ swift_flight_layer_inode* find_swift_flight_layer(const ai_core* core);
 // The core's active layer when it is one of the two flight layers, else null.
 flight_layer_inode* active_flight_layer(const ai_core* core);
 
-// The flight motion compensator's frame, once its orientation step has run.
+// The flight motion compensator's frame, once its orientation step has run,
+// and its binding, which switches the owner's gravity off (the app's logic
+// answers install both as the AI's answers to the compensator).
 void flight_mocomp_step(flight_mocomp& mocomp, float dt);
-void install_flight_mocomp_services();
-void remove_flight_mocomp_services();
+void flight_mocomp_bound(flight_mocomp& mocomp);
 void bind_flight_layer_mash_classes();

@@ -10,6 +10,7 @@
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/flight/flight_test_support.h"
 #include "anim/als/als_variable_names.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
@@ -257,12 +258,14 @@ TEST_F(Flyer, AShortMoveIsCoveredExactly) {
   EXPECT_EQ(mocomp.flight_layer, layer);
 }
 
-// The AI's set-up hands the animation's flight compensator this step.
+// The app's AI answers hand the animation's flight compensator this step.
 TEST_F(Flyer, TheInstalledCompensatorStepMovesTheFlyer) {
-  scoped_install<flight_mocomp_services> steps(flight_mocomp_steps, flight_mocomp_steps());
-  install_flight_mocomp_services();
+  als_ai_source_services flight = als_ai_source();
+  flight.flight_bound = flight_mocomp_bound;
+  flight.flight_step = flight_mocomp_step;
+  scoped_install<als_ai_source_services> steps(als_ai_source, flight);
   layer->desired_move = vector3d(0.0f, 0.0f, 0.1f);
-  flight_mocomp_steps().step(mocomp, dt);
+  als_ai_source().flight_step(mocomp, dt);
   EXPECT_NEAR(position().z, 0.1f, 1e-6f);
 }
 

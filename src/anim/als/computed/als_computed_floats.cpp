@@ -4,6 +4,7 @@
 
 #include "anim/als/computed/als_computed_support.h"
 #include "anim/als/computed/als_computed_variables.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
@@ -84,7 +85,7 @@ float height_above(actor* owner, bool floor_only, bool own_axis) {
 
 bool damage_values(actor* owner, als_damage_values* out) {
   *out = als_damage_values{};
-  return owner && interface_table_has_damage(owner) && als_game_source().damage(owner, out);
+  return owner && interface_table_has_damage(owner) && als_owner().damage(owner, out);
 }
 
 bool has_inode(ai_core* ai, uint32_t kind) { return ai && als_ai_source().has_inode(ai, kind); }
@@ -179,7 +180,7 @@ float car_combat_engaged(ai_core* ai) {
   if (!has_inode(ai, ai_inode_car) || !als_ai_source().car(ai, &car_handle, &seat)) return 0.0f;
   entity_base* car = entity_base_from_handle(car_handle);
   if (!car) return 0.0f;
-  return flag_value(entity_base_from_handle(als_game_source().occupant_entity(car)) != nullptr);
+  return flag_value(entity_base_from_handle(als_owner().occupant_entity(car)) != nullptr);
 }
 
 float rappel(ai_core* ai, bool speed_wanted) {
@@ -388,7 +389,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
     case als_var::ELEVATION: {
       uint8_t flags = 0;
       float elevation = 0.0f;
-      if (!owner || !interface_table_has_standing(owner) || !als_game_source().standing(owner, &flags, &elevation))
+      if (!owner || !interface_table_has_standing(owner) || !als_owner().standing(owner, &flags, &elevation))
         return 0.0f;
       return elevation;
     }
@@ -410,7 +411,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       return desired_dir(als_computed_float_value(system->get_cache(), system, machine, als_var::DESIRED_ANGLE));
     case als_var::PHYS_STABLE:
       if (physical_state(owner, &physical_word) && (physical_word & 0x80000) &&
-          !als_game_source().biped_physics_settled(owner))
+          !als_owner().biped_physics_settled(owner))
         return 0.0f;
       return 1.0f;
     case als_var::PHYS_ACTIVE:
@@ -421,7 +422,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       uint8_t flags = 0;
       float elevation = 0.0f;
       return flag_value(owner && interface_table_has_standing(owner) &&
-                        als_game_source().standing(owner, &flags, &elevation) && (flags & 0x2));
+                        als_owner().standing(owner, &flags, &elevation) && (flags & 0x2));
     }
     case als_var::AI_LOCOMOTION_MODE:
       return locomotion_mode(ai);
@@ -562,7 +563,7 @@ float als_probe_floor(entity_base* owner, bool floor_only, bool own_axis) {
                         start.z + down.z * from_distance);
     const vector3d to(from.x + down.x * segment, from.y + down.y * segment, from.z + down.z * segment);
     vector3d point(0, 0, 0), normal(0, 0, 0);
-    if (!als_game_source().segment_hit(owner, from, to, &point, &normal)) continue;
+    if (!anim_collision().segment_hit(owner, from, to, &point, &normal)) continue;
     // A steep hit ends this segment's search; the next segment goes on
     // from where this one ends.
     if (floor_only && !(normal.y > 0.7f)) continue;

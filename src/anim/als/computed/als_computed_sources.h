@@ -18,7 +18,12 @@
 
 class actor;
 class entity_base;
+class flight_mocomp;
+struct nalSceneAnimPlayback;
+struct nalTransportDirectory;
+struct scene_light_desc;
 struct ai_core;
+struct param_list;
 
 // The values of the owner's player interface the variables read, filled in
 // one call.
@@ -45,12 +50,8 @@ struct als_player_values {
   uint32_t vehicle_target_handle; // its current vehicle target; 0: none
 };
 
-// The hero area installs it (hero/player/hero_anim_values_link.h).
-struct als_player_source_services {
-  // False when the owner has no player interface.
-  bool (*values)(actor* owner, als_player_values* out);
-};
-extern service_table<als_player_source_services> als_player_source;
+// The hero's table answers them (mocomp_controllers.player_values,
+// anim/mocomp/mocomp_controllers.h).
 
 // The owner's AI locomotion: the exit code of its locomotion (106: none)
 // and its active locomotion layer inode, when it has one.
@@ -137,6 +138,47 @@ struct als_ai_source_services {
   // The text of a vehicle's variant name in its vehicle record; null when
   // it has none.
   const char* (*vehicle_variant_name)(entity_base* vehicle);
+  // ---- the motion compensators' questions ----
+  // The actor that the entity's AI carry link points to, or null (no AI
+  // core, no carry link, or a link without a partner).
+  entity_base* (*carry_partner)(entity_base* entity);
+  // The handle of the pole entity the owner's AI keeps in its pole node;
+  // 0 when it keeps none.
+  uint32_t (*ai_pole_handle)(actor* owner);
+  // ---- the owner as its AI sees it ----
+  // In the world: not in limbo with a primary region (by default), or an AI
+  // that its frame does not suspend for lacking a region (the app answers).
+  bool (*in_world)(actor* owner);
+  // A slim actor placed in a vehicle (the app: the core's inside-car bit).
+  bool (*in_vehicle)(actor* owner);
+  // The core's seated-in-car bit, and its "SYM_SHIELD_UP" (the app).
+  void (*set_seated_in_car)(actor* owner, bool on);
+  bool (*shield_up)(actor* owner);
+  // The actor's AI locomotion category, which replaces
+  // "default_ai_loco_category" as a transition's target; 0 when the actor
+  // has none (the app: the category its active locomotion layer names).
+  uint32_t (*locomotion_category)(actor* owner);
+  // ---- the transition rules' parameter lists ----
+  // The parameter list of the owner's ai_core, of the ai_core of the owner's
+  // current target, and of the owner's inode of a kind (0-42).
+  // The app installs the owner's and its modules' lists from its core, and
+  // the target's: the player's own target when it is an actor, else the
+  // basic module's behaviour target, else the combat target module's.
+  const param_list* (*ai_params)(actor* owner);
+  const param_list* (*target_ai_params)(actor* owner);
+  const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
+  // ---- the flying actors' motion compensator ----
+  // After the orientation's binding: the owner's gravity switched off.
+  void (*flight_bound)(flight_mocomp& mocomp);
+  // After the orientation's update: the flight step of the frame.
+  void (*flight_step)(flight_mocomp& mocomp, float dt);
+  // ---- the scene-animation player ----
+  // When the actor has an AI core and is not mission-tracked: stops its
+  // locomotion, then pushes an AI disable (the app); the default does nothing.
+  void (*suspend_ai)(actor* who);
+  // When the actor has an AI core and is not mission-tracked: pops the AI
+  // disable the start pushed (the app); the default does nothing.
+  void (*resume_ai)(actor* who);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 
@@ -152,29 +194,12 @@ struct als_damage_values {
   int32_t armor_max;
 };
 
-// What the game answers the computed values, installed whole by the app:
-// the entity interfaces' values (each answers false when the entity lacks
-// the interface), the physics world's record and segment test, the game's
-// camera, the spawn table manager's stars mode and the game's frame time.
+// What the game answers the animation, installed whole by the app: the
+// game's camera, the spawn table manager's stars mode, the game's frame time
+// and whether its animated camera is current. (The entity interfaces' values
+// are als_owner's, anim/als/frame/als_frame_services.h; the physics world's
+// record and segment test anim_collision's, anim/jobs/animation_runtime_services.h.)
 struct als_game_source_services {
-  // The physical interface: whether a prop-physics body runs, its last
-  // collision normal, and whether its biped physics has settled.
-  bool (*prop_physics_running)(entity_base* e);
-  bool (*last_collision_normal)(entity_base* e, vector3d* out);
-  bool (*biped_physics_settled)(entity_base* e);
-  // The standing interface: its flag byte and elevation value.
-  bool (*standing)(entity_base* e, uint8_t* flags, float* elevation);
-  bool (*damage)(entity_base* e, als_damage_values* out);
-  // The script-data interface's text value of that name (null: none).
-  bool (*script_data_text)(entity_base* e, const char* name, const char** out);
-  // The entity that the occupant interface (type 16) names; 0 without one.
-  uint32_t (*occupant_entity)(entity_base* e);
-  // The physics world's record of the entity: false without one; the
-  // linear velocity of its body (zero when the record has no body).
-  bool (*record_velocity)(entity_base* e, vector3d* out);
-  // The first hit of the segment from -> to against the world, for the
-  // entity's floor probes: its point and normal.
-  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
   // The world transform of the game's current camera; false without the
   // game object or a camera. Kept beside game_camera_transform(): the value
   // tests hand over a bare matrix with no camera entity behind it.
@@ -185,5 +210,55 @@ struct als_game_source_services {
   // The game's last frame time, which als_sync_align_to_entity takes for a
   // negative dt; 0 without a game, so such a call reports no displacement.
   float (*frame_time)();
+  // The game's current camera is its animated camera (the app answers).
+  bool (*animated_camera_current)();
+
+  // ---- the scene-animation player ----
+  // Makes a light entity in the world from the desc, named by the hash (the
+  // text is the name it hashes): a run-time light source (the app installs
+  // it); the default makes none.
+  entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
+  // Enables the game's scene camera at once (enable, attach, blend time
+  // -1000) and answers it: the world's free camera (the app installs it);
+  // the default answers none.
+  entity_base* (*enable_scene_camera)();
+  // The transport directory of the entity's skeletons: an actor's skeleton
+  // map, the one its animation controller's instances use (the app installs
+  // it); the default answers none.
+  const nalTransportDirectory* (*transport_directory)(entity_base* entity);
+  // Bit 1 of the scene display option's flag word: set, a bound actor's
+  // flags2 bit 0x40000 and the application's scene byte are cleared, else
+  // both are set. TODO(world): the cut-scene code's display option object
+  // (and what sets bit 1 of its flag word) is not given anywhere the cut-scene
+  // player is described; the default answers false.
+  bool (*scene_display_flag_1)();
+  // The application's scene byte, which is_scene_anim_active reads (the app
+  // installs it); the default does nothing.
+  void (*set_app_scene_byte)(bool on);
+  // Hands the entity the scene's playback and its instance index; the
+  // default gives an actor's animation controller the playback as its
+  // external driver.
+  void (*set_scene_playback)(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index);
+  // The end of a scene gives back what the start took.
+  // Deletes a light entity the scene made (the app installs it); the default
+  // (which made none) does nothing.
+  void (*destroy_light)(entity_base* light);
+  // Takes the scene's playback back from the entity; the default clears an
+  // actor's controller's external driver.
+  void (*clear_scene_playback)(entity_base* entity);
+  // Refiles the entity in the sector of its position (after its collisions
+  // are back on): the app asks the entity model to bring its regions up to
+  // date; the default does nothing.
+  void (*compute_sector)(entity_base* entity);
+  // Files the entity in the world's entity list again (the app installs
+  // it); the default only marks it moved (unless flag bit 28 asks not to be).
+  void (*file_in_world_list)(entity_base* entity);
+  // When the entity is the game's scene camera: disables the scene camera
+  // (off, attach, blend time -1000, 0.0) and answers true (the app); the
+  // default answers false.
+  bool (*end_scene_camera)(entity_base* entity);
+  // When the world has a game camera: moves it to the position and raises
+  // its dirty state (2) (the app); the default does nothing.
+  void (*place_game_camera)(const vector3d& position);
 };
 extern service_table<als_game_source_services> als_game_source;

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -103,12 +106,14 @@ bool answer(const std::map<const ai_core*, T>& table, const ai_core* ai, T* out)
   return true;
 }
 
-inline als_player_source_services player_fakes() {
-  return {[](actor*, als_player_values* out) {
+inline mocomp_controller_services player_fakes() {
+  mocomp_controller_services s = mocomp_controllers();
+  s.player_values = [](actor*, als_player_values* out) {
     if (!world().player) return false;
     *out = world().player_values;
     return true;
-  }};
+  };
+  return s;
 }
 
 inline als_ai_source_services ai_fakes() {
@@ -157,8 +162,8 @@ inline als_ai_source_services ai_fakes() {
   return s;
 }
 
-inline als_game_source_services interface_fakes() {
-  als_game_source_services s{};
+inline als_owner_services interface_fakes() {
+  als_owner_services s = als_owner();
   s.prop_physics_running = [](entity_base*) { return world().prop_physics; };
   s.last_collision_normal = [](entity_base*, vector3d* out) {
     *out = vector3d(0, 0, -1);
@@ -187,7 +192,8 @@ inline actor_interface_services physical_fakes() {
   return s;
 }
 
-inline als_game_source_services physics_fakes(als_game_source_services s) {
+inline anim_collision_services physics_fakes() {
+  anim_collision_services s = anim_collision();
   s.record_velocity = [](entity_base*, vector3d* out) {
     *out = world().record_velocity;
     return world().record;
@@ -211,7 +217,8 @@ inline als_game_source_services physics_fakes(als_game_source_services s) {
   return s;
 }
 
-inline als_game_source_services game_fakes(als_game_source_services s) {
+inline als_game_source_services game_fakes() {
+  als_game_source_services s{};
   s.current_camera_po = [](matrix4x4* out) {
     *out = world().camera_po;
     return world().camera;
@@ -282,9 +289,11 @@ class computed_fixture : public entity_test::world_fixture {
     return h.value;
   }
 
-  scoped_install<als_player_source_services> players{als_player_source, player_fakes()};
+  scoped_install<mocomp_controller_services> players{mocomp_controllers, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
-  scoped_install<als_game_source_services> sources{als_game_source, game_fakes(physics_fakes(interface_fakes()))};
+  scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
+  scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
+  scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;

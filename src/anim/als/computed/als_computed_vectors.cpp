@@ -4,6 +4,9 @@
 
 #include "anim/als/computed/als_computed_support.h"
 #include "anim/als/computed/als_computed_variables.h"
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/actor/actor_services.h"
@@ -22,7 +25,7 @@ namespace computed {
 bool player_values(actor* owner, als_player_values* out) {
   if (!owner || !interface_table_has_player(owner)) return false;
   *out = als_player_values{};
-  return als_player_source().values(owner, out);
+  return mocomp_controllers().player_values(owner, out);
 }
 
 bool physical_state(actor* owner, uint32_t* word) {
@@ -60,19 +63,19 @@ vector3d physical_velocity(actor* owner) {
 vector3d owner_velocity(actor* owner) {
   uint32_t word = 0;
   const bool physical = physical_state(owner, &word);
-  if (physical && (als_game_source().prop_physics_running(owner) || (word & 0x80000))) {
+  if (physical && (als_owner().prop_physics_running(owner) || (word & 0x80000))) {
     return physical_velocity(owner);
   }
   if (physical && (word & 0x1) && !(word & 0x2)) {
     uint8_t standing_flags = 0;
     float elevation = 0.0f;
     const bool firmly = interface_table_has_standing(owner) &&
-                        als_game_source().standing(owner, &standing_flags, &elevation) &&
+                        als_owner().standing(owner, &standing_flags, &elevation) &&
                         (standing_flags & 0x3) == 0x3;
     if (!firmly) return physical_velocity(owner);
   }
   vector3d v(0, 0, 0);
-  if (!physical && als_game_source().record_velocity(owner, &v)) return v;
+  if (!physical && anim_collision().record_velocity(owner, &v)) return v;
   als_player_values player;
   if (player_values(owner, &player)) return player.velocity;
   owner->get_abs_velocity(v);
@@ -183,7 +186,7 @@ void compute_vector_variable(animation_logic_system* system, state_machine*, uin
       uint32_t word = 0;
       if (physical_state(owner, &word) && (word & 0x60)) {
         vector3d n(0, 0, 0);
-        if (als_game_source().last_collision_normal(owner, &n)) *out = n;
+        if (als_owner().last_collision_normal(owner, &n)) *out = n;
       }
       return;
     }
@@ -200,7 +203,7 @@ uint32_t compute_hash_variable(animation_logic_system* system, state_machine* ma
     case als_var::VARIANT_ID: {
       const char* text = nullptr;
       if (!owner || !interface_table_has_script_data(owner) ||
-          !als_game_source().script_data_text(owner, "Variant_ID", &text))
+          !als_owner().script_data_text(owner, "Variant_ID", &text))
         return 0;
       return compute_string_hash(text);
     }

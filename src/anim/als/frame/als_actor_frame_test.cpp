@@ -145,12 +145,14 @@ TEST_P(ActorFrame, SeatedInCarFollowsTheBaseStateIntoTheAiAndAVehicleKeepsTheLev
   actor* pedestrian = walker_named("pedestrian");
   ASSERT_NE(fake_core_of(driver), nullptr);
   ASSERT_NE(driver->get_als(), nullptr);
-  als_owner_services owner = als_owner();
-  owner.set_seated_in_car = [](actor* a, bool on) {
+  als_ai_source_services ai = als_ai_source();
+  ai.set_seated_in_car = [](actor* a, bool on) {
     fake_ai_core* core = fake_core_of(a);
     core->flags = on ? (core->flags | 0x10000u) : (core->flags & ~0x10000u);
   };
-  owner.in_vehicle = [](actor* a) { return fake_core_of(a) != nullptr && fake_core_of(a)->in_vehicle; };
+  ai.in_vehicle = [](actor* a) { return fake_core_of(a) != nullptr && fake_core_of(a)->in_vehicle; };
+  scoped_install<als_ai_source_services> seats(als_ai_source, ai);
+  als_owner_services owner = als_owner();
   // Both stand for conglomerates nobody saw last frame, so that the pass
   // manages their level of detail.
   owner.is_conglomerate = [](actor*) { return true; };

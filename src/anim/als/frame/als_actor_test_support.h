@@ -21,6 +21,7 @@
 #include "anim/als/definition/als_definition_test_support.h"
 #include "anim/als/machine/als_event_raise.h"
 #include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_frame.h"

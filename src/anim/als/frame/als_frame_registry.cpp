@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_frame.h"
@@ -106,8 +107,8 @@ void apply_queued(registry& r) {
 bool owner_may_update(animation_logic_system* s) {
   if (s->is_suspended()) return false;
   actor* owner = s->get_owner();
-  if (!als_owner().in_world(owner)) return false;
-  if (owner && !als_owner().in_vehicle(owner) && als_owner().is_conglomerate(owner))
+  if (!als_ai_source().in_world(owner)) return false;
+  if (owner && !als_ai_source().in_vehicle(owner) && als_owner().is_conglomerate(owner))
     update_animation_lod(s, !als_owner().not_rendered_last_frame(owner), (owner->flags2 & owner_sync_linked_bit) != 0);
   s->refresh_owner_position();
   return true;

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool owner_in_world(actor* owner) {
-  return owner && (owner->flags & entity_base::flag_in_limbo) == 0 && owner->get_primary_region() != nullptr;
-}
-
 bool owner_pack_ready(actor* owner, void** slot) {
   if (!owner || !owner->pack_slot || !owner->pack_slot->is_searchable()) return false;
   *slot = owner->pack_slot;
@@ -30,7 +26,6 @@ void find_state_animation(als::animation_logic_system* system, const hashed_name
 
 constexpr als_owner_services owner_defaults = [] {
   als_owner_services s = answering_nothing<als_owner_services>();
-  s.in_world = owner_in_world;
   s.pack_ready = owner_pack_ready;
   s.find_animation = find_state_animation;
   s.is_conglomerate = [](actor* owner) { return owner && owner->is_conglomerate(); };

@@ -9,10 +9,14 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "core/math/vector3d.h"
 #include "core/strings/hashed_name.h"
 #include "resources/keys/resource_key.h"
 
 class actor;
+class biped_physics;
+class entity_base;
+struct als_damage_values;
 class param_block_creatable_class;
 struct nalAnim;
 
@@ -24,13 +28,16 @@ class state;
 class state_machine;
 }  // namespace als
 
-// The owner as the areas above the animation area see it.
+// The owner and the entities the motion compensators move, as the entity
+// interfaces above the animation area answer them. The app's logic-system
+// answers install it whole: the physical and towing interfaces' answers
+// (which that area gives), the owner's culling, time scale, capsule and
+// standing snap, its morph expressions, its interfaces' named values, and
+// the standing and player interfaces' answers to the compensators. Whether the owner is in the world, in
+// or seated in a car and shielded are the AI's answers (als_ai_source,
+// anim/als/computed/als_computed_sources.h); whether the animated camera is
+// current the game's (als_game_source).
 struct als_owner_services {
-  // In the world: not in limbo with a primary region (by default), or an AI
-  // that its frame does not suspend for lacking a region (the app answers).
-  bool (*in_world)(actor* owner);
-  // A slim actor placed in a vehicle (the app: the core's inside-car bit).
-  bool (*in_vehicle)(actor* owner);
   // The owner's pack slot holds loaded resources (states 2 to 4); the slot
   // (null: keep the current context) in *slot.
   bool (*pack_ready)(actor* owner, void** slot);
@@ -43,8 +50,8 @@ struct als_owner_services {
   // frame (the app: the view culling's verdict; by default it was drawn).
   bool (*is_conglomerate)(actor* owner);
   bool (*not_rendered_last_frame)(actor* owner);
-  // The owner's time scale (its time interface's, else the clock's; the app
-  // answers). By default 1.0.
+  // The owner's own time scale (its time interface's, else the clock's; the
+  // app answers), not the game's: each actor may run dilated. By default 1.0.
   float (*time_scale)(actor* owner);
   // Physics (the physical interface answers).
   bool (*has_physical_interface)(actor* owner);
@@ -54,19 +61,97 @@ struct als_owner_services {
   void (*start_biped_physics)(als::animation_logic_system* system, als::state_machine** active, uint32_t count,
                               bool from_mocomp);
   void (*stop_biped_physics)(actor* owner);
-  void (*cancel_velocity)(actor* owner);
+  // Cancels all of the owner's velocity (forced, whatever its direction).
+  void (*cancel_all_velocity)(actor* owner);
   // The collision capsule from the base state's "capsule_base",
   // "capsule_end" and "capsule_radius" (the app: the capsule updater).
   void (*update_capsule)(actor* owner, const als::state_machine* base);
   // The standing interface's floor snap (the app answers).
   void (*manage_standing)(actor* owner);
-  // AI: the core's seated-in-car bit, and its "SYM_SHIELD_UP" (the app).
-  void (*set_seated_in_car)(actor* owner, bool on);
-  bool (*shield_up)(actor* owner);
-  // The current camera is the animated camera (the app answers).
-  bool (*animated_camera_current)();
+  // Plays the key's morph animation on the owner's morph interface (the
+  // empty key: none; an owner without the interface plays none).
+  void (*set_expression_anim)(actor* owner, resource_key key);
+  // The transition rules' named number, vector or text (as its
+  // string_hash) of the owner's entity interface of that type-name hash;
+  // false when the interface or the value is missing.
+  bool (*interface_number)(actor* owner, uint32_t interface_type, uint32_t name, float* out);
+  bool (*interface_vector)(actor* owner, uint32_t interface_type, uint32_t name, vector3d* out);
+  bool (*interface_text_hash)(actor* owner, uint32_t interface_type, uint32_t name, uint32_t* out);
   // The global render mode forbids animation level of detail. TODO(render):
   // which render mode forbids it is not known, so the default never does.
   bool (*lod_forbidden)();
+
+  // ---- the computed variables' questions of an entity's interfaces ----
+  // (each answers false when the entity lacks the interface)
+  // The physical interface: whether a prop-physics body runs, its last
+  // collision normal, and whether its biped physics has settled.
+  bool (*prop_physics_running)(entity_base* e);
+  bool (*last_collision_normal)(entity_base* e, vector3d* out);
+  bool (*biped_physics_settled)(entity_base* e);
+  // The standing interface: its flag byte and elevation value.
+  bool (*standing)(entity_base* e, uint8_t* flags, float* elevation);
+  bool (*damage)(entity_base* e, als_damage_values* out);
+  // The script-data interface's text value of that name (null: none).
+  bool (*script_data_text)(entity_base* e, const char* name, const char** out);
+  // The entity that the occupant interface (type 16) names; 0 without one.
+  uint32_t (*occupant_entity)(entity_base* e);
+
+  // ---- the scene-animation player ----
+  // When the entity has a standing interface: clears its standing parent.
+  // The app installs it; the default does nothing.
+  void (*clear_standing_parent)(entity_base* entity);
+
+  // ---- the motion compensators' questions of an entity's interfaces ----
+  // The entity's velocity through its physical interface (its prop-physics
+  // body's when one runs, else its driver's); false without the interface.
+  bool (*get_velocity)(entity_base* entity, vector3d* out);
+  // Sets or clears the physical interface's simulated bit; false without
+  // the interface.
+  bool (*set_physics_enabled)(entity_base* entity, bool on);
+  // Sets (on) or clears the mask's bits in the standing interface's flag
+  // word; false without the interface.
+  bool (*set_standing_flags)(entity_base* entity, uint32_t mask, bool on);
+  // A towed entity's towing interface: the towing entity's handle and the
+  // tow offset in the towed entity's frame; false without the interface.
+  bool (*get_tow_link)(entity_base* entity, uint32_t* towing_handle, vector3d* offset);
+  // A towing entity's attach point in its own frame; false without a towing
+  // interface.
+  bool (*get_tow_attach_point)(entity_base* entity, vector3d* point);
+  // The physical interface's simulated bit (bit 0 of its flags); false
+  // without the interface.
+  bool (*get_physics_enabled)(entity_base* entity, bool* on);
+  // The standing interface's floor offset (the height of the entity's origin
+  // above the floor it stands on); false without the interface.
+  bool (*get_floor_offset)(entity_base* entity, float* out);
+  // Raises or clears the player interface's no-local-collision flag; false
+  // without a player interface.
+  bool (*set_no_local_collision)(entity_base* entity, bool on);
+  // The crawl point the player interface keeps for the crawl transitions;
+  // false without a player interface.
+  bool (*get_crawl_point)(entity_base* entity, vector3d* out);
+
+  // ---- the biped physics mocomp ----
+  // The ragdoll of the entity's physical interface while biped physics runs
+  // on it; null without the interface or while it does not run.
+  biped_physics* (*get_biped_physics)(entity_base* entity);
+  // ---- the combat family (momentum, swing attack and radial moves) ----
+  // Removes from the physical interface's velocity (and its stored pushes)
+  // the part along the direction when it points that way or when forced; a
+  // direction shorter than 0.01 zeroes the velocity. False without the
+  // interface.
+  bool (*cancel_velocity)(entity_base* entity, vector3d direction, bool forced);
+  // Sets the velocity through the physical interface's driver (a vector
+  // with a component outside +-1e30 becomes zero); false without the
+  // interface.
+  bool (*set_velocity)(entity_base* entity, vector3d velocity);
+  // Whether the entity has a player interface.
+  bool (*has_player_interface)(entity_base* entity);
+  // ---- the synchronised pairs ----
+  // The physical interface's flag word; false without the interface.
+  bool (*get_physical_flags)(entity_base* entity, uint32_t* out);
+  // Sets (on) or clears the mask's bits in the physical interface's flag
+  // word; false without the interface.
+  bool (*set_physical_flags)(entity_base* entity, uint32_t mask, bool on);
+  // (cancel_velocity: with the combat family's reads above.)
 };
 extern service_table<als_owner_services> als_owner;

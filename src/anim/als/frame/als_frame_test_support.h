@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
@@ -225,7 +226,6 @@ inline constexpr uint32_t biped_class = biped_recording_mocomp::mash_class_hash;
 // animations come from the current library.
 inline als_owner_services owner_fakes() {
   als_owner_services s{};
-  s.in_world = [](actor*) { return true; };
   s.pack_ready = [](actor*, void** slot) {
     *slot = nullptr;
     return true;
@@ -242,6 +242,14 @@ inline als_owner_services owner_fakes() {
   return s;
 }
 
+// Whether the owner is in the world is its AI's answer: always, over the
+// AI's table in force.
+inline als_ai_source_services owner_ai_fakes() {
+  als_ai_source_services s = als_ai_source();
+  s.in_world = [](actor*) { return true; };
+  return s;
+}
+
 // The fakes in force, a library and a mocomp log for one test; the factory
 // builds the recording classes besides its own while it lives.
 struct frame_world {
@@ -251,6 +259,7 @@ struct frame_world {
     motion_compensator_add_family(&recording_family);
   }
   scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
+  scoped_install<als_ai_source_services> owner_ai_{als_ai_source, owner_ai_fakes()};
   library lib;
   mocomp_log mocomps;
   ~frame_world() {

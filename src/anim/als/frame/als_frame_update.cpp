@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "anim/als/definition/als_blends.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/meta/als_meta_anim.h"
 #include "anim/als/machine/als_script_binding.h"
@@ -114,7 +115,7 @@ static float entry_start_time(state_machine* m, const state* previous) {
 void animation_logic_system::frame_update(float dt, bool force) {
   if (suspended) return;
   if (owner && (owner->flags2 & owner_skip_update_bit) && !force && !first_update_pending) return;
-  if (!als_owner().in_world(owner)) return;
+  if (!als_ai_source().in_world(owner)) return;
 
   als_variable_cache_clear(&cache);
   first_update_pending = 0;
@@ -153,7 +154,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
     else if ((flags & BIPED_PHYSICS_STATE) && !running)
       als_start_biped_physics(this, active, count, false);
     als_owner().update_capsule(owner, base);
-    if (flags & CANCEL_ALL_VELOCITY) als_owner().cancel_velocity(owner);
+    if (flags & CANCEL_ALL_VELOCITY) als_owner().cancel_all_velocity(owner);
   }
 
   // Animations of the machines that entered a state.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "anim/als/definition/als_blends.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_cloned_pool.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "core/strings/string_hash.h"
@@ -13,8 +14,6 @@
 #include "resources/mash/mash_object.h"
 #include "resources/params/param_list.h"
 
-constinit service_table<als_expression_services> als_expressions{
-    answering_nothing<als_expression_services>()};
 
 namespace als {
 
@@ -142,7 +141,7 @@ void als_set_expression_data(als_expression_slot& slot, actor* owner, const expr
   if (entry == slot.current) return;
   slot.current = entry;
   if (!als_owner_has_morph_interface(owner)) return;
-  als_expressions().set_expression_anim(owner, als_expression_choose(entry));
+  als_owner().set_expression_anim(owner, als_expression_choose(entry));
 }
 
 void expression_animation_data_apply(const expression_animation_data* data, als_expression_slot& slot, actor* owner,
@@ -156,7 +155,7 @@ void expression_animation_data_apply(const expression_animation_data* data, als_
     als_set_expression_data(slot, owner, entry);
     return;
   }
-  if (als_owner_has_morph_interface(owner)) als_expressions().set_expression_anim(owner, resource_key());
+  if (als_owner_has_morph_interface(owner)) als_owner().set_expression_anim(owner, resource_key());
 }
 
 void als_update_state_expression(als_expression_slot& slot, const state_machine* base, actor* owner) {

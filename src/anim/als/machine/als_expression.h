@@ -21,12 +21,8 @@
 class actor;
 
 // What the expressions need of the owner's morph interface, which lies
-// above the animation area (the app answers).
-struct als_expression_services {
-  // Plays the key's morph animation on the owner (the empty key: none).
-  void (*set_expression_anim)(actor* owner, resource_key key);
-};
-extern service_table<als_expression_services> als_expressions;
+// above the animation area, is the owner table's set_expression_anim
+// (anim/als/frame/als_frame_services.h).
 
 namespace als {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_cloned_pool.h"
 #include "crt/crt.h"
 #include "core/strings/string_hash.h"
@@ -65,8 +66,8 @@ std::vector<resource_key>& played() {
   return keys;
 }
 
-als_expression_services recording_morphs() {
-  als_expression_services s{};
+als_owner_services recording_morphs() {
+  als_owner_services s = als_owner();
   s.set_expression_anim = [](actor*, resource_key key) { played().push_back(key); };
   return s;
 }
@@ -79,7 +80,7 @@ class expression_test : public testing::Test {
     als::bind_als_expression_mash_classes();
     register_mash_classes();
   }
-  scoped_install<als_expression_services> morphs_{als_expressions, recording_morphs()};
+  scoped_install<als_owner_services> morphs_{als_owner, recording_morphs()};
 };
 
 TEST(expression_records, new_records_hold_their_initial_values) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/machine/als_script_binding.h"
 #include "anim/als/animation_logic_system.h"
 #include "core/debug/debug.h"
@@ -11,7 +12,6 @@
 #include "script/calls/script_executable_services.h"
 #include "script/calls/script_thread_spawn.h"
 
-constinit service_table<als_ai_services> als_ai{answering_nothing<als_ai_services>()};
 
 const void* als_pick_state_reaction(const als::state* state, bool second_list, actor* owner) {
   (void)state;
@@ -382,7 +382,7 @@ void state_machine::act_on_result(animation_logic_system* system_in, bool transi
   }
   uint32_t target = result.target;
   if (target == default_ai_loco_category_hash()) {
-    uint32_t locomotion = als_ai().locomotion_category(system_in ? system_in->get_owner() : nullptr);
+    uint32_t locomotion = als_ai_source().locomotion_category(system_in ? system_in->get_owner() : nullptr);
     if (locomotion != 0) target = locomotion;
   }
   category* c = find_category(target);

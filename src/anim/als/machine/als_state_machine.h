@@ -337,13 +337,9 @@ class layer_state_machine : public state_machine {
 
 }  // namespace als
 
-// The actor's AI locomotion category, which replaces "default_ai_loco_category"
-// as a transition's target; 0 when the actor has none. The app answers with
-// the category its active locomotion layer names.
-struct als_ai_services {
-  uint32_t (*locomotion_category)(actor* owner);
-};
-extern service_table<als_ai_services> als_ai;
+// The actor's AI locomotion category (als_ai_source.locomotion_category,
+// anim/als/computed/als_computed_sources.h) replaces
+// "default_ai_loco_category" as a transition's target.
 
 // A state's reaction choice. TODO(anim): which of the state's stored lists
 // are its two reaction lists is not known, so no state gives a reaction.

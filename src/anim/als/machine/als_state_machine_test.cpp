@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/machine/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
@@ -475,10 +476,10 @@ TEST(als_state_machine, default_ai_loco_category_goes_to_the_actors_locomotion_c
     r.base_def.find_category("crouch_loco")->entry = to_state("crouch");
     r.base_def.find_category("default_ai_loco_category")->entry = to_state("stand");
     idle->on_evaluate = to_category("default_ai_loco_category");
-    als_ai_services ai{};
+    als_ai_source_services ai = als_ai_source();
     ai.locomotion_category = locomotion_of_everyone;
-    std::unique_ptr<scoped_install<als_ai_services>> install;
-    if (with_ai) install = std::make_unique<scoped_install<als_ai_services>>(als_ai, ai);
+    std::unique_ptr<scoped_install<als_ai_source_services>> install;
+    if (with_ai) install = std::make_unique<scoped_install<als_ai_source_services>>(als_ai_source, ai);
     r.start();
     r.frame();
     EXPECT_EQ(r.base_state(), with_ai ? h("crouch") : h("stand"));

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "anim/als/als_variable_names.h"
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "fixtures/anim_data/als_rule_writer.h"
@@ -173,9 +176,20 @@ class RuleEvaluate : public ::testing::Test {
   animation_logic_system system;
   param_machine machine;
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
-  scoped_install<rule_source_services> sources{
-      rule_sources, rule_source_services{nullptr, nullptr, nullptr, fake_interface_number, fake_interface_vector,
-                                         fake_interface_text, fake_upgrade}};
+  static als_owner_services interface_fakes() {
+    als_owner_services s = als_owner();
+    s.interface_number = fake_interface_number;
+    s.interface_vector = fake_interface_vector;
+    s.interface_text_hash = fake_interface_text;
+    return s;
+  }
+  static mocomp_controller_services upgrade_fakes() {
+    mocomp_controller_services s = mocomp_controllers();
+    s.upgrade_purchased = fake_upgrade;
+    return s;
+  }
+  scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
+  scoped_install<mocomp_controller_services> upgrades{mocomp_controllers, upgrade_fakes()};
 };
 
 struct rule_case {
@@ -347,11 +361,11 @@ TEST_F(RuleEvaluate, AiTargetAndInodeRulesReadTheirParameterLists) {
   ai_list = &ai;
   target_list = &target;
   inode_list = &inode;
-  rule_source_services s = rule_sources();
+  als_ai_source_services s = als_ai_source();
   s.ai_params = fake_ai;
   s.target_ai_params = fake_target;
   s.inode_params = fake_inode;
-  scoped_install<rule_source_services> installed{rule_sources, s};
+  scoped_install<als_ai_source_services> installed{als_ai_source, s};
 
   const uint32_t walk = H("walk"), run = H("run");
   const std::vector<rule_case> cases = {
@@ -412,9 +426,9 @@ TEST_F(RuleEvaluate, AFloatVarianceParameterDrawsAtEveryRead) {
   param_list ai;
   ai.set_float_variance(H("delay"), float_variance{1.0f, 0.5f});
   ai_list = &ai;
-  rule_source_services s = rule_sources();
+  als_ai_source_services s = als_ai_source();
   s.ai_params = fake_ai;
-  scoped_install<rule_source_services> installed{rule_sources, s};
+  scoped_install<als_ai_source_services> installed{als_ai_source, s};
   srand(7);
   float first = param_list_number(&ai, H("delay"));
   float second = param_list_number(&ai, H("delay"));

@@ -1,16 +1,17 @@
 #include "anim/als/rules/als_rule_sources.h"
 
 #include "anim/als/animation_logic_system.h"
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "core/strings/string_hash.h"
 #include "resources/params/param_list.h"
 #include "resources/params/param_values.h"
 
 namespace als {
-
-constinit service_table<rule_source_services> rule_sources{answering_nothing<rule_source_services>()};
 
 namespace {
 
@@ -160,17 +161,17 @@ uint32_t param_list_hash(const param_list* list, uint32_t name) {
 
 const param_list* ai_param_list(const animation_logic_system* system) {
   actor* owner = owner_of(system);
-  return owner ? rule_sources().ai_params(owner) : nullptr;
+  return owner ? als_ai_source().ai_params(owner) : nullptr;
 }
 
 const param_list* target_ai_param_list(const animation_logic_system* system) {
   actor* owner = owner_of(system);
-  return owner ? rule_sources().target_ai_params(owner) : nullptr;
+  return owner ? als_ai_source().target_ai_params(owner) : nullptr;
 }
 
 const param_list* inode_param_list(const animation_logic_system* system, uint32_t inode_kind) {
   actor* owner = owner_of(system);
-  return owner ? rule_sources().inode_params(owner, inode_kind) : nullptr;
+  return owner ? als_ai_source().inode_params(owner, inode_kind) : nullptr;
 }
 
 // --- interfaces and upgrades -----------------------------------------------
@@ -178,7 +179,7 @@ const param_list* inode_param_list(const animation_logic_system* system, uint32_
 float ifc_param_number(const animation_logic_system* system, uint32_t interface_type, uint32_t name) {
   actor* owner = owner_of(system);
   float value = 0.0f;
-  if (!owner || !rule_sources().interface_number(owner, interface_type, name, &value)) return 0.0f;
+  if (!owner || !als_owner().interface_number(owner, interface_type, name, &value)) return 0.0f;
   return value;
 }
 
@@ -186,18 +187,18 @@ float ifc_param_vector_component(const animation_logic_system* system, uint32_t 
                                  uint32_t selector) {
   actor* owner = owner_of(system);
   vector3d v(0, 0, 0);
-  if (!owner || !rule_sources().interface_vector(owner, interface_type, name, &v)) return 0.0f;
+  if (!owner || !als_owner().interface_vector(owner, interface_type, name, &v)) return 0.0f;
   return vector_component(v, selector);
 }
 
 uint32_t ifc_param_hash(const animation_logic_system* system, uint32_t interface_type, uint32_t name) {
   actor* owner = owner_of(system);
   uint32_t h = 0;
-  if (!owner || !rule_sources().interface_text_hash(owner, interface_type, name, &h)) return 0;
+  if (!owner || !als_owner().interface_text_hash(owner, interface_type, name, &h)) return 0;
   return h;
 }
 
-float upgrade_value(uint32_t name) { return rule_sources().upgrade_purchased(name) ? 1.0f : 0.0f; }
+float upgrade_value(uint32_t name) { return mocomp_controllers().upgrade_purchased(name) ? 1.0f : 0.0f; }
 
 mString vector_component_text(uint32_t selector) {
   static const char* const names[11] = {"x",      "y",         "z",         "norm_x",       "norm_y",  "norm_z",

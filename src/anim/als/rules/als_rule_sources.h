@@ -74,28 +74,12 @@ float upgrade_value(uint32_t name);
 // "->" and the selector's name ("x" ... "y_length"); empty above 10.
 mString vector_component_text(uint32_t selector);
 
-// What the rules read of the areas above animation, installed by them. Each
-// member answers false / null until its area installs it, which reads as
-// the missing value.
-struct rule_source_services {
-  // The parameter list of the owner's ai_core, of the ai_core of the owner's
-  // current target, and of the owner's inode of a kind (0-42).
-  // The app installs the owner's and its modules' lists from its core, and
-  // the target's: the player's own target when it is an actor, else the
-  // basic module's behaviour target, else the combat target module's.
-  const param_list* (*ai_params)(actor* owner);
-  const param_list* (*target_ai_params)(actor* owner);
-  const param_list* (*inode_params)(actor* owner, uint32_t inode_kind);
-  // The named number, vector or text (as its string_hash) of the owner's
-  // entity interface of that type-name hash; false when the interface or the
-  // value is missing. The entity interfaces install these.
-  bool (*interface_number)(actor* owner, uint32_t interface_type, uint32_t name, float* out);
-  bool (*interface_vector)(actor* owner, uint32_t interface_type, uint32_t name, vector3d* out);
-  bool (*interface_text_hash)(actor* owner, uint32_t interface_type, uint32_t name, uint32_t* out);
-  // Whether the process-wide upgrade manager has the upgrade of that name
-  // purchased (the app answers from the upgrade store).
-  bool (*upgrade_purchased)(uint32_t name);
-};
-extern service_table<rule_source_services> rule_sources;
+// What the rules read of the areas above animation is asked of the area
+// that answers it: the AI's parameter lists of als_ai_source
+// (anim/als/computed/als_computed_sources.h), the entity interfaces' named
+// values of als_owner (anim/als/frame/als_frame_services.h) and the hero's
+// upgrades of mocomp_controllers (anim/mocomp/mocomp_controllers.h). Each
+// answers false / null until its area installs it, which reads as the
+// missing value.
 
 }  // namespace als

@@ -111,9 +111,9 @@ void crawl_ik_begin(entity_base* owner, als::animation_logic_system* system, uin
     s.previous_pose_valid = false;
   }
   bool simulated = false;
-  if (!mocomp_interfaces().get_physics_enabled(owner, &simulated)) simulated = false;
+  if (!als_owner().get_physics_enabled(owner, &simulated)) simulated = false;
   s.saved_physics_enabled = simulated;
-  mocomp_interfaces().set_physics_enabled(owner, false);
+  als_owner().set_physics_enabled(owner, false);
 }
 
 void crawl_ik_end(entity_base* owner) {
@@ -124,7 +124,7 @@ void crawl_ik_end(entity_base* owner) {
   s.results_ready = false;
   delete s.surface;
   s.surface = nullptr;
-  if (owner != nullptr) mocomp_interfaces().set_physics_enabled(owner, s.saved_physics_enabled);
+  if (owner != nullptr) als_owner().set_physics_enabled(owner, s.saved_physics_enabled);
 }
 
 bool crawl_ik_prepare_frame(entity_base* owner, als::state_machine* layer) {
@@ -133,10 +133,10 @@ bool crawl_ik_prepare_frame(entity_base* owner, als::state_machine* layer) {
   // A crawl whose frame could not be made has no surface either.
   if (!s.surface_found || s.surface == nullptr || owner == nullptr) return false;
   s.disabled = als::int_param(layer, disable_ik_crawl, 0);
-  mocomp_interfaces().set_physics_enabled(owner, false);
+  als_owner().set_physics_enabled(owner, false);
   free_query(s);
   s.query = crawl_query_build(s.surface->position, tracking_radius, owner);
-  if (s.query == nullptr) mocomp_interfaces().set_no_local_collision(owner, true);
+  if (s.query == nullptr) als_owner().set_no_local_collision(owner, true);
   s.current_pose.capture(owner);
   if (!crawl_find_surface(s.surface->position, tracking_radius, nullptr, nullptr, owner, true, nullptr, nullptr)) {
     free_query(s);
@@ -157,7 +157,7 @@ void crawl_ik_move(entity_base* owner, float dt, const vector3d& old_position, m
   // Seated at the owner's floor offset (at most 0.5); without a standing
   // interface the frame keeps its height.
   float clearance = 0.0f;
-  if (mocomp_interfaces().get_floor_offset(owner, &clearance)) {
+  if (als_owner().get_floor_offset(owner, &clearance)) {
     clearance = std::min(clearance, clearance_cap);
     f.position = v3_add(f.position, v3_scale(f.up, clearance - f.body_height));
     f.body_height = clearance;

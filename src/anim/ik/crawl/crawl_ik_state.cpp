@@ -36,7 +36,7 @@ void crawl_limb_pose::capture(entity_base* crawler) {
     limb_local_positions[i] = po_position(limb_matrices[i]);
   }
   float offset = 0.0f;
-  if (!mocomp_interfaces().get_floor_offset(crawler, &offset)) offset = 0.0f;
+  if (!als_owner().get_floor_offset(crawler, &offset)) offset = 0.0f;
   floor_offset = offset;
 }
 

@@ -48,7 +48,7 @@ void momentum_combat_move_and_face::begin(float dt) {
   if (begun) return;
   begun = true;
   read_signal_times();
-  if (mocomp_interfaces().get_velocity(owner, &initial_velocity)) {
+  if (als_owner().get_velocity(owner, &initial_velocity)) {
     initial_speed = initial_velocity.length();
   } else {
     initial_velocity = owner_axis(owner, 2);
@@ -81,7 +81,7 @@ void momentum_combat_move_and_face::begin(float dt) {
   up = world_up;
   acquire_target(dt, true);
   target_set = false;
-  mocomp_interfaces().cancel_velocity(owner, zero, true);
+  als_owner().cancel_velocity(owner, zero, true);
 }
 
 void momentum_combat_move_and_face::pre_update(float dt) {
@@ -225,7 +225,7 @@ void momentum_combat_move_and_face::update(float dt) { combat::turn_then_move(*t
 
 void momentum_combat_move_and_face::deactivate() {
   vector3d v;
-  if (mocomp_interfaces().get_velocity(owner, &v)) mocomp_interfaces().set_velocity(owner, v);
+  if (als_owner().get_velocity(owner, &v)) als_owner().set_velocity(owner, v);
 }
 
 }  // namespace als

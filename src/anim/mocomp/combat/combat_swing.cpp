@@ -6,6 +6,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_steps.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_names.h"
@@ -55,10 +56,10 @@ void swing_attack_move_and_face::pre_update(float dt) {
 void swing_attack_move_and_face::update_target(float dt) {
   (void)dt;
   const vector3d position = owner_position(owner);
-  if (mocomp_interfaces().has_player_interface(owner)) {
+  if (als_owner().has_player_interface(owner)) {
     // Without an attached line the up of the last frame stays.
     vector3d anchor;
-    if (mocomp_interfaces().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
+    if (mocomp_controllers().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
   } else {
     up = owner_axis(owner, 1);
   }
@@ -92,7 +93,7 @@ void swing_attack_move_and_face::steer_velocity(float dt) {
   (void)dt;
   if (!turn_vel_with_facing || !(rotate_begin <= anim_time && anim_time < rotate_end)) return;
   vector3d velocity;
-  if (!mocomp_interfaces().get_velocity(owner, &velocity)) return;
+  if (!als_owner().get_velocity(owner, &velocity)) return;
   const float speed = velocity.length();
   const vector3d z = owner_axis(owner, 2);
   vector3d v = v3_scale(z, speed);
@@ -104,7 +105,7 @@ void swing_attack_move_and_face::steer_velocity(float dt) {
     const vector3d along = orientation::unit(v3_sub(z, v3_scale(normal, vector3d_dot(z, normal))));
     v = v3_scale(along, speed);
   }
-  mocomp_interfaces().set_velocity(owner, v);
+  als_owner().set_velocity(owner, v);
 }
 
 matrix4x4& swing_attack_move_and_face::compute_orientation(matrix4x4& m, float dt) {

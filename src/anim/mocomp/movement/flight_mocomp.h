@@ -1,23 +1,15 @@
 // The flying actors' motion compensator: an orientation mocomp that, after
 // the orientation's own step, moves the actor by the displacement its flight
 // layer wants this frame. The flight step belongs to the AI's locomotion,
-// which installs it; without it a flying state turns its owner as the
-// simple orientation does and moves nothing.
+// which answers it (als_ai_source.flight_bound and flight_step,
+// anim/als/computed/als_computed_sources.h); without it a flying state turns
+// its owner as the simple orientation does and moves nothing.
 #pragma once
 
 #include "anim/mocomp/orientation/simple_orientation.h"
 #include "core/base/service_table.h"
 
 class flight_layer_inode;
-class flight_mocomp;
-
-struct flight_mocomp_services {
-  // After the orientation's binding: the owner's gravity switched off.
-  void (*bound)(flight_mocomp& mocomp);
-  // After the orientation's update: the flight step of the frame.
-  void (*step)(flight_mocomp& mocomp, float dt);
-};
-extern service_table<flight_mocomp_services> flight_mocomp_steps;
 
 class flight_mocomp : public als::simple_orientation {
   MASH_CLASS(flight_mocomp, "flight_mocomp", als::simple_orientation)

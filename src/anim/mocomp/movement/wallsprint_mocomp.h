@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "anim/mocomp/orientation/strafe_orientations.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "core/base/service_table.h"
 
 class actor;
@@ -18,26 +19,9 @@ class wall_sprint_inode;
 
 // What the compensator uses of the actor's wall-sprint inode, which belongs
 // to the AI (an ai_core's inode of kind 6) and is written by the hero's
-// wall-sprint states. The hero installs the answers from the module when it
-// binds the module's class at world start-up; until then no actor has one.
-struct wall_sprint_services {
-  // The owner's wall-sprint inode, found anew at each call; null without one.
-  wall_sprint_inode* (*find_inode)(actor* owner);
-  // The inode's frame, read in place: rows side (x), up (y), forward (z) and
-  // a position the compensator does not use. Null: no frame.
-  const matrix4x4* (*get_frame)(wall_sprint_inode* inode);
-  // The blend count: above 1 the actor approaches the frame by 1/n an update.
-  int32_t (*get_blend_count)(wall_sprint_inode* inode);
-  // x row = normalise(up x forward), y row = up, z row = forward, both as
-  // passed; the position row becomes the inode's fixed one.
-  void (*set_frame)(wall_sprint_inode* inode, const vector3d& forward, const vector3d& up);
-  // The sprint's mode and its surface transition's type, which the
-  // wall-sprint states write and the hero's jump choice reads (0 without
-  // an inode's answer).
-  int32_t (*get_mode)(wall_sprint_inode* inode);
-  int32_t (*get_transition_type)(wall_sprint_inode* inode);
-};
-extern service_table<wall_sprint_services> wall_sprint;
+// wall-sprint states, is the hero's table's (mocomp_controllers.h): the hero
+// gives the answers from the module, which the app installs with its other
+// answers; until then no actor has one.
 
 namespace als {
 

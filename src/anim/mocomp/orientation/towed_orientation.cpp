@@ -9,10 +9,10 @@ vector3d tow_point(actor* owner, vector3d* offset) {
   *offset = vector3d(0.0f, 0.0f, 0.0f);
   const vector3d own = owner_position(owner);
   uint32_t towing_handle = 0;
-  if (!owner || !mocomp_interfaces().get_tow_link(owner, &towing_handle, offset)) return own;
+  if (!owner || !als_owner().get_tow_link(owner, &towing_handle, offset)) return own;
   entity_base* towing = entity_base_from_handle(towing_handle);
   vector3d attach;
-  if (!towing || !towing->world_po || !mocomp_interfaces().get_tow_attach_point(towing, &attach)) return own;
+  if (!towing || !towing->world_po || !als_owner().get_tow_attach_point(towing, &attach)) return own;
   return po_transform_point(*towing->world_po, attach);
 }
 
@@ -37,15 +37,15 @@ void towed_orientation::update(float dt) {
 void momentum_grapple_unsynched::initialize(animation_logic_system* system, uint32_t layer_id) {
   simple_orientation::initialize(system, layer_id);
   if (!owner) return;
-  mocomp_interfaces().set_standing_flags(owner, standing_flag_managed, false);
-  mocomp_interfaces().set_physics_enabled(owner, false);
+  als_owner().set_standing_flags(owner, standing_flag_managed, false);
+  als_owner().set_physics_enabled(owner, false);
 }
 
 void momentum_grapple_unsynched::deactivate() {
   simple_orientation::deactivate();
   if (!owner) return;
-  mocomp_interfaces().set_standing_flags(owner, standing_flag_managed, true);
-  mocomp_interfaces().set_physics_enabled(owner, true);
+  als_owner().set_standing_flags(owner, standing_flag_managed, true);
+  als_owner().set_physics_enabled(owner, true);
 }
 
 }  // namespace als

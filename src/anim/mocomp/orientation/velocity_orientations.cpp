@@ -23,7 +23,7 @@ vector3d sample_initial_forward(const simple_orientation& mocomp) {
   const bool use_x = orientation::int_param(layer, als_param::use_x_facing, 0) != 0;
   const vector3d facing = owner_axis(mocomp.owner, 2);
   vector3d v;
-  if (!mocomp_interfaces().get_velocity(mocomp.owner, &v))
+  if (!als_owner().get_velocity(mocomp.owner, &v))
     v = held_vector_or(layer, als_var::DESIRED_FORWARD_VECTOR, facing);
   v.y = 0.0f;
   if (v.x * v.x + v.z * v.z < 1.0f) v = facing;
@@ -47,7 +47,7 @@ void velocity_orientation::get_desired_orientation(animation_logic_system*, stat
       layer->number_variable(als_var::DISABLE_MOCOMP_FACING) != 0.0f;
   const vector3d facing = owner_axis(owner, 2);
   vector3d d;
-  if (!facing_disabled && mocomp_interfaces().get_velocity(owner, &d))
+  if (!facing_disabled && als_owner().get_velocity(owner, &d))
     d.y = 0.0f;
   else
     d = held_vector_or(layer, als_var::DESIRED_FORWARD_VECTOR, facing);
@@ -71,7 +71,7 @@ void initial3D_velocity_orientation::initialize(animation_logic_system* system, 
   simple_orientation::initialize(system, layer_id);
   initial_forward = sample_initial_forward(*this);
   vector3d velocity;
-  if (mocomp_interfaces().get_velocity(owner, &velocity)) {
+  if (als_owner().get_velocity(owner, &velocity)) {
     // The up of a frame whose forward is the direction of flight.
     const vector3d n = orientation::unit(velocity);
     const vector3d side = orientation::unit(v3_cross(n, world_up));

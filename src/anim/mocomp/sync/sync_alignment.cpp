@@ -36,9 +36,9 @@ float distance_squared(const vector3d& a, const vector3d& b) { return v3_sub(a, 
 // synchronised.
 void stop_unless_physics_runs(entity_base* mover) {
   uint32_t flags = 0;
-  if (!mocomp_interfaces().get_physical_flags(mover, &flags)) return;
+  if (!als_owner().get_physical_flags(mover, &flags)) return;
   if ((flags & physical_flag_while_synchronised) == 0)
-    mocomp_interfaces().cancel_velocity(mover, vector3d(0.0f, 0.0f, 0.0f), true);
+    als_owner().cancel_velocity(mover, vector3d(0.0f, 0.0f, 0.0f), true);
 }
 
 void report(entity_base* mover, const vector3d& d, float dt) {

@@ -3,6 +3,7 @@
 #include "anim/als/definition/als_class_names.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "anim/mocomp/sync/sync_alignment.h"
@@ -80,8 +81,8 @@ allowance allowance_of(entity_base* e, const state_machine* machine) {
 
 void apply_allowance(entity_base* e, const allowance& a) {
   if (!e) return;
-  mocomp_interfaces().set_standing_flags(e, standing_flag_while_synchronised, a.standing);
-  mocomp_interfaces().set_physical_flags(e, physical_flag_while_synchronised, a.physics);
+  als_owner().set_standing_flags(e, standing_flag_while_synchronised, a.standing);
+  als_owner().set_physical_flags(e, physical_flag_while_synchronised, a.physics);
 }
 
 // The side obeys the move and face signals and its TRANSLATE_END has been
@@ -134,8 +135,8 @@ void sync_move_and_face::initialize(animation_logic_system* system, uint32_t lay
   member_index_a = member_index_b = sync_member_unknown;
   lock_position_a = lock_position_b = lock_orientation_a = lock_orientation_b = false;
   if (owner) {
-    mocomp_interfaces().set_standing_flags(owner, standing_flag_while_synchronised, true);
-    mocomp_interfaces().set_physical_flags(owner, physical_flag_while_synchronised, true);
+    als_owner().set_standing_flags(owner, standing_flag_while_synchronised, true);
+    als_owner().set_physical_flags(owner, physical_flag_while_synchronised, true);
     owner->enable_collisions(int_param(layer, als_param::sync_disable_collision, 0) == 0 ? 1u : 0u, 1u);
   }
   slide_offset_b = slide_offset_a = vector3d(0.0f, 0.0f, 0.0f);
@@ -143,8 +144,8 @@ void sync_move_and_face::initialize(animation_logic_system* system, uint32_t lay
 
 void sync_move_and_face::deactivate() {
   if (!owner) return;
-  mocomp_interfaces().set_standing_flags(owner, standing_flag_while_synchronised, false);
-  mocomp_interfaces().set_physical_flags(owner, physical_flag_while_synchronised, false);
+  als_owner().set_standing_flags(owner, standing_flag_while_synchronised, false);
+  als_owner().set_physical_flags(owner, physical_flag_while_synchronised, false);
   owner->enable_collisions(1u, 1u);
 }
 
@@ -208,7 +209,7 @@ void sync_move_and_face::apply_axis_slides(entity_base* a, const state_machine* 
 void sync_move_and_face::update(float dt) {
   use_anim_only::update(dt);
   if (!owner) return;
-  if (!sync_linked(owner) && !mocomp_interfaces().peek_pending_target_actor(owner)) return;
+  if (!sync_linked(owner) && !mocomp_controllers().peek_pending_target_actor(owner)) return;
   entity_base* a = nullptr;
   entity_base* b = nullptr;
   if (!find_sync_pair(*this, &a, &b)) return;

@@ -2,6 +2,8 @@
 
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
+#include "anim/als/computed/als_computed_sources.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "entity/actor/actor.h"
@@ -35,13 +37,13 @@ bool find_sync_pair(const motion_compensator& self, entity_base** first, entity_
     }
   }
   if (!*first && !*second) {
-    if (entity_base* partner = mocomp_interfaces().carry_partner(owner)) {
+    if (entity_base* partner = als_ai_source().carry_partner(owner)) {
       *first = partner;
       *second = owner;
     }
   }
   if (!*first && !*second) {
-    if (entity_base* target = mocomp_interfaces().take_pending_target_actor(owner)) {
+    if (entity_base* target = mocomp_controllers().take_pending_target_actor(owner)) {
       *first = target;
       *second = owner;
     }

@@ -16,6 +16,7 @@
 #include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/computed/als_computed_sources.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
@@ -428,7 +429,7 @@ TEST_F(Crawl, UprightOverNoFarFloorStandsUp) {
     // The floor probe's world: a floor that far down his own up axis, or
     // none.
     g_floor_distance = r.floor_distance;
-    als_game_source_services floor = als_game_source();
+    anim_collision_services floor = anim_collision();
     floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point,
                            vector3d* normal) {
       if (g_floor_distance < 0.0f) return false;
@@ -436,7 +437,7 @@ TEST_F(Crawl, UprightOverNoFarFloorStandsUp) {
       *normal = vector3d(0.0f, 1.0f, 0.0f);
       return true;
     };
-    scoped_install<als_game_source_services> probe(als_game_source, floor);
+    scoped_install<anim_collision_services> probe(anim_collision, floor);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
   }
 }

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "anim/mocomp/mocomp_controllers.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
@@ -80,16 +82,19 @@ std::vector<size_t> frames_with(const leg_run& run, uint32_t code) {
 
 class WallCourse : public entity_test::world_fixture {
  protected:
+  std::optional<scoped_install<mocomp_controller_services>> sprint_answers;
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
-    // The compensator reaches the sprint module through the hero's own
-    // start-up step.
-    install_wall_sprint_inode_services();
+    // The compensator reaches the sprint module through the hero's answers,
+    // as the app's mocomp answers install them.
+    mocomp_controller_services answers = mocomp_controllers();
+    wall_sprint_inode_answers(answers);
+    sprint_answers.emplace(mocomp_controllers, answers);
   }
   void TearDown() override {
-    remove_wall_sprint_inode_services();
+    sprint_answers.reset();
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();

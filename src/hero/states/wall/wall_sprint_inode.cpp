@@ -59,17 +59,6 @@ void set_frame_of(wall_sprint_inode* inode, const vector3d& forward, const vecto
 int32_t mode_of(wall_sprint_inode* inode) { return inode != nullptr ? inode->get_mode() : 0; }
 int32_t transition_type_of(wall_sprint_inode* inode) { return inode != nullptr ? inode->get_transition_type() : 0; }
 
-constexpr wall_sprint_services module_answers = [] {
-  wall_sprint_services s{};
-  s.find_inode = find_for_mocomp;
-  s.get_frame = frame_of;
-  s.get_blend_count = blend_count_of;
-  s.set_frame = set_frame_of;
-  s.get_mode = mode_of;
-  s.get_transition_type = transition_type_of;
-  return s;
-}();
-
 }  // namespace
 
 wall_sprint_inode::wall_sprint_inode()
@@ -168,6 +157,11 @@ wall_sprint_inode* find_wall_sprint_inode(actor* owner) {
 
 void bind_wall_sprint_inode_mash_class() { mash_bind_class<wall_sprint_inode>(); }
 
-void install_wall_sprint_inode_services() { wall_sprint.install(module_answers); }
-
-void remove_wall_sprint_inode_services() { wall_sprint.reset(); }
+void wall_sprint_inode_answers(mocomp_controller_services& s) {
+  s.find_inode = find_for_mocomp;
+  s.get_frame = frame_of;
+  s.get_blend_count = blend_count_of;
+  s.set_frame = set_frame_of;
+  s.get_mode = mode_of;
+  s.get_transition_type = transition_type_of;
+}

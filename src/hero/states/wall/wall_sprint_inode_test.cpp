@@ -147,22 +147,21 @@ TEST_F(WallSprintInode, a_locked_hero_on_a_floor_like_surface_ignores_the_angle)
 
 TEST_F(WallSprintInode, the_compensator_and_the_jump_choice_reach_the_module) {
   ASSERT_TRUE(build());
-  // The hero's start-up step, as the game runs it; taken back as it ends.
-  install_wall_sprint_inode_services();
-  struct removed_at_end {
-    ~removed_at_end() { remove_wall_sprint_inode_services(); }
-  } removal;
+  // The module's answers, as the app's mocomp answers install them.
+  mocomp_controller_services answers = mocomp_controllers();
+  wall_sprint_inode_answers(answers);
+  scoped_install<mocomp_controller_services> installed(mocomp_controllers, answers);
   wall_sprint_inode* w = inode();
   actor* hero = rig->hero->entity;
-  ASSERT_EQ(wall_sprint().find_inode(hero), w);
+  ASSERT_EQ(mocomp_controllers().find_inode(hero), w);
   w->set_mode(5);
   w->set_transition_type(11);
   w->entry_countdown = 9;
-  EXPECT_EQ(wall_sprint().get_mode(w), 5);
-  EXPECT_EQ(wall_sprint().get_transition_type(w), 11);
-  EXPECT_EQ(wall_sprint().get_blend_count(w), 9);
-  wall_sprint().set_frame(w, vector3d(0.0f, 1.0f, 0.0f), west_normal);
-  expect_row(*wall_sprint().get_frame(w), 0, vector3d(0.0f, 0.0f, -1.0f));
+  EXPECT_EQ(mocomp_controllers().get_mode(w), 5);
+  EXPECT_EQ(mocomp_controllers().get_transition_type(w), 11);
+  EXPECT_EQ(mocomp_controllers().get_blend_count(w), 9);
+  mocomp_controllers().set_frame(w, vector3d(0.0f, 1.0f, 0.0f), west_normal);
+  expect_row(*mocomp_controllers().get_frame(w), 0, vector3d(0.0f, 0.0f, -1.0f));
   // A module of another class filed under kind 6 is not taken for it.
   EXPECT_EQ(find_wall_sprint_inode(nullptr), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "anim/als/definition/als_class_names.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/memory/heap.h"
@@ -16,7 +17,6 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 
-constinit service_table<biped_physics_services> biped_physics_ops{answering_nothing<biped_physics_services>()};
 
 namespace als {
 
@@ -25,13 +25,13 @@ namespace {
 // Holds the physics lock for a scope.
 class physics_lock_scope {
  public:
-  physics_lock_scope() { biped_physics_ops().lock_enter(); }
-  ~physics_lock_scope() { biped_physics_ops().lock_leave(); }
+  physics_lock_scope() { anim_collision().lock_enter(); }
+  ~physics_lock_scope() { anim_collision().lock_leave(); }
   physics_lock_scope(const physics_lock_scope&) = delete;
   physics_lock_scope& operator=(const physics_lock_scope&) = delete;
 };
 
-biped_physics* running_biped(actor* owner) { return owner ? mocomp_interfaces().get_biped_physics(owner) : nullptr; }
+biped_physics* running_biped(actor* owner) { return owner ? als_owner().get_biped_physics(owner) : nullptr; }
 
 // The body a PHYS_PRIM_BONE value selects: its whole part when that is a
 // body index, else the torso. A negative value would otherwise pick a body
@@ -147,15 +147,15 @@ void biped_physics_mocomp::apply_start_impulse(biped_physics* biped) {
     bool found = false;
     if (layer) layer->get_vector_param_or_default(&point, als_param::force_point, point, &found);
     if (!found) {
-      biped_physics_ops().apply_impulse(biped, body, force);
+      anim_collision().apply_impulse(biped, body, force);
       return;
     }
     point = po_transform_point(world, point);
   }
   if (spin_only)
-    biped_physics_ops().apply_spin_at_point(biped, body, point, force, torque_multiplier);
+    anim_collision().apply_spin_at_point(biped, body, point, force, torque_multiplier);
   else
-    biped_physics_ops().apply_impulse_at_point(biped, body, point, force, torque_multiplier);
+    anim_collision().apply_impulse_at_point(biped, body, point, force, torque_multiplier);
 }
 
 void biped_physics_mocomp::copy_bones_from_owner() {
@@ -178,7 +178,7 @@ void biped_physics_mocomp::update(float dt) {
 
   if (capture_frame_ref.count > 0 || (capture_time >= 0.0f && capture_countdown.remaining <= 0.0f)) {
     if (biped_physics* biped = running_biped(owner))
-      biped_physics_ops().capture_pose(biped, pose_blend_weight, time_since_capture > 0.0f ? time_since_capture : dt);
+      anim_collision().capture_pose(biped, pose_blend_weight, time_since_capture > 0.0f ? time_since_capture : dt);
     capture_frame_ref.count = 0;
     capture_countdown.remaining = capture_time;
     time_since_capture = 0.0f;
@@ -196,7 +196,7 @@ void biped_physics_mocomp::update(float dt) {
 void biped_physics_mocomp::deactivate() {
   physics_lock_scope locked;
   capture_frame_ref.remove(owner ? owner->handle : 0, event_id::CAPTURE_FRAME);
-  if (biped_physics* biped = running_biped(owner)) biped_physics_ops().release_capture(biped);
+  if (biped_physics* biped = running_biped(owner)) anim_collision().release_capture(biped);
   heap_free(saved_bones);
   saved_bones = nullptr;
   saved_bone_count = 0;

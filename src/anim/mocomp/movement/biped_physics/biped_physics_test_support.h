@@ -1,6 +1,6 @@
 #pragma once
-// A recording stand-in for the ragdoll operations, installed in
-// biped_physics_ops for the life of the object: ragdolls of ten bodies with
+// A recording stand-in for the ragdoll operations, installed in the physics
+// table (anim_collision) for the life of the object: ragdolls of ten bodies with
 // masses whose linear velocities the impulses change, every call kept in
 // order with the physics lock's depth at the time, and the lock's entries
 // and exits counted.
@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 
 namespace biped_physics_test {
@@ -36,7 +37,7 @@ struct call {
 
 class recording_physics {
  public:
-  recording_physics() : previous_(current()), installed_(biped_physics_ops, services()) { current() = this; }
+  recording_physics() : previous_(current()), installed_(anim_collision, services()) { current() = this; }
   ~recording_physics() { current() = previous_; }
   recording_physics(const recording_physics&) = delete;
   recording_physics& operator=(const recording_physics&) = delete;
@@ -73,8 +74,9 @@ class recording_physics {
     r->velocity[body] = vector3d(r->velocity[body].x + force.x / m, r->velocity[body].y + force.y / m,
                                  r->velocity[body].z + force.z / m);
   }
-  static biped_physics_services services() {
-    biped_physics_services s{};
+  // The ragdoll's members of the physics table, over the table in force.
+  static anim_collision_services services() {
+    anim_collision_services s = anim_collision();
     s.lock_enter = [] {
       ++current()->lock_depth;
       ++current()->lock_entries;
@@ -110,7 +112,7 @@ class recording_physics {
   }
 
   recording_physics* previous_;
-  scoped_install<biped_physics_services> installed_;
+  scoped_install<anim_collision_services> installed_;
 };
 
 }  // namespace biped_physics_test

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"
@@ -178,7 +179,7 @@ void combat_pole_swing_attach::initialize(animation_logic_system* system, uint32
       pole_side = normalized(v3_cross(normalized(v3_sub(b, a)), world_up));
     }
   } else if (owner->has_ai()) {
-    if (entity_base* pole = entity_base_from_handle(mocomp_controllers().ai_pole_handle(owner))) {
+    if (entity_base* pole = entity_base_from_handle(als_ai_source().ai_pole_handle(owner))) {
       steep_pole = 1;
       pole_centre = po_position(*pole->world_po);
     }

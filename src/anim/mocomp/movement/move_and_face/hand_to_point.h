@@ -15,8 +15,9 @@
 
 class actor;
 
-// The pole class reads the hero's and the AI's poles through
-// mocomp_controllers (anim/mocomp/mocomp_controllers.h).
+// The pole class reads the hero's pole through mocomp_controllers
+// (anim/mocomp/mocomp_controllers.h) and the AI's through als_ai_source
+// (anim/als/computed/als_computed_sources.h).
 
 namespace als {
 

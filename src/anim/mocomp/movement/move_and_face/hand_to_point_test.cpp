@@ -2,6 +2,7 @@
 // target and pinned there, the straight constant approach, the pole grip and
 // the facing across the pole.
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
+#include "anim/als/computed/als_computed_sources.h"
 
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
@@ -255,6 +256,11 @@ mocomp_controller_services pole_fakes() {
     *steep = the_pole.steep;
     return true;
   };
+  return s;
+}
+
+als_ai_source_services ai_pole_fakes() {
+  als_ai_source_services s = als_ai_source();
   s.ai_pole_handle = [](actor*) { return the_pole.ai_pole; };
   return s;
 }
@@ -266,6 +272,7 @@ class pole_test : public hand_test {
     the_pole = pole_answer();
   }
   scoped_install<mocomp_controller_services> poles{mocomp_controllers, pole_fakes()};
+  scoped_install<als_ai_source_services> ai_poles{als_ai_source, ai_pole_fakes()};
 };
 
 TEST_F(pole_test, TheRightHandGoesToThePolesCentreAndTheBodyFacesAcrossIt) {

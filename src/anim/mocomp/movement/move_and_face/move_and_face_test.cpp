@@ -301,7 +301,7 @@ owner_calls* g_owner_calls = nullptr;
 als_owner_services physical_owner() {
   als_owner_services s = als_owner();
   s.has_physical_interface = [](actor*) { return true; };
-  s.cancel_velocity = [](actor*) { ++g_owner_calls->cancels; };
+  s.cancel_all_velocity = [](actor*) { ++g_owner_calls->cancels; };
   return s;
 }
 

@@ -277,10 +277,10 @@ void crawl_transition::initialize(animation_logic_system* system, uint32_t layer
   if (held_vector(layer, als_var::ATTACH_POINT, &attach)) {
     destination = attach;
     last_read = attach;
-  } else if (owner && mocomp_interfaces().get_crawl_point(owner, &crawl_point)) {
+  } else if (owner && als_owner().get_crawl_point(owner, &crawl_point)) {
     destination = crawl_point;
   } else if (owner) {
-    mocomp_interfaces().set_standing_flags(owner, standing_flags_no_attach_point, true);
+    als_owner().set_standing_flags(owner, standing_flags_no_attach_point, true);
   }
 
   if (steep) {
