@@ -263,6 +263,13 @@ uint32_t loaded_regions(uint32_t* out, uint32_t capacity) {
   return n;
 }
 
+// What the car module asks of a vehicle: a critical vehicle is given up by
+// everyone, and its condition is the vehicle frame's.
+bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
+  return vehicle_get_condition(v) != vehicle_condition_critical && v->can_be_taken(force, seat);
+}
+uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
+
 // Moves a full vehicle with its body; anything else by its transform.
 void set_vehicle_po(entity_base* v, const matrix4x4& po) {
   if (v == nullptr) return;
@@ -316,6 +323,10 @@ void install_road_region_services() {
   vehicles.length = vehicle_length;
   vehicles.centre_offset = vehicle_centre_offset;
   vehicles.set_po = set_vehicle_po;
+  vehicles.available_to = vehicle_available_to;
+  vehicles.condition = vehicle_condition;
+  vehicles.state_word = vehicle_condition;
+  vehicles.set_windows_visible = vehicle_set_windows_visible;
   vehicle_answers.install(vehicles);
 }
 
