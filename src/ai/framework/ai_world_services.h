@@ -1,16 +1,17 @@
 #pragma once
 
 // What the world answers for the AI's civilians and path graphs: the
-// hospitals list, the live world's registry of linked graphs, and the static
-// world's line checks. The game installs it in one place. Defaults: no
-// hospital, no world list (graphs stay unlisted), every line clear, no
-// neighbour blocked.
+// hospitals list, the live world's registry of linked graphs, the static
+// world's line checks, and the frame's view the carry prompt projects with.
+// The game installs it in one place. Defaults: no hospital, no world list
+// (graphs stay unlisted), every line clear, no neighbour blocked, no camera.
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class path_graph_ref;
 struct path_graph_node;
+struct carry_camera_view;
 
 struct ai_world_services {
   // A live hospital lies within the radius of the point.
@@ -26,5 +27,8 @@ struct ai_world_services {
   // Whether the neighbour is blocked for a traveller at the node: the
   // obstacle managers track no obstacles, so never.
   bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
+  // The current view's world-to-screen matrix and the camera's place, for
+  // the carry prompt; false without a camera.
+  bool (*carry_camera)(carry_camera_view* out);
 };
 extern service_table<ai_world_services> ai_world;

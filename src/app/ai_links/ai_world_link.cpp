@@ -53,9 +53,6 @@ void destroy_entity(uint32_t handle) {
 }  // namespace
 
 void install_ai_world_services() {
-  carry_services carry = carry_world();
-  carry.camera = carry_camera;
-  carry_world.install(carry);
   ai_world_services answers = ai_world();
   // The civilians' medical emergencies ask the hospitals list.
   answers.hospital_near = hospital_list_near;
@@ -63,6 +60,7 @@ void install_ai_world_services() {
   // Path graphs join the live world's registry as their packs load.
   answers.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
   answers.line_clear = static_line_clear;
+  answers.carry_camera = carry_camera;
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;
@@ -86,5 +84,4 @@ void remove_ai_world_services() {
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
   manip.reset(&manip_services::line_hits_world);
   ai_world.reset();
-  carry_world.reset(&carry_services::camera);
 }

@@ -24,9 +24,9 @@ namespace {
 
 constexpr const char* members_0[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
 constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch", "create_weapon", "destroy_weapon"};
-constexpr const char* members_2[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked"};
+constexpr const char* members_2[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked", "carry_camera"};
 constexpr const char* members_3[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_4[] = {"tracker_allows_prompt", "glyph_device", "camera", "set_glyph_alpha", "throw_object_to"};
+constexpr const char* members_4[] = {"tracker_allows_prompt", "glyph_device", "set_glyph_alpha", "throw_object_to"};
 constexpr const char* members_5[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints"};
 constexpr const char* members_6[] = {"set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface"};
 constexpr const char* members_7[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
@@ -44,9 +44,9 @@ constexpr const char* members_17[] = {"find_nearest", "next_edge_point", "region
 constexpr service_table_row rows[] = {
     {"ai", "ai_damage", &ai_damage, members_0, 4},
     {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 26},
-    {"ai", "ai_world", &ai_world, members_2, 5},
+    {"ai", "ai_world", &ai_world, members_2, 6},
     {"ai", "als_inode_watch", &als_inode_watch, members_3, 3},
-    {"ai", "carry_world", &carry_world, members_4, 5},
+    {"ai", "carry_world", &carry_world, members_4, 4},
     {"ai", "combat_hero", &combat_hero, members_5, 14},
     {"ai", "combat_state_world", &combat_state_world, members_6, 4},
     {"ai", "pf_regions", &pf_regions, members_7, 12},
