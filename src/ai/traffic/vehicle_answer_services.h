@@ -6,7 +6,8 @@
 // it moves one, and what the car module asks of a vehicle it may take.
 // Without it no vehicle is made, the length is 5, the centre offset 0 and
 // the move sets the entity's world transform; the car module's members
-// answer from what the entity model has.
+// answer from what the entity model has; the traffic's find no vehicle
+// frame, position, hold, box, damage, hit points, occupant or target.
 
 #include <cstdint>
 
@@ -38,5 +39,26 @@ struct vehicle_answer_services {
   vector3d (*velocity)(entity_base* v);
   // Shows or hides the vehicle's four windows; default nothing.
   void (*set_windows_visible)(vehicle* v, bool on);
+
+  // The traffic's questions. A vehicle entity's per-frame logic (the app
+  // runs the vehicle's own frame, which runs its brain).
+  void (*vehicle_frame)(entity_base* vehicle, float dt);
+  // The vehicle's position (false when it has none).
+  bool (*vehicle_position)(entity_base* vehicle, vector3d* out);
+  // A script holds the vehicle.
+  bool (*script_holds)(entity_base* vehicle);
+  // True when a sphere at the world point touches the vehicle's box.
+  bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
+  // Damage to the hero from a light vehicle, with the push it gives
+  // (through the hero's damage interface).
+  void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
+  // The entity's hit points; false when it has no damage interface.
+  bool (*hit_points)(entity_base* e, float* out);
+  // Seated occupants of a vehicle.
+  uint32_t (*occupant_count)(entity_base* vehicle);
+  // 1 while the vehicle is disabled, else 0.
+  int32_t (*vehicle_state)(entity_base* vehicle);
+  // A driver's slim module has a target in its target slot 23.
+  bool (*driver_has_target)(entity_base* driver);
 };
 extern service_table<vehicle_answer_services> vehicle_answers;

@@ -292,31 +292,16 @@ void install_road_region_services() {
   regions.world_ready = world_ready;
   regions.region_has_lights = region_has_lights;
   regions.region_lights_set = region_lights_set;
+  regions.camera_transform = game_camera_transform;
+  regions.spectacle_point_contains = spectacle_point_contains;
+  regions.game_seconds = game_seconds;
+  regions.is_daytime = is_daytime;
+  regions.in_mission = in_mission;
+  regions.create_light_entity = create_light_entity;
+  regions.update_entity_regions = update_entity_regions;
+  regions.destroy_entity = destroy_entity;
+  regions.loaded_regions = loaded_regions;
   road_world.install(regions);
-  road_query_services q{};
-  q.camera_transform = game_camera_transform;
-  q.spectacle_point_contains = spectacle_point_contains;
-  road_queries.install(q);
-  traffic_pool_services traffic{};
-  traffic.vehicle_position = vehicle_position;
-  traffic.vehicle_frame = vehicle_frame;
-  traffic.destroy_entity = destroy_entity;
-  traffic.script_holds = vehicle_claimed;
-  traffic.is_daytime = is_daytime;
-  traffic.vehicle_box_touches = vehicle_box_touches;
-  traffic.damage_hero = damage_hero;
-  traffic_pool_hooks.install(traffic);
-  traffic_render_hooks.install({game_seconds});
-  traffic_spawn_services spawn{};
-  spawn.create_entity = create_light_entity;
-  spawn.update_entity_regions = update_entity_regions;
-  spawn.in_mission = in_mission;
-  spawn.hit_points = hit_points;
-  spawn.occupant_count = occupant_count;
-  spawn.vehicle_state = vehicle_state;
-  spawn.driver_has_target = driver_has_target;
-  spawn.loaded_regions = loaded_regions;
-  traffic_spawn_hooks.install(spawn);
   vehicle_answer_services vehicles = vehicle_answers();
   vehicles.create_entity = create_vehicle_entity;
   vehicles.set_model = set_vehicle_model;
@@ -327,15 +312,20 @@ void install_road_region_services() {
   vehicles.condition = vehicle_condition;
   vehicles.state_word = vehicle_condition;
   vehicles.set_windows_visible = vehicle_set_windows_visible;
+  vehicles.vehicle_frame = vehicle_frame;
+  vehicles.vehicle_position = vehicle_position;
+  vehicles.script_holds = vehicle_claimed;
+  vehicles.vehicle_box_touches = vehicle_box_touches;
+  vehicles.damage_hero = damage_hero;
+  vehicles.hit_points = hit_points;
+  vehicles.occupant_count = occupant_count;
+  vehicles.vehicle_state = vehicle_state;
+  vehicles.driver_has_target = driver_has_target;
   vehicle_answers.install(vehicles);
 }
 
 void remove_road_region_services() {
   road_world.reset();
-  road_queries.reset();
-  traffic_pool_hooks.reset();
-  traffic_render_hooks.reset();
-  traffic_spawn_hooks.reset();
   vehicle_answers.reset();
 }
 

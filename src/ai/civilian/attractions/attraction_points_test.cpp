@@ -439,9 +439,9 @@ TEST_F(SpectacleFrame, MovesBeyondTheQueuesWaitAFrameAndStayPaired) {
 }
 
 TEST_F(SpectaclePoints, BlockingPointsAreKindsOneAndSeven) {
-  road_query_services q = answering_nothing<road_query_services>();
+  road_world_services q = road_world();
   q.spectacle_point_contains = spectacle_point_contains;
-  scoped_install<road_query_services> on(road_queries, q);
+  scoped_install<road_world_services> on(road_world, q);
   add_fixed(vector3d(0, 0, 0), 3, 5.0f);
   EXPECT_FALSE(point_in_blocking_spectacle(vector3d(0, 0, 0)));
   for (uint32_t kind : {1u, 7u}) {

@@ -43,9 +43,9 @@ class LaneDriving : public vehicle_ai_test::driven_car {
     traffic_pool_services s{};
     s.lane_signal_state = [](int32_t, bool) { return g_signal; };
     signals.emplace(traffic_pool_hooks, s);
-    road_query_services q{};
+    road_world_services q = road_world();
     q.spectacle_point_contains = [](const vector3d&, uint32_t) { return g_spectacle; };
-    spectacles.emplace(road_queries, q);
+    spectacles.emplace(road_world, q);
     g_signal = 0;
     g_spectacle = false;
     ai->ref_set_xyz(nullptr, &body, nullptr);
@@ -92,7 +92,7 @@ class LaneDriving : public vehicle_ai_test::driven_car {
   traffic_lane* saved_lanes = nullptr;
   uint32_t saved_count = 0;
   std::optional<scoped_install<traffic_pool_services>> signals;
-  std::optional<scoped_install<road_query_services>> spectacles;
+  std::optional<scoped_install<road_world_services>> spectacles;
   rigid_body body{};
 };
 

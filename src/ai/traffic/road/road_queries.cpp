@@ -14,10 +14,8 @@
 #include "core/math/geometry/geometry.h"
 #include "physics/collision/static_world/region_lists.h"
 
-service_table<road_query_services> road_queries(answering_nothing<road_query_services>());
-
 bool point_in_blocking_spectacle(const vector3d& point) {
-  return road_queries().spectacle_point_contains(point, 1) || road_queries().spectacle_point_contains(point, 7);
+  return road_world().spectacle_point_contains(point, 1) || road_world().spectacle_point_contains(point, 7);
 }
 
 namespace {
@@ -216,7 +214,7 @@ bool set_vehicle_nogo_zone(const vector3d& centre, float radius) {
 void clear_vehicle_nogo_zone() { g_vehicle_nogo_lanes.clear(); }
 
 bool is_point_in_view(const vector3d& point) {
-  const matrix4x4* view = road_queries().camera_transform();
+  const matrix4x4* view = road_world().camera_transform();
   if (view == nullptr) return false;
   const vector3d d = vector3d_sub(point, vector3d(view->m[3][0], view->m[3][1], view->m[3][2]));
   const vector3d z(view->m[2][0], view->m[2][1], view->m[2][2]);
