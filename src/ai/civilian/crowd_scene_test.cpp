@@ -291,9 +291,9 @@ TEST_F(CrowdBlock, APedHurriesOverACrossingWhoseLightIsFinishing) {
   lit.region_lights_set = no_light_models;
   scoped_install<road_world_services> lights{road_world, lit};
   scoped_game_state clock{{.clock = &g_crossing_clock}};
-  scoped_install<wander_navmesh_services> ranks{
-      wander_navmesh, {wander_navmesh().find_nearest, wander_navmesh().next_edge_point, wander_navmesh().region_loaded,
-                       ped_rank}};
+  ai_world_services ranked = ai_world();
+  ranked.ped_detail_rank = ped_rank;
+  scoped_install<ai_world_services> ranks{ai_world, ranked};
   sidewalk_link crossing;
   {
     recursive_lock_guard held(&sidewalk_link_results_lock);

@@ -2,9 +2,12 @@
 
 // What the world answers for the AI's civilians and path graphs: the
 // hospitals list, the live world's registry of linked graphs, the static
-// world's line checks, and the frame's view the carry prompt projects with.
-// The game installs it in one place. Defaults: no hospital, no world list
-// (graphs stay unlisted), every line clear, no neighbour blocked, no camera.
+// world's line checks, the frame's view the carry prompt projects with, and
+// the wandering peds' navmesh walking. The game installs it in one place.
+// Defaults: no hospital, no world list (graphs stay unlisted), every line
+// clear, no neighbour blocked, no camera; no navmesh cell is found (peds
+// keep to the sidewalks), no navmesh region counts as loaded, and every ped
+// ranks 0.
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -12,6 +15,9 @@
 class path_graph_ref;
 struct path_graph_node;
 struct carry_camera_view;
+struct navmesh;
+struct navmesh_cell;
+class entity_base;
 
 struct ai_world_services {
   // A live hospital lies within the radius of the point.
@@ -30,5 +36,20 @@ struct ai_world_services {
   // The current view's world-to-screen matrix and the camera's place, for
   // the carry prompt; false without a camera.
   bool (*carry_camera)(carry_camera_view* out);
+
+  // The wander module's navmesh walking (the population's). The cell within
+  // 2.0 of the point (the out point on it, the navmesh updated), or null.
+  navmesh_cell* (*wander_nearest_cell)(const vector3d& point, vector3d* out, navmesh** mesh);
+  // A random point on a passable edge of `cell` toward a random neighbour
+  // (through a link the navmesh and *next change); `previous` the cell the
+  // ped came from.
+  void (*wander_next_edge_point)(vector3d* out, navmesh_cell* cell, navmesh_cell* previous, navmesh_cell** next,
+                                 navmesh** mesh);
+  // The navmesh's region is loaded.
+  bool (*wander_region_loaded)(const navmesh* mesh);
+  // The detail rank the ped manager gave the ped (0 nearest).
+  // TODO(population): how the ped manager ranks its peds by detail is not
+  // known, so every ped has rank 0.
+  uint32_t (*ped_detail_rank)(const entity_base* ped);
 };
 extern service_table<ai_world_services> ai_world;

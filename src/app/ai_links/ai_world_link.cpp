@@ -18,6 +18,7 @@
 #include "physics/collision/queries/line_info.h"
 #include "render/city/view/world_view.h"
 #include "world/missions/hospital_list.h"
+#include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/small_images.h"
 
 namespace {
@@ -61,6 +62,8 @@ void install_ai_world_services() {
   answers.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
   answers.line_clear = static_line_clear;
   answers.carry_camera = carry_camera;
+  // The wandering peds walk the population's navmesh.
+  ped_navmesh_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;

@@ -422,15 +422,11 @@ bool wander_region_loaded(const navmesh* mesh) {
 
 }  // namespace
 
-void install_ped_navmesh_services() {
-  wander_navmesh_services s{};
-  s.find_nearest = wander_nearest_cell;
-  s.next_edge_point = wander_next_edge_point;
-  s.region_loaded = wander_region_loaded;
-  wander_navmesh.install(s);
+void ped_navmesh_answers(ai_world_services& s) {
+  s.wander_nearest_cell = wander_nearest_cell;
+  s.wander_next_edge_point = wander_next_edge_point;
+  s.wander_region_loaded = wander_region_loaded;
 }
-
-void remove_ped_navmesh_services() { wander_navmesh.reset(); }
 
 navmesh_cell* navmesh_spawn_point_search(uint8_t& restart, vector3d& position, vector3d& direction,
                                          vector3d& target, const vector3d& centre, navmesh_cell** out_cell,
