@@ -41,11 +41,11 @@ TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) 
   vector3d hit(9, 9, 9);
   EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   set_strength_test_in_progress(true);
-  EXPECT_FALSE(strength_test_world().strength_test_active()) << "not lent yet";
+  EXPECT_FALSE(combat_hero().strength_test_active()) << "not lent yet";
 
   install_combat_state_services();
-  EXPECT_TRUE(strength_test_world().strength_test_active());
-  strength_test_world().set_strength_test_active(false);
+  EXPECT_TRUE(combat_hero().strength_test_active());
+  combat_hero().set_strength_test_active(false);
   EXPECT_EQ(strength_test_in_progress.load(), 0);
   ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);
@@ -123,11 +123,11 @@ TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
     EXPECT_EQ(settings[strength_test_setting::finisher_button], r.finisher_button) << r.finisher;
   }
 
-  void* test = strength_test_world().create();
+  void* test = combat_hero().create();
   ASSERT_NE(test, nullptr);
-  strength_test_world().set_finisher_range(test, 0.9f, 0.7f, 2);
+  combat_hero().set_finisher_range(test, 0.9f, 0.7f, 2);
   EXPECT_TRUE(static_cast<strength_test_record*>(test)->has_finisher_window());
-  strength_test_world().destroy(test);
+  combat_hero().destroy(test);
 
   const int32_t paused = stun_pause_count();
   combat_state_world().set_global_slowdown(true);

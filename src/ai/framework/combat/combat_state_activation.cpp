@@ -279,9 +279,9 @@ void combat_state::deactivate(const state_graph_node* next) {
   }
   if (core != nullptr) core->flags &= ~core_flag_ai_combat_move;
 
-  if (strength_test_world().strength_test_active()) {
+  if (combat_hero().strength_test_active()) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
-    strength_test_world().set_strength_test_active(false);
+    combat_hero().set_strength_test_active(false);
   }
   launch_target = launch_offset = vector3d(0.0f, 0.0f, 0.0f);
   move = nullptr;
