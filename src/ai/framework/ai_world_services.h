@@ -7,7 +7,7 @@
 // Defaults: no hospital, no world list (graphs stay unlisted), every line
 // clear, no neighbour blocked, no camera; no navmesh cell is found (peds
 // keep to the sidewalks), no navmesh region counts as loaded, and every ped
-// ranks 0.
+// ranks 0; no slow-down, floor, quest note or time interface.
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -15,6 +15,7 @@
 class path_graph_ref;
 struct path_graph_node;
 struct carry_camera_view;
+class time_interface;
 struct navmesh;
 struct navmesh_cell;
 class entity_base;
@@ -51,5 +52,15 @@ struct ai_world_services {
   // TODO(population): how the ped manager ranks its peds by detail is not
   // known, so every ped has rank 0.
   uint32_t (*ped_detail_rank)(const entity_base* ped);
+
+  // What the combat state asks. The game's global slow-down on or off.
+  void (*set_global_slowdown)(bool on);
+  // A floor probe straight down from `from` up to `depth`, ignoring
+  // `ignore`'s own collision: true with the point hit.
+  bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
+  // A move started by the fighter, for the quests that count them.
+  void (*note_combat_move)(entity_base* fighter);
+  // The world entity's time interface (null without one).
+  time_interface* (*world_time_interface)();
 };
 extern service_table<ai_world_services> ai_world;

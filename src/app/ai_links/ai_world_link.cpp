@@ -4,6 +4,7 @@
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph.h"
+#include "app/combat_links/combat_state_link.h"
 #include "app/game/game.h"
 #include "app/entity_links/sound_terrain_link.h"
 #include "app/world_frame/world.h"
@@ -64,6 +65,7 @@ void install_ai_world_services() {
   answers.carry_camera = carry_camera;
   // The wandering peds walk the population's navmesh.
   ped_navmesh_answers(answers);
+  combat_state_world_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;

@@ -144,8 +144,7 @@ bool hero_try_block(entity_base* hero, entity_base* attacker, int32_t chain_size
 
 }  // namespace
 
-void install_combat_state_services() {
-  combat_state_services s{};
+void combat_state_world_answers(ai_world_services& s) {
   // A slow-time move holds the stun timers for its length.
   s.set_global_slowdown = [](bool on) { on ? stun_pause_push() : stun_pause_pop(); };
   s.probe_floor_below = &probe_floor_below;
@@ -153,8 +152,9 @@ void install_combat_state_services() {
     if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
   };
   s.world_time_interface = &world_time_interface;
-  combat_state_world.install(s);
+}
 
+void install_combat_state_services() {
   // The hero answers from his player interface, his meter manager and his
   // camera's combat target records.
   combat_hero_services hero{};
@@ -204,5 +204,4 @@ void remove_combat_state_services() {
   remove_ai_damage_defence();
   combat_hero.reset();
   clear_camera_requests();
-  combat_state_world.reset();
 }

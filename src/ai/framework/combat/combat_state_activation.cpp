@@ -73,7 +73,7 @@ bool combat_state::ground_test_on(standing_interface* si) const {
   vector3d from(0.0f, 0.0f, 0.0f);
   self->get_abs_position(from);
   vector3d hit(0.0f, 0.0f, 0.0f);
-  if (!combat_state_world().probe_floor_below(self, from, 200.0f, &hit)) return false;
+  if (!ai_world().probe_floor_below(self, from, 200.0f, &hit)) return false;
   return from.y - hit.y < si->get_floor_offset() + 0.5f;
 }
 
@@ -245,7 +245,7 @@ void combat_state::deactivate(const state_graph_node* next) {
 
   if (time_slowed != 0) {
     time_slowed = 0;
-    combat_state_world().set_global_slowdown(false);
+    ai_world().set_global_slowdown(false);
   }
   if (physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr) {
     ph->flags &= ~physical_flag_in_combat;

@@ -431,7 +431,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
       if (als->get_int_param(name_hash("maintain_previous_throw_target"), 0, 0, nullptr) == 0)
         throw_target = 0;
       on_move_started();
-      combat_state_world().note_combat_move(self);
+      ai_world().note_combat_move(self);
     }
     if (targets_empty() || move_flag(move, 3, 23) || move_flag(move, 3, 26)) {
       release_targets();
