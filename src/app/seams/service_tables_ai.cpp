@@ -8,7 +8,6 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/slim/classes/senses/slim_identity_senses.h"
-#include "ai/slim/classes/target_slots/slim_target_commands.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_world_services.h"
 #include "ai/traffic/vehicle_answer_services.h"
@@ -16,7 +15,7 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death"};
+constexpr const char* members_0[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death", "gather_damage_victims_in_radius"};
 constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch", "create_weapon", "destroy_weapon"};
 constexpr const char* members_2[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked", "carry_camera", "wander_nearest_cell", "wander_next_edge_point", "wander_region_loaded", "ped_detail_rank", "set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface"};
 constexpr const char* members_3[] = {"state_requested", "float_written", "vector_written"};
@@ -25,12 +24,11 @@ constexpr const char* members_5[] = {"trigger_threat_ping", "set_move_start", "g
 constexpr const char* members_6[] = {"find_by_hash", "is_loaded", "get_pathfinding_data", "pathfinding_pointer", "set_pathfinding_data", "flags", "name_hash", "name", "connection_count", "connected_region", "find_regions_at_point", "box_corners"};
 constexpr const char* members_7[] = {"region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set", "camera_transform", "spectacle_point_contains", "game_seconds", "is_daytime", "in_mission", "create_light_entity", "update_entity_regions", "destroy_entity", "loaded_regions"};
 constexpr const char* members_8[] = {"is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_9[] = {"gather_damage_victims_in_radius"};
-constexpr const char* members_10[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check"};
-constexpr const char* members_11[] = {"create_entity", "set_model", "length", "centre_offset", "set_po", "available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible", "vehicle_frame", "vehicle_position", "script_holds", "vehicle_box_touches", "damage_hero", "hit_points", "occupant_count", "vehicle_state", "driver_has_target"};
+constexpr const char* members_9[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check"};
+constexpr const char* members_10[] = {"create_entity", "set_model", "length", "centre_offset", "set_po", "available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible", "vehicle_frame", "vehicle_position", "script_holds", "vehicle_box_touches", "damage_hero", "hit_points", "occupant_count", "vehicle_state", "driver_has_target"};
 
 constexpr service_table_row rows[] = {
-    {"ai", "ai_damage", &ai_damage, members_0, 4},
+    {"ai", "ai_damage", &ai_damage, members_0, 5},
     {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 26},
     {"ai", "ai_world", &ai_world, members_2, 14},
     {"ai", "als_inode_watch", &als_inode_watch, members_3, 3},
@@ -39,9 +37,8 @@ constexpr service_table_row rows[] = {
     {"ai", "pf_regions", &pf_regions, members_6, 12},
     {"ai", "road_world", &road_world, members_7, 18},
     {"ai", "slim::slim_identity_hooks", &slim::slim_identity_hooks, members_8, 7},
-    {"ai", "slim::slim_target_hooks", &slim::slim_target_hooks, members_9, 1},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_10, 9},
-    {"ai", "vehicle_answers", &vehicle_answers, members_11, 20},
+    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_9, 9},
+    {"ai", "vehicle_answers", &vehicle_answers, members_10, 20},
 };
 
 }  // namespace

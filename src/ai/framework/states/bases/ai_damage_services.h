@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "core/base/service_table.h"
+#include "core/math/vector3d.h"
 
 class actor;
 class entity_base;
@@ -24,5 +27,11 @@ struct ai_damage_services {
   // the interface keeps it and what sets it are not known; the default
   // answers false.
   bool (*quick_death)(const damage_interface* damage);
+  // The entities with a damage interface of the mask within the radius of
+  // the point (the damage system caps the radius), for the slim commands'
+  // nearest-damageable pick; the caller holds the damage lock while it
+  // gathers and walks them. Default: the damage system's radius query.
+  void (*gather_damage_victims_in_radius)(const vector3d& centre, float radius, uint32_t mask,
+                                          std::vector<entity_base*>& out);
 };
 extern service_table<ai_damage_services> ai_damage;
