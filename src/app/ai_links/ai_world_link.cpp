@@ -4,6 +4,7 @@
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph.h"
+#include "app/city_links/road_network_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/game/game.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -66,6 +67,9 @@ void install_ai_world_services() {
   // The wandering peds walk the population's navmesh.
   ped_navmesh_answers(answers);
   combat_state_world_answers(answers);
+  // The roads, the signals, the sidewalks and the traffic ask the world's
+  // regions, clock, missions and entities.
+  road_world_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;

@@ -8,7 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
@@ -281,8 +281,7 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 
 }  // namespace
 
-void install_road_region_services() {
-  road_world_services regions = road_world();
+void road_world_answers(ai_world_services& regions) {
   regions.region_count = count;
   regions.region_contains = contains;
   regions.region_connection_count = connection_count;
@@ -301,7 +300,9 @@ void install_road_region_services() {
   regions.update_entity_regions = update_entity_regions;
   regions.destroy_entity = destroy_entity;
   regions.loaded_regions = loaded_regions;
-  road_world.install(regions);
+}
+
+void install_road_region_services() {
   vehicle_answer_services vehicles = vehicle_answers();
   vehicles.create_entity = create_vehicle_entity;
   vehicles.set_model = set_vehicle_model;
@@ -325,7 +326,6 @@ void install_road_region_services() {
 }
 
 void remove_road_region_services() {
-  road_world.reset();
   vehicle_answers.reset();
 }
 

@@ -58,7 +58,7 @@ void refresh_live_vehicles() {
 
 void capture_camera() {
   matrix4x4 cam;
-  const matrix4x4* view = road_world().camera_transform();
+  const matrix4x4* view = ai_world().camera_transform();
   if (view != nullptr)
     cam = *view;
   else
@@ -163,7 +163,7 @@ void traffic_start() {
 
 void traffic_shutdown() {
   for (live_vehicle& v : g_live_vehicle_list)
-    if (entity_base* e = entity_base_from_handle(v.handle)) road_world().destroy_entity(e);
+    if (entity_base* e = entity_base_from_handle(v.handle)) ai_world().destroy_entity(e);
   g_live_vehicle_list.clear();
   g_live_vehicle_list.shrink_to_fit();
   traffic_clear_all();
@@ -184,7 +184,7 @@ void traffic_clear(bool force) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
     if (!force && vehicle_answers().script_holds(vehicle)) continue;
-    road_world().destroy_entity(vehicle);
+    ai_world().destroy_entity(vehicle);
   }
   traffic_clear_all();
 }
@@ -214,7 +214,7 @@ void traffic_clear_near(const vector3d& point, float radius, bool force) {
     const float dx = p.x - point.x, dz = p.z - point.z;
     if (dx * dx + dz * dz > radius * radius) continue;
     if (!force && vehicle_answers().script_holds(vehicle)) continue;
-    road_world().destroy_entity(vehicle);
+    ai_world().destroy_entity(vehicle);
   }
   traffic_clear_radius(point, radius);
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ai/traffic/pool/fixed_hash_map.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/vehicle_answer_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
@@ -312,7 +312,7 @@ extern uint32_t g_traffic_moved_entities;
 // signals and the spawning and level-of-detail steps. The defaults are this
 // area's own answers; the table lets tests stand in for them. What the pool
 // asks of the world (its clock, the entities' destruction) is part of
-// road_world, and of the vehicle entities part of vehicle_answers.
+// ai_world, and of the vehicle entities part of vehicle_answers.
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);

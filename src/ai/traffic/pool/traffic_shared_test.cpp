@@ -133,9 +133,9 @@ TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
   traffic_pool_services t = traffic_pool_hooks();
   t.model_light_flags = [](const void*) { return 0x3u; };
   scoped_install<traffic_pool_services> pool(traffic_pool_hooks, t);
-  road_world_services w = road_world();
+  ai_world_services w = ai_world();
   w.is_daytime = [] { return g_daytime; };
-  scoped_install<road_world_services> day(road_world, w);
+  scoped_install<ai_world_services> day(ai_world, w);
   const int model = 0;
   struct row {
     const char* what;

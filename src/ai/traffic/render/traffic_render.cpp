@@ -5,7 +5,7 @@
 #include "ai/slim/headlight_batch/headlight_batch.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/matrix4x4.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
@@ -159,7 +159,7 @@ void render_vehicle_headlights() {
   tally.headlights = 0;
   headlight_batch_init(headlight_batch_default_capacity);
   headlight_batch_begin();
-  const float seconds = road_world().game_seconds();
+  const float seconds = ai_world().game_seconds();
   const float day = seconds / 86400.0f;
   const float fraction = day - static_cast<float>(static_cast<int64_t>(day));
   if (fraction > 0.25f && fraction < 0.75f) return;

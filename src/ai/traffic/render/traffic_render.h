@@ -15,7 +15,7 @@ inline constexpr uint32_t traffic_render_group_limit = 32;
 inline constexpr float traffic_render_frustum_slack = 10.0f;
 inline constexpr float traffic_fading_sort_value = 200.0f;
 
-// The passes' time of day is road_world's game_seconds.
+// The passes' time of day is ai_world's game_seconds.
 
 // Nothing until traffic has started; else the light vehicle pass.
 void traffic_render_frame();

@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/vector3d.h"
 
 struct matrix4x4;
 
 // What the lane filters ask of the camera and the spectacle points is part
-// of road_world.
+// of ai_world.
 
 // Whether a spectacle point that keeps traffic away (kind 1 or 7) holds the
 // point: the lane filters, the spawn spots and the traffic spawns ask it.

@@ -49,7 +49,7 @@ bool unattended(entity_base* v) { return vehicle_answers().occupant_count(v) == 
 
 void unspawn(entity_base* e) {
   e->raise_event(string_hash("UNSPAWNED").value);
-  road_world().destroy_entity(e);
+  ai_world().destroy_entity(e);
 }
 
 void set_part_visible(vehicle* v, const char* name) {
@@ -98,7 +98,7 @@ void vehicle_entity_activate(entity_base* e) {
     vehicle* v = static_cast<vehicle*>(e);
     for (const char* window : {"winfl", "winfr", "winbl", "winbr"}) set_part_visible(v, window);
   }
-  road_world().update_entity_regions(e);
+  ai_world().update_entity_regions(e);
   e->refresh_region_entries(nullptr);
   if (e->is_vehicle()) set_part_visible(static_cast<vehicle*>(e), "driver");
   e->raise_event(string_hash("SPAWNED").value);
@@ -165,7 +165,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
       if (v == nullptr) {
         if (traffic_vehicle* left = m.handles.resolve(handle)) traffic_remove_record(m, left);
       } else {
-        road_world().destroy_entity(e);
+        ai_world().destroy_entity(e);
         place_vehicle(v, row(t, 3), vector3d_add(row(t, 3), row(t, 2)), 0.0f, FLT_MAX, 4);
         if (vehicle_ai* ai = vehicle_ai_of(v)) traffic_vehicle_set_purpose(ai, 0);
         if (v->is_vehicle()) static_cast<vehicle*>(v)->hide_driver();
@@ -202,7 +202,7 @@ bool traffic_make_room(traffic_vehicle* r) {
   if (traffic_can_demote(farthest->entity)) {
     traffic_demote_vehicle(farthest);
   } else {
-    road_world().destroy_entity(farthest->entity);
+    ai_world().destroy_entity(farthest->entity);
     g_live_vehicle_list.erase(farthest);
   }
   return true;
@@ -266,7 +266,7 @@ void traffic_demote_scan() {
     const vehicle_ai* ai = vehicle_ai_of(v);
     const bool idle = ai == nullptr || (ai->record->held == 0 && ai->record->purpose == 0);
     if (!script_holds(v) && idle && vector3d_sub(p, ground).length() >= 666.0f) {
-      road_world().destroy_entity(v);
+      ai_world().destroy_entity(v);
       it = g_live_vehicle_list.erase(it);
       continue;
     }
@@ -320,7 +320,7 @@ void traffic_driver_list_add(uint32_t handle) {
     }
     if (entity_base* d = entity_base_from_handle(*farthest)) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      road_world().destroy_entity(d);
+      ai_world().destroy_entity(d);
     }
     drivers.erase(farthest);
   }
@@ -348,7 +348,7 @@ void traffic_driver_pass() {
     }
     if (discard) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      road_world().destroy_entity(d);
+      ai_world().destroy_entity(d);
       it = drivers.erase(it);
       continue;
     }

@@ -73,8 +73,8 @@ class FullVehicles : public vehicle_ai_test::driven_car {
     };
     return s;
   }()};
-  scoped_install<road_world_services> world_hooks{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> world_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     return s;
   }()};

@@ -1,7 +1,7 @@
 // Density, spawn segments, the spawn ring, the level-of-detail walk of the
 // records and the removals.
 
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 
 #include <algorithm>
@@ -135,16 +135,16 @@ void traffic_build_spawn_segments() {
       set.push_back(region);
   };
   uint32_t loaded[active_region_count];
-  const uint32_t loaded_count = road_world().loaded_regions(loaded, active_region_count);
+  const uint32_t loaded_count = ai_world().loaded_regions(loaded, active_region_count);
   for (uint32_t slot = 0; slot < loaded_count; ++slot) {
     const uint32_t region = loaded[slot];
     add(region);
-    const uint32_t n1 = road_world().region_connection_count(region);
+    const uint32_t n1 = ai_world().region_connection_count(region);
     for (uint32_t a = 0; a < n1; ++a) {
-      const uint32_t first = road_world().region_connected(region, a);
+      const uint32_t first = ai_world().region_connected(region, a);
       add(first);
-      const uint32_t n2 = road_world().region_connection_count(first);
-      for (uint32_t b = 0; b < n2; ++b) add(road_world().region_connected(first, b));
+      const uint32_t n2 = ai_world().region_connection_count(first);
+      for (uint32_t b = 0; b < n2; ++b) add(ai_world().region_connected(first, b));
     }
   }
   std::sort(set.begin(), set.end());
@@ -175,7 +175,7 @@ void traffic_spawn_step() {
   spawn_state& s = state();
   int32_t limit = g_traffic.record_limit;
   if (m.count >= limit || s.segment_count == 0) return;
-  if (m.clear_mode != 0 && road_world().in_mission())
+  if (m.clear_mode != 0 && ai_world().in_mission())
     limit = static_cast<int32_t>(static_cast<float>(limit) * g_traffic.density);
   if (++s.calls >= 15) {
     s.special_allowance = 1;
@@ -207,7 +207,7 @@ void traffic_spawn_attempt(road_segment* segment) {
       vector3d_add(l->start, vector3d_scale(l->unit_direction, (length - 11.0f) * static_cast<float>(r) / 32767.0f));
   const float d2 = ground_distance_sq(p, camera_ground());
   if (d2 < g_traffic.spawn_distance_min_sq || d2 > g_traffic.spawn_distance_max_sq) return;
-  if (road_world().spectacle_point_contains(p, 1) || road_world().spectacle_point_contains(p, 7)) return;
+  if (ai_world().spectacle_point_contains(p, 1) || ai_world().spectacle_point_contains(p, 7)) return;
   if (traffic_spawn_blocked(p, lane)) return;
   const int16_t lod = d2 >= g_traffic.spawn_distance_far_sq ? 5 : 6;
   matrix4x4 t;

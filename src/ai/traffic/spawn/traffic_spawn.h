@@ -28,7 +28,7 @@ inline constexpr uint32_t traffic_driver_limit = 12;
 inline constexpr int32_t traffic_trim_limit = 180;
 
 // What the spawning code asks of the world (its entities, regions and
-// missions) is part of road_world, and of the vehicles and their occupants
+// missions) is part of ai_world, and of the vehicles and their occupants
 // part of vehicle_answers.
 
 // ---- density ----

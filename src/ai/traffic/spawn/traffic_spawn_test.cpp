@@ -306,8 +306,8 @@ class TrafficLightPool : public TrafficSpawn {
     s.find_model = [](const char*) -> const void* { return &city_model(); };
     return s;
   }()};
-  scoped_install<road_world_services> world_hooks{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> world_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.destroy_entity = note_destroyed;
     s.create_light_entity = make_actor;
     return s;
@@ -378,8 +378,8 @@ TEST_F(TrafficLightPool, RequestsWaitWhenNoEntityCanBeMade) {
   traffic_vehicle* gone = place(0, 50.0f);
   traffic_request_light_entity(gone);
   traffic_remove_record(m(), gone);
-  scoped_install<road_world_services> none{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> none{ai_world, [] {
+    ai_world_services s = ai_world();
     s.create_light_entity = [](uint32_t) -> entity_base* { return nullptr; };
     return s;
   }()};

@@ -45,8 +45,8 @@ std::vector<entity_base*> destroyed;
 entity_base* held = nullptr;
 
 TEST_F(ScriptSupportNatives, ClearingTheTrafficSparesWhatScriptsHoldUnlessForced) {
-  scoped_install<road_world_services> hooks{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     return s;
   }()};

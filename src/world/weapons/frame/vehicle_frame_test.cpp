@@ -418,9 +418,9 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   traffic_pool_services pool = traffic_pool_hooks();
   pool.model_light_flags = [](const void*) { return 0u; };
   scoped_install<traffic_pool_services> lights(traffic_pool_hooks, pool);
-  road_world_services world = road_world();
+  ai_world_services world = ai_world();
   world.is_daytime = [] { return true; };
-  scoped_install<road_world_services> day(road_world, world);
+  scoped_install<ai_world_services> day(ai_world, world);
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
   place(v, 0.0f, 1.0f, 0.0f);
