@@ -17,11 +17,19 @@
 // does nothing, there is no camera (nothing is in view), no spectacle point
 // holds a point, it is noon by day and never in a mission, no light entity
 // is made and the loaded regions are those whose collision is active.
+//
+// And what the pathfinder asks of the world's regions (the pf_ members).
+// Until the game installs them (and in tests without a region kit) there
+// are no regions: nothing is found, nothing is loaded and no region carries
+// pathfinding data.
+
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 struct matrix4x4;
+struct region;
 
 class path_graph_ref;
 struct path_graph_node;
@@ -73,6 +81,28 @@ struct ai_world_services {
   void (*note_combat_move)(entity_base* fighter);
   // The world entity's time interface (null without one).
   time_interface* (*world_time_interface)();
+
+  // The pathfinder's questions of the world's regions.
+  // The world region with this name hash, or null.
+  region* (*pf_find_by_hash)(uint32_t name_hash);
+  // Active (flag 0x8) and its pack slot loaded.
+  bool (*pf_is_loaded)(const region* r);
+  // The region's graph while it is active and loaded, else null.
+  void* (*pf_get_pathfinding_data)(const region* r);
+  // The pointer as it stands, loaded or not.
+  void* (*pf_pathfinding_pointer)(const region* r);
+  // Sets the pointer; flag 0x400 set for a graph, cleared for null.
+  void (*pf_set_pathfinding_data)(region* r, void* graph);
+  uint32_t (*pf_flags)(const region* r);
+  uint32_t (*pf_name_hash)(const region* r);
+  // The name text (path failure messages); never null.
+  const char* (*pf_name)(const region* r);
+  uint32_t (*pf_connection_count)(const region* r);
+  region* (*pf_connected_region)(const region* r, uint32_t i);
+  // Empties `out`, then every region whose volume holds the point.
+  void (*pf_find_regions_at_point)(const vector3d& point, std::vector<region*>* out);
+  // The eight corners of the region's box.
+  void (*pf_box_corners)(const region* r, vector3d* corners8);
 
   // The roads, the signals, the sidewalks and the traffic.
   uint32_t (*region_count)();

@@ -21,6 +21,7 @@
 #include "render/city/view/world_view.h"
 #include "world/missions/hospital_list.h"
 #include "world/peds/placement/ped_spawn_search.h"
+#include "world/streaming/regions/region_pathfinding.h"
 #include "world/peds/small_images.h"
 
 namespace {
@@ -70,6 +71,8 @@ void install_ai_world_services() {
   // The roads, the signals, the sidewalks and the traffic ask the world's
   // regions, clock, missions and entities.
   road_world_answers(answers);
+  // The pathfinder asks the live world's region table.
+  region_pathfinding_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;

@@ -358,8 +358,8 @@ vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell) {
 navmesh_cell* navmesh_cell_near(const vector3d& position, navmesh** mesh) {
   constexpr float reach = 2.0f;
   const region* r = find_pathfinding_region(position);
-  if (r == nullptr || !pf_regions().is_loaded(r)) return nullptr;
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  if (r == nullptr || !ai_world().pf_is_loaded(r)) return nullptr;
+  const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
   navmesh_cell* cell = nullptr;
   float distance = FLT_MAX;
   navmesh* found = region_data_find_cell(graph, position, &cell, vector3d(0.0f, 1.0f, 0.0f), 0, &distance, false, 0);
@@ -417,7 +417,7 @@ void wander_next_edge_point(vector3d* out, navmesh_cell* cell, navmesh_cell* pre
 }
 
 bool wander_region_loaded(const navmesh* mesh) {
-  return mesh != nullptr && mesh->owner_region != nullptr && pf_regions().is_loaded(mesh->owner_region);
+  return mesh != nullptr && mesh->owner_region != nullptr && ai_world().pf_is_loaded(mesh->owner_region);
 }
 
 }  // namespace
