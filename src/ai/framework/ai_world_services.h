@@ -1,27 +1,26 @@
 #pragma once
 
-// What the world answers for the AI's civilians and path graphs: the
-// hospitals list, the live world's registry of linked graphs, the static
-// world's line checks, the frame's view the carry prompt projects with, and
-// the wandering peds' navmesh walking. The game installs it in one place.
-// Defaults: no hospital, no world list (graphs stay unlisted), every line
-// clear, no neighbour blocked, no camera; no navmesh cell is found (peds
-// keep to the sidewalks), no navmesh region counts as loaded, and every ped
-// ranks 0; no slow-down, floor, quest note or time interface.
+// What the world around the AI answers for it, installed by the game in
+// one place (the AI world link): for the civilians and path graphs, the
+// hospitals list, the live world's registry of linked graphs and the static
+// world's line checks; the frame's view the carry prompt projects with; the
+// population's navmesh walking for the wandering peds; the combat state's
+// slow-down, floor probe, quest note and time interface; the world's regions
+// for the pathfinder (the pf_ members, by region) and for the roads, the
+// signals, the sidewalks and the traffic (by their index in the world's
+// region list); the game's camera and spectacle points, its clock and
+// missions; and the making, filing and destruction of the traffic's
+// entities.
 //
-// And what the world answers for the roads, the signals, the sidewalks and
-// the traffic: its regions, named by their index in the world's region
-// list; the game's camera and spectacle points; its clock and missions; and
-// the making, filing and destruction of the traffic's entities. Without the
-// game there are no regions, no slot holds a region, the signals' update
-// does nothing, there is no camera (nothing is in view), no spectacle point
+// Without the game (and in tests that install nothing): no hospital, no
+// world list (graphs stay unlisted), every line clear, no neighbour blocked,
+// no camera (nothing is in view); no navmesh cell is found (peds keep to the
+// sidewalks), no navmesh region counts as loaded and every ped ranks 0; no
+// slow-down, floor, quest note or time interface; there are no regions
+// (nothing is found or loaded, no region carries pathfinding data, no slot
+// holds a region, the signals' update does nothing), no spectacle point
 // holds a point, it is noon by day and never in a mission, no light entity
 // is made and the loaded regions are those whose collision is active.
-//
-// And what the pathfinder asks of the world's regions (the pf_ members).
-// Until the game installs them (and in tests without a region kit) there
-// are no regions: nothing is found, nothing is loaded and no region carries
-// pathfinding data.
 
 #include <vector>
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the traffic and the car module ask of the vehicle entities above
-// them (the app installs it): making a vehicle from a type-92 template with
-// an id and telling it its model, what placement reads of a vehicle and how
-// it moves one, and what the car module asks of a vehicle it may take.
+// them and of their occupants (the road network link installs it in one
+// place): making a vehicle from a type-92 template with an id and telling
+// it its model, what placement reads of a vehicle and how it moves one,
+// what the car module asks of a vehicle it may take, and what the pool and
+// the spawning ask of a vehicle, its damage, its seats and its driver.
 // Without it no vehicle is made, the length is 5, the centre offset 0 and
 // the move sets the entity's world transform; the car module's members
 // answer from what the entity model has; the traffic's find no vehicle
