@@ -24,15 +24,15 @@ struct fuzz_region {
 region* as_region() { return reinterpret_cast<region*>(&the_region); }
 
 void install_region() {
-  pf_region_services s{};
-  s.find_by_hash = [](uint32_t) { return as_region(); };
-  s.is_loaded = [](const region*) { return true; };
-  s.get_pathfinding_data = [](const region*) { return the_region.graph; };
-  s.pathfinding_pointer = [](const region*) { return the_region.graph; };
-  s.set_pathfinding_data = [](region*, void* g) { the_region.graph = g; };
-  s.flags = [](const region*) { return the_region.flags; };
-  s.name_hash = [](const region*) { return 0x5eedu; };
-  pf_regions.install(s);
+  ai_world_services s = ai_world();
+  s.pf_find_by_hash = [](uint32_t) { return as_region(); };
+  s.pf_is_loaded = [](const region*) { return true; };
+  s.pf_get_pathfinding_data = [](const region*) { return the_region.graph; };
+  s.pf_pathfinding_pointer = [](const region*) { return the_region.graph; };
+  s.pf_set_pathfinding_data = [](region*, void* g) { the_region.graph = g; };
+  s.pf_flags = [](const region*) { return the_region.flags; };
+  s.pf_name_hash = [](const region*) { return 0x5eedu; };
+  ai_world.install(s);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "bench_ratio.h"
 #include "bench_road_city.h"
 #include "core/math/geometry/geometry.h"
@@ -69,13 +69,13 @@ struct city {
         }
       g_connections.push_back(c);
     }
-    road_world_services regions = road_world();
+    ai_world_services regions = ai_world();
     regions.region_count = region_count;
     regions.region_contains = region_contains;
     regions.region_connection_count = connection_count;
     regions.region_connected = connected;
     regions.region_bounds = region_bounds;
-    road_world.install(regions);
+    ai_world.install(regions);
     road_grid_desc grid;
     grid.columns = grid.rows = side;
     grid.block = block;
@@ -93,7 +93,7 @@ struct city {
   }
   ~city() {
     roads.reset();
-    road_world.reset();
+    ai_world.reset();
   }
   std::optional<bench_road_city> roads;
   bool ok = false;

@@ -19,7 +19,7 @@
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "bench_ratio.h"
 #include "bench_road_city.h"
 #include "core/locks/recursive_lock.h"
@@ -76,14 +76,14 @@ uint32_t loaded_region(uint32_t slot) { return slot < 9 ? slot : sidewalk_no_reg
 
 struct city {
   city() {
-    road_world_services regions = road_world();
+    ai_world_services regions = ai_world();
     regions.region_count = region_count;
     regions.region_contains = region_contains;
     regions.region_connection_count = no_connections;
     regions.region_connected = no_connection;
     regions.region_bounds = region_bounds;
     regions.loaded_region = loaded_region;
-    road_world.install(regions);
+    ai_world.install(regions);
     road_grid_desc grid;
     grid.columns = grid.rows = side;
     grid.block = block;
@@ -109,7 +109,7 @@ struct city {
   }
   ~city() {
     roads.reset();
-    road_world.reset();
+    ai_world.reset();
   }
   std::optional<bench_road_city> roads;
   bool ok = false;

@@ -135,9 +135,8 @@ const start_step world_steps[] = {
     start_only<create_quest_manager>("quest manager"),
     start_only<quest_manager_install_giver_offer_test>("quest giver offer test"),
     start_only<create_upgrade_manager>("upgrade manager"),
-    // Halves of the two installs below, undone after the mission memory goes.
+    // Half of the install below, undone after the mission memory goes.
     stop_only<guidance_system_remove_physical_services>("guidance physical services"),
-    stop_only<remove_ped_navmesh_services>("ped navmesh services"),
     step<create_mission_memory, delete_mission_memory>("mission memory"),
     start_only<create_stored_entity_manager>("stored entity manager"),
     // No undo: only the call is recorded (quest_statics.h: not known).
@@ -145,7 +144,6 @@ const start_step world_steps[] = {
     step<combat_move_registry_init, combat_move_registry_shutdown>("combat move registry"),
     // Undone above, after the mission memory goes (shut-down's order).
     start_only<guidance_system_install_physical_services>("guidance physical services"),
-    start_only<install_ped_navmesh_services>("ped navmesh services"),
     step<door_play_register, door_play_unregister>("door play"),
     step<vehicle_frame_register, vehicle_frame_unregister>("vehicle frame"),
 };

@@ -30,7 +30,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "render/city/world_clock.h"
 #include "core/strings/string_hash.h"
@@ -192,8 +192,8 @@ class CrowdBlock : public road_test::road_network_test {
   }
 
   road_grid_desc grid;
-  scoped_install<road_world_services> slots{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> slots{ai_world, [] {
+    ai_world_services s = ai_world();
     s.loaded_region = slot_region;
     return s;
   }()};
@@ -285,15 +285,15 @@ TEST_F(CrowdBlock, ACrowdWalksItsSidewalksAndScattersFromAViolentScene) {
 // the wander state speeds up a walker still on it when the ped manager
 // ranks the ped among its nearest 16.
 TEST_F(CrowdBlock, APedHurriesOverACrossingWhoseLightIsFinishing) {
-  road_world_services lit = road_world();
+  ai_world_services lit = ai_world();
   lit.world_ready = world_ready;
   lit.region_has_lights = no_lights;
   lit.region_lights_set = no_light_models;
-  scoped_install<road_world_services> lights{road_world, lit};
+  scoped_install<ai_world_services> lights{ai_world, lit};
   scoped_game_state clock{{.clock = &g_crossing_clock}};
-  scoped_install<wander_navmesh_services> ranks{
-      wander_navmesh, {wander_navmesh().find_nearest, wander_navmesh().next_edge_point, wander_navmesh().region_loaded,
-                       ped_rank}};
+  ai_world_services ranked = ai_world();
+  ranked.ped_detail_rank = ped_rank;
+  scoped_install<ai_world_services> ranks{ai_world, ranked};
   sidewalk_link crossing;
   {
     recursive_lock_guard held(&sidewalk_link_results_lock);

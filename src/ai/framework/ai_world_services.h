@@ -1,16 +1,42 @@
 #pragma once
 
-// What the world answers for the AI's civilians and path graphs: the
-// hospitals list, the live world's registry of linked graphs, and the static
-// world's line checks. The game installs it in one place. Defaults: no
-// hospital, no world list (graphs stay unlisted), every line clear, no
-// neighbour blocked.
+// What the world around the AI answers for it, installed by the game in
+// one place (the AI world link): for the civilians and path graphs, the
+// hospitals list, the live world's registry of linked graphs and the static
+// world's line checks; the frame's view the carry prompt projects with; the
+// population's navmesh walking for the wandering peds; the combat state's
+// slow-down, floor probe, quest note and time interface; the world's regions
+// for the pathfinder (the pf_ members, by region) and for the roads, the
+// signals, the sidewalks and the traffic (by their index in the world's
+// region list); the game's camera and spectacle points, its clock and
+// missions; and the making, filing and destruction of the traffic's
+// entities.
+//
+// Without the game (and in tests that install nothing): no hospital, no
+// world list (graphs stay unlisted), every line clear, no neighbour blocked,
+// no camera (nothing is in view); no navmesh cell is found (peds keep to the
+// sidewalks), no navmesh region counts as loaded and every ped ranks 0; no
+// slow-down, floor, quest note or time interface; there are no regions
+// (nothing is found or loaded, no region carries pathfinding data, no slot
+// holds a region, the signals' update does nothing), no spectacle point
+// holds a point, it is noon by day and never in a mission, no light entity
+// is made and the loaded regions are those whose collision is active.
+
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
+struct matrix4x4;
+struct region;
+
 class path_graph_ref;
 struct path_graph_node;
+struct carry_camera_view;
+class time_interface;
+struct navmesh;
+struct navmesh_cell;
+class entity_base;
 
 struct ai_world_services {
   // A live hospital lies within the radius of the point.
@@ -26,5 +52,96 @@ struct ai_world_services {
   // Whether the neighbour is blocked for a traveller at the node: the
   // obstacle managers track no obstacles, so never.
   bool (*neighbour_blocked)(const path_graph_node* node, const path_graph_node* neighbour);
+  // The current view's world-to-screen matrix and the camera's place, for
+  // the carry prompt; false without a camera.
+  bool (*carry_camera)(carry_camera_view* out);
+
+  // The wander module's navmesh walking (the population's). The cell within
+  // 2.0 of the point (the out point on it, the navmesh updated), or null.
+  navmesh_cell* (*wander_nearest_cell)(const vector3d& point, vector3d* out, navmesh** mesh);
+  // A random point on a passable edge of `cell` toward a random neighbour
+  // (through a link the navmesh and *next change); `previous` the cell the
+  // ped came from.
+  void (*wander_next_edge_point)(vector3d* out, navmesh_cell* cell, navmesh_cell* previous, navmesh_cell** next,
+                                 navmesh** mesh);
+  // The navmesh's region is loaded.
+  bool (*wander_region_loaded)(const navmesh* mesh);
+  // The detail rank the ped manager gave the ped (0 nearest).
+  // TODO(population): how the ped manager ranks its peds by detail is not
+  // known, so every ped has rank 0.
+  uint32_t (*ped_detail_rank)(const entity_base* ped);
+
+  // What the combat state asks. The game's global slow-down on or off.
+  void (*set_global_slowdown)(bool on);
+  // A floor probe straight down from `from` up to `depth`, ignoring
+  // `ignore`'s own collision: true with the point hit.
+  bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
+  // A move started by the fighter, for the quests that count them.
+  void (*note_combat_move)(entity_base* fighter);
+  // The world entity's time interface (null without one).
+  time_interface* (*world_time_interface)();
+
+  // The pathfinder's questions of the world's regions.
+  // The world region with this name hash, or null.
+  region* (*pf_find_by_hash)(uint32_t name_hash);
+  // Active (flag 0x8) and its pack slot loaded.
+  bool (*pf_is_loaded)(const region* r);
+  // The region's graph while it is active and loaded, else null.
+  void* (*pf_get_pathfinding_data)(const region* r);
+  // The pointer as it stands, loaded or not.
+  void* (*pf_pathfinding_pointer)(const region* r);
+  // Sets the pointer; flag 0x400 set for a graph, cleared for null.
+  void (*pf_set_pathfinding_data)(region* r, void* graph);
+  uint32_t (*pf_flags)(const region* r);
+  uint32_t (*pf_name_hash)(const region* r);
+  // The name text (path failure messages); never null.
+  const char* (*pf_name)(const region* r);
+  uint32_t (*pf_connection_count)(const region* r);
+  region* (*pf_connected_region)(const region* r, uint32_t i);
+  // Empties `out`, then every region whose volume holds the point.
+  void (*pf_find_regions_at_point)(const vector3d& point, std::vector<region*>* out);
+  // The eight corners of the region's box.
+  void (*pf_box_corners)(const region* r, vector3d* corners8);
+
+  // The roads, the signals, the sidewalks and the traffic.
+  uint32_t (*region_count)();
+  bool (*region_contains)(uint32_t region, const vector3d& point);
+  uint32_t (*region_connection_count)(uint32_t region);
+  uint32_t (*region_connected)(uint32_t region, uint32_t i);
+  // The region's bounds; false without a box.
+  bool (*region_bounds)(uint32_t region, vector3d* min, vector3d* max);
+  // The region (in the world's region list) held by each of the nine
+  // loaded-region slots, or 0xffff.
+  uint32_t (*loaded_region)(uint32_t slot);
+  // Whether the world and its region table exist.
+  bool (*world_ready)();
+  // Whether the region (by its index in the region table) holds traffic-
+  // light data.
+  bool (*region_has_lights)(uint32_t region);
+  // Shows the two lights on the region's light models of that intersection
+  // size and approach (traffic_light_set_variant makes their word).
+  void (*region_lights_set)(uint32_t region, uint32_t ways, uint32_t approach, int32_t main, int32_t crossing);
+
+  // What the lane filters ask: the current camera's world transform, or
+  // null; whether a spectacle point of the kind holds the point.
+  const matrix4x4* (*camera_transform)();
+  bool (*spectacle_point_contains)(const vector3d& point, uint32_t kind);
+
+  // The traffic's clock: game time in seconds (the mission manager's, the
+  // light passes' time of day) and whether it is day.
+  float (*game_seconds)();
+  bool (*is_daytime)();
+  bool (*in_mission)();
+
+  // The traffic's entities. A light entity of the template
+  // (world_create_entity_by_name), or null.
+  entity_base* (*create_light_entity)(uint32_t template_hash);
+  // Lets the world place the entity in the regions it overlaps.
+  void (*update_entity_regions)(entity_base* e);
+  // Destroys a traffic vehicle, light entity or driver (the world's entity
+  // destruction).
+  void (*destroy_entity)(entity_base* e);
+  // The world's loaded regions (at most 9); the count written.
+  uint32_t (*loaded_regions)(uint32_t* out, uint32_t capacity);
 };
 extern service_table<ai_world_services> ai_world;

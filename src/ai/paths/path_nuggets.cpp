@@ -190,13 +190,13 @@ void loco_nugget::set_position(const vector3d* p) {
 void loco_nugget::bind_to_navigation(const vector3d* p) {
   if (wants_navigation_ == 0 || p == nullptr) return;
   const region* r = find_pathfinding_region(*p);
-  if (r == nullptr || !pf_regions().is_loaded(r) || (pf_regions().flags(r) & pf_region_flag_has_pathfinding) == 0)
+  if (r == nullptr || !ai_world().pf_is_loaded(r) || (ai_world().pf_flags(r) & pf_region_flag_has_pathfinding) == 0)
     return;
   if (navigation_ref == nullptr) {
     navigation_ref = new nugget_navigation_ref{0, 0};
     ref_made = 1;
   }
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
   if (graph == nullptr) return;
   navmesh_cell* cell = nullptr;
   float distance = 0.0f;

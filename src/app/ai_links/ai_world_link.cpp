@@ -4,6 +4,8 @@
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph.h"
+#include "app/city_links/road_network_link.h"
+#include "app/combat_links/combat_state_link.h"
 #include "app/game/game.h"
 #include "app/entity_links/sound_terrain_link.h"
 #include "app/world_frame/world.h"
@@ -18,6 +20,8 @@
 #include "physics/collision/queries/line_info.h"
 #include "render/city/view/world_view.h"
 #include "world/missions/hospital_list.h"
+#include "world/peds/placement/ped_spawn_search.h"
+#include "world/streaming/regions/region_pathfinding.h"
 #include "world/peds/small_images.h"
 
 namespace {
@@ -53,9 +57,6 @@ void destroy_entity(uint32_t handle) {
 }  // namespace
 
 void install_ai_world_services() {
-  carry_services carry = carry_world();
-  carry.camera = carry_camera;
-  carry_world.install(carry);
   ai_world_services answers = ai_world();
   // The civilians' medical emergencies ask the hospitals list.
   answers.hospital_near = hospital_list_near;
@@ -63,6 +64,15 @@ void install_ai_world_services() {
   // Path graphs join the live world's registry as their packs load.
   answers.world_path_graphs = []() -> path_graph_ref* { return g_world != nullptr ? &g_world->path_graphs : nullptr; };
   answers.line_clear = static_line_clear;
+  answers.carry_camera = carry_camera;
+  // The wandering peds walk the population's navmesh.
+  ped_navmesh_answers(answers);
+  combat_state_world_answers(answers);
+  // The roads, the signals, the sidewalks and the traffic ask the world's
+  // regions, clock, missions and entities.
+  road_world_answers(answers);
+  // The pathfinder asks the live world's region table.
+  region_pathfinding_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;
@@ -86,5 +96,4 @@ void remove_ai_world_services() {
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
   manip.reset(&manip_services::line_hits_world);
   ai_world.reset();
-  carry_world.reset(&carry_services::camera);
 }

@@ -8,7 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
@@ -263,6 +263,13 @@ uint32_t loaded_regions(uint32_t* out, uint32_t capacity) {
   return n;
 }
 
+// What the car module asks of a vehicle: a critical vehicle is given up by
+// everyone, and its condition is the vehicle frame's.
+bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
+  return vehicle_get_condition(v) != vehicle_condition_critical && v->can_be_taken(force, seat);
+}
+uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
+
 // Moves a full vehicle with its body; anything else by its transform.
 void set_vehicle_po(entity_base* v, const matrix4x4& po) {
   if (v == nullptr) return;
@@ -274,8 +281,7 @@ void set_vehicle_po(entity_base* v, const matrix4x4& po) {
 
 }  // namespace
 
-void install_road_region_services() {
-  road_world_services regions = road_world();
+void road_world_answers(ai_world_services& regions) {
   regions.region_count = count;
   regions.region_contains = contains;
   regions.region_connection_count = connection_count;
@@ -285,46 +291,41 @@ void install_road_region_services() {
   regions.world_ready = world_ready;
   regions.region_has_lights = region_has_lights;
   regions.region_lights_set = region_lights_set;
-  road_world.install(regions);
-  road_query_services q{};
-  q.camera_transform = game_camera_transform;
-  q.spectacle_point_contains = spectacle_point_contains;
-  road_queries.install(q);
-  traffic_pool_services traffic{};
-  traffic.vehicle_position = vehicle_position;
-  traffic.vehicle_frame = vehicle_frame;
-  traffic.destroy_entity = destroy_entity;
-  traffic.script_holds = vehicle_claimed;
-  traffic.is_daytime = is_daytime;
-  traffic.vehicle_box_touches = vehicle_box_touches;
-  traffic.damage_hero = damage_hero;
-  traffic_pool_hooks.install(traffic);
-  traffic_render_hooks.install({game_seconds});
-  traffic_spawn_services spawn{};
-  spawn.create_entity = create_light_entity;
-  spawn.update_entity_regions = update_entity_regions;
-  spawn.in_mission = in_mission;
-  spawn.hit_points = hit_points;
-  spawn.occupant_count = occupant_count;
-  spawn.vehicle_state = vehicle_state;
-  spawn.driver_has_target = driver_has_target;
-  spawn.loaded_regions = loaded_regions;
-  traffic_spawn_hooks.install(spawn);
+  regions.camera_transform = game_camera_transform;
+  regions.spectacle_point_contains = spectacle_point_contains;
+  regions.game_seconds = game_seconds;
+  regions.is_daytime = is_daytime;
+  regions.in_mission = in_mission;
+  regions.create_light_entity = create_light_entity;
+  regions.update_entity_regions = update_entity_regions;
+  regions.destroy_entity = destroy_entity;
+  regions.loaded_regions = loaded_regions;
+}
+
+void install_road_region_services() {
   vehicle_answer_services vehicles = vehicle_answers();
   vehicles.create_entity = create_vehicle_entity;
   vehicles.set_model = set_vehicle_model;
   vehicles.length = vehicle_length;
   vehicles.centre_offset = vehicle_centre_offset;
   vehicles.set_po = set_vehicle_po;
+  vehicles.available_to = vehicle_available_to;
+  vehicles.condition = vehicle_condition;
+  vehicles.state_word = vehicle_condition;
+  vehicles.set_windows_visible = vehicle_set_windows_visible;
+  vehicles.vehicle_frame = vehicle_frame;
+  vehicles.vehicle_position = vehicle_position;
+  vehicles.script_holds = vehicle_claimed;
+  vehicles.vehicle_box_touches = vehicle_box_touches;
+  vehicles.damage_hero = damage_hero;
+  vehicles.hit_points = hit_points;
+  vehicles.occupant_count = occupant_count;
+  vehicles.vehicle_state = vehicle_state;
+  vehicles.driver_has_target = driver_has_target;
   vehicle_answers.install(vehicles);
 }
 
 void remove_road_region_services() {
-  road_world.reset();
-  road_queries.reset();
-  traffic_pool_hooks.reset();
-  traffic_render_hooks.reset();
-  traffic_spawn_hooks.reset();
   vehicle_answers.reset();
 }
 

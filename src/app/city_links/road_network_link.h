@@ -1,12 +1,16 @@
 #pragma once
 // Hands the traffic lanes the world's regions (by their index in the world's
 // region table), the road queries the current camera and the intersection
-// signals the world clock and the regions' lights. The game installs them
-// when it is constructed and takes them back when it is destroyed. Also the run summary's line on what the
-// sessions built of the road network.
+// signals the world clock and the regions' lights (road_world_answers: the
+// AI world link installs them with the rest of ai_world), and the traffic
+// and the car module the vehicles' answers (vehicle_answers). Also the run
+// summary's line on what the sessions built of the road network.
 
 #include <cstddef>
 
+struct ai_world_services;
+
+void road_world_answers(ai_world_services& regions);
 void install_road_region_services();
 void remove_road_region_services();
 

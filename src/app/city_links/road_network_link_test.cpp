@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ai_links/ai_world_link.h"
+
 #include <memory>
 #include <optional>
 
@@ -38,8 +40,10 @@ class TrafficAnswers : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     install_road_region_services();
+    install_ai_world_services();
   }
   void TearDown() override {
+    remove_ai_world_services();
     remove_road_region_services();
     world_fixture::TearDown();
   }
@@ -48,26 +52,26 @@ class TrafficAnswers : public entity_test::world_fixture {
 TEST_F(TrafficAnswers, HitPointsAreTheDamageInterfacesAndNoneWithoutOne) {
   actor plain(string_hash("plain"), 0);
   float hp = -1.0f;
-  EXPECT_FALSE(traffic_spawn_hooks().hit_points(&plain, &hp));
-  EXPECT_FALSE(traffic_spawn_hooks().hit_points(nullptr, &hp));
+  EXPECT_FALSE(vehicle_answers().hit_points(&plain, &hp));
+  EXPECT_FALSE(vehicle_answers().hit_points(nullptr, &hp));
 
   actor hurt(string_hash("hurt"), 0);
   damage_interface* d = create_damage_interface_on_demand(&hurt);
   d->set_owner(&hurt);
   d->set_hit_points(7, false, nullptr, nullptr);
-  ASSERT_TRUE(traffic_spawn_hooks().hit_points(&hurt, &hp));
+  ASSERT_TRUE(vehicle_answers().hit_points(&hurt, &hp));
   EXPECT_EQ(hp, 7.0f);
 }
 
 TEST_F(TrafficAnswers, WithoutTheGameItIsNoonByDayAndNobodyIsSeatedOrDriving) {
-  EXPECT_TRUE(traffic_pool_hooks().is_daytime());
-  EXPECT_EQ(traffic_render_hooks().game_seconds(), 12.0f * 3600.0f);
+  EXPECT_TRUE(ai_world().is_daytime());
+  EXPECT_EQ(ai_world().game_seconds(), 12.0f * 3600.0f);
   actor a(string_hash("walker"), 0);
-  EXPECT_EQ(traffic_spawn_hooks().occupant_count(&a), 0u);
-  EXPECT_EQ(traffic_spawn_hooks().vehicle_state(&a), 0) << "not a vehicle: never disabled";
-  EXPECT_FALSE(traffic_spawn_hooks().driver_has_target(&a)) << "no AI: no target";
+  EXPECT_EQ(vehicle_answers().occupant_count(&a), 0u);
+  EXPECT_EQ(vehicle_answers().vehicle_state(&a), 0) << "not a vehicle: never disabled";
+  EXPECT_FALSE(vehicle_answers().driver_has_target(&a)) << "no AI: no target";
   uint32_t regions[9];
-  EXPECT_EQ(traffic_spawn_hooks().loaded_regions(regions, 9), 0u) << "no world: no region loaded";
+  EXPECT_EQ(ai_world().loaded_regions(regions, 9), 0u) << "no world: no region loaded";
 }
 
 // Placement and the side guards measure from the middle of the vehicle's
@@ -324,7 +328,7 @@ TEST_F(TrafficAnswers, APlacedEntityIsFiledInTheRegionsItOverlapsAtOnce) {
     matrix4x4_translation(east, vector3d(300, 0, 0));
     e.set_rel_po(east);
     moved_entity_list_process();  // the move's own mark is not the answer
-    traffic_spawn_hooks().update_entity_regions(&e);
+    ai_world().update_entity_regions(&e);
     EXPECT_EQ(e.region_count, 1u) << r.name;
     EXPECT_EQ(e.regions[0], r.expected) << r.name;
     EXPECT_EQ(marked_moved(e.handle), r.marked) << r.name;
@@ -332,7 +336,7 @@ TEST_F(TrafficAnswers, APlacedEntityIsFiledInTheRegionsItOverlapsAtOnce) {
     moved_entity_list_process();
     e.remove_from_all_regions(false);
   }
-  traffic_spawn_hooks().update_entity_regions(nullptr);
+  ai_world().update_entity_regions(nullptr);
 }
 
 }  // namespace

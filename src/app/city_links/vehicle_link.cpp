@@ -45,13 +45,6 @@ void vehicle_teardown(vehicle* v) {
   vehicle_ai_detach(v);
 }
 
-// What the car module asks of a vehicle: a critical vehicle is given up by
-// everyone, and its condition is the vehicle frame's.
-bool vehicle_available_to(vehicle* v, bool force, uint32_t, uint32_t seat) {
-  return vehicle_get_condition(v) != vehicle_condition_critical && v->can_be_taken(force, seat);
-}
-uint32_t vehicle_condition(vehicle* v) { return vehicle_get_condition(v); }
-
 // The session's depot is the vehicles' model table.
 bool find_vehicle_model(uint32_t name_hash, void** model) {
   if (g_vehicle_model_depot == nullptr) return false;
@@ -88,12 +81,6 @@ void install_vehicle_services() {
     if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
   occupant_hooks.install(seats);
-  ai_car_vehicle_services car = ai_car_vehicle_hooks();
-  car.available_to = vehicle_available_to;
-  car.condition = vehicle_condition;
-  car.state_word = vehicle_condition;
-  car.set_windows_visible = vehicle_set_windows_visible;
-  ai_car_vehicle_hooks.install(car);
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
   vehicle_traffic_services traffic{};
   // What the vehicles and the hero's car moves ask of the traffic table.
@@ -117,7 +104,6 @@ void install_vehicle_services() {
 
 void remove_vehicle_services() {
   vehicle_traffic.reset();
-  ai_car_vehicle_hooks.reset();
   occupant_hooks.reset();
   remove_vehicle_brain_services();
   vehicle_hooks.reset();

@@ -41,8 +41,7 @@ bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d
 strength_test_record* record_of(void* test) { return static_cast<strength_test_record*>(test); }
 
 // A move's strength test is one of the hero's challenge records.
-strength_test_services strength_test_hooks() {
-  strength_test_services s{};
+void strength_test_answers(combat_hero_services& s) {
   s.kind_index = [](uint32_t name) { return static_cast<int32_t>(strength_test_kind_from_hash(name)); };
   s.button_index = [](uint32_t name) { return static_cast<int32_t>(gamepad_button_from_hash(name)); };
   s.create = []() -> void* { return new strength_test_record(); };
@@ -83,7 +82,6 @@ strength_test_services strength_test_hooks() {
   s.response_time = [](void* test) { return record_of(test)->get_last_increase(); };
   s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
   s.set_strength_test_active = &set_strength_test_in_progress;
-  return s;
 }
 
 // The hero's interface, when the entity is the hero.
@@ -146,8 +144,7 @@ bool hero_try_block(entity_base* hero, entity_base* attacker, int32_t chain_size
 
 }  // namespace
 
-void install_combat_state_services() {
-  combat_state_services s{};
+void combat_state_world_answers(ai_world_services& s) {
   // A slow-time move holds the stun timers for its length.
   s.set_global_slowdown = [](bool on) { on ? stun_pause_push() : stun_pause_pop(); };
   s.probe_floor_below = &probe_floor_below;
@@ -155,12 +152,13 @@ void install_combat_state_services() {
     if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
   };
   s.world_time_interface = &world_time_interface;
-  combat_state_world.install(s);
-  strength_test_world.install(strength_test_hooks());
+}
 
+void install_combat_state_services() {
   // The hero answers from his player interface, his meter manager and his
   // camera's combat target records.
   combat_hero_services hero{};
+  strength_test_answers(hero);
   hero.trigger_threat_ping = [](entity_base* e, int32_t kind) {
     if (e != nullptr) trigger_threat_ping(e->handle, kind);
   };
@@ -206,6 +204,4 @@ void remove_combat_state_services() {
   remove_ai_damage_defence();
   combat_hero.reset();
   clear_camera_requests();
-  strength_test_world.reset();
-  combat_state_world.reset();
 }

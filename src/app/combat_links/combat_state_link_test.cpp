@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ai_links/ai_world_link.h"
 #include "ai/combat/hits/attack_hit.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/move_start.h"
@@ -26,6 +27,7 @@ namespace {
 class combat_state_link : public query_test::query_fixture {
  protected:
   void TearDown() override {
+    remove_ai_world_services();
     remove_combat_state_services();
     set_strength_test_in_progress(false);
     query_fixture::TearDown();
@@ -39,17 +41,18 @@ TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) 
   const city_building& b = city->building(city->centre_region(), 0);
   const vector3d above(b.centre[0], 60, b.centre[2]);
   vector3d hit(9, 9, 9);
-  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  EXPECT_FALSE(ai_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   set_strength_test_in_progress(true);
-  EXPECT_FALSE(strength_test_world().strength_test_active()) << "not lent yet";
+  EXPECT_FALSE(combat_hero().strength_test_active()) << "not lent yet";
 
   install_combat_state_services();
-  EXPECT_TRUE(strength_test_world().strength_test_active());
-  strength_test_world().set_strength_test_active(false);
+  install_ai_world_services();
+  EXPECT_TRUE(combat_hero().strength_test_active());
+  combat_hero().set_strength_test_active(false);
   EXPECT_EQ(strength_test_in_progress.load(), 0);
-  ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  ASSERT_TRUE(ai_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);
-  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
+  EXPECT_FALSE(ai_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
 }
 
 // The damage path's dodge and block questions reach the AI's answers, and
@@ -71,13 +74,14 @@ TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
   quest_manager quests;
   quest_manager* was = g_quest_manager;
   g_quest_manager = &quests;
-  combat_state_world().note_combat_move(nullptr);
+  ai_world().note_combat_move(nullptr);
   EXPECT_FALSE(quests.combat_move_noted.load());
   install_combat_state_services();
-  combat_state_world().note_combat_move(nullptr);
+  install_ai_world_services();
+  ai_world().note_combat_move(nullptr);
   EXPECT_TRUE(quests.combat_move_noted.load());
   g_quest_manager = nullptr;
-  combat_state_world().note_combat_move(nullptr);
+  ai_world().note_combat_move(nullptr);
   g_quest_manager = was;
 }
 
@@ -99,6 +103,7 @@ TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
 // tables; a slow-time move holds the stun timers.
 TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
   install_combat_state_services();
+  install_ai_world_services();
   struct row {
     const char* type;
     const char* left;
@@ -123,19 +128,19 @@ TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
     EXPECT_EQ(settings[strength_test_setting::finisher_button], r.finisher_button) << r.finisher;
   }
 
-  void* test = strength_test_world().create();
+  void* test = combat_hero().create();
   ASSERT_NE(test, nullptr);
-  strength_test_world().set_finisher_range(test, 0.9f, 0.7f, 2);
+  combat_hero().set_finisher_range(test, 0.9f, 0.7f, 2);
   EXPECT_TRUE(static_cast<strength_test_record*>(test)->has_finisher_window());
-  strength_test_world().destroy(test);
+  combat_hero().destroy(test);
 
   const int32_t paused = stun_pause_count();
-  combat_state_world().set_global_slowdown(true);
-  combat_state_world().set_global_slowdown(true);
+  ai_world().set_global_slowdown(true);
+  ai_world().set_global_slowdown(true);
   EXPECT_EQ(stun_pause_count(), paused + 2);
-  combat_state_world().set_global_slowdown(false);
-  combat_state_world().set_global_slowdown(false);
-  combat_state_world().set_global_slowdown(false);
+  ai_world().set_global_slowdown(false);
+  ai_world().set_global_slowdown(false);
+  ai_world().set_global_slowdown(false);
   EXPECT_EQ(stun_pause_count(), 0);
 }
 

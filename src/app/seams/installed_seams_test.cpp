@@ -53,7 +53,7 @@ const std::set<std::string> installed_by_the_game = {
     "pack_streaming",
     "pack_entity_list_world",
     // The world's region table, made as the world loads.
-    "pf_regions", "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
+    "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
     "world_regions.ground_height", "world_regions.visibility_stamp", "world_regions.bounds_leaf",
     "world_regions.static_leaf_tree", "world_regions.render_data", "world_regions.mesh_count",
     "world_regions.mesh", "world_regions.connection_count", "world_regions.connected_region",

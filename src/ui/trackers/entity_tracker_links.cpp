@@ -7,6 +7,7 @@
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "ui/hud/prompts/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
@@ -123,8 +124,11 @@ void entity_tracker_install_hooks() {
   };
   hero_target_world.install(h);
 
-  carry_services c = carry_world();
+  // The carry prompt: the trackers and the face-button glyphs answer it.
+  carry_services c{};
   c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
+  c.glyph_device = face_buttons_pad_glyphs;
+  c.set_glyph_alpha = face_buttons_set_glyph_alpha;
   carry_world.install(c);
 }
 
@@ -134,6 +138,6 @@ void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
 }
 
 void entity_tracker_reset_hooks() {
-  carry_world.reset(&carry_services::tracker_allows_prompt);
+  carry_world.reset();
   hero_target_world.reset();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the areas below the UI ask of the entity trackers, answered from the
 // UI root's tracker table: the hero's targeting and the webcast's target
-// note (hero_target_world) and the carry prompt
-// (carry_world); and the zombies' mini-map markers, which the zombie crowd
+// note (hero_target_world) and the carry prompt with its face-button
+// glyphs (carry_world); and the zombies' mini-map markers, which the zombie crowd
 // link installs. Without a UI root the answers are those of no tracker.
 
 class entity_base;

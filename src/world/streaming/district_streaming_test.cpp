@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "world/streaming/regions/region_pathfinding.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "audio/sound_resources.h"
@@ -214,6 +215,11 @@ class CityWalk : public pack_test::system_test {
     active_region_table_reset();
     installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
     context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
+    // The pathfinder's region answers over the live table, as the game lends
+    // them.
+    ai_world_services regions = ai_world();
+    region_pathfinding_answers(regions);
+    region_answers = std::make_unique<scoped_install<ai_world_services>>(ai_world, regions);
 
     destroy_script_library();
     machine = std::make_unique<script_machine>();
@@ -235,6 +241,7 @@ class CityWalk : public pack_test::system_test {
     script_clear_global_object();
     machine.reset();
     destroy_script_library();
+    region_answers.reset();
     context.reset();
     installed.reset();
     stream_suspension_clear();
@@ -331,6 +338,7 @@ class CityWalk : public pack_test::system_test {
   entity hero;
   std::unique_ptr<scoped_install<district_streaming_services>> installed;
   std::unique_ptr<scoped_install<game_context_services>> context;
+  std::unique_ptr<scoped_install<ai_world_services>> region_answers;
   std::unique_ptr<script_machine> machine;
   std::unique_ptr<region_table> table;
   std::vector<std::string> log;
@@ -582,14 +590,14 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsRegionGraphAndDropsItWithItsPack) {
   EXPECT_EQ(mesh->bound_mark, navmesh_bound_mark);
   EXPECT_EQ(mesh->cells.data[0]->neighbor[2], mesh->cells.data[1]);
   // The pathfinder sees the district through its region services.
-  EXPECT_EQ(pf_regions().find_by_hash(graph->name_hash), r);
-  EXPECT_EQ(pf_regions().get_pathfinding_data(r), graph);
-  EXPECT_STREQ(pf_regions().name(r), grid_name(0, 0).c_str());
+  EXPECT_EQ(ai_world().pf_find_by_hash(graph->name_hash), r);
+  EXPECT_EQ(ai_world().pf_get_pathfinding_data(r), graph);
+  EXPECT_STREQ(ai_world().pf_name(r), grid_name(0, 0).c_str());
   std::vector<region*> at;
-  pf_regions().find_regions_at_point(vector3d(40, 10, 45), &at);
+  ai_world().pf_find_regions_at_point(vector3d(40, 10, 45), &at);
   EXPECT_EQ(at, std::vector<region*>{r});
   std::vector<region*> linked;
-  for (uint32_t i = 0; i < pf_regions().connection_count(r); ++i) linked.push_back(pf_regions().connected_region(r, i));
+  for (uint32_t i = 0; i < ai_world().pf_connection_count(r); ++i) linked.push_back(ai_world().pf_connected_region(r, i));
   std::sort(linked.begin(), linked.end());
   std::vector<region*> want = {district(grid_name(1, 0)), district(grid_name(0, 1))};
   std::sort(want.begin(), want.end());

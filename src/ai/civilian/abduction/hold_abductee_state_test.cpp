@@ -23,7 +23,7 @@
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
@@ -290,8 +290,8 @@ class AbductionWalk : public road_test::road_network_test {
   }
   static std::vector<uint32_t> slots_;
   static uint32_t slot_region(uint32_t slot) { return slot < slots_.size() ? slots_[slot] : sidewalk_no_region; }
-  scoped_install<road_world_services> slots{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> slots{ai_world, [] {
+    ai_world_services s = ai_world();
     s.loaded_region = slot_region;
     return s;
   }()};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
@@ -294,10 +294,10 @@ bool watched_bounds(uint32_t, vector3d* min, vector3d* max) {
 }
 
 TEST_F(SpectaclePoints, TheFrameDrainsTheQueuesAndUpdatesTheLanesUnlocked) {
-  road_world_services regions = road_world();
+  ai_world_services regions = ai_world();
   regions.region_count = [] { return 1u; };
   regions.region_bounds = watched_bounds;
-  scoped_install<road_world_services> on(road_world, regions);
+  scoped_install<ai_world_services> on(ai_world, regions);
   g_watched_lock = &spectacle_lock;
   g_lock_free_at_visit.clear();
   const int32_t slot = add_fixed(vector3d(0, 0, 0), 7, 3.0f);
@@ -326,10 +326,10 @@ class SpectacleFrame : public SpectaclePoints {
  protected:
   void SetUp() override {
     SpectaclePoints::SetUp();
-    road_world_services regions = road_world();
+    ai_world_services regions = ai_world();
     regions.region_count = [] { return 1u; };
     regions.region_bounds = counting_bounds;
-    lanes = std::make_unique<scoped_install<road_world_services>>(road_world, regions);
+    lanes = std::make_unique<scoped_install<ai_world_services>>(ai_world, regions);
     g_spheres_handed = 0;
   }
   void TearDown() override {
@@ -346,7 +346,7 @@ class SpectacleFrame : public SpectaclePoints {
     for (uint32_t i = spectacle_queue_copy(queue).count; i < spectacle_sphere_list_capacity; ++i)
       spectacle_event_queue_push(500, 0, 0, 1.0f, queue);
   }
-  std::unique_ptr<scoped_install<road_world_services>> lanes;
+  std::unique_ptr<scoped_install<ai_world_services>> lanes;
 };
 
 // A point that shrinks by 1 a second from 5 is there for 4 seconds of frames
@@ -439,9 +439,9 @@ TEST_F(SpectacleFrame, MovesBeyondTheQueuesWaitAFrameAndStayPaired) {
 }
 
 TEST_F(SpectaclePoints, BlockingPointsAreKindsOneAndSeven) {
-  road_query_services q = answering_nothing<road_query_services>();
+  ai_world_services q = ai_world();
   q.spectacle_point_contains = spectacle_point_contains;
-  scoped_install<road_query_services> on(road_queries, q);
+  scoped_install<ai_world_services> on(ai_world, q);
   add_fixed(vector3d(0, 0, 0), 3, 5.0f);
   EXPECT_FALSE(point_in_blocking_spectacle(vector3d(0, 0, 0)));
   for (uint32_t kind : {1u, 7u}) {

@@ -39,19 +39,6 @@ const uint32_t force_car_shooting_key = compute_string_hash("force_car_shooting"
 constexpr uint32_t physics_in_car_bit = 0x100;
 constexpr float forced_update_dt = 0.0001f;
 
-bool default_available(vehicle* v, bool force, uint32_t, uint32_t seat) { return v->can_be_taken(force, seat); }
-bool default_has_animation(entity_base* e) { return e->is_actor() && static_cast<actor*>(e)->get_als() != nullptr; }
-uint32_t default_zero(vehicle*) { return 0; }
-vector3d default_velocity(entity_base* e) {
-  vector3d v(0.0f, 0.0f, 0.0f);
-  e->get_abs_velocity(v);
-  return v;
-}
-void default_windows(vehicle*, bool) {}
-
-constexpr ai_car_vehicle_services vehicle_defaults{default_available, default_has_animation, default_zero,
-                                                   default_zero,      default_velocity,      default_windows};
-
 std::atomic<int32_t> g_searching{0};
 std::atomic<int32_t> g_cars_taken{0};
 std::atomic<int32_t> g_in_cars{0};
@@ -158,7 +145,7 @@ __attribute__((always_inline)) inline occupant_interface* seats_of(live_vehicle*
 // The first checks of car_is_usable, which need no seats: an animated car
 // in view.
 bool car_in_view(entity_base* candidate) {
-  return candidate != nullptr && ai_car_vehicle_hooks().has_animation(candidate) && visible_now(candidate);
+  return candidate != nullptr && vehicle_answers().has_animation(candidate) && visible_now(candidate);
 }
 
 // ---- the frame pass's view of the live cars ----
@@ -290,11 +277,6 @@ void play_base_state(actor* a, const char* state) {
 
 }  // namespace
 
-constinit service_table<ai_car_vehicle_services> ai_car_vehicle_hooks{vehicle_defaults};
-const service_default_declared ai_car_has_animation{ai_car_vehicle_hooks, "has_animation",
-                                                    "the actor's own animation system"};
-const service_default_declared ai_car_velocity{ai_car_vehicle_hooks, "velocity", "the body's world velocity"};
-
 ai_car_counters ai_car_counts() {
   recursive_lock_guard hold(&collision_lock);
   return {g_live_modules, g_searching.load(), g_cars_taken.load(), g_in_cars.load()};
@@ -396,7 +378,7 @@ __attribute__((always_inline)) inline bool seats_usable_for(uint32_t team, entit
                                                            bool peek, uint32_t* free_seat_seen) {
   constexpr uint32_t no_seat = ai_car_inode::no_seat;
   if (is_vehicle) {
-    if (!ai_car_vehicle_hooks().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
+    if (!vehicle_answers().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
     return false;
   }
@@ -774,7 +756,7 @@ bool ai_car_inode::car_has_stopped() const {
   vehicle* v = as_vehicle(resolve(car));
   if (v == nullptr) return true;
   if (!car_is_parked()) return false;
-  const vector3d vel = ai_car_vehicle_hooks().velocity(v);
+  const vector3d vel = vehicle_answers().velocity(v);
   return vel.x * vel.x + vel.z * vel.z < 0.25f;
 }
 
@@ -782,12 +764,12 @@ bool ai_car_inode::car_state_is_one() const {
   entity_base* e = resolve(car);
   if (e == nullptr) return true;
   vehicle* v = as_vehicle(e);
-  return v != nullptr && ai_car_vehicle_hooks().state_word(v) == 1;
+  return v != nullptr && vehicle_answers().state_word(v) == 1;
 }
 
 bool ai_car_inode::car_is_disabled() const {
   vehicle* v = as_vehicle(resolve(car));
-  return v != nullptr && ai_car_vehicle_hooks().condition(v) == 1;
+  return v != nullptr && vehicle_answers().condition(v) == 1;
 }
 
 void ai_car_inode::set_driving(bool on) {

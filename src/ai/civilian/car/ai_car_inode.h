@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -23,24 +24,7 @@ class occupant_interface;
 class vehicle;
 struct ai_core;
 
-// What the car module needs of the vehicle code above it (installed by the
-// app). Each default answers from what the entity model has.
-struct ai_car_vehicle_services {
-  // Whether the vehicle lets a character of the team take the seat; the
-  // default asks vehicle::can_be_taken.
-  bool (*available_to)(vehicle* v, bool force, uint32_t team, uint32_t seat);
-  // Whether the entity has an animation logic system (actor::get_als).
-  bool (*has_animation)(entity_base* e);
-  // The vehicle's condition value (1 disabled); default 0.
-  uint32_t (*condition)(vehicle* v);
-  // The vehicle's state word (1 disabled); default 0.
-  uint32_t (*state_word)(vehicle* v);
-  // The vehicle's velocity; the default is the entity's world velocity.
-  vector3d (*velocity)(entity_base* v);
-  // Shows or hides the vehicle's four windows; default nothing.
-  void (*set_windows_visible)(vehicle* v, bool on);
-};
-extern service_table<ai_car_vehicle_services> ai_car_vehicle_hooks;
+// What the car module asks of a vehicle is part of vehicle_answers.
 
 class ai_car_inode : public info_node {
   MASH_CLASS_GLUE(ai_car_inode, "ai_car_inode", info_node)

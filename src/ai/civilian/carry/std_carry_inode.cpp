@@ -6,6 +6,7 @@
 #include "ai/combat/moves/move_camera.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_passes.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/als/frame/als_frame_registry.h"
@@ -569,7 +570,7 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
       if (c->get_member_abs_position_by_name(head_bone, head)) anchor = vector3d_add(head, vector3d(0.0f, 0.5f, 0.0f));
     }
     carry_camera_view view{};
-    const bool have_camera = carry_world().camera(&view);
+    const bool have_camera = ai_world().carry_camera(&view);
     float x = 0.0f;
     float y = 0.0f;
     bool behind = false;
@@ -651,7 +652,6 @@ void install_carry_services() {
 
 void remove_carry_services() {
   manip.reset(&manip_services::ai_link_released);
-  carry_world.reset();
 }
 
 void bind_carry_mash_classes() { mash_bind_class<std_carry_inode>(); }

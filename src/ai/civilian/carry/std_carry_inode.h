@@ -225,19 +225,17 @@ struct carry_camera_view {
   vector3d forward;
 };
 
-// What the prompt and the object placement ask of the areas above (the
+// What the prompt and the object placement ask of the interface above (the
 // hero comes from the combat camera's services, the glyphs from the
-// face-button system). The defaults answer as a game without them: no
-// tracker, no pad, no camera.
+// face-button system, the camera from ai_world); the interface installs it
+// in one place. The defaults answer as a game without it: no tracker, no
+// pad.
 struct carry_services {
   // The UI's tracker table: the entity has an entity tracker.
   bool (*tracker_allows_prompt)(entity_base* e);
   // The input manager's current device (the active one, else the default)
   // exists and is not the keyboard-and-joystick device; the HUD installs it.
   bool (*glyph_device)();
-  // The current view's world-to-screen matrix and the camera's place;
-  // false without a camera.
-  bool (*camera)(carry_camera_view* out);
   // The glyph's alpha; the HUD installs it.
   void (*set_glyph_alpha)(int32_t id, float alpha);
   // The flight of a put-down object: by default

@@ -244,7 +244,6 @@ struct prompt_world {
     carry_services s{};
     s.tracker_allows_prompt = [](entity_base*) { return true; };
     s.glyph_device = [] { return pad; };
-    s.camera = [](carry_camera_view*) { return false; };
     s.set_glyph_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
     return s;
   }

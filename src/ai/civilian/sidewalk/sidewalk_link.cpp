@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ai/traffic/road/road_network.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "core/math/scalar/fast_math.h"
@@ -210,7 +210,7 @@ bool sidewalk_candidates_rebuild() {
   sidewalk_candidates_allocate();
   list.count = 0;
   for (uint32_t slot = 0; slot < sidewalk_loaded_region_slots; ++slot) {
-    const uint32_t region = road_world().loaded_region(slot);
+    const uint32_t region = ai_world().loaded_region(slot);
     if (region == sidewalk_no_region) continue;
     const region_lane_list lanes = traffic_region_lanes(region);
     const road_segment* previous = nullptr;

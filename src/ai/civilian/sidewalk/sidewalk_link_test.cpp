@@ -8,7 +8,7 @@
 
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 
 namespace {
@@ -54,8 +54,8 @@ class SidewalkLinks : public road_test::road_network_test {
   static const road_segment* segment(uint16_t i) { return road_network_segment(i); }
 
   road_grid_desc desc;
-  scoped_install<road_world_services> slots{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> slots{ai_world, [] {
+    ai_world_services s = ai_world();
     s.loaded_region = slot_region;
     return s;
   }()};

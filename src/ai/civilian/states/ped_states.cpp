@@ -90,7 +90,7 @@ uint32_t wander_state::frame_advance(float dt) {
     }
   } else if (w->has(WAITING_AT_CROSSING)) {
     if (core != nullptr) core->face_point(w->target, turn_rate);
-  } else if (w->get_location().segment_query() == 1 && w->speed < 0.75f && wander_navmesh().detail_rank(a) < 16) {
+  } else if (w->get_location().segment_query() == 1 && w->speed < 0.75f && ai_world().ped_detail_rank(a) < 16) {
     w->choose_random_speed(true);
     w->start_navigation();
   }

@@ -27,11 +27,6 @@ constexpr uint32_t p_manual_cat = mash_name_hash("manual_cat");
 // The ALS vector a low-detail ped turns by.
 constexpr uint32_t als_face_direction_param = 143;
 
-navmesh_cell* no_nearest_cell(const vector3d&, vector3d*, navmesh**) { return nullptr; }
-void no_edge_point(vector3d*, navmesh_cell*, navmesh_cell*, navmesh_cell**, navmesh**) {}
-bool no_region_loaded(const navmesh*) { return false; }
-uint32_t rank_zero(const entity_base*) { return 0; }
-
 double unit_draw() { return static_cast<double>(std::rand()) / 32767.0; }
 
 const char* const reaction_anims[16] = {
@@ -43,12 +38,10 @@ const char* const reaction_anims[16] = {
 
 }  // namespace
 
-service_table<wander_navmesh_services> wander_navmesh(
-    wander_navmesh_services{no_nearest_cell, no_edge_point, no_region_loaded, rank_zero});
 // How the ped manager ranks its peds by detail is not known, so every ped
 // ranks 0 (and any may hurry across a crossing).
 const service_default_declared wander_navmesh_detail_rank_declared{
-    wander_navmesh, "detail_rank", "how the ped manager ranks its peds is not known"};
+    ai_world, "ped_detail_rank", "how the ped manager ranks its peds is not known"};
 
 const char* wander_reaction_anim(uint32_t code) { return code < 16 ? reaction_anims[code] : reaction_anims[0]; }
 
@@ -414,7 +407,7 @@ vector3d ai_wander_inode::next_target() {
     vector3d out = p;
     navmesh_cell* cell = nullptr;
     if (has(ON_NAVMESH)) {
-      cell = wander_navmesh().find_nearest(p, &out, &navmesh_ref);
+      cell = ai_world().wander_nearest_cell(p, &out, &navmesh_ref);
       current_cell = cell;
     }
     if (cell == nullptr) {
@@ -451,7 +444,7 @@ vector3d ai_wander_inode::next_target() {
     set_bits(AT_SEGMENT_END);
     if (has(ON_NAVMESH)) {
       navmesh_cell* unused = nullptr;
-      wander_navmesh().next_edge_point(&target, current_cell, current_cell, &unused, &navmesh_ref);
+      ai_world().wander_next_edge_point(&target, current_cell, current_cell, &unused, &navmesh_ref);
       return target;
     }
     target = location->get_end();
@@ -483,9 +476,9 @@ vector3d ai_wander_inode::next_target() {
       cell_random_point(next_cell, &target, 1.0f);
       return target;
     }
-    if (navmesh_ref != nullptr && wander_navmesh().region_loaded(navmesh_ref)) {
+    if (navmesh_ref != nullptr && ai_world().wander_region_loaded(navmesh_ref)) {
       navmesh_cell* fresh = nullptr;
-      wander_navmesh().next_edge_point(&target, next_cell, current_cell, &fresh, &navmesh_ref);
+      ai_world().wander_next_edge_point(&target, next_cell, current_cell, &fresh, &navmesh_ref);
       current_cell = next_cell;
       if (fresh != nullptr) next_cell = fresh;
     } else {

@@ -16,6 +16,7 @@
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
@@ -76,27 +77,8 @@ inline constexpr uint8_t wander_reaction_sidestep_right = 15;
 // codes without one).
 const char* wander_reaction_anim(uint32_t code);
 
-// What the wander module asks of the population and world code above it:
-// the population installs the navmesh walking at start-up; until then (and
-// in tests that install nothing) no navmesh cell is found, peds keep to the
-// sidewalks and no region counts as loaded.
-// TODO(population): how the ped manager ranks its peds by detail is not
-// known, so every ped has rank 0.
-struct wander_navmesh_services {
-  // The cell within 2.0 of the point (the out point on it, the navmesh
-  // updated), or null.
-  navmesh_cell* (*find_nearest)(const vector3d& point, vector3d* out, navmesh** mesh);
-  // A random point on a passable edge of `cell` toward a random neighbour
-  // (through a link the navmesh and *next change); `previous` the cell the
-  // ped came from.
-  void (*next_edge_point)(vector3d* out, navmesh_cell* cell, navmesh_cell* previous, navmesh_cell** next,
-                          navmesh** mesh);
-  // The navmesh's region is loaded.
-  bool (*region_loaded)(const navmesh* mesh);
-  // The detail rank the ped manager gave the ped (0 nearest).
-  uint32_t (*detail_rank)(const entity_base* ped);
-};
-extern service_table<wander_navmesh_services> wander_navmesh;
+// What the wander module asks of the population's navmesh walking is part
+// of ai_world.
 
 class ai_wander_inode : public info_node {
   MASH_CLASS_GLUE(ai_wander_inode, "ai_wander_inode", info_node)

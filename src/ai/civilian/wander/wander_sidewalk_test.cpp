@@ -10,7 +10,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class WanderOnSidewalks : public road_test::road_network_test {
   }
 
   road_grid_desc desc;
-  scoped_install<road_world_services> slots{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> slots{ai_world, [] {
+    ai_world_services s = ai_world();
     s.loaded_region = slot_region;
     return s;
   }()};

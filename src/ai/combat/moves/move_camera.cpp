@@ -144,7 +144,7 @@ void combat_state::on_hit_dilation(event* e, uint32_t, uint32_t data) {
 void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context) {
   switch (scope) {
     case hit_dilation_scope::world:
-      if (time_interface* t = combat_state_world().world_time_interface()) step(t, context);
+      if (time_interface* t = ai_world().world_time_interface()) step(t, context);
       break;
     case hit_dilation_scope::fighter:
       run_on(state.get_actor(), step, context);

@@ -58,8 +58,8 @@ inline combat_hero_services recording_services() {
 }
 
 // The world's time interface is the record's.
-inline combat_state_services recording_world_time() {
-  combat_state_services s = combat_state_world();
+inline ai_world_services recording_world_time() {
+  ai_world_services s = ai_world();
   s.world_time_interface = [] { return recorded_game()->world_time; };
   return s;
 }
@@ -77,7 +77,7 @@ class recording_camera_services {
  public:
   explicit recording_camera_services(game_record& record)
       : install_(combat_hero, recording_services()),
-        world_(combat_state_world, recording_world_time()),
+        world_(ai_world, recording_world_time()),
         context_(game_context, recording_context()) {
     recorded_game() = &record;
   }
@@ -85,7 +85,7 @@ class recording_camera_services {
 
  private:
   scoped_install<combat_hero_services> install_;
-  scoped_install<combat_state_services> world_;
+  scoped_install<ai_world_services> world_;
   scoped_install<game_context_services> context_;
 };
 

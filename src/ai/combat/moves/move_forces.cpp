@@ -211,7 +211,7 @@ void combat_state::holster_pending_weapons(const combo_move_data*) {
 
 void combat_state::clear_strength_test() {
   // Its button prompts leave the HUD with it.
-  if (strength_test != nullptr) strength_test_world().destroy(strength_test);
+  if (strength_test != nullptr) combat_hero().destroy(strength_test);
   strength_test = nullptr;
   strength_test_timer.reset();
 }

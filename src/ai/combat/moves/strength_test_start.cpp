@@ -26,14 +26,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr strength_test_services defaults = [] {
-  strength_test_services s = answering_nothing<strength_test_services>();
-  s.kind_index = [](uint32_t) { return strength_test_kind_not_found; };
-  s.button_index = [](uint32_t) { return strength_test_button_not_found; };
-  s.response_time = [](void*) { return -1.0f; };
-  return s;
-}();
-
 // The slots' buttons when the move names none the table knows.
 constexpr int32_t default_left_button = 1;
 constexpr int32_t default_right_button = 3;
@@ -99,11 +91,9 @@ entity_base* find_participant(actor* self, const std::vector<entity_handle>& tar
 
 }  // namespace
 
-constinit service_table<strength_test_services> strength_test_world{defaults};
-
 void read_strength_test_settings(const combo_move_data* m, float s[strength_test_setting::count]) {
   using namespace strength_test_setting;
-  const strength_test_services& st = strength_test_world();
+  const combat_hero_services& st = combat_hero();
   int32_t k = st.kind_index(move_hash(m, &combo_move_data::get_strength_test_type, "button_masher"));
   if (k == strength_test_kind_not_found) k = strength_test_kind_button_masher;
   s[kind] = static_cast<float>(k);
@@ -180,7 +170,7 @@ void combat_state::update_strength_test(const combo_move_data* m, als_inode* als
     buttons[i] = changed != move_buttons[i] && is_button(changed) ? changed : move_buttons[i];
   }
 
-  const strength_test_services& st = strength_test_world();
+  const combat_hero_services& st = combat_hero();
   void* test = st.create();
   if (test == nullptr) return;
   clear_strength_test();
@@ -217,12 +207,12 @@ void combat_state::update_strength_test(const combo_move_data* m, als_inode* als
   st.set_value(test, m->get_strength_test_start_value(), false);
 
   if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_BEGIN);
-  strength_test_world().set_strength_test_active(true);
+  combat_hero().set_strength_test_active(true);
 }
 
 float combat_state::advance_strength_test(const combo_move_data* m, info_node* cpu, float dt) {
   if (strength_test == nullptr) return -2.0f;
-  const strength_test_services& st = strength_test_world();
+  const combat_hero_services& st = combat_hero();
   st.advance(strength_test, dt);
   strength_test_timer.remaining = std::max(0.0f, strength_test_timer.remaining - dt);
   // Through the delay the struggle holds at its start.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "ai/framework/combat/combat_hero_services.h"
 #include "core/base/service_table.h"
 
 class combo_move_data;
@@ -70,46 +71,7 @@ struct strength_test_setup_args {
   bool allow_failure;
 };
 
-// The challenge object and its tables, above the AI. Without them installed
-// the tables find nothing and no challenge is made.
-struct strength_test_services {
-  // The kind of a name's string_hash (0..6), 7 when not in the table.
-  int32_t (*kind_index)(uint32_t name_hash);
-  // The button of a name's string_hash (1..24), 25 when not in the table.
-  int32_t (*button_index)(uint32_t name_hash);
-  // A fresh challenge object (no detector yet), or null.
-  void* (*create)();
-  // Makes the challenge's detector of the kind for the player and its HUD
-  // prompts.
-  void (*setup)(void* test, player_interface* player, const strength_test_setup_args* args);
-  void (*set_finisher_range)(void* test, float maximum, float minimum, int32_t button);
-  void (*set_random_button)(void* test, bool on, float interval);
-  void (*start)(void* test);
-  // The wobble of the struggle animation, restarted from its centre.
-  void (*set_oscillator)(void* test, float amplitude, float rate);
-  void (*set_value)(void* test, float value, bool mark);
-  // Takes the prompts off the HUD, stops the detector and frees the object.
-  void (*destroy)(void* test);
-  // The running challenge, each frame of its move: one step of its
-  // detector, its progress (0..1 of its maximum), its outcome, and its
-  // finisher window.
-  void (*advance)(void* test, float dt);
-  float (*progress)(void* test);
-  bool (*succeeded)(void* test);
-  bool (*failed)(void* test);
-  bool (*has_finisher_range)(void* test);
-  bool (*in_finisher_range)(void* test);
-  // The detector's second-input flag.
-  void (*set_second_input)(void* test, bool on);
-  // The detector's last input counted (the value is rising).
-  bool (*rising)(void* test);
-  // Seconds between the last two counted inputs; -1 after a missed input.
-  float (*response_time)(void* test);
-  // The process-wide "a strength test is running" flag.
-  bool (*strength_test_active)();
-  void (*set_strength_test_active)(bool on);
-};
-extern service_table<strength_test_services> strength_test_world;
+// The challenge object and its tables are the hero's: part of combat_hero.
 
 // The 19 settings of the move (each move parameter, or its default), with
 // the kind and buttons already looked up in the tables: a kind not found

@@ -83,7 +83,7 @@ class StrengthTestStart : public fixture {
     calls = &seen;
     begun = 0;
     raised.clear();
-    strength_test_services t = strength_test_world();
+    combat_hero_services t = combat_hero();
     // The tables know two names each, enough to tell a found name from one
     // that is not.
     t.kind_index = [](uint32_t name) { return name == h("wiggle_stick") ? 6 : name == h("push_away") ? 3 : 7; };
@@ -123,7 +123,7 @@ class StrengthTestStart : public fixture {
     t.has_finisher_range = [](void*) { return calls->has_range; };
     t.in_finisher_range = [](void*) { return calls->in_range; };
     t.set_strength_test_active = [](bool on) { calls->active_on += on ? 1 : 0; };
-    challenge.emplace(strength_test_world, t);
+    challenge.emplace(combat_hero, t);
     fighter(0)->add_callback(event_id::STRENGTH_TEST_BEGIN, count_begun, 0, false);
     for (uint32_t e : {event_id::STRENGTH_TEST_FINISHER_IN_RANGE, event_id::STRENGTH_TEST_FINISHER_OUT_OF_RANGE})
       fighter(0)->add_callback(e, count_raised, e, false);
@@ -149,7 +149,7 @@ class StrengthTestStart : public fixture {
   }
 
   challenge_calls seen;
-  std::optional<scoped_install<strength_test_services>> challenge;
+  std::optional<scoped_install<combat_hero_services>> challenge;
 };
 
 TEST_F(StrengthTestStart, the_hero_alone_faces_the_attacker_and_without_him_nothing_starts) {

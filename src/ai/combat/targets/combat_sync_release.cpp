@@ -85,7 +85,7 @@ void combat_state::end_target_sync(bool keep) {
       const vector3d at = position_of(self);
       const float offset = si->get_floor_offset();
       vector3d hit;
-      if (combat_state_world().probe_floor_below(self, at, offset + 0.5f, &hit) && at.y - hit.y < offset + 0.5f)
+      if (ai_world().probe_floor_below(self, at, offset + 0.5f, &hit) && at.y - hit.y < offset + 0.5f)
         started_on_ground = 1;
     }
   }

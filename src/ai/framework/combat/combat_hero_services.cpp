@@ -1,3 +1,17 @@
 #include "ai/framework/combat/combat_hero_services.h"
 
-constinit service_table<combat_hero_services> combat_hero{answering_nothing<combat_hero_services>()};
+#include "ai/combat/moves/strength_test_start.h"
+
+namespace {
+
+constexpr combat_hero_services defaults = [] {
+  combat_hero_services s = answering_nothing<combat_hero_services>();
+  s.kind_index = [](uint32_t) { return strength_test_kind_not_found; };
+  s.button_index = [](uint32_t) { return strength_test_button_not_found; };
+  s.response_time = [](void*) { return -1.0f; };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<combat_hero_services> combat_hero{defaults};

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "audio/sound_response.h"
 #include "core/base/service_table.h"
@@ -134,19 +135,8 @@ enum index : uint32_t {
 }  // namespace combat_callback
 static_assert(combat_callback::count == 32);
 
-// What the state calls above the AI, installed by the areas that own it.
-struct combat_state_services {
-  // The game's global slow-down on or off.
-  void (*set_global_slowdown)(bool on);
-  // A floor probe straight down from `from` up to `depth`, ignoring
-  // `ignore`'s own collision: true with the point hit.
-  bool (*probe_floor_below)(entity_base* ignore, const vector3d& from, float depth, vector3d* hit);
-  // A move started by the fighter, for the quests that count them.
-  void (*note_combat_move)(entity_base* fighter);
-  // The world entity's time interface (null without one).
-  time_interface* (*world_time_interface)();
-};
-extern service_table<combat_state_services> combat_state_world;
+// What the state asks of the world above the AI (its slow-down, floor
+// probe, quests and time interface) is part of ai_world.
 
 // The shared combat state.
 // Where the frame found its move record (combat_state_frame.cpp).

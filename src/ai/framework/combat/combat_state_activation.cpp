@@ -73,7 +73,7 @@ bool combat_state::ground_test_on(standing_interface* si) const {
   vector3d from(0.0f, 0.0f, 0.0f);
   self->get_abs_position(from);
   vector3d hit(0.0f, 0.0f, 0.0f);
-  if (!combat_state_world().probe_floor_below(self, from, 200.0f, &hit)) return false;
+  if (!ai_world().probe_floor_below(self, from, 200.0f, &hit)) return false;
   return from.y - hit.y < si->get_floor_offset() + 0.5f;
 }
 
@@ -245,7 +245,7 @@ void combat_state::deactivate(const state_graph_node* next) {
 
   if (time_slowed != 0) {
     time_slowed = 0;
-    combat_state_world().set_global_slowdown(false);
+    ai_world().set_global_slowdown(false);
   }
   if (physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr) {
     ph->flags &= ~physical_flag_in_combat;
@@ -279,9 +279,9 @@ void combat_state::deactivate(const state_graph_node* next) {
   }
   if (core != nullptr) core->flags &= ~core_flag_ai_combat_move;
 
-  if (strength_test_world().strength_test_active()) {
+  if (combat_hero().strength_test_active()) {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
-    strength_test_world().set_strength_test_active(false);
+    combat_hero().set_strength_test_active(false);
   }
   launch_target = launch_offset = vector3d(0.0f, 0.0f, 0.0f);
   move = nullptr;

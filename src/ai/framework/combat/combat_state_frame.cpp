@@ -431,7 +431,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
       if (als->get_int_param(name_hash("maintain_previous_throw_target"), 0, 0, nullptr) == 0)
         throw_target = 0;
       on_move_started();
-      combat_state_world().note_combat_move(self);
+      ai_world().note_combat_move(self);
     }
     if (targets_empty() || move_flag(move, 3, 23) || move_flag(move, 3, 26)) {
       release_targets();
@@ -535,10 +535,10 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   als->set_float_param_on(base, als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
   if (strength_status == 1.0f) [[unlikely]] {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_SUCCESS);
-    strength_test_world().set_strength_test_active(false);
+    combat_hero().set_strength_test_active(false);
   } else if (strength_status == 0.0f) [[unlikely]] {
     if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
-    if (strength_test_world().strength_test_active()) strength_test_world().set_strength_test_active(false);
+    if (combat_hero().strength_test_active()) combat_hero().set_strength_test_active(false);
   }
   if (launched == 0 && move_flag(move, 3, 10) && move_flag(move, 6, 3)) predict_launch(dt, move);
   if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) [[unlikely]] {

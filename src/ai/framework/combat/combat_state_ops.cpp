@@ -32,11 +32,6 @@ using namespace combat_detail;
 
 namespace {
 
-constexpr combat_state_services world_defaults = [] {
-  combat_state_services s = answering_nothing<combat_state_services>();
-  return s;
-}();
-
 // The machine-graph resource type of the AI's base machines.
 constexpr uint32_t resource_type_state_graph = 85;
 
@@ -64,8 +59,6 @@ void event_value_and_parameter(event* e, float* value, float* parameter) {
 float* dilation_record(uint32_t data) { return reinterpret_cast<float*>(static_cast<uintptr_t>(data)); }
 
 }  // namespace
-
-constinit service_table<combat_state_services> combat_state_world{world_defaults};
 
 float move_request_to_script_number(int32_t request, int32_t index) {
   if (request < 0 || request > combat_scripted_move_request) return -1.0f;
@@ -161,11 +154,11 @@ void combat_state::update_time_slowdown(const combo_move_data* m) {
   if (m != nullptr && m->flag(combo_move_flags::slow_time)) {
     if (time_slowed == 0) {
       time_slowed = 1;
-      combat_state_world().set_global_slowdown(true);
+      ai_world().set_global_slowdown(true);
     }
   } else if (time_slowed != 0) {
     time_slowed = 0;
-    combat_state_world().set_global_slowdown(false);
+    ai_world().set_global_slowdown(false);
   }
 }
 

@@ -241,14 +241,14 @@ struct world_record {
 };
 world_record* world_calls = nullptr;
 
-combat_state_services recording_world() {
-  combat_state_services s = combat_state_world();
+ai_world_services recording_world() {
+  ai_world_services s = ai_world();
   s.set_global_slowdown = [](bool on) { ++(on ? world_calls->slowdown_on : world_calls->slowdown_off); };
   return s;
 }
 
-strength_test_services recording_strength_flag() {
-  strength_test_services s = strength_test_world();
+combat_hero_services recording_strength_flag() {
+  combat_hero_services s = combat_hero();
   s.strength_test_active = [] { return world_calls->strength_test_active; };
   s.set_strength_test_active = [](bool on) { world_calls->strength_test_active = on; };
   return s;
@@ -268,8 +268,8 @@ class CombatState : public entity_test::world_fixture {
     teams.team_hates = [](uint32_t a, uint32_t b) { return a != b; };
     hating.emplace(actor_ai, teams);
     world_calls = &calls;
-    world.emplace(combat_state_world, recording_world());
-    strength_flag.emplace(strength_test_world, recording_strength_flag());
+    world.emplace(ai_world, recording_world());
+    strength_flag.emplace(combat_hero, recording_strength_flag());
     raised_count = 0;
   }
   void TearDown() override {
@@ -282,8 +282,8 @@ class CombatState : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::optional<scoped_install<actor_ai_services>> hating;
-  std::optional<scoped_install<combat_state_services>> world;
-  std::optional<scoped_install<strength_test_services>> strength_flag;
+  std::optional<scoped_install<ai_world_services>> world;
+  std::optional<scoped_install<combat_hero_services>> strength_flag;
   world_record calls;
 };
 
@@ -676,11 +676,11 @@ TEST_F(CombatState, the_heros_swing_and_jump_leave_a_move_only_inside_its_early_
       {"combat", 0.0f, true, true, NO_EXIT},      // neither exit routed
       {"early", 0.0f, false, false, NO_EXIT},
   };
+  scoped_install<ai_world_services> asking(ai_world, recording_world());
+  scoped_install<combat_hero_services> flag(combat_hero, recording_strength_flag());
   combat_hero_services hero = combat_hero();
   hero.hero_wants_swing = [](entity_base*) { return hero_swings; };
   hero.hero_wants_jump = [](entity_base*, float) { return hero_jumps; };
-  scoped_install<combat_state_services> asking(combat_state_world, recording_world());
-  scoped_install<strength_test_services> flag(strength_test_world, recording_strength_flag());
   scoped_install<combat_hero_services> hero_asking(combat_hero, hero);
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.node) + " window " + std::to_string(r.window));

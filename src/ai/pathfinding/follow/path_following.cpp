@@ -60,7 +60,7 @@ navmesh_cell* cell_across_into_next_region(const ai_path& path, const navmesh_ce
     match_id = true;
   } else if (!path.region_route.empty() && path.region_route.back() != nullptr) {
     if (path.region_route.back() == mesh->owner_region) return nullptr;
-    hash = pf_regions().name_hash(path.region_route.back());
+    hash = ai_world().pf_name_hash(path.region_route.back());
   } else {
     return nullptr;
   }

@@ -47,11 +47,11 @@ float length(const vector3d& v) { return std::sqrt(vector3d_length_squared(v)); 
 // never read), with a navmesh in a loaded region.
 bool data_loaded(const navmesh_cell* cell) {
   return cell != nullptr && cell->usable() && cell->owner != nullptr && cell->owner->owner_region != nullptr &&
-         pf_regions().is_loaded(cell->owner->owner_region);
+         ai_world().pf_is_loaded(cell->owner->owner_region);
 }
 
 const ai_pf_region_graph* graph_of(const region* r) {
-  return r != nullptr ? static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+  return r != nullptr ? static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r)) : nullptr;
 }
 
 bool owner_is_hero(const path_location_inode* module) {

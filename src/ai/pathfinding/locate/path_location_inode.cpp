@@ -12,7 +12,7 @@ namespace {
 // A cell whose data may still be read: it has a navmesh in a loaded region.
 bool cell_data_loaded(const navmesh_cell* cell) {
   return cell->owner != nullptr && cell->owner->owner_region != nullptr &&
-         pf_regions().is_loaded(cell->owner->owner_region);
+         ai_world().pf_is_loaded(cell->owner->owner_region);
 }
 
 bool is_neighbour(const navmesh_cell* of, const navmesh_cell* c) {

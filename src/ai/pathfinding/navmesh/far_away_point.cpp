@@ -8,7 +8,7 @@
 bool find_far_away_point(vector3d& out, const vector3d& position, float distance, float* found_distance) {
   const region* r = find_pathfinding_region(position);
   const auto* graph =
-      r != nullptr ? static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+      r != nullptr ? static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r)) : nullptr;
   if (graph == nullptr) return false;
   vector3d far;
   float d = -1.0f;

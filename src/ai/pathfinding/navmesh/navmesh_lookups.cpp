@@ -17,12 +17,12 @@ bool floor_navmesh(const navmesh* mesh) {
 }
 
 ai_pf_region_graph* graph_of(const region* r) {
-  return r != nullptr ? static_cast<ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+  return r != nullptr ? static_cast<ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r)) : nullptr;
 }
 
 }  // namespace
 
-void pathfind_node_get_name(const region* r, uint32_t* out) { *out = r != nullptr ? pf_regions().name_hash(r) : 0; }
+void pathfind_node_get_name(const region* r, uint32_t* out) { *out = r != nullptr ? ai_world().pf_name_hash(r) : 0; }
 
 void pathfind_node_get_name(const navmesh* mesh, uint32_t* out) { *out = mesh->region_hash; }
 
@@ -66,7 +66,7 @@ navmesh_cell* navmesh_connector_target_cell(const navmesh* mesh, const navmesh_c
     if (get_cell(mesh, c->cell_index) != cell || c->target_cell_index == connector_no_target_cell ||
         c->edge_index != edge)
       continue;
-    region* target = pf_regions().find_by_hash(c->target_region_hash);
+    region* target = ai_world().pf_find_by_hash(c->target_region_hash);
     ai_pf_region_graph* graph = graph_of(target);
     if (graph == nullptr) continue;
     navmesh* target_mesh = find_navmesh(graph, c->target_region_hash, c->target_navmesh_id);
@@ -91,8 +91,8 @@ void navmesh_cross_connector(const navmesh* mesh, vector3d* out_point, const nav
   cell_centroid(cell, &centre);
   vector3d crossing;
   portal_crossing_point(crossing, a, b, centre, centre, centre, 0.0f);
-  region* target = pf_regions().find_by_hash(c->target_region_hash);
-  if (target == nullptr || !pf_regions().is_loaded(target)) return;
+  region* target = ai_world().pf_find_by_hash(c->target_region_hash);
+  if (target == nullptr || !ai_world().pf_is_loaded(target)) return;
   ai_pf_region_graph* graph = graph_of(target);
   navmesh* target_mesh = graph != nullptr ? find_navmesh(graph, c->target_region_hash, c->target_navmesh_id) : nullptr;
   if (target_mesh == nullptr) return;

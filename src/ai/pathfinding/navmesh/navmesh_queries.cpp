@@ -105,7 +105,7 @@ vector3d nearest_edge_point(const navmesh_cell* cell, const vector3d& point) {
   return best;
 }
 
-bool region_usable(const region* r) { return r != nullptr && pf_regions().is_loaded(r); }
+bool region_usable(const region* r) { return r != nullptr && ai_world().pf_is_loaded(r); }
 
 }  // namespace
 
@@ -295,7 +295,7 @@ navmesh* region_data_find_cell(const ai_pf_region_graph* graph, const vector3d& 
 vector3d closest_point_on_navigation(const vector3d& point, const vector3d& direction) {
   const region* r = find_pathfinding_region(point);
   if (!region_usable(r)) return point;
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
   if (graph == nullptr) return point;
   navmesh_cell* over = nullptr;
   if (region_data_find_cell(graph, point, &over, direction, 0, nullptr, false, 0) != nullptr) return point;
@@ -322,9 +322,9 @@ vector3d closest_point_on_navigation(const vector3d& point, const vector3d& dire
 
 region* find_pathfinding_region(const vector3d& point) {
   std::vector<region*> found;
-  pf_regions().find_regions_at_point(point, &found);
+  ai_world().pf_find_regions_at_point(point, &found);
   const auto eligible = [](const region* r) {
-    return r != nullptr && (pf_regions().flags(r) & pf_region_flag_has_pathfinding) != 0;
+    return r != nullptr && (ai_world().pf_flags(r) & pf_region_flag_has_pathfinding) != 0;
   };
   if (found.size() == 1) return eligible(found[0]) ? found[0] : nullptr;
   region* winner = nullptr;
@@ -332,7 +332,7 @@ region* find_pathfinding_region(const vector3d& point) {
   for (region* r : found) {
     if (!eligible(r)) continue;
     vector3d c[8];
-    pf_regions().box_corners(r, c);
+    ai_world().pf_box_corners(r, c);
     const float margin = std::fmin(std::fmin(std::fabs(point.x - c[0].x), std::fabs(point.x - c[2].x)),
                                    std::fmin(std::fabs(point.z - c[0].z), std::fabs(point.z - c[1].z)));
     if (winner == nullptr || margin > winner_margin) {
@@ -349,7 +349,7 @@ bool walk_cells_toward_point(const vector3d& start, const vector3d& target, cons
   if (cell == nullptr) {
     const region* r = find_pathfinding_region(start);
     if (!region_usable(r)) return false;
-    const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+    const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
     if (graph == nullptr) return false;
     navmesh_cell* found = nullptr;
     if (region_data_find_cell(graph, start, &found, direction, mode, nullptr, false, 0) == nullptr) return false;

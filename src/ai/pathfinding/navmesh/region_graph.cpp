@@ -334,7 +334,7 @@ void bind_region_graph(ai_pf_region_graph* graph, region* r) {
   if (graph == nullptr) return;
   graph->owner_region = r;
   exit_cell_cache_release(graph);
-  pf_regions().set_pathfinding_data(r, graph);
+  ai_world().pf_set_pathfinding_data(r, graph);
   if (graph->switchable_connectors != nullptr) graph->switchable_connectors->clear();
   for (uint32_t m = 0; m < graph->navmeshes.count; ++m) {
     navmesh& mesh = *graph->navmeshes.data[m];
@@ -354,8 +354,8 @@ void bind_region_graph(ai_pf_region_graph* graph, region* r) {
 
 void unbind_region_graph(ai_pf_region_graph* graph) {
   if (graph == nullptr || graph->owner_region == nullptr) return;
-  if (pf_regions().pathfinding_pointer(graph->owner_region) == graph)
-    pf_regions().set_pathfinding_data(graph->owner_region, nullptr);
+  if (ai_world().pf_pathfinding_pointer(graph->owner_region) == graph)
+    ai_world().pf_set_pathfinding_data(graph->owner_region, nullptr);
   graph->owner_region = nullptr;
 }
 

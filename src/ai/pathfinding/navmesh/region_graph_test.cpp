@@ -149,7 +149,7 @@ TEST_F(RegionGraph, BindingTurnsNeighbourIndicesIntoPointersAndMarksTheRegion) {
   bind_region_graph(graph, r);
   EXPECT_EQ(graph->name_hash, compute_string_hash("docks"));
   EXPECT_EQ(graph->owner_region, r);
-  EXPECT_EQ(pf_regions().get_pathfinding_data(r), graph);
+  EXPECT_EQ(ai_world().pf_get_pathfinding_data(r), graph);
   EXPECT_NE(region_kit::at(r).flags & pf_region_flag_has_pathfinding, 0u);
   navmesh* m = graph->get_navmesh(0);
   EXPECT_EQ(m->owner_region, r);
@@ -166,7 +166,7 @@ TEST_F(RegionGraph, BindingTurnsNeighbourIndicesIntoPointersAndMarksTheRegion) {
   EXPECT_EQ(c[0]->neighbor[1], c[3]);
   // A region that is not active hands out no graph, whatever its pointer.
   region_kit::set_loaded(r, false);
-  EXPECT_EQ(pf_regions().get_pathfinding_data(r), nullptr);
+  EXPECT_EQ(ai_world().pf_get_pathfinding_data(r), nullptr);
 }
 
 TEST_F(RegionGraph, PenaltiesComeFromSpecialKindsAndMarks) {

@@ -32,7 +32,7 @@ struct kit_region {
 
 class region_kit {
  public:
-  region_kit() : install_(pf_regions, services()) { current() = this; }
+  region_kit() : install_(ai_world, services()) { current() = this; }
   ~region_kit() {
     for (auto it = images_.rbegin(); it != images_.rend(); ++it) region_graph_unload_image((*it)->data());
     current() = nullptr;
@@ -93,35 +93,35 @@ class region_kit {
   }
 
  private:
-  static pf_region_services services() {
-    pf_region_services s{};
-    s.find_by_hash = [](uint32_t hash) -> region* {
+  static ai_world_services services() {
+    ai_world_services s = ai_world();
+    s.pf_find_by_hash = [](uint32_t hash) -> region* {
       if (current() == nullptr) return nullptr;
       for (kit_region& r : current()->regions_)
         if (r.name_hash == hash) return as_region(&r);
       return nullptr;
     };
-    s.is_loaded = [](const region* r) {
+    s.pf_is_loaded = [](const region* r) {
       return r != nullptr && (at(r).flags & pf_region_flag_active) != 0 && at(r).slot_loaded;
     };
-    s.get_pathfinding_data = [](const region* r) -> void* {
+    s.pf_get_pathfinding_data = [](const region* r) -> void* {
       return r != nullptr && (at(r).flags & pf_region_flag_active) != 0 && at(r).slot_loaded ? at(r).pathfinding
                                                                                              : nullptr;
     };
-    s.pathfinding_pointer = [](const region* r) -> void* { return r != nullptr ? at(r).pathfinding : nullptr; };
-    s.set_pathfinding_data = [](region* r, void* graph) {
+    s.pf_pathfinding_pointer = [](const region* r) -> void* { return r != nullptr ? at(r).pathfinding : nullptr; };
+    s.pf_set_pathfinding_data = [](region* r, void* graph) {
       at(r).pathfinding = graph;
       at(r).flags = graph != nullptr ? (at(r).flags | pf_region_flag_has_pathfinding)
                                      : (at(r).flags & ~pf_region_flag_has_pathfinding);
     };
-    s.flags = [](const region* r) { return at(r).flags; };
-    s.name_hash = [](const region* r) { return at(r).name_hash; };
-    s.name = [](const region* r) { return at(r).name.c_str(); };
-    s.connection_count = [](const region* r) { return static_cast<uint32_t>(at(r).connections.size()); };
-    s.connected_region = [](const region* r, uint32_t i) -> region* {
+    s.pf_flags = [](const region* r) { return at(r).flags; };
+    s.pf_name_hash = [](const region* r) { return at(r).name_hash; };
+    s.pf_name = [](const region* r) { return at(r).name.c_str(); };
+    s.pf_connection_count = [](const region* r) { return static_cast<uint32_t>(at(r).connections.size()); };
+    s.pf_connected_region = [](const region* r, uint32_t i) -> region* {
       return i < at(r).connections.size() ? at(r).connections[i] : nullptr;
     };
-    s.find_regions_at_point = [](const vector3d& p, std::vector<region*>* out) {
+    s.pf_find_regions_at_point = [](const vector3d& p, std::vector<region*>* out) {
       out->clear();
       if (current() == nullptr) return;
       for (kit_region& r : current()->regions_)
@@ -131,7 +131,7 @@ class region_kit {
     };
     // The corners in the world's box order: signs of (x, y, z) from the
     // centre (+,+,+), (+,+,-), (-,+,-), (-,+,+), (+,-,+), (+,-,-), (-,-,-), (-,-,+).
-    s.box_corners = [](const region* r, vector3d* c) {
+    s.pf_box_corners = [](const region* r, vector3d* c) {
       const kit_region& k = at(r);
       static constexpr int sx[8] = {1, 1, 0, 0, 1, 1, 0, 0}, sy[8] = {1, 1, 1, 1, 0, 0, 0, 0},
                            sz[8] = {1, 0, 0, 1, 1, 0, 0, 1};
@@ -144,7 +144,7 @@ class region_kit {
 
   std::deque<kit_region> regions_;
   std::vector<std::unique_ptr<fixture_buffer>> images_;
-  scoped_install<pf_region_services> install_;
+  scoped_install<ai_world_services> install_;
 };
 
 // One region "here" whose graph holds the given navmeshes (keyed by the

@@ -86,7 +86,7 @@ const region* region_of(const ai_path_location& l) {
   }
 }
 
-bool region_loaded(const region* r) { return pf_regions().is_loaded(r); }
+bool region_loaded(const region* r) { return ai_world().pf_is_loaded(r); }
 
 // v with its part along the unit up taken away, normalised (zero stays zero).
 vector3d unit_within_surface(const vector3d& v, const vector3d& up) { return vector3d_unit(plane_project(v, up)); }
@@ -527,7 +527,7 @@ bool ai_path::locate_endpoints(const vector3d& start) {
 bool ai_path::probe_straight_line(const vector3d& start, const vector3d& target) {
   const region* r = find_pathfinding_region(start);
   const auto* graph =
-      r != nullptr ? static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+      r != nullptr ? static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r)) : nullptr;
   if (graph == nullptr) return false;
   navmesh_cell* cell = nullptr;
   float d = 0.0f;

@@ -19,8 +19,8 @@ namespace {
 
 const ai_pf_region_graph* graph_at(const vector3d& point) {
   const region* r = find_pathfinding_region(point);
-  if (r == nullptr || !pf_regions().is_loaded(r)) return nullptr;
-  return static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  if (r == nullptr || !ai_world().pf_is_loaded(r)) return nullptr;
+  return static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
 }
 
 navmesh_cell* cell_under(const vector3d& point, const vector3d& direction, int32_t mode, navmesh** out_navmesh) {
@@ -61,7 +61,7 @@ bool dvx_is_same_surface_as_hero(const vector3d& point) {
   const navmesh_cell* cell = hero_located_cell();
   if (cell == nullptr || cell->owner == nullptr) return false;
   const region* r = cell->owner->owner_region;
-  if (r == nullptr || !pf_regions().is_loaded(r)) return false;
+  if (r == nullptr || !ai_world().pf_is_loaded(r)) return false;
   return point_on_same_surface_as_cell(cell, point);
 }
 

@@ -23,18 +23,18 @@ const vector3d zero(0.0f, 0.0f, 0.0f);
 // stops here rather than spinning.
 constexpr uint32_t can_path_step_limit = 100000;
 
-bool loaded(const region* r) { return r != nullptr && pf_regions().is_loaded(r); }
+bool loaded(const region* r) { return r != nullptr && ai_world().pf_is_loaded(r); }
 
 ai_pf_region_graph* graph_of(const region* r) {
-  return r != nullptr ? static_cast<ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+  return r != nullptr ? static_cast<ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r)) : nullptr;
 }
 
 bool has_pathfinding_flag(const region* r) {
-  return r != nullptr && (pf_regions().flags(r) & pf_region_flag_has_pathfinding) != 0;
+  return r != nullptr && (ai_world().pf_flags(r) & pf_region_flag_has_pathfinding) != 0;
 }
 
-const char* name_of(const region* r) { return r != nullptr ? pf_regions().name(r) : ""; }
-uint32_t hash_of(const region* r) { return r != nullptr ? pf_regions().name_hash(r) : 0; }
+const char* name_of(const region* r) { return r != nullptr ? ai_world().pf_name(r) : ""; }
+uint32_t hash_of(const region* r) { return r != nullptr ? ai_world().pf_name_hash(r) : 0; }
 
 bool cell_data_loaded(const navmesh_cell* c) {
   return c != nullptr && c->usable() && c->owner != nullptr && loaded(c->owner->owner_region);
@@ -226,9 +226,9 @@ bool ai_path_recover_through_neighbour_region(ai_path* path, region* r, const na
   path->clear_routes(true);
   if (r == nullptr || goal_key == nullptr) return false;
   std::vector<navmesh*> owners;
-  const uint32_t n = pf_regions().connection_count(r);
+  const uint32_t n = ai_world().pf_connection_count(r);
   for (uint32_t i = 0; i < n; ++i) {
-    region* c = pf_regions().connected_region(r, i);
+    region* c = ai_world().pf_connected_region(r, i);
     if (!loaded(c) || !has_pathfinding_flag(c)) continue;
     if (!region_graph_count_connections(graph_of(c), r, &owners)) continue;
     for (const navmesh* e : owners) {

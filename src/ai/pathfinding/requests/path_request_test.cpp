@@ -464,17 +464,17 @@ TEST(PathRequest, ARegionThatGoesMidRequestEndsTheWalk) {
   // middle region out once the request has planned through it (every ask
   // after as many as a request alone makes finds it gone).
   {
-    static pf_region_services kit;
+    static ai_world_services kit;
     static region* victim;
     static int asks, unload_after;
-    kit = pf_regions();
+    kit = ai_world();
     victim = w.regions[1];
-    pf_region_services counting = kit;
-    counting.is_loaded = [](const region* r) {
+    ai_world_services counting = kit;
+    counting.pf_is_loaded = [](const region* r) {
       if (r == victim && ++asks > unload_after) region_kit::set_loaded(victim, false);
-      return kit.is_loaded(r);
+      return kit.pf_is_loaded(r);
     };
-    scoped_install<pf_region_services> streaming(pf_regions, counting);
+    scoped_install<ai_world_services> streaming(ai_world, counting);
     asks = 0;
     unload_after = 1 << 30;
     {

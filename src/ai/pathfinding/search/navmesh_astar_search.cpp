@@ -67,8 +67,8 @@ void* pf_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
     if (c == nullptr || (c->flags & connector_closed) != 0) continue;
     const bool own_region = c->target_region_hash == mesh->region_hash;
     if (!own_region && (goal_mesh == nullptr || c->target_region_hash != goal_mesh->region_hash)) continue;
-    const region* r = pf_regions().find_by_hash(c->target_region_hash);
-    const auto* graph = r != nullptr ? static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r))
+    const region* r = ai_world().pf_find_by_hash(c->target_region_hash);
+    const auto* graph = r != nullptr ? static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r))
                                      : nullptr;
     navmesh* target = graph != nullptr ? find_navmesh(graph, c->target_region_hash, c->target_navmesh_id) : nullptr;
     if (target == nullptr) continue;

@@ -510,7 +510,7 @@ TEST(CitySearch, RegionsThenNavmeshesThenCellsAcrossTheCity) {
       if (r + 1 < 3) region_kit::connect(regions[at(c, r)], regions[at(c, r + 1)]);
     }
   const auto graph_of = [&](const region* r) {
-    return static_cast<ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+    return static_cast<ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
   };
 
   // Corner to corner: four hops, goal first.

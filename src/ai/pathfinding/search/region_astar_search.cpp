@@ -12,7 +12,7 @@ namespace {
 vector3d box_centre(const region* r) {
   // The mean of the eight corners, whatever order the world lists them in.
   vector3d c[8];
-  pf_regions().box_corners(r, c);
+  ai_world().pf_box_corners(r, c);
   vector3d sum(0, 0, 0);
   for (const vector3d& k : c) sum = vector3d(sum.x + k.x, sum.y + k.y, sum.z + k.z);
   return vector3d(sum.x * 0.125f, sum.y * 0.125f, sum.z * 0.125f);
@@ -22,9 +22,9 @@ vector3d box_centre(const region* r) {
 
 bool region_search_may_step(const region* from, const region* to) {
   if (from == nullptr || to == nullptr) return false;
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(from));
+  const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(from));
   if (graph == nullptr) return false;
-  const uint32_t into = pf_regions().name_hash(to);
+  const uint32_t into = ai_world().pf_name_hash(to);
   bool open = false;
   for (uint32_t m = 0; m < graph->navmesh_count(); ++m) {
     const navmesh* mesh = graph->get_navmesh(m);
@@ -37,7 +37,7 @@ bool region_search_may_step(const region* from, const region* to) {
     }
   }
   if (!open) return false;
-  const uint32_t flags = pf_regions().flags(to);
+  const uint32_t flags = ai_world().pf_flags(to);
   return (flags & pf_region_flag_locked) == 0 || (flags & pf_region_flag_forced) != 0;
 }
 
@@ -51,9 +51,9 @@ region_astar_search_record::~region_astar_search_record() {
 void* region_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
   const auto* r = static_cast<const region*>(node);
   if (cursor == nullptr) return nullptr;
-  const uint32_t count = pf_regions().connection_count(r);
+  const uint32_t count = ai_world().pf_connection_count(r);
   while (*cursor < count) {
-    region* c = pf_regions().connected_region(r, (*cursor)++);
+    region* c = ai_world().pf_connected_region(r, (*cursor)++);
     if (region_search_may_step(r, c)) return c;
   }
   return nullptr;

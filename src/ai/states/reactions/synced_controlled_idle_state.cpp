@@ -86,13 +86,13 @@ float struggle_playback_speed(float t, float ideal, float min_speed, float max_s
 
 synced_controlled_idle_state::~synced_controlled_idle_state() {
   // A state torn down while it runs a test still frees it.
-  if (strength_test != nullptr) strength_test_world().destroy(strength_test);
+  if (strength_test != nullptr) combat_hero().destroy(strength_test);
   strength_test = nullptr;
 }
 
 void synced_controlled_idle_state::destroy_strength_test() {
   if (strength_test == nullptr) return;
-  strength_test_world().destroy(strength_test);
+  combat_hero().destroy(strength_test);
   strength_test = nullptr;
 }
 
@@ -123,7 +123,7 @@ void synced_controlled_idle_state::deactivate(const state_graph_node* next) {
   }
   biped_idle_state::deactivate(next);
   if (strength_test != nullptr) {
-    strength_test_world().set_strength_test_active(false);
+    combat_hero().set_strength_test_active(false);
     destroy_strength_test();
   }
 }
@@ -135,7 +135,7 @@ uint32_t synced_controlled_idle_state::frame_advance(float dt) {
   update_strength_test();
   als_inode* als = ai_core_als_of(get_ai_core());
   if (test_active != 0 && strength_test != nullptr) {
-    strength_test_world().advance(strength_test, dt);
+    combat_hero().advance(strength_test, dt);
     update_struggle(als);
     update_als_variables(als);
   }
@@ -156,10 +156,10 @@ void synced_controlled_idle_state::update_strength_test() {
     // without one (an AI actor) no test is made and no status is written.
     actor* a = get_actor();
     if (strength_test == nullptr && a != nullptr && player_interface_of(a) != nullptr) {
-      const strength_test_services& st = strength_test_world();
+      const combat_hero_services& st = combat_hero();
       void* test = st.create();
       if (test != nullptr) {
-        strength_test_world().set_strength_test_active(true);
+        combat_hero().set_strength_test_active(true);
         strength_test = test;
         // A fresh challenge has no detector yet.
         if (configure_strength_test()) st.set_second_input(test, false);
@@ -174,7 +174,7 @@ void synced_controlled_idle_state::update_strength_test() {
 
 bool synced_controlled_idle_state::configure_strength_test() {
   const als_inode* als = ai_core_als_of(get_ai_core());
-  const strength_test_services& st = strength_test_world();
+  const combat_hero_services& st = combat_hero();
   strength_test_setup_args args{};
   args.kind = st.kind_index(als_hash(als, name::test_type, "wiggle_stick"));
   if (args.kind == strength_test_kind_not_found) args.kind = strength_test_kind_button_masher;
@@ -234,7 +234,7 @@ void synced_controlled_idle_state::update_struggle(als_inode* als) {
       const float max_speed = als_float(als, name::max_speed, 1.0f);
       const float min_speed = als_float(als, name::min_speed, 1.0f);
       const float ideal = static_cast<float>(als_int(als, name::ideal_frames, 0)) / frames_per_second;
-      const float t = strength_test != nullptr ? strength_test_world().response_time(strength_test) : -1.0f;
+      const float t = strength_test != nullptr ? combat_hero().response_time(strength_test) : -1.0f;
       m->set_anim_speed(struggle_playback_speed(t, ideal, min_speed, max_speed));
     }
   }
@@ -248,7 +248,7 @@ void synced_controlled_idle_state::update_struggle(als_inode* als) {
 void synced_controlled_idle_state::update_als_variables(als_inode* als) {
   als::state_machine* m = get_master_machine();
   if (m == nullptr || strength_test == nullptr) return;
-  const strength_test_services& st = strength_test_world();
+  const combat_hero_services& st = combat_hero();
   float status;
   if (succeeded == 0 && (st.failed(strength_test) || (time_limited != 0 && success_time <= 0.0f))) {
     status = 0.0f;

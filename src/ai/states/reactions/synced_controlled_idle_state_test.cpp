@@ -38,8 +38,8 @@ struct fake_test {
 };
 fake_test* g_test = nullptr;
 
-strength_test_services fake_services() {
-  strength_test_services s = answering_nothing<strength_test_services>();
+combat_hero_services fake_services() {
+  combat_hero_services s = answering_nothing<combat_hero_services>();
   s.kind_index = [](uint32_t) { return strength_test_kind_not_found; };
   s.button_index = [](uint32_t) { return strength_test_button_not_found; };
   s.create = []() -> void* {
@@ -125,7 +125,7 @@ class SyncedIdle : public rig {
   static bool wrote_status(const als_stand_in::scripted_layer& layer) { return !std::isnan(last_status(layer)); }
 
   fake_test test;
-  scoped_install<strength_test_services> services{strength_test_world, fake_services()};
+  scoped_install<combat_hero_services> services{combat_hero, fake_services()};
   std::unique_ptr<ai_test::ai_actor> master;
   als_stand_in::scripted_system master_als;
   als_holder master_holder{};

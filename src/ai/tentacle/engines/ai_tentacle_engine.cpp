@@ -564,7 +564,7 @@ bool ai_tentacle_web_curly::update(float dt, bool nested) {
       // An axis too short to use is the current camera's x axis (the
       // world's x axis while there is no camera).
       if (a.length() < 0.0001f) {
-        const matrix4x4* view = road_queries().camera_transform();
+        const matrix4x4* view = ai_world().camera_transform();
         a = view != nullptr ? vector3d(view->m[0][0], view->m[0][1], view->m[0][2]) : vector3d(1.0f, 0.0f, 0.0f);
       }
       a.normalize();

@@ -212,8 +212,8 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
   cruise_time = r.speed >= 2.0f ? cruise_time + dt : 0.0f;
 
   const vector3d here = r.position();
-  const bool spectacle = !r.is_script_owned() && (road_queries().spectacle_point_contains(here, 3) ||
-                                                  road_queries().spectacle_point_contains(here, 1));
+  const bool spectacle = !r.is_script_owned() && (ai_world().spectacle_point_contains(here, 3) ||
+                                                  ai_world().spectacle_point_contains(here, 1));
 
   const float steering = r.steer_along_lane(r.length());
   // The side of a turn close ahead (-1 for none) sets the indicator below.

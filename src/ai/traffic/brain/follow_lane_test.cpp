@@ -8,7 +8,7 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "core/strings/string_hash.h"
@@ -43,9 +43,9 @@ class LaneDriving : public vehicle_ai_test::driven_car {
     traffic_pool_services s{};
     s.lane_signal_state = [](int32_t, bool) { return g_signal; };
     signals.emplace(traffic_pool_hooks, s);
-    road_query_services q{};
+    ai_world_services q = ai_world();
     q.spectacle_point_contains = [](const vector3d&, uint32_t) { return g_spectacle; };
-    spectacles.emplace(road_queries, q);
+    spectacles.emplace(ai_world, q);
     g_signal = 0;
     g_spectacle = false;
     ai->ref_set_xyz(nullptr, &body, nullptr);
@@ -92,7 +92,7 @@ class LaneDriving : public vehicle_ai_test::driven_car {
   traffic_lane* saved_lanes = nullptr;
   uint32_t saved_count = 0;
   std::optional<scoped_install<traffic_pool_services>> signals;
-  std::optional<scoped_install<road_query_services>> spectacles;
+  std::optional<scoped_install<ai_world_services>> spectacles;
   rigid_body body{};
 };
 
@@ -140,10 +140,10 @@ TEST_F(LaneDriving, SignalsStopOrLetThrough) {
 world_clock g_lane_clock;
 float& g_clock = g_lane_clock.game_time;
 TEST_F(LaneDriving, TheSignalCycleStopsTheCarOnRedAndLetsItGoOnGreen) {
-  road_world_services clock = road_world();
+  ai_world_services clock = ai_world();
   clock.world_ready = [] { return true; };
   clock.region_has_lights = [](uint32_t) { return false; };
-  scoped_install<road_world_services> world(road_world, clock);
+  scoped_install<ai_world_services> world(ai_world, clock);
   scoped_game_state game({.clock = &g_lane_clock});
   traffic_pool_services lights{};
   lights.lane_signal_state = [](int32_t, bool turning) { return signal_state_for_vehicle(2, 0, turning); };

@@ -63,7 +63,15 @@ class TrafficEntities : public traffic_test::pool_test {
     traffic_pool_services s{};
     // These actors stand in no region: the spawning steps would clear them.
     s.spawn_and_lod_steps = [] {};
+    return s;
+  }()};
+  scoped_install<ai_world_services> world_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
+    return s;
+  }()};
+  scoped_install<vehicle_answer_services> vehicle_hooks{vehicle_answers, [] {
+    vehicle_answer_services s = vehicle_answers();
     s.script_holds = [](entity_base* v) { return v == held; };
     s.vehicle_frame = [](entity_base* v, float) { framed.push_back(v); };
     s.vehicle_position = [](entity_base* v, vector3d* out) {

@@ -58,7 +58,7 @@ void refresh_live_vehicles() {
 
 void capture_camera() {
   matrix4x4 cam;
-  const matrix4x4* view = road_queries().camera_transform();
+  const matrix4x4* view = ai_world().camera_transform();
   if (view != nullptr)
     cam = *view;
   else
@@ -103,7 +103,7 @@ void vehicle_frame_turns(float dt) {
     v->turn = 1;
     v->turn_timer = 0.0f;
   }
-  for (live_vehicle& v : g_live_vehicle_list) traffic_pool_hooks().vehicle_frame(v.entity, dt);
+  for (live_vehicle& v : g_live_vehicle_list) vehicle_answers().vehicle_frame(v.entity, dt);
 }
 
 void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
@@ -163,7 +163,7 @@ void traffic_start() {
 
 void traffic_shutdown() {
   for (live_vehicle& v : g_live_vehicle_list)
-    if (entity_base* e = entity_base_from_handle(v.handle)) traffic_pool_hooks().destroy_entity(e);
+    if (entity_base* e = entity_base_from_handle(v.handle)) ai_world().destroy_entity(e);
   g_live_vehicle_list.clear();
   g_live_vehicle_list.shrink_to_fit();
   traffic_clear_all();
@@ -183,8 +183,8 @@ void traffic_clear(bool force) {
   for (live_vehicle& v : g_live_vehicle_list) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
-    if (!force && traffic_pool_hooks().script_holds(vehicle)) continue;
-    traffic_pool_hooks().destroy_entity(vehicle);
+    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    ai_world().destroy_entity(vehicle);
   }
   traffic_clear_all();
 }
@@ -210,11 +210,11 @@ void traffic_clear_near(const vector3d& point, float radius, bool force) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
     vector3d p;
-    if (!traffic_pool_hooks().vehicle_position(vehicle, &p)) continue;
+    if (!vehicle_answers().vehicle_position(vehicle, &p)) continue;
     const float dx = p.x - point.x, dz = p.z - point.z;
     if (dx * dx + dz * dz > radius * radius) continue;
-    if (!force && traffic_pool_hooks().script_holds(vehicle)) continue;
-    traffic_pool_hooks().destroy_entity(vehicle);
+    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    ai_world().destroy_entity(vehicle);
   }
   traffic_clear_radius(point, radius);
 }

@@ -373,9 +373,9 @@ struct spawn_ring_view {
     camera.m[3][0] = 100.0f;
     camera.m[3][2] = -300.0f;
     active_region_take(0, vector3d(-50, -10, -50), vector3d(250, 10, 250));
-    road_query_services q = road_queries();
+    ai_world_services q = ai_world();
     q.camera_transform = [] { return static_cast<const matrix4x4*>(&camera); };
-    view.emplace(road_queries, q);
+    view.emplace(ai_world, q);
   }
   ~spawn_ring_view() {
     view.reset();
@@ -383,7 +383,7 @@ struct spawn_ring_view {
     traffic_spawn_reset();
   }
   static inline matrix4x4 camera;
-  std::optional<scoped_install<road_query_services>> view;
+  std::optional<scoped_install<ai_world_services>> view;
 };
 
 // The pool job draws from a random state of its own: it moves the records

@@ -33,15 +33,12 @@ int32_t intersection_signal(const void* intersection, uint32_t slot, bool turnin
   return signal_state_for_vehicle(static_cast<const road_intersection*>(intersection)->signal_row,
                                   static_cast<int32_t>(slot), turning);
 }
-// Without the game's clock, traffic drives by day.
-bool always_day() { return true; }
 constexpr traffic_pool_services defaults = [] {
   traffic_pool_services s = answering_nothing<traffic_pool_services>();
   s.find_model = depot_model;
   s.model_tint_word = model_tint;
   s.signal_state_for_vehicle = intersection_signal;
   s.lane_signal_state = lane_signal_state;
-  s.is_daytime = always_day;
   s.spawn_and_lod_steps = traffic_spawn_and_lod_steps;
   s.light_pool_update = traffic_light_pool_update;
   s.lod_fade_step = traffic_lod_fade_step;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ai/traffic/pool/fixed_hash_map.h"
+#include "ai/framework/ai_world_services.h"
+#include "ai/traffic/vehicle_answer_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -306,9 +308,11 @@ extern std::deque<uint32_t> g_traffic_junction_queue;
 // Records with a light entity moved in this pool update.
 extern uint32_t g_traffic_moved_entities;
 
-// What the pool needs of the code around it: the model depot, the signals,
-// the camera and clock of the game, the vehicle entities and the spawning
-// and level-of-detail steps. The app installs the game's answers.
+// What the pool asks of the traffic code beside it: the model depot, the
+// signals and the spawning and level-of-detail steps. The defaults are this
+// area's own answers; the table lets tests stand in for them. What the pool
+// asks of the world (its clock, the entities' destruction) is part of
+// ai_world, and of the vehicle entities part of vehicle_answers.
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);
@@ -320,7 +324,6 @@ struct traffic_pool_services {
   int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
   // The signal state a lane's vehicles see at its end.
   int32_t (*lane_signal_state)(int32_t lane, bool turning);
-  bool (*is_daytime)();
   // The main-thread steps of the frame between the camera and the pool
   // update: dead vehicles, drivers, demotion, promotion, spawn segments and
   // spawning, in this order.
@@ -329,21 +332,6 @@ struct traffic_pool_services {
   void (*light_pool_update)();
   void (*lod_fade_step)(traffic_vehicle* record, float dt);
   void (*density_check)(traffic_vehicle* record);
-  // A vehicle entity's per-frame logic (the app runs the vehicle's own
-  // frame, which runs its brain).
-  void (*vehicle_frame)(entity_base* vehicle, float dt);
-  // The vehicle's position (false when it has none).
-  bool (*vehicle_position)(entity_base* vehicle, vector3d* out);
-  // A script holds the vehicle.
-  bool (*script_holds)(entity_base* vehicle);
-  // Destroys a traffic vehicle, light entity or driver (the world's
-  // entity destruction); the spawn code asks it too.
-  void (*destroy_entity)(entity_base* e);
-  // True when a sphere at the world point touches the vehicle's box.
-  bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
-  // Damage to the hero from a light vehicle, with the push it gives
-  // (through the hero's damage interface).
-  void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
 };
 extern service_table<traffic_pool_services> traffic_pool_hooks;
 

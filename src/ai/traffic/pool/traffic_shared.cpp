@@ -32,7 +32,7 @@ void turn_signal::signal(uint8_t which) {
 
 uint32_t traffic_model_light_word(const void* model) {
   uint32_t word = traffic_pool_hooks().model_light_flags(model);
-  if (!traffic_pool_hooks().is_daytime()) word += 0x10;
+  if (!ai_world().is_daytime()) word += 0x10;
   return word;
 }
 

@@ -132,8 +132,10 @@ TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
   scoped_install<actor_interface_services> lamps(actor_interfaces, a);
   traffic_pool_services t = traffic_pool_hooks();
   t.model_light_flags = [](const void*) { return 0x3u; };
-  t.is_daytime = [] { return g_daytime; };
   scoped_install<traffic_pool_services> pool(traffic_pool_hooks, t);
+  ai_world_services w = ai_world();
+  w.is_daytime = [] { return g_daytime; };
+  scoped_install<ai_world_services> day(ai_world, w);
   const int model = 0;
   struct row {
     const char* what;

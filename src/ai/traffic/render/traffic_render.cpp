@@ -5,6 +5,7 @@
 #include "ai/slim/headlight_batch/headlight_batch.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/matrix4x4.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
@@ -15,13 +16,6 @@
 
 namespace {
 
-float noon() { return 12.0f * 3600.0f; }
-
-constexpr traffic_render_services render_defaults = [] {
-  traffic_render_services s = answering_nothing<traffic_render_services>();
-  s.game_seconds = noon;
-  return s;
-}();
 
 traffic_render_tally tally{};
 
@@ -79,8 +73,6 @@ void add_headlight(const matrix4x4& t) {
 }
 
 }  // namespace
-
-constinit service_table<traffic_render_services> traffic_render_hooks{render_defaults};
 
 const traffic_render_tally& traffic_render_tally_get() { return tally; }
 
@@ -167,7 +159,7 @@ void render_vehicle_headlights() {
   tally.headlights = 0;
   headlight_batch_init(headlight_batch_default_capacity);
   headlight_batch_begin();
-  const float seconds = traffic_render_hooks().game_seconds();
+  const float seconds = ai_world().game_seconds();
   const float day = seconds / 86400.0f;
   const float fraction = day - static_cast<float>(static_cast<int64_t>(day));
   if (fraction > 0.25f && fraction < 0.75f) return;

@@ -15,13 +15,7 @@ inline constexpr uint32_t traffic_render_group_limit = 32;
 inline constexpr float traffic_render_frustum_slack = 10.0f;
 inline constexpr float traffic_fading_sort_value = 200.0f;
 
-// What the passes ask of the game above: its time of day.
-struct traffic_render_services {
-  // Game time in seconds: the mission manager's clock (installed by the
-  // app); noon without one.
-  float (*game_seconds)();
-};
-extern service_table<traffic_render_services> traffic_render_hooks;
+// The passes' time of day is ai_world's game_seconds.
 
 // Nothing until traffic has started; else the light vehicle pass.
 void traffic_render_frame();

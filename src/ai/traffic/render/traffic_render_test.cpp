@@ -117,7 +117,9 @@ TEST_F(TrafficRender, ModelsBeyondThirtyTwoWaitAFrame) {
 TEST_F(TrafficRender, HeadlightsAtNightUpToTheBatch) {
   for (int k = 0; k < 300; ++k) record(static_cast<float>(k), 1.0f);
   static float seconds = 0.0f;
-  scoped_install<traffic_render_services> clock{traffic_render_hooks, {[] { return seconds; }}};
+  ai_world_services world = ai_world();
+  world.game_seconds = [] { return seconds; };
+  scoped_install<ai_world_services> clock{ai_world, world};
   const struct {
     float seconds;
     uint32_t headlights;

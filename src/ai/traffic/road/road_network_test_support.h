@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/traffic/road/road_network.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/base/service_table.h"
 #include "fixtures/packs/pack_writer.h"
@@ -89,8 +89,8 @@ class road_network_test : public pack_test::system_test {
     return g_road_network->segments.data[segment]->lists[direction][i];
   }
 
-  scoped_install<road_world_services> region_services{road_world, [] {
-    road_world_services s = road_world();
+  scoped_install<ai_world_services> region_services{ai_world, [] {
+    ai_world_services s = ai_world();
     s.region_count = region_count;
     s.region_contains = region_contains;
     s.region_connection_count = region_connection_count;

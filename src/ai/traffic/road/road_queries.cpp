@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -14,10 +14,8 @@
 #include "core/math/geometry/geometry.h"
 #include "physics/collision/static_world/region_lists.h"
 
-service_table<road_query_services> road_queries(answering_nothing<road_query_services>());
-
 bool point_in_blocking_spectacle(const vector3d& point) {
-  return road_queries().spectacle_point_contains(point, 1) || road_queries().spectacle_point_contains(point, 7);
+  return ai_world().spectacle_point_contains(point, 1) || ai_world().spectacle_point_contains(point, 7);
 }
 
 namespace {
@@ -32,7 +30,7 @@ constexpr uint16_t excluded_lanes[92] = {
 constexpr float largest_float = 3.4028235e38f;
 
 int32_t region_at_point(const vector3d& p) {
-  const road_world_services& r = road_world();
+  const ai_world_services& r = ai_world();
   const uint32_t n = r.region_count();
   for (uint32_t i = 0; i < n; ++i)
     if (r.region_contains(i, p)) return static_cast<int32_t>(i);
@@ -72,7 +70,7 @@ int32_t find_nearest_lane(float x, float y, float z, const float* min_distance, 
   int32_t best = -1;
   float best_d2 = largest_float;
   std::deque<uint32_t> queue{static_cast<uint32_t>(start)};
-  const road_world_services& regions = road_world();
+  const ai_world_services& regions = ai_world();
   while (!queue.empty()) {
     const uint32_t region = queue.front();
     queue.pop_front();
@@ -216,7 +214,7 @@ bool set_vehicle_nogo_zone(const vector3d& centre, float radius) {
 void clear_vehicle_nogo_zone() { g_vehicle_nogo_lanes.clear(); }
 
 bool is_point_in_view(const vector3d& point) {
-  const matrix4x4* view = road_queries().camera_transform();
+  const matrix4x4* view = ai_world().camera_transform();
   if (view == nullptr) return false;
   const vector3d d = vector3d_sub(point, vector3d(view->m[3][0], view->m[3][1], view->m[3][2]));
   const vector3d z(view->m[2][0], view->m[2][1], view->m[2][2]);

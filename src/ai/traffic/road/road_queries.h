@@ -12,21 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/vector3d.h"
 
 struct matrix4x4;
 
-// What the lane filters ask of the camera and the spectacle points, which
-// the areas above install; without them there is no camera (nothing is in
-// view) and no spectacle point holds a point.
-struct road_query_services {
-  // The current camera's world transform, or null.
-  const matrix4x4* (*camera_transform)();
-  // Whether a spectacle point of the kind holds the point.
-  bool (*spectacle_point_contains)(const vector3d& point, uint32_t kind);
-};
-extern service_table<road_query_services> road_queries;
+// What the lane filters ask of the camera and the spectacle points is part
+// of ai_world.
 
 // Whether a spectacle point that keeps traffic away (kind 1 or 7) holds the
 // point: the lane filters, the spawn spots and the traffic spawns ask it.

@@ -147,9 +147,9 @@ const matrix4x4* camera_at() { return &g_camera; }
 TEST_F(RoadQueries, InViewIsAheadOfTheCameraAndNearerThan120) {
   EXPECT_FALSE(is_point_in_view(vector3d(0, 0, 10)));  // no camera
   g_camera.set_identity();
-  road_query_services s{};
+  ai_world_services s = ai_world();
   s.camera_transform = camera_at;
-  scoped_install<road_query_services> on(road_queries, s);
+  scoped_install<ai_world_services> on(ai_world, s);
   EXPECT_TRUE(is_point_in_view(vector3d(0, 0, 10)));
   EXPECT_TRUE(is_point_in_view(vector3d(100, 0, 60)));
   EXPECT_FALSE(is_point_in_view(vector3d(0, 0, -10)));  // behind

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/geometry/segment_geometry.h"
@@ -682,7 +682,7 @@ void build_traffic_lanes() {
       }
     }
   }
-  const uint32_t regions = road_world().region_count();
+  const uint32_t regions = ai_world().region_count();
   g_region_lists.assign(regions, region_lane_list{0, g_region_index});
   g_region_stamps.assign(regions, 0);
   for (uint32_t r = 0; r < regions; ++r) {
@@ -690,7 +690,7 @@ void build_traffic_lanes() {
     list.first = g_region_index + g_region_index_count;
     for (uint32_t i = 0; i < g_traffic_lane_count; ++i) {
       const traffic_lane& lane = g_traffic_lanes[i];
-      if (!road_world().region_contains(r, lane.start) && !road_world().region_contains(r, lane.end)) continue;
+      if (!ai_world().region_contains(r, lane.start) && !ai_world().region_contains(r, lane.end)) continue;
       if (g_region_index_count >= traffic_region_index_capacity) {
         report_full("traffic_region_lanes", regions_full);
         break;
@@ -763,10 +763,10 @@ void spectacle_weights_apply(const spectacle_sphere_list& list, int32_t weight) 
     const spectacle_sphere& s = list.spheres[i];
     recursive_lock_guard guard(&region_lock);
     spectacle_visitor v{s.centre, s.radius, weight, road_region_search_begin()};
-    const uint32_t regions = road_world().region_count();
+    const uint32_t regions = ai_world().region_count();
     for (uint32_t r = 0; r < regions; ++r) {
       vector3d min, max;
-      if (road_world().region_bounds(r, &min, &max) && sphere_touches_box(s.centre, s.radius, min, max)) v.visit(r);
+      if (ai_world().region_bounds(r, &min, &max) && sphere_touches_box(s.centre, s.radius, min, max)) v.visit(r);
     }
   }
 }

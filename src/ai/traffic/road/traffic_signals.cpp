@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/traffic/road/road_network.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "physics/collision/static_world/static_collision_world.h"
 #include "render/city/world_clock.h"
@@ -40,13 +40,13 @@ void traffic_signal_set(uint32_t n, uint32_t k, int32_t main, int32_t crossing) 
   const active_region_entry* slots = active_region_table();
   for (uint32_t i = 0; i < active_region_count; ++i) {
     const uint16_t region = active_region_entry_index(slots[i]);
-    if (region == active_region_free || !road_world().region_has_lights(region)) continue;
-    road_world().region_lights_set(region, n, k, main, crossing);
+    if (region == active_region_free || !ai_world().region_has_lights(region)) continue;
+    ai_world().region_lights_set(region, n, k, main, crossing);
   }
 }
 
 void traffic_signals_update() {
-  if (!road_world().world_ready()) return;
+  if (!ai_world().world_ready()) return;
   signal_table& t = table();
   if (!t.built) traffic_signals_build();
   const float clock = world_game_time();

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/traffic_lights.h"
 #include "entity/model/services/game_state.h"
 #include "physics/collision/static_world/static_collision_world.h"
@@ -31,8 +31,8 @@ void lights_set(uint32_t region, uint32_t ways, uint32_t approach, int32_t main,
 }
 
 // The road world the signals ask, the regions' other answers left in force.
-road_world_services signal_world() {
-  road_world_services s = road_world();
+ai_world_services signal_world() {
+  ai_world_services s = ai_world();
   s.world_ready = world_ready;
   s.region_has_lights = has_lights;
   s.region_lights_set = lights_set;
@@ -58,7 +58,7 @@ class TrafficSignals : public ::testing::Test {
     traffic_signals_update();
   }
   const signal_entry& entry(uint32_t n, uint32_t k) { return traffic_signal_table()[n][k]; }
-  scoped_install<road_world_services> hooks{road_world, signal_world()};
+  scoped_install<ai_world_services> hooks{ai_world, signal_world()};
   scoped_game_state game{{.clock = &g_signal_clock}};
 };
 
@@ -158,7 +158,7 @@ TEST_F(LaneSignals, ASegmentEndReadsItsIntersectionsRowAndSlot) {
   EXPECT_EQ(row, 4);
   EXPECT_EQ(slot, s->signal_slot[1]);
   EXPECT_GE(slot, 0);
-  scoped_install<road_world_services> hooks{road_world, signal_world()};
+  scoped_install<ai_world_services> hooks{ai_world, signal_world()};
   scoped_game_state game({.clock = &g_signal_clock});
   g_world = true;
   g_seconds = 21.0f * static_cast<float>(slot) + 6.0f;

@@ -30,7 +30,7 @@ vector3d camera_ground() {
 }
 vector3d position_of(entity_base* e) {
   vector3d p(0, 0, 0);
-  if (e != nullptr) traffic_pool_hooks().vehicle_position(e, &p);
+  if (e != nullptr) vehicle_answers().vehicle_position(e, &p);
   return p;
 }
 vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
@@ -43,13 +43,13 @@ const matrix4x4& world_po(entity_base* e) {
   return e->world_po != nullptr ? *e->world_po : identity;
 }
 
-bool script_holds(entity_base* v) { return traffic_pool_hooks().script_holds(v); }
+bool script_holds(entity_base* v) { return vehicle_answers().script_holds(v); }
 
-bool unattended(entity_base* v) { return traffic_spawn_hooks().occupant_count(v) == 0 && !script_holds(v); }
+bool unattended(entity_base* v) { return vehicle_answers().occupant_count(v) == 0 && !script_holds(v); }
 
 void unspawn(entity_base* e) {
   e->raise_event(string_hash("UNSPAWNED").value);
-  traffic_pool_hooks().destroy_entity(e);
+  ai_world().destroy_entity(e);
 }
 
 void set_part_visible(vehicle* v, const char* name) {
@@ -98,7 +98,7 @@ void vehicle_entity_activate(entity_base* e) {
     vehicle* v = static_cast<vehicle*>(e);
     for (const char* window : {"winfl", "winfr", "winbl", "winbr"}) set_part_visible(v, window);
   }
-  traffic_spawn_hooks().update_entity_regions(e);
+  ai_world().update_entity_regions(e);
   e->refresh_region_entries(nullptr);
   if (e->is_vehicle()) set_part_visible(static_cast<vehicle*>(e), "driver");
   e->raise_event(string_hash("SPAWNED").value);
@@ -165,7 +165,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
       if (v == nullptr) {
         if (traffic_vehicle* left = m.handles.resolve(handle)) traffic_remove_record(m, left);
       } else {
-        traffic_pool_hooks().destroy_entity(e);
+        ai_world().destroy_entity(e);
         place_vehicle(v, row(t, 3), vector3d_add(row(t, 3), row(t, 2)), 0.0f, FLT_MAX, 4);
         if (vehicle_ai* ai = vehicle_ai_of(v)) traffic_vehicle_set_purpose(ai, 0);
         if (v->is_vehicle()) static_cast<vehicle*>(v)->hide_driver();
@@ -189,7 +189,7 @@ bool traffic_make_room(traffic_vehicle* r) {
   auto farthest = g_live_vehicle_list.end();
   float most = -1.0f;
   for (auto it = g_live_vehicle_list.begin(); it != g_live_vehicle_list.end(); ++it) {
-    if (script_holds(it->entity) || traffic_spawn_hooks().vehicle_state(it->entity) != 0) continue;
+    if (script_holds(it->entity) || vehicle_answers().vehicle_state(it->entity) != 0) continue;
     const float d = vector3d_sub(position_of(it->entity), ground).length();
     if (d > most) {
       most = d;
@@ -202,7 +202,7 @@ bool traffic_make_room(traffic_vehicle* r) {
   if (traffic_can_demote(farthest->entity)) {
     traffic_demote_vehicle(farthest);
   } else {
-    traffic_pool_hooks().destroy_entity(farthest->entity);
+    ai_world().destroy_entity(farthest->entity);
     g_live_vehicle_list.erase(farthest);
   }
   return true;
@@ -266,7 +266,7 @@ void traffic_demote_scan() {
     const vehicle_ai* ai = vehicle_ai_of(v);
     const bool idle = ai == nullptr || (ai->record->held == 0 && ai->record->purpose == 0);
     if (!script_holds(v) && idle && vector3d_sub(p, ground).length() >= 666.0f) {
-      traffic_pool_hooks().destroy_entity(v);
+      ai_world().destroy_entity(v);
       it = g_live_vehicle_list.erase(it);
       continue;
     }
@@ -283,7 +283,7 @@ void traffic_cleanup_dead_vehicles() {
     }
     it->entity = v;
     float hp = 0.0f;
-    const bool dead = traffic_spawn_hooks().hit_points(v, &hp) && hp <= 0.0f && !script_holds(v);
+    const bool dead = vehicle_answers().hit_points(v, &hp) && hp <= 0.0f && !script_holds(v);
     if (unattended(v) && ((v->flags & 1u) != 0 || v->get_primary_region() == nullptr || dead)) {
       unspawn(v);
       it = g_live_vehicle_list.erase(it);
@@ -320,7 +320,7 @@ void traffic_driver_list_add(uint32_t handle) {
     }
     if (entity_base* d = entity_base_from_handle(*farthest)) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      traffic_pool_hooks().destroy_entity(d);
+      ai_world().destroy_entity(d);
     }
     drivers.erase(farthest);
   }
@@ -338,9 +338,9 @@ void traffic_driver_pass() {
       continue;
     }
     float hp = 0.0f;
-    bool discard = traffic_spawn_hooks().hit_points(d, &hp) && hp < 1.0f;
+    bool discard = vehicle_answers().hit_points(d, &hp) && hp < 1.0f;
     const bool shown = (d->flags & 0x200u) != 0 && (d->flags2 & 0x1000u) == 0;
-    if (!discard && !shown) discard = !traffic_spawn_hooks().driver_has_target(d);
+    if (!discard && !shown) discard = !vehicle_answers().driver_has_target(d);
     if (!discard && hero != nullptr) {
       vector3d p;
       d->get_abs_position(p);
@@ -348,7 +348,7 @@ void traffic_driver_pass() {
     }
     if (discard) {
       d->raise_event(string_hash("UNSPAWNED").value);
-      traffic_pool_hooks().destroy_entity(d);
+      ai_world().destroy_entity(d);
       it = drivers.erase(it);
       continue;
     }

@@ -64,14 +64,18 @@ class FullVehicles : public vehicle_ai_test::driven_car {
   traffic_lane* saved_lanes = nullptr;
   uint32_t saved_count = 0;
   bool saved_ready = false;
-  scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<vehicle_answer_services> hooks{vehicle_answers, [] {
+    vehicle_answer_services s = vehicle_answers();
     s.script_holds = [](entity_base*) { return held; };
-    s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     s.vehicle_position = [](entity_base* v, vector3d* out) {
       v->get_abs_position(*out);
       return true;
     };
+    return s;
+  }()};
+  scoped_install<ai_world_services> world_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
+    s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     return s;
   }()};
 };

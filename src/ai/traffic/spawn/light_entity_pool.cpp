@@ -93,7 +93,7 @@ void enter_light_set(entity_base* e, const void* model) {
 entity_base* create_light_entity(const void* model) {
   if (model == nullptr) return nullptr;
   const uint32_t name = static_cast<const vehicle_model*>(model)->light_entity;
-  entity_base* e = traffic_spawn_hooks().create_entity(name);
+  entity_base* e = ai_world().create_light_entity(name);
   if (e == nullptr) return nullptr;
   e->set_distance_clip(find_nearest_distance_clip(8000.0f), 0);
   e->flags &= ~(0x10u | 0x20u | 0x80000u);
@@ -132,7 +132,7 @@ void traffic_light_pool_reset() {
     for (uint32_t h : p.free_lists.values[i])
       if (entity_base* e = entity_base_from_handle(h)) {
         g_light_vehicle_set.erase(key_of(e));
-        traffic_pool_hooks().destroy_entity(e);
+        ai_world().destroy_entity(e);
       }
     p.free_lists.values[i].clear();
   }
@@ -170,7 +170,7 @@ void traffic_light_pool_update() {
       put_on_free_list(e, q.vehicle_type);
     } else {
       g_light_vehicle_set.erase(key_of(e));
-      traffic_pool_hooks().destroy_entity(e);
+      ai_world().destroy_entity(e);
     }
   }
   g_traffic_release_queue.clear();
@@ -204,7 +204,7 @@ void traffic_light_pool_update() {
     r->light_entity_handle = e->handle;
     traffic_vehicle_table_file(r);
     e->set_rel_po(q.transform);
-    traffic_spawn_hooks().update_entity_regions(e);
+    ai_world().update_entity_regions(e);
     ++p.in_use;
   }
   g_traffic_acquire_queue.erase(g_traffic_acquire_queue.begin(),

@@ -1,7 +1,7 @@
 // Density, spawn segments, the spawn ring, the level-of-detail walk of the
 // records and the removals.
 
-#include "ai/traffic/road/road_world_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 
 #include <algorithm>
@@ -20,27 +20,6 @@
 void traffic_pool_tally_spawned();
 
 namespace {
-
-bool never_in_mission() { return false; }
-bool no_hit_points(entity_base*, float*) { return false; }
-
-uint32_t active_regions(uint32_t* out, uint32_t capacity) {
-  const active_region_entry* slots = active_region_table();
-  uint32_t n = 0;
-  for (uint32_t slot = 0; slot < active_region_count && n < capacity; ++slot) {
-    const uint16_t region = active_region_entry_index(slots[slot]);
-    if (region != active_region_free) out[n++] = region;
-  }
-  return n;
-}
-
-constexpr traffic_spawn_services spawn_defaults = [] {
-  traffic_spawn_services s = answering_nothing<traffic_spawn_services>();
-  s.in_mission = never_in_mission;
-  s.hit_points = no_hit_points;
-  s.loaded_regions = active_regions;
-  return s;
-}();
 
 struct spawn_state {
   road_segment* segments[traffic_spawn_segment_capacity];
@@ -92,8 +71,6 @@ void unlist_light(traffic_vehicle* r) { traffic_vehicle_table_unfile(r); }
 void remove_now(traffic_manager& m, traffic_vehicle* r) { traffic_remove_record(m, r); }
 
 }  // namespace
-
-constinit service_table<traffic_spawn_services> traffic_spawn_hooks{spawn_defaults};
 
 const traffic_spawn_tally& traffic_spawn_tally_get() { return tally; }
 void traffic_spawn_tally_demoted() { ++tally.demoted; }
@@ -158,16 +135,16 @@ void traffic_build_spawn_segments() {
       set.push_back(region);
   };
   uint32_t loaded[active_region_count];
-  const uint32_t loaded_count = traffic_spawn_hooks().loaded_regions(loaded, active_region_count);
+  const uint32_t loaded_count = ai_world().loaded_regions(loaded, active_region_count);
   for (uint32_t slot = 0; slot < loaded_count; ++slot) {
     const uint32_t region = loaded[slot];
     add(region);
-    const uint32_t n1 = road_world().region_connection_count(region);
+    const uint32_t n1 = ai_world().region_connection_count(region);
     for (uint32_t a = 0; a < n1; ++a) {
-      const uint32_t first = road_world().region_connected(region, a);
+      const uint32_t first = ai_world().region_connected(region, a);
       add(first);
-      const uint32_t n2 = road_world().region_connection_count(first);
-      for (uint32_t b = 0; b < n2; ++b) add(road_world().region_connected(first, b));
+      const uint32_t n2 = ai_world().region_connection_count(first);
+      for (uint32_t b = 0; b < n2; ++b) add(ai_world().region_connected(first, b));
     }
   }
   std::sort(set.begin(), set.end());
@@ -198,7 +175,7 @@ void traffic_spawn_step() {
   spawn_state& s = state();
   int32_t limit = g_traffic.record_limit;
   if (m.count >= limit || s.segment_count == 0) return;
-  if (m.clear_mode != 0 && traffic_spawn_hooks().in_mission())
+  if (m.clear_mode != 0 && ai_world().in_mission())
     limit = static_cast<int32_t>(static_cast<float>(limit) * g_traffic.density);
   if (++s.calls >= 15) {
     s.special_allowance = 1;
@@ -230,7 +207,7 @@ void traffic_spawn_attempt(road_segment* segment) {
       vector3d_add(l->start, vector3d_scale(l->unit_direction, (length - 11.0f) * static_cast<float>(r) / 32767.0f));
   const float d2 = ground_distance_sq(p, camera_ground());
   if (d2 < g_traffic.spawn_distance_min_sq || d2 > g_traffic.spawn_distance_max_sq) return;
-  if (road_queries().spectacle_point_contains(p, 1) || road_queries().spectacle_point_contains(p, 7)) return;
+  if (ai_world().spectacle_point_contains(p, 1) || ai_world().spectacle_point_contains(p, 7)) return;
   if (traffic_spawn_blocked(p, lane)) return;
   const int16_t lod = d2 >= g_traffic.spawn_distance_far_sq ? 5 : 6;
   matrix4x4 t;
@@ -243,7 +220,7 @@ void traffic_spawn_attempt(road_segment* segment) {
 bool traffic_spawn_blocked(const vector3d& p, int32_t lane) {
   for (const live_vehicle& v : g_live_vehicle_list) {
     vector3d q;
-    if (v.entity == nullptr || !traffic_pool_hooks().vehicle_position(v.entity, &q)) continue;
+    if (v.entity == nullptr || !vehicle_answers().vehicle_position(v.entity, &q)) continue;
     if (vector3d_length_squared(vector3d_sub(q, p)) < 400.0f) return true;
   }
   const traffic_vehicle* first = traffic_manager_get().first_on_lane(lane);
@@ -331,14 +308,14 @@ void traffic_lod_fade_step(traffic_vehicle* r, float dt) {
 
 bool traffic_in_full_zone(const vector3d& p) {
   for (const live_vehicle& v : g_live_vehicle_list) {
-    if (v.entity == nullptr || !traffic_pool_hooks().script_holds(v.entity)) continue;
+    if (v.entity == nullptr || !vehicle_answers().script_holds(v.entity)) continue;
     const vehicle_ai* ai = vehicle_ai_of(v.entity);
     if (ai == nullptr) continue;
-    const bool driving = traffic_spawn_hooks().vehicle_state(v.entity) != 1 && ai->record->held == 0 &&
+    const bool driving = vehicle_answers().vehicle_state(v.entity) != 1 && ai->record->held == 0 &&
                          ai->record->purpose != 0 && ai->record->purpose != 1;
     if (!driving && !(ai->record->speed > 0.1f)) continue;
     vector3d q;
-    if (!traffic_pool_hooks().vehicle_position(v.entity, &q)) continue;
+    if (!vehicle_answers().vehicle_position(v.entity, &q)) continue;
     if (vector3d_length_squared(vector3d_sub(q, p)) < 1225.0f) return true;
   }
   return ground_distance_sq(p, camera_ground()) < g_traffic.full_vehicle_radius_sq;

@@ -27,28 +27,9 @@ inline constexpr uint32_t traffic_driver_limit = 12;
 // Records beyond this many are trimmed, farthest first.
 inline constexpr int32_t traffic_trim_limit = 180;
 
-// What the spawning code asks of the world and the game above it; the app
-// installs the game's answers. Without them no light entity is made, the
-// game is never in a mission and entities have no damage.
-struct traffic_spawn_services {
-  // An entity of the template (world_create_entity_by_name), or null.
-  entity_base* (*create_entity)(uint32_t template_hash);
-  // Lets the world place the entity in the regions it overlaps.
-  void (*update_entity_regions)(entity_base* e);
-  bool (*in_mission)();
-  // The entity's hit points; false when it has no damage interface.
-  bool (*hit_points)(entity_base* e, float* out);
-  // Seated occupants of a vehicle.
-  uint32_t (*occupant_count)(entity_base* vehicle);
-  // 1 while the vehicle is disabled, else 0.
-  int32_t (*vehicle_state)(entity_base* vehicle);
-  // A driver's slim module has a target in its target slot 23.
-  bool (*driver_has_target)(entity_base* driver);
-  // The world's loaded regions (at most 9); the count written. By default
-  // the regions whose collision is active.
-  uint32_t (*loaded_regions)(uint32_t* out, uint32_t capacity);
-};
-extern service_table<traffic_spawn_services> traffic_spawn_hooks;
+// What the spawning code asks of the world (its entities, regions and
+// missions) is part of ai_world, and of the vehicles and their occupants
+// part of vehicle_answers.
 
 // ---- density ----
 // Stores v × 0.125 for 0 < v < 1, 0.125 from 1 up, 0 from 0 down.

@@ -304,12 +304,12 @@ class TrafficLightPool : public TrafficSpawn {
   scoped_install<traffic_pool_services> pool_hooks{traffic_pool_hooks, [] {
     traffic_pool_services s{};
     s.find_model = [](const char*) -> const void* { return &city_model(); };
-    s.destroy_entity = note_destroyed;
     return s;
   }()};
-  scoped_install<traffic_spawn_services> spawn_hooks{traffic_spawn_hooks, [] {
-    traffic_spawn_services s{};
-    s.create_entity = make_actor;
+  scoped_install<ai_world_services> world_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
+    s.destroy_entity = note_destroyed;
+    s.create_light_entity = make_actor;
     return s;
   }()};
 };
@@ -378,9 +378,9 @@ TEST_F(TrafficLightPool, RequestsWaitWhenNoEntityCanBeMade) {
   traffic_vehicle* gone = place(0, 50.0f);
   traffic_request_light_entity(gone);
   traffic_remove_record(m(), gone);
-  scoped_install<traffic_spawn_services> none{traffic_spawn_hooks, [] {
-    traffic_spawn_services s = traffic_spawn_hooks();
-    s.create_entity = [](uint32_t) -> entity_base* { return nullptr; };
+  scoped_install<ai_world_services> none{ai_world, [] {
+    ai_world_services s = ai_world();
+    s.create_light_entity = [](uint32_t) -> entity_base* { return nullptr; };
     return s;
   }()};
   traffic_vehicle* r = place(1, 50.0f);
@@ -446,8 +446,8 @@ TEST_F(TrafficLightPool, ReplacingWithoutLanesReturnsTheEntity) {
 // Twelve full vehicles, all held by scripts: no room is made, nothing is
 // promoted.
 TEST_F(TrafficLightPool, NoRoomWhenEveryFullVehicleIsHeld) {
-  scoped_install<traffic_pool_services> held{traffic_pool_hooks, [] {
-    traffic_pool_services s = traffic_pool_hooks();
+  scoped_install<vehicle_answer_services> held{vehicle_answers, [] {
+    vehicle_answer_services s = vehicle_answers();
     s.script_holds = [](entity_base*) { return true; };
     s.vehicle_position = [](entity_base* v, vector3d* out) {
       v->get_abs_position(*out);

@@ -129,8 +129,8 @@ bool find_vehicle_goto_spot(matrix4x4& out, const vector3d& goal, float radius, 
         const spawn_capsule capsule{vector3d(c.x - D.x * w, 1.3f, c.z - D.z * w),
                                     vector3d(c.x + D.x * w, 1.3f, c.z + D.z * w), 1.8f};
         const bool seen = avoid_visible && (is_point_in_view(capsule.a) || is_point_in_view(capsule.b));
-        const bool spectacle = avoid_spectacle && (road_queries().spectacle_point_contains(c, 1) ||
-                                                   road_queries().spectacle_point_contains(c, 7));
+        const bool spectacle = avoid_spectacle && (ai_world().spectacle_point_contains(c, 1) ||
+                                                   ai_world().spectacle_point_contains(c, 7));
         if (!seen && !spectacle && capsule_is_clear(capsule, nullptr, 0.0f)) {
           out.set_from_facing_up(D, vector3d(0, 1, 0), c);
           return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/byte_writer.h"
@@ -37,6 +38,11 @@ district_graph two_districts() {
 TEST(PathfindingNatives, ToggleSwitchableConnectorsOfALoadedRegionWithData) {
   resource_handler_table_reset();
   install_region_graph_resource_handler();
+  // The pathfinder's region answers over the live table, as the game lends
+  // them.
+  ai_world_services regions = ai_world();
+  region_pathfinding_answers(regions);
+  scoped_install<ai_world_services> region_answers(ai_world, regions);
   region_table table(two_districts());
   set_world_region_table(&table);
   region* r = region_table_find(&table, compute_string_hash("d_1_0"));

@@ -45,9 +45,13 @@ std::vector<entity_base*> destroyed;
 entity_base* held = nullptr;
 
 TEST_F(ScriptSupportNatives, ClearingTheTrafficSparesWhatScriptsHoldUnlessForced) {
-  scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
+    return s;
+  }()};
+  scoped_install<vehicle_answer_services> holds{vehicle_answers, [] {
+    vehicle_answer_services s = vehicle_answers();
     s.script_holds = [](entity_base* v) { return v == held; };
     return s;
   }()};

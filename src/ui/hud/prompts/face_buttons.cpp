@@ -722,16 +722,17 @@ void face_buttons_install_hooks() {
   m.set_glyph_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
   m.set_glyph_scale = [](int32_t id, float v) { with_system([=](auto& f) { f.SetGameButtonScale(id, v); }); };
   manip.install(m);
+}
 
-  carry_services c = carry_world();
-  // The carry prompt shows pad glyphs only: its keyboard form is the key
-  // text, which the prompt does not use.
-  c.glyph_device = [] {
-    input_device* d = input_in_use();
-    return d != nullptr && !d->is_keyboard();
-  };
-  c.set_glyph_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
-  carry_world.install(c);
+// The carry prompt shows pad glyphs only: its keyboard form is the key
+// text, which the prompt does not use.
+bool face_buttons_pad_glyphs() {
+  input_device* d = input_in_use();
+  return d != nullptr && !d->is_keyboard();
+}
+
+void face_buttons_set_glyph_alpha(int32_t id, float alpha) {
+  with_system([=](auto& f) { f.SetGameButtonAlpha(id, alpha); });
 }
 
 void face_buttons_remove_all() {
@@ -739,8 +740,6 @@ void face_buttons_remove_all() {
 }
 
 void face_buttons_reset_hooks() {
-  carry_world.reset(&carry_services::glyph_device);
-  carry_world.reset(&carry_services::set_glyph_alpha);
   manip.reset(&manip_services::remove_glyph);
   manip.reset(&manip_services::set_glyph_alpha);
   manip.reset(&manip_services::show_glyph);

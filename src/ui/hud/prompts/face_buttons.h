@@ -228,3 +228,8 @@ void face_buttons_reset_hooks();
 // Removes every game button on screen (the mission side asks it through
 // mission_ui, installed with the rest of that table).
 void face_buttons_remove_all();
+// What the carry prompt asks of the glyphs (the entity trackers' link
+// installs it): whether the device in use shows pad glyphs, and a glyph's
+// alpha.
+bool face_buttons_pad_glyphs();
+void face_buttons_set_glyph_alpha(int32_t id, float alpha);

@@ -304,7 +304,7 @@ TEST_F(FaceButtons, TheRootsSystemAnswersTheChallengeCarryAndPickUpPrompts) {
   const int32_t pick_up = manip().show_glyph(manip_glyph_pick_up, -1.0f);
   EXPECT_EQ(pick_up, challenge + 1);
   EXPECT_TRUE(manip().glyph_shown(pick_up));
-  carry_world().set_glyph_alpha(challenge, 0.5f);
+  face_buttons_set_glyph_alpha(challenge, 0.5f);
   EXPECT_FLOAT_EQ(s->Find(challenge)->GetAlpha(), 0.5f);
   face_button_system().remove_game_button(challenge);
   EXPECT_FALSE(face_button_system().is_game_button_shown(challenge));

@@ -358,8 +358,8 @@ vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell) {
 navmesh_cell* navmesh_cell_near(const vector3d& position, navmesh** mesh) {
   constexpr float reach = 2.0f;
   const region* r = find_pathfinding_region(position);
-  if (r == nullptr || !pf_regions().is_loaded(r)) return nullptr;
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  if (r == nullptr || !ai_world().pf_is_loaded(r)) return nullptr;
+  const auto* graph = static_cast<const ai_pf_region_graph*>(ai_world().pf_get_pathfinding_data(r));
   navmesh_cell* cell = nullptr;
   float distance = FLT_MAX;
   navmesh* found = region_data_find_cell(graph, position, &cell, vector3d(0.0f, 1.0f, 0.0f), 0, &distance, false, 0);
@@ -417,20 +417,16 @@ void wander_next_edge_point(vector3d* out, navmesh_cell* cell, navmesh_cell* pre
 }
 
 bool wander_region_loaded(const navmesh* mesh) {
-  return mesh != nullptr && mesh->owner_region != nullptr && pf_regions().is_loaded(mesh->owner_region);
+  return mesh != nullptr && mesh->owner_region != nullptr && ai_world().pf_is_loaded(mesh->owner_region);
 }
 
 }  // namespace
 
-void install_ped_navmesh_services() {
-  wander_navmesh_services s{};
-  s.find_nearest = wander_nearest_cell;
-  s.next_edge_point = wander_next_edge_point;
-  s.region_loaded = wander_region_loaded;
-  wander_navmesh.install(s);
+void ped_navmesh_answers(ai_world_services& s) {
+  s.wander_nearest_cell = wander_nearest_cell;
+  s.wander_next_edge_point = wander_next_edge_point;
+  s.wander_region_loaded = wander_region_loaded;
 }
-
-void remove_ped_navmesh_services() { wander_navmesh.reset(); }
 
 navmesh_cell* navmesh_spawn_point_search(uint8_t& restart, vector3d& position, vector3d& direction,
                                          vector3d& target, const vector3d& centre, navmesh_cell** out_cell,

@@ -17,6 +17,8 @@
 
 #include "core/math/vector3d.h"
 
+struct ai_world_services;
+
 struct road_segment;
 struct navmesh;
 struct navmesh_cell;
@@ -151,9 +153,9 @@ navmesh_cell* navmesh_cell_near(const vector3d& position, navmesh** mesh);
 // The flag is not read.
 bool navmesh_find_random_cell_point(vector3d& position, bool flag);
 // The wandering peds' navmesh walking: their nearest cell and each next
-// step come from the two above.
-void install_ped_navmesh_services();
-void remove_ped_navmesh_services();
+// step come from the two above. Sets the wander members of `s` (the app
+// installs them with the rest of ai_world).
+void ped_navmesh_answers(ai_world_services& s);
 // With the restart flag (cleared here) the marked cells are tested from the
 // first for one whose centroid lies in the ring (the ped settings' radius
 // for an outer radius not above 0 or a negative inner one) within the

@@ -394,16 +394,15 @@ TEST_F(SpawnSearchNavmesh, ASpawnPointAtAPositionIsOnTheCellWithinTwoUnits) {
   }
 
   // The wandering peds' services answer through the same routines.
-  struct back_to_defaults {
-    ~back_to_defaults() { wander_navmesh.reset(); }
-  } restore;
-  install_ped_navmesh_services();
+  ai_world_services walking = ai_world();
+  ped_navmesh_answers(walking);
+  scoped_install<ai_world_services> navmesh_walking(ai_world, walking);
   vector3d out(-1, -1, -1);
   navmesh* mesh = nullptr;
-  EXPECT_EQ(wander_navmesh().find_nearest(c3, &out, &mesh), cell(3));
-  EXPECT_TRUE(wander_navmesh().region_loaded(mesh));
+  EXPECT_EQ(ai_world().wander_nearest_cell(c3, &out, &mesh), cell(3));
+  EXPECT_TRUE(ai_world().wander_region_loaded(mesh));
   navmesh_cell* next = nullptr;
-  wander_navmesh().next_edge_point(&out, cell(3), cell(2), &next, &mesh);
+  ai_world().wander_next_edge_point(&out, cell(3), cell(2), &next, &mesh);
   EXPECT_NE(next, cell(2));
 }
 

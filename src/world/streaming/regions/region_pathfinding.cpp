@@ -48,9 +48,19 @@ ai_pf_region_graph* graph_of(region* r) { return static_cast<ai_pf_region_graph*
 
 }  // namespace
 
-void install_region_pathfinding_services() {
-  pf_regions.install({find_by_hash, is_loaded, get_pathfinding_data, pathfinding_pointer, set_pathfinding_data, flags,
-                      name_hash, name, connection_count, connected_region, find_regions_at_point, box_corners});
+void region_pathfinding_answers(ai_world_services& s) {
+  s.pf_find_by_hash = find_by_hash;
+  s.pf_is_loaded = is_loaded;
+  s.pf_get_pathfinding_data = get_pathfinding_data;
+  s.pf_pathfinding_pointer = pathfinding_pointer;
+  s.pf_set_pathfinding_data = set_pathfinding_data;
+  s.pf_flags = flags;
+  s.pf_name_hash = name_hash;
+  s.pf_name = name;
+  s.pf_connection_count = connection_count;
+  s.pf_connected_region = connected_region;
+  s.pf_find_regions_at_point = find_regions_at_point;
+  s.pf_box_corners = box_corners;
 }
 
 void region_bind_pathfinding_resource(region* r, void* resource) {

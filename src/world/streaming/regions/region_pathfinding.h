@@ -3,11 +3,13 @@
 // for, and the binding of a district pack's region graphs (type 76) to its
 // region as the pack loads and unloads.
 
+struct ai_world_services;
 struct region;
 
-// Installs the pathfinder's region services over the region records (done
-// with the other region services by every table's construction).
-void install_region_pathfinding_services();
+// The pathfinder's region questions answered over the world's region table
+// (the live one, world_region_table()): set in `s`, which the AI world link
+// installs with the rest of ai_world.
+void region_pathfinding_answers(ai_world_services& s);
 
 // A type-76 resource of the region's pack: the graph is bound to the region
 // (it becomes the region's pathfinding data) and its region points are

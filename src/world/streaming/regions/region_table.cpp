@@ -122,7 +122,6 @@ void install_region_services() {
   s.every_frame_moved_remove = always_moving_list_remove_handle;
   entity_world.install(s);
   install_region_render_answers();
-  install_region_pathfinding_services();
 }
 
 region_table* world_region_table() { return the_world_table; }

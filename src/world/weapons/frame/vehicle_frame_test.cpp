@@ -417,8 +417,10 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   scoped_install<actor_interface_services> on(actor_interfaces, lamps);
   traffic_pool_services pool = traffic_pool_hooks();
   pool.model_light_flags = [](const void*) { return 0u; };
-  pool.is_daytime = [] { return true; };
-  scoped_install<traffic_pool_services> day(traffic_pool_hooks, pool);
+  scoped_install<traffic_pool_services> lights(traffic_pool_hooks, pool);
+  ai_world_services world = ai_world();
+  world.is_daytime = [] { return true; };
+  scoped_install<ai_world_services> day(ai_world, world);
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
   place(v, 0.0f, 1.0f, 0.0f);

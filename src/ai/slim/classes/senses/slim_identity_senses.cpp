@@ -26,26 +26,6 @@ constexpr int32_t attack_slot = 2;
 constexpr uint32_t basic_node_kind = 36;
 constexpr int32_t treat_as_ped_flag = 866;
 
-// Not drawn in the current render frame (a conglomerate member answers
-// for its owner).
-bool default_offscreen(entity_base* e) { return e->is_culled(); }
-bool default_on_wall(entity_base* e) { return entity_is_on_wall(e); }
-uint32_t default_webcast_state(player_interface* pi) { return pi->get_webcast_state(); }
-// The player interface's running average.
-bool default_player_velocity(player_interface* pi, entity_base*, vector3d& out) {
-  out = pi->get_velocity();
-  return true;
-}
-bool default_combat_has_target(ai_core* core, uint32_t handle) {
-  const combat_state* state = core->get_combat_state();
-  return state != nullptr && state->is_target(handle);
-}
-// The attacker of the damage the interface keeps, while it still exists.
-entity_base* default_attacker(damage_interface* d) {
-  return d->kept_damage != nullptr ? entity_base_from_handle(d->kept_damage->attacker) : nullptr;
-}
-bool default_prop_record(damage_interface*) { return false; }
-
 ai_root_inode* node_of(const slim_generic_controller* c) { return c != nullptr ? c->owner_node : nullptr; }
 
 // The entity of an actor target of the owner node, or null.
@@ -76,27 +56,6 @@ player_interface* player_of(entity_base* e) {
   return e != nullptr && e->interfaces != nullptr ? player_interface_of(e) : nullptr;
 }
 
-}  // namespace
-
-constinit service_table<slim_identity_services> slim_identity_hooks{
-    slim_identity_services{default_offscreen, default_on_wall, default_webcast_state, default_player_velocity,
-                           default_combat_has_target, default_attacker, default_prop_record}};
-
-namespace {
-const service_default_declared offscreen_declared{slim_identity_hooks, "is_offscreen",
-                                                  "the entity's own drawn stamp is the game's answer"};
-const service_default_declared on_wall_declared{slim_identity_hooks, "is_on_wall",
-                                                "the entity's own wall test is the game's answer"};
-const service_default_declared webcast_declared{slim_identity_hooks, "webcast_state",
-                                                "the player interface's own word is the game's answer"};
-const service_default_declared velocity_declared{slim_identity_hooks, "player_velocity",
-                                                 "the player interface's own average is the game's answer"};
-const service_default_declared combat_target_declared{slim_identity_hooks, "combat_state_has_target",
-                                                      "the core's own combat state is the game's answer"};
-const service_default_declared attacker_declared{slim_identity_hooks, "damage_attacker",
-                                                 "the damage the interface keeps is the game's answer"};
-const service_default_declared prop_record_declared{
-    slim_identity_hooks, "has_prop_record", "where the damage interface keeps a prop record is not known"};
 }  // namespace
 
 // ---- has target ----
@@ -151,7 +110,7 @@ slim_is_target_prop_sense::slim_is_target_prop_sense(const mString& name, uint32
     : slim_sense(name, 18), target(target_type) {}
 bool slim_is_target_prop_sense::evaluate(slim_generic_controller* c, uint32_t, float) const {
   damage_interface* d = damage_of(actor_target(c, target));
-  return d != nullptr && slim_identity_hooks().has_prop_record(d);
+  return d != nullptr && ai_damage().has_prop_record(d);
 }
 
 // ---- dead, on screen, standing ----
@@ -169,7 +128,7 @@ slim_onscreen_sense::slim_onscreen_sense(const mString& name, uint32_t target_ty
 const char* slim_onscreen_sense::get_class_name() const { return "slim::slim_onscreen_sense::cname"; }
 bool slim_onscreen_sense::evaluate(slim_generic_controller* c, uint32_t, float) const {
   entity_base* e = actor_target(c, target);
-  return e != nullptr && !slim_identity_hooks().is_offscreen(e);
+  return e != nullptr && !ai_damage().is_offscreen(e);
 }
 
 slim_standing_sense::slim_standing_sense(const mString& name, uint32_t target_type)
@@ -193,7 +152,7 @@ bool slim_attacking_target_sense::evaluate(slim_generic_controller* c, uint32_t,
   entity_base* b = actor_target(c, attacked);
   ai_core* core = core_of(a);
   if (b == nullptr || core == nullptr) return false;
-  return slim_identity_hooks().combat_state_has_target(core, b->handle);
+  return ai_damage().combat_state_has_target(core, b->handle);
 }
 
 slim_damaged_target_sense::slim_damaged_target_sense(const mString& name)
@@ -202,7 +161,7 @@ const char* slim_damaged_target_sense::get_class_name() const { return "slim::sl
 bool slim_damaged_target_sense::evaluate(slim_generic_controller* c, uint32_t, float) const {
   damage_interface* d = damage_of(actor_target(c, target));
   if (d == nullptr) return false;
-  entity_base* by = slim_identity_hooks().damage_attacker(d);
+  entity_base* by = ai_damage().damage_attacker(d);
   ai_root_inode* node = node_of(c);
   return by != nullptr && by == node->get_target_entity(self_type);
 }
@@ -271,7 +230,7 @@ bool slim_target_velocity_sense::evaluate(slim_generic_controller* c, uint32_t, 
   vector3d v(0.0f, 0.0f, 0.0f);
   if (e->is_hero()) {
     player_interface* pi = player_of(e);
-    if (pi == nullptr || !slim_identity_hooks().player_velocity(pi, e, v)) return false;
+    if (pi == nullptr || !ai_damage().player_velocity(pi, e, v)) return false;
   } else {
     physical_interface* pi = find_physical_interface(e);
     if (pi == nullptr) return false;
@@ -309,7 +268,7 @@ const char* slim_target_in_webcast_approach_sense::get_class_name() const {
 }
 bool slim_target_in_webcast_approach_sense::compute(slim_generic_controller* c, uint32_t, float) const {
   player_interface* pi = player_of(actor_target(c, target));
-  return pi != nullptr && slim_identity_hooks().webcast_state(pi) != 0;
+  return pi != nullptr && ai_damage().webcast_state(pi) != 0;
 }
 
 slim_on_wall_sense::slim_on_wall_sense(const mString& name, uint32_t target_type)
@@ -317,7 +276,7 @@ slim_on_wall_sense::slim_on_wall_sense(const mString& name, uint32_t target_type
 const char* slim_on_wall_sense::get_class_name() const { return "slim::slim_on_wall_sense::cname"; }
 bool slim_on_wall_sense::compute(slim_generic_controller* c, uint32_t, float) const {
   entity_base* e = actor_target(c, target);
-  return e != nullptr && slim_identity_hooks().is_on_wall(e);
+  return e != nullptr && ai_damage().is_on_wall(e);
 }
 
 }  // namespace slim

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/slim/classes/slim_structural.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "core/base/service_table.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/vars/slim_option_vars.h"
@@ -22,31 +23,8 @@ class player_interface;
 
 namespace slim {
 
-// What these senses ask of the entity and its interfaces. The defaults are
-// the game's own answers (the entity's and its interfaces' state), so play
-// installs nothing; tests install fakes.
-struct slim_identity_services {
-  // Default: not drawn in the current render frame.
-  bool (*is_offscreen)(entity_base* e);
-  // Default: entity_is_on_wall.
-  bool (*is_on_wall)(entity_base* e);
-  // Default: the player interface's web-cast state word.
-  uint32_t (*webcast_state)(player_interface* pi);
-  // Default: the player interface's smoothed velocity.
-  bool (*player_velocity)(player_interface* pi, entity_base* e, vector3d& out);
-  // Default: the core's current combat state lists the handle among its
-  // targets.
-  bool (*combat_state_has_target)(ai_core* core, uint32_t handle);
-  // Default: the attacker of the damage the interface keeps.
-  entity_base* (*damage_attacker)(damage_interface* d);
-  // TODO(interfaces): the prop record the damage interface keeps (one whose
-  // name hash is not empty). The interface's stored records are the asset,
-  // stun, web, callback, destroy, zone and webcast ones, and none of them is
-  // the prop's; the accessor waits for the record to get its place.
-  // Default: none.
-  bool (*has_prop_record)(damage_interface* d);
-};
-extern service_table<slim_identity_services> slim_identity_hooks;
+// What these senses ask of the entity and its interfaces is part of
+// ai_damage.
 
 class slim_has_target_sense : public slim_sense {
  public:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,16 +69,16 @@ class IdentitySenses : public slim_test::slim_world {
     slim_test::slim_world::SetUp();
     install_actor_ai_services();
     ai_set_hero_handle_source([] { return g_hero; });
-    slim::slim_identity_services s{};
+    ai_damage_services s = ai_damage();
     s.has_prop_record = [](damage_interface* d) { return d == g_prop; };
     s.damage_attacker = [](damage_interface*) { return g_attacker; };
     s.combat_state_has_target = [](ai_core*, uint32_t handle) { return handle == g_listed; };
     s.webcast_state = [](player_interface* pi) { return static_cast<uint32_t>(pi->state_id == 7 ? 1 : 0); };
     s.is_on_wall = [](entity_base* e) { return e->is_hero(); };
-    slim::slim_identity_hooks.install(s);
+    identity.emplace(ai_damage, s);
   }
   void TearDown() override {
-    slim::slim_identity_hooks.reset();
+    identity.reset();
     ai_set_hero_handle_source(nullptr);
     destroy_hero_target();
     g_hero = 0;
@@ -86,6 +87,7 @@ class IdentitySenses : public slim_test::slim_world {
     g_listed = 0;
     slim_test::slim_world::TearDown();
   }
+  std::optional<scoped_install<ai_damage_services>> identity;
 };
 
 struct row {
@@ -223,7 +225,7 @@ TEST_F(IdentitySenses, EachSenseTrueAndFalse) {
 // drawing stamp, the player interface's web-cast word and smoothed velocity,
 // the attacker of the damage the interface keeps.
 TEST_F(IdentitySenses, TheDefaultsAskTheEntityAndItsInterfaces) {
-  slim::slim_identity_hooks.reset();
+  identity.reset();
   slim_actor owner("owner");
   slim_actor drawn("drawn");
   slim_actor hidden("hidden");

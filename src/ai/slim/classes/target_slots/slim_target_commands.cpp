@@ -5,6 +5,7 @@
 
 #include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
@@ -50,15 +51,6 @@ constexpr uint32_t group_entity_name = 0x381142d0u;
 constexpr uint32_t group_target_name = 0x20d9e226u;
 constexpr uint32_t group_capacity_name = 0x57758f16u;
 constexpr uint32_t extra_engaged_name = 0x548e93ccu;
-
-// The damage system's radius query: the owners of the damage interfaces
-// that pass the mask. The caller holds the damage lock while it walks them.
-void query_damage_victims(const vector3d& centre, float radius, uint32_t mask, std::vector<entity_base*>& out) {
-  out.clear();
-  damage_radius_query(centre, radius, mask);
-  for (damage_interface* d : damage_victim_list())
-    if (d != nullptr && d->owner != nullptr) out.push_back(d->owner);
-}
 
 // The owner of an actor controller; null for any other controller, which
 // these commands leave alone.
@@ -113,13 +105,6 @@ entity_base* entity_in_slot(ai_root_inode* node, int32_t slot) {
 
 int32_t truncated(const float_option_var& v, slim_generic_controller* c) { return saturating_trunc(v.get(c)); }
 
-}  // namespace
-
-constinit service_table<slim_target_services> slim_target_hooks{slim_target_services{query_damage_victims}};
-
-namespace {
-const service_default_declared gather_victims_declared{slim_target_hooks, "gather_damage_victims_in_radius",
-                                                       "the damage system's radius query is the game's answer"};
 }  // namespace
 
 // ---- shared searches ----------------------------------------------------
@@ -566,7 +551,7 @@ void slim_set_attack_target_command::execute(slim_generic_controller* controller
     // the pick is stored.
     damage_hold.emplace();
     std::vector<entity_base*> victims;
-    slim_target_hooks().gather_damage_victims_in_radius(c, max, damage_victim_mask, victims);
+    ai_damage().gather_damage_victims_in_radius(c, max, damage_victim_mask, victims);
     float best = FLT_MAX;
     for (entity_base* e : victims) {
       const float sq = squared_distance(position_of(e), c);

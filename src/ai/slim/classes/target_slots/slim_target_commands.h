@@ -30,16 +30,8 @@ class slim_generic_controller;
 // AI-targetable, visible and alive.
 inline constexpr uint32_t target_search_base_flags = 0x20010010u;
 
-// What the nearest-damageable pick gathers its candidates with.
-struct slim_target_services {
-  // The entities with a damage interface of the mask within the radius of
-  // the point (the damage system caps the radius); the caller holds the
-  // damage lock while it gathers and walks them. Default: the damage
-  // system's radius query; null puts it back.
-  void (*gather_damage_victims_in_radius)(const vector3d& centre, float radius, uint32_t mask,
-                                          std::vector<entity_base*>& out);
-};
-extern service_table<slim_target_services> slim_target_hooks;
+// What the nearest-damageable pick gathers its candidates with is part of
+// ai_damage.
 
 // ---- shared searches ----------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
 #include "ai/slim/build/slim_text_build_test_support.h"
@@ -75,7 +76,6 @@ class TargetCommands : public slim_test::slim_world {
     owner->a.core->alive = 1;
   }
   void TearDown() override {
-    slim_target_hooks.reset();
     g_victims.clear();
     actors.clear();
     owner.reset();
@@ -428,13 +428,13 @@ TEST_F(TargetCommands, AttackTargetKind5TakesTheNearestVictim) {
   near_box.set_abs_position(vector3d(2.0f, 0.0f, 0.0f));
   far_box.set_abs_position(vector3d(9.0f, 0.0f, 0.0f));
   g_victims = {&far_box, &near_box};
-  slim_target_services s{};
+  ai_damage_services s = ai_damage();
   s.gather_damage_victims_in_radius = [](const vector3d&, float, uint32_t mask, std::vector<entity_base*>& out) {
     EXPECT_EQ(mask, 0x203u);
     EXPECT_TRUE(damage_lock_held()) << "victims are gathered and walked under the damage lock";
     out = g_victims;
   };
-  slim_target_hooks.install(s);
+  scoped_install<ai_damage_services> victims(ai_damage, s);
   ready();
   node()->set_target_entity(16, &kept->a);
   attack(5, 5, 20, -2).execute(owner->main.get(), 0.0f, 1);
