@@ -79,8 +79,8 @@ const char* const slingshot_graph =
 // What the flight asks of the game.
 struct game_calls {
   static inline std::vector<std::string> calls;
-  static challenge_game_services services() {
-    challenge_game_services s{};
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.set_letterbox = [](float time, float amount) {
       calls.push_back("letterbox " + std::to_string(static_cast<int>(time)) + " " +
                       std::to_string(static_cast<int>(amount)));
@@ -101,7 +101,7 @@ class Slingshot : public entity_test::world_fixture {
     bind_challenge_event_mash_classes();
     challenge_detectors_create();
     game_calls::calls.clear();
-    game = std::make_unique<scoped_install<challenge_game_services>>(challenge_game, game_calls::services());
+    game = std::make_unique<scoped_install<hero_world_services>>(hero_world, game_calls::services());
     hero_arena_options arena;
     arena.second_enemy = true;
     rig = std::make_unique<ground_rig>(std::vector<std::string>{"standing"}, test_hero_options{},
@@ -133,7 +133,7 @@ class Slingshot : public entity_test::world_fixture {
     s->phase = plr_slingshot_point_state::phase_launch;
   }
 
-  std::unique_ptr<scoped_install<challenge_game_services>> game;
+  std::unique_ptr<scoped_install<hero_world_services>> game;
   std::unique_ptr<ground_rig> rig;
 };
 

@@ -73,8 +73,8 @@ const std::vector<uint32_t> opponent_events = {
 struct camera_calls {
   static inline int on = 0, off = 0;
   static inline uint32_t member = 0;
-  static challenge_game_services services() {
-    challenge_game_services s{};
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.set_animated_camera = [](bool enable, entity_base*, uint32_t m, float, bool) {
       if (enable) {
         ++on;
@@ -102,7 +102,7 @@ class StrengthTest : public entity_test::world_fixture {
     hero_ground_services g = hero_ground();
     g.is_dodge_requested = [](quellan_dvx_player_interface&, float) { return dodge_wanted; };
     dodge = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
-    camera = std::make_unique<scoped_install<challenge_game_services>>(challenge_game, camera_calls::services());
+    camera = std::make_unique<scoped_install<hero_world_services>>(hero_world, camera_calls::services());
   }
   void TearDown() override {
     opponent.reset();
@@ -172,7 +172,7 @@ class StrengthTest : public entity_test::world_fixture {
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<hero_strength_opponent> opponent;
   std::unique_ptr<scoped_install<hero_ground_services>> dodge;
-  std::unique_ptr<scoped_install<challenge_game_services>> camera;
+  std::unique_ptr<scoped_install<hero_world_services>> camera;
 };
 
 TEST_F(StrengthTest, ASwirlAgainstTheOpponentWinsAndTheStateEndsOnceTheWinHasPlayed) {

@@ -19,10 +19,19 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 
+class actor;
 class entity_base;
+class param_block_creatable_class;
+class player_interface;
 class quellan_dvx_player_interface;
 struct line_info;
 struct tentacle_state;
+// A weapon's own record (its identifier and its float variance), kept by
+// the weapons side; the hero only hands it on.
+struct weapon_record;
+
+// The weapon a blocked attack came from.
+enum class hero_blocked_source_kind : int32_t { none, gun, thrown, melee };
 
 struct hero_world_services {
   using pi_t = quellan_dvx_player_interface;
@@ -72,5 +81,103 @@ struct hero_world_services {
   // The polytube takes the strand's shape, segments and look; the number is
   // the tube's radius, and a negative one takes the strand's own.
   void (*polytube_web_set_up)(tentacle_state* strand, entity_base* polytube, float length);
+
+  // ---- the game: the hero teleport, and the meters focus mode spends ----
+  // game::teleport_hero on the running game's world: the hero goes to the
+  // position, his physics and standing reset; the camera goes along only
+  // with move_camera.
+  void (*teleport_hero)(const vector3d& position, bool move_camera, bool keep_regions);
+  // The meter manager's meter of a type: full (its fraction at least 1) and
+  // empty (its fraction 0 or below, or no range). The defaults ask the
+  // process's meter manager; without one the meter is neither.
+  bool (*is_meter_full)(int32_t type);
+  bool (*is_meter_empty)(int32_t type);
+
+  // ---- the challenges ----
+  // What the challenges ask of the game object, its world and the HUD. The
+  // app installs the camera and region answers; the defaults answer as a
+  // game without them (no animated camera, no letterbox, no district to
+  // force). TODO(ui): the front end's letterbox bars.
+  // The game's animated camera on (its source entity and member, the blend
+  // time, whether it keeps out of walls) or off.
+  void (*set_animated_camera)(bool enable, entity_base* source, uint32_t member, float blend_time, bool collide);
+  // The letterbox bars coming in (amount 95) or going (amount 0) over time.
+  void (*set_letterbox)(float time, float amount);
+  // The game object's slingshot byte.
+  void (*set_slingshot_flag)(bool on);
+  // The name of the district that holds the point (0: none, or no region
+  // table), kept loaded while forced.
+  uint32_t (*district_for_point)(const vector3d& point);
+  void (*force_region)(uint32_t name);
+  void (*unforce_region)(uint32_t name);
+  // The web shooter's aiming byte (0 while the slingshot aims). TODO(hero):
+  // the shooter's fields hold no such byte and nothing reads it yet, so
+  // nothing installs it and the default keeps nothing.
+  void (*set_web_aiming)(quellan_dvx_player_interface& pi, bool on);
+
+  // ---- the obstacle hop ----
+  // What the hop asks of the vehicle code: the name hash of the variant the
+  // vehicle was made as (its variant interface's current variant); 0 without
+  // one.
+  uint32_t (*vehicle_record_name)(entity_base* vehicle);
+
+  // ---- the low-health screen effect ----
+  // The game's running time in seconds: it drives the pulse.
+  float (*running_time)();
+
+  // ---- the meters and reflexes: the game clock and the summon manager ----
+  // The game clock's time scale (1.0 normal time).
+  void (*set_game_time_scale)(float scale);
+  // Whether the ally summon manager exists.
+  bool (*summon_manager_exists)();
+
+  // ---- the upgrade manager ----
+  // The upgrade manager's store: the number of upgrades.
+  int32_t (*upgrade_count)();
+  // The index of the upgrade of that name, or -1.
+  int32_t (*get_upgrade_id)(uint32_t name_hash);
+  // -1.0 for an index out of range or an empty entry.
+  float (*get_upgrade_cost)(int32_t index);
+  // False, and nothing changed, for an index out of range or an empty entry.
+  bool (*set_upgrade_state)(int32_t index, int32_t state);
+  // States 2 (temporarily) and 3; false for a bad index.
+  bool (*is_upgrade_purchased)(int32_t index);
+  // The share of the collectible levels reached, 0 to 1: the swing speed
+  // limits follow it.
+  float (*progress_fraction)();
+
+  // ---- the trick events ----
+  // The game clock's game time in seconds.
+  float (*game_time)();
+  // The world position of the anchor point of a web (the one get_swing_web
+  // answers, a web line); false without one.
+  bool (*web_anchor)(void* web, vector3d* out);
+  // The hero's running and sprinting answers.
+  bool (*is_running)(const player_interface* pi);
+  bool (*is_sprinting)(const player_interface* pi);
+
+  // ---- the defence: blocked moves and weapons, the crawl layer, the ground probe ----
+  // A move record's damage_from_param flag (word 2, bit 31 of the move
+  // data) and its int parameter "damage" (0 when absent); a block that is
+  // no move record has neither.
+  bool (*move_damage_from_param)(const param_block_creatable_class* move);
+  int32_t (*move_damage)(const param_block_creatable_class* move);
+  // TODO(weapons): a weapon record's identifier and one sample of its float
+  // variance. The defaults answer identifier 0 and 1.0.
+  uint32_t (*weapon_identifier)(const weapon_record* weapon);
+  float (*weapon_variance_sample)(const weapon_record* weapon);
+  // The weapon interface a blocked attack's source carries, gun first, then
+  // thrown, then melee, and the integer damage of a gun or thrown weapon.
+  // The default finds the interfaces in the source's table; TODO(weapons):
+  // their damage values, 0 until the weapons side answers them.
+  hero_blocked_source_kind (*classify_source)(entity_base* source, int32_t* damage);
+  // The hero's crawl layer (the AI core's inode of kind 19) takes the
+  // attach line (start, end, hit position and hit normal) and its
+  // transition flags (flag 1 from_transition, flags 2 and 3 cleared);
+  // nothing without the module.
+  void (*tell_crawl_layer)(actor* hero, const line_info& line, bool from_transition);
+  // The swing's ground probe: a line check from start to end with the
+  // line's filters, answered and taken off the global check list.
+  bool (*probe_ground)(line_info& line);
 };
 extern service_table<hero_world_services> hero_world;

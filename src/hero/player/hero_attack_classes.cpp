@@ -110,7 +110,7 @@ bool on_ground(const entity_base* hero) {
 int32_t state_of(const player_interface* pi) { return pi->get_state_id(); }
 
 bool purchased(const char* name) {
-  const hero_upgrade_services& store = hero_upgrades();
+  const hero_world_services& store = hero_world();
   return store.is_upgrade_purchased(store.get_upgrade_id(compute_string_hash(name)));
 }
 

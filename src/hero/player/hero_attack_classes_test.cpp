@@ -347,8 +347,8 @@ const char* const upgrade_names[] = {
 constexpr int32_t upgrade_count = static_cast<int32_t>(std::size(upgrade_names));
 bool g_bought[upgrade_count] = {};
 
-hero_upgrade_services upgrade_store() {
-  hero_upgrade_services s{};
+hero_world_services upgrade_store() {
+  hero_world_services s = hero_world();
   s.get_upgrade_id = [](uint32_t name) {
     for (int32_t i = 0; i < upgrade_count; ++i)
       if (compute_string_hash(upgrade_names[i]) == name) return i;
@@ -446,7 +446,7 @@ class HeroRoster : public entity_test::world_fixture {
     return q().current_attack_index;
   }
 
-  scoped_install<hero_upgrade_services> store{hero_upgrades, upgrade_store()};
+  scoped_install<hero_world_services> store{hero_world, upgrade_store()};
   scoped_install<manip_services> props{manip, prop_search()};
   fake_actor_list actors;
   fake_actor* hero = nullptr;

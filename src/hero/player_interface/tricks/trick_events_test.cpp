@@ -72,8 +72,8 @@ class TrickEvents : public entity_test::world_fixture {
     };
     return s;
   }
-  static trick_event_services services() {
-    trick_event_services s{};
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.game_time = [] { return fake().time; };
     s.web_anchor = [](void*, vector3d* out) {
       *out = fake().anchor;
@@ -108,7 +108,7 @@ class TrickEvents : public entity_test::world_fixture {
 
   hud_text_test::scope hud;
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical()};
-  scoped_install<trick_event_services> trick_services{trick_events, services()};
+  scoped_install<hero_world_services> trick_services{hero_world, services()};
   std::unique_ptr<entity> hero;
   swinging_interface pi;
   event_callback_ref seen[watched_count];

@@ -52,9 +52,9 @@ class JumpLaunch : public entity_test::world_fixture {
     record = launch_record();
     the_record = &record;
     // The upgrade store sits above the hero: its progression is given here.
-    hero_upgrade_services u{};
+    hero_world_services u = hero_world();
     u.progress_fraction = [] { return the_record->progression; };
-    store = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, u);
+    store = std::make_unique<scoped_install<hero_world_services>>(hero_world, u);
     wall_sprint_services w{};
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -72,7 +72,7 @@ class JumpLaunch : public entity_test::world_fixture {
   launch_record record;
   // The kinds' descriptions the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
-  std::unique_ptr<scoped_install<hero_upgrade_services>> store;
+  std::unique_ptr<scoped_install<hero_world_services>> store;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;
 };
 
