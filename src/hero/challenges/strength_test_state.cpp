@@ -22,7 +22,7 @@
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/sound/sound_interface.h"
 
@@ -403,7 +403,7 @@ uint32_t plr_strength_test_state::leave_with(uint32_t exit, float dt) {
 uint32_t plr_strength_test_state::frame_advance(float dt) {
   uint32_t exit = enhanced_state::frame_advance(dt);
   quellan_dvx_player_interface* pi = hero_player();
-  if (handles_dodge && pi != nullptr && hero_ground().is_dodge_requested(*pi, dt)) exit = EXIT_WITH_DODGE;
+  if (handles_dodge && pi != nullptr && hero_world().is_dodge_requested(*pi, dt)) exit = EXIT_WITH_DODGE;
   actor* opponent = get_opponent();
   als::state_machine* opponent_layer = get_opponent_layer();
   set_status(-1.0f);

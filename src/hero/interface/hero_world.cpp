@@ -2,7 +2,15 @@
 
 #include <string>
 
+#include "ai/civilian/car/ai_car_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/puppet/puppet_states.h"
 #include "core/base/stub_log.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "hero/states/hero_state_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "hero/interface/hero_defence.h"
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -38,6 +46,20 @@ void start_world_dilation(float scale, float duration) {
 }
 void quest_event(int32_t number, const char* name) {
   stub_call("quest_manager::on_quest_event", std::to_string(number) + " \"" + (name != nullptr ? name : "") + "\"");
+}
+
+constexpr uint32_t ai_car_module_kind = 7;
+
+entity_handle vehicle_rider(entity_base* vehicle) {
+  const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
+  return seats != nullptr ? seats->car_combat_target : 0;
+}
+
+// The AI's car module (kind 7) of the core while it holds a car and sits
+// in it; 0 otherwise.
+entity_handle car_module_vehicle(ai_core* core) {
+  auto* car = core != nullptr ? static_cast<ai_car_inode*>(core->get_inode(ai_car_module_kind)) : nullptr;
+  return car != nullptr && car->inside != 0 ? car->car : 0;
 }
 
 // Without the app no quest manager hears of a combat's end or a pole (their
@@ -131,6 +153,40 @@ constexpr hero_world_services defaults = [] {
   s.classify_source = hero_source_by_interfaces;
   s.probe_ground = hero_crawl_line_check;
   s.tell_crawl_layer = hero_tell_crawl_layer;
+
+  // The requests are the hero interface's own records; the sprint's probe is
+  // the states' shared line probe.
+  s.has_strength_test_request = [](quellan_dvx_player_interface& pi) { return pi.is_strength_test_active(); };
+  s.strength_test_request_is_named = [](quellan_dvx_player_interface& pi) { return pi.is_strength_test_named(); };
+  s.is_dodge_requested = [](quellan_dvx_player_interface& pi, float dt) { return pi.wants_dodge(dt); };
+  s.sprint_probe = [](const vector3d& from, const vector3d& to, line_info& out) {
+    return hero_state::probe(from, to, &out);
+  };
+
+  s.vehicle_rider = vehicle_rider;
+  s.car_module_vehicle = car_module_vehicle;
+
+  // A vehicle's throwable mark is the one entity_set_throwable sets, the
+  // throwable bit of its manipulable-object interface's flag word.
+  s.vehicle_throwable = [](const entity_base* vehicle) {
+    const auto* manip = static_cast<const manip_obj_interface*>(entity_get_interface(vehicle, interface_type_manip_obj));
+    return manip != nullptr && (manip->manip_flags & manip_obj_interface::flag_throwable) != 0;
+  };
+
+  s.combat_target_test = [](entity_base* target, entity_base* hero) {
+    frame_trace("combat_target_test");
+    return ::combat_target_test(target, hero);
+  };
+  // The puppet module is the AI's own: the owner is in an active facing
+  // state when the current state of one of its core's machines is one.
+  s.puppet_facing = [](ai_core* core) {
+    frame_trace("is_in_puppet_facing_state");
+    return ai_core_in_puppet_facing_state(core);
+  };
+
+  // A shot shows nothing of its own on either side: its strand is the web
+  // line's, and what the shot presents is its sound.
+  s.show_side = [](actor*, int32_t, const vector3d&) {};
   return s;
 }();
 
@@ -142,3 +198,18 @@ const service_default_declared block_crawl_along_declared{hero_world, "attach_cr
                                                           "the hero interface's own crawl attach"};
 const service_default_declared webs_meter_behaviours_declared{hero_world, "apply_meter_behaviours",
                                                               "the hero's own meter manager"};
+
+// The requests are the hero interface's own records.
+const service_default_declared ground_strength_test_declared{hero_world, "has_strength_test_request",
+                                                             "the hero interface's own strength-test record"};
+const service_default_declared ground_strength_test_named_declared{hero_world, "strength_test_request_is_named",
+                                                                   "the hero interface's own strength-test record"};
+const service_default_declared ground_dodge_declared{hero_world, "is_dodge_requested",
+                                                     "the hero interface's own dodge request"};
+// The AI core holds no buffer of pending input or messages (its pending
+// words are the base-machine switch and the sound, which a landing leaves
+// alone), so there is nothing to empty.
+const service_default_declared ground_pending_buffer_declared{hero_world, "clear_pending_buffer",
+                                                              "what the AI core's pending buffer holds is not known"};
+const service_default_declared wall_sprint_probe_declared{hero_world, "sprint_probe",
+                                                          "the hero states' own line probe"};

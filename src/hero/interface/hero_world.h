@@ -21,6 +21,7 @@
 
 class actor;
 class entity_base;
+struct ai_core;
 class param_block_creatable_class;
 class player_interface;
 class quellan_dvx_player_interface;
@@ -179,5 +180,72 @@ struct hero_world_services {
   // The swing's ground probe: a line check from start to end with the
   // line's filters, answered and taken off the global check list.
   bool (*probe_ground)(line_info& line);
+
+  // ---- the ground states' requests and the AI core ----
+  // The requests the hero's ground states (standing and the running grind)
+  // check every frame, in the order the frame asks them; each default is the
+  // interface's own operation where it exists. Tests install answers of
+  // their own to drive a state's request order.
+  // The strength test's request record in the hero interface.
+  bool (*has_strength_test_request)(pi_t& pi);
+  bool (*strength_test_request_is_named)(pi_t& pi);
+  // The hero interface's dodge request (wants_dodge), which the ground,
+  // air, combat and wall sprint states ask (tests fake it to drive that
+  // exit).
+  bool (*is_dodge_requested)(pi_t& pi, float dt);
+  // Empties the core's pending buffer; the core keeps none, so the default
+  // does nothing.
+  void (*clear_pending_buffer)(ai_core* core);
+
+  // ---- the wall sprint ----
+  // The sprint's line probe (the world's two standard filters); true on a
+  // hit, the whole record in `out`, off the pending list on return. The
+  // follow benchmark records the probes it replays through it.
+  bool (*sprint_probe)(const vector3d& from, const vector3d& to, line_info& out);
+
+  // ---- the car attacks ----
+  // What the car attacks need of the vehicles' seats and the AI's car module,
+  // which those areas install. The rider is the car's occupant record's car
+  // combat target; the other defaults answer mode 0 and no car-bound actor.
+  // The rider handle of the vehicle's occupant record (0 for none).
+  entity_handle (*vehicle_rider)(entity_base* vehicle);
+  // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
+  // on top): where the occupant record holds it and what sets it are not
+  // known; the default answers 0, so no hero counts as riding on top.
+  uint32_t (*ride_mode)(entity_base* vehicle);
+  // The vehicle handle of the core's car module (kind 7) while it holds a
+  // car and sits in it; 0 otherwise.
+  entity_handle (*car_module_vehicle)(ai_core* core);
+
+  // ---- the prop throw ----
+  // The vehicle's throwable flag that the script function entity_set_throwable
+  // sets (the throwable bit of its manipulable-object interface, which that
+  // function writes). TODO(interfaces): the manipulable-object interface's
+  // manip_rank: where the interface keeps it and what sets it are not known;
+  // the default answers 0, and no object is thrown from a probe.
+  bool (*vehicle_throwable)(const entity_base* vehicle);
+  int32_t (*manip_rank)(const entity_base* object);
+
+  // ---- the lock-on ----
+  // The lock-on test's questions of the combat states and the AI, which the
+  // defaults answer from them (recorded while the frame trace is on: they run
+  // every frame).
+  // Whether the entity may be fought by the hero at all.
+  bool (*combat_target_test)(entity_base* target, entity_base* hero);
+  // is_in_puppet_facing_state of the actor's module of kind 15: a machine of
+  // its core is in an active puppet facing state.
+  bool (*puppet_facing)(ai_core* core);
+
+  // ---- the animation drive ----
+  // The AI core's look-at mode. TODO(ai): the AI core's fields hold no
+  // look-at mode and nothing reads one yet; the default keeps nothing.
+  void (*set_look_mode)(ai_core* core, int32_t mode);
+
+  // ---- the web shot ----
+  // The web-shot presentation on one side of the hero (0 or 1), from that
+  // side's hand to the point. The shot's strand is drawn by its web line and
+  // the sound layer plays the shot's sound, so the game adds nothing here; the
+  // default shows nothing and tests record the sides.
+  void (*show_side)(actor* hero, int32_t side, const vector3d& point);
 };
 extern service_table<hero_world_services> hero_world;

@@ -81,21 +81,6 @@ constexpr hero_target_services target_defaults = [] {
   return s;
 }();
 
-constexpr hero_lock_on_services lock_on_defaults = [] {
-  hero_lock_on_services s = answering_nothing<hero_lock_on_services>();
-  s.combat_target_test = [](entity_base* target, entity_base* hero) {
-    frame_trace("combat_target_test");
-    return ::combat_target_test(target, hero);
-  };
-  // The puppet module is the AI's own: the owner is in an active facing
-  // state when the current state of one of its core's machines is one.
-  s.puppet_facing = [](ai_core* core) {
-    frame_trace("is_in_puppet_facing_state");
-    return ai_core_in_puppet_facing_state(core);
-  };
-  return s;
-}();
-
 // The flag of an entity's collision geometry that lets it collide.
 constexpr uint32_t colgeom_collides = 0x10;
 
@@ -155,11 +140,10 @@ bool target_passes(const quellan_dvx_player_interface* q, entity_base* candidate
 }  // namespace
 
 constinit service_table<hero_target_services> hero_target_world{target_defaults};
-constinit service_table<hero_lock_on_services> hero_lock_on_world{lock_on_defaults};
 
-const service_default_declared lock_on_puppet_facing_declared{hero_lock_on_world, "puppet_facing",
+const service_default_declared lock_on_puppet_facing_declared{hero_world, "puppet_facing",
                                                               "the AI's own puppet facing state"};
-const service_default_declared lock_on_combat_target_declared{hero_lock_on_world, "combat_target_test",
+const service_default_declared lock_on_combat_target_declared{hero_world, "combat_target_test",
                                                               "the combat states' own shared target test"};
 
 hero_target_filter_scope::hero_target_filter_scope(entity_base* hero)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 
@@ -87,15 +88,3 @@ class hero_target_filter_scope {
   const quellan_dvx_player_interface* interface_;
   const hero_target_filter_scope* outer_;
 };
-
-// The lock-on test's questions of the combat states and the AI, which the
-// defaults answer from them (recorded while the frame trace is on: they run
-// every frame).
-struct hero_lock_on_services {
-  // Whether the entity may be fought by the hero at all.
-  bool (*combat_target_test)(entity_base* target, entity_base* hero);
-  // is_in_puppet_facing_state of the actor's module of kind 15: a machine of
-  // its core is in an active puppet facing state.
-  bool (*puppet_facing)(ai_core* core);
-};
-extern service_table<hero_lock_on_services> hero_lock_on_world;

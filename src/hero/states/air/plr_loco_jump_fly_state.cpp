@@ -25,7 +25,7 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/searches/interaction_searches.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -420,7 +420,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         return EXIT_WITH_ZIP;
       }
     }
-    if (handles_dodge != 0 && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
+    if (handles_dodge != 0 && hero_world().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     if (!action_busy && handles_attack != 0 && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
     if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && pi->try_pole_swing(false))
       return EXIT_WITH_POLE_SWING;
