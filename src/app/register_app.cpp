@@ -13,7 +13,6 @@
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
-#include "app/hero_links/traversal/anchor_world_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
@@ -325,7 +324,6 @@ const start_step app_steps[] = {
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
     step<install_quest_services, remove_quest_services>("quests"),
-    step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),

@@ -4,5 +4,8 @@
 // anchor collections place are filed there), and the anchor points the
 // loaded districts' static geometry offers (building edges and corners).
 
-void install_anchor_world_services();
-void remove_anchor_world_services();
+// Filled into hero_search_world's install (hero_search_link.cpp).
+
+struct hero_search_services;
+
+void anchor_world_answers(hero_search_services& s);

@@ -73,7 +73,7 @@ class HeroAirControl : public entity_test::world_fixture {
     g_air_pi = hero->player;
     landing_pad = std::make_unique<hero_test::test_owner>();
     g_landing_pad = landing_pad.get();
-    hero_search_services landing{};
+    hero_search_services landing = hero_search_world();
     landing.find_nearest_registered_entity = landing_entity;
     landing.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
       return 0;

@@ -16,6 +16,7 @@
 #include "entity/model/measures/entity_position.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/targeting/hero_air_control.h"
+#include "hero/interface/hero_shared_utilities.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/hero_targets.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -52,6 +53,25 @@ constexpr hero_search_services search_defaults = [] {
     *midpoint = vector3d{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
     return true;
   };
+
+  // The anchor searches' line check and sight blockers are the collision
+  // system's own queries.
+  s.line_check = anchor_default_line_check;
+  // Without a world no play area is set (selection -1): every point is
+  // inside. The game installs the glass house's walls as the play area.
+  s.play_area_contains = [](const vector3d&) { return true; };
+  s.play_area_selection = []() -> int32_t { return -1; };
+  s.play_area_list_empty = []() { return true; };
+  s.visit_entities = anchor_default_visit_entities;
+  // Without a world no region's static tree is loaded: no geometry offers
+  // points. The game installs the static query over the loaded districts.
+  s.geometry_points = [](const anchor_geometry_query&, void (*)(void*, const vector3d&, const vector3d&), void*) {};
+  s.gather_blockers = anchor_default_gather_blockers;
+  s.blocker_hits = anchor_default_blocker_hits;
+
+  // Without the AI's search nothing is found.
+  s.find_damageable = [](entity_base*, const vector3d&, const vector3d&, const vector3d&,
+                         const damageable_search_limits&) -> entity_base* { return nullptr; };
   return s;
 }();
 

@@ -46,7 +46,7 @@ class HeroTargetSearches : public entity_test::world_fixture {
     ASSERT_NE(hero->player, nullptr);
     ASSERT_NE(hero->physical, nullptr);
     g_registry = registry{};
-    hero_search_services s{};
+    hero_search_services s = hero_search_world();
     s.find_nearest_registered_entity = [](const vector3d& at, float radius) {
       g_registry.asked = at;
       g_registry.radius = radius;
