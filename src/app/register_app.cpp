@@ -24,7 +24,6 @@
 #include "app/city_links/entity_search_link.h"
 #include "app/city_links/zombie_crowd_link.h"
 #include "app/story_links/ui_game_link.h"
-#include "app/story_links/progression_condition_link.h"
 #include "app/story_links/quest_link.h"
 #include "app/story_links/trigger_characters_link.h"
 #include "app/entity_links/actor_answers_link.h"
@@ -330,7 +329,6 @@ const start_step app_steps[] = {
     step<install_hero_search_services, remove_hero_search_services>("hero searches"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
-    step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_als_expression_services, remove_als_expression_services>("animation expressions"),
     // New links go here, each as its (install, remove) pair.
 };

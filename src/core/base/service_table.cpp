@@ -21,7 +21,6 @@ constexpr const char* assembled_from_several[] = {
     "entity_world_services",         // entity_world: app/game, world/{region_render_answers,region_table,stream_suspension}
     "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai
     "carry_services",                // carry_world: app/ai_world, ui/{face_buttons,entity_tracker_links}
-    "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
 };
 
 // "const char* service_table_detail::type_name() [with T = x_services]"

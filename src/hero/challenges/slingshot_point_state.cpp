@@ -17,6 +17,7 @@
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "interfaces/player/face_button_system.h"
 #include "hero/challenges/strength_test_record.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_shooter.h"
 #include "hero/states/hero_state_support.h"
@@ -238,7 +239,7 @@ void plr_slingshot_point_state::ballistic_launch() {
     hero->raise_event(event_id::SLINGSHOT_BEGIN_FLY);
     hero->flags2 |= entity_base::flags2_invulnerable;
   }
-  hero_world().set_letterbox(1.0f, 95.0f);
+  hero_hud().set_letterbox(1.0f, 95.0f);
   hero_world().set_slingshot_flag(true);
   if (const uint32_t region = hero_world().district_for_point(landing); region != 0) {
     hero_world().force_region(region);
@@ -282,7 +283,7 @@ uint32_t plr_slingshot_point_state::fly(float) {
     pi->set_jump_kind(2);
     hero_world().set_web_aiming(*pi, true);
   }
-  hero_world().set_letterbox(1.0f, 0.0f);
+  hero_hud().set_letterbox(1.0f, 0.0f);
   hero_world().set_slingshot_flag(false);
   if (ai_core* core = get_ai_core()) core->flags &= ~ai_flag_flying;
   if (hero != nullptr) hero->raise_event(event_id::SLINGSHOT_END_FLY);
@@ -335,7 +336,7 @@ void plr_slingshot_point_state::deactivate(const state_graph_node* next) {
   if (hero != nullptr) hero->enable_collisions(1, 1);
   release_region();
   restore_physics();
-  hero_world().set_letterbox(0.0f, 0.0f);
+  hero_hud().set_letterbox(0.0f, 0.0f);
   hero_world().set_slingshot_flag(false);
   if (hero != nullptr) {
     hero->flags2 = (hero->flags2 & ~entity_base::flags2_clip_class_mask) | saved_clip_class;

@@ -18,6 +18,7 @@
 #include "hero/progression/meter_manager.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/queries/line_info.h"
+#include "resources/mash/mash_info.h"
 
 namespace {
 
@@ -187,6 +188,17 @@ constexpr hero_world_services defaults = [] {
   // A shot shows nothing of its own on either side: its strand is the web
   // line's, and what the shot presents is its sound.
   s.show_side = [](actor*, int32_t, const vector3d&) {};
+
+  // Without the world's state conditions no tree holds, and a message with
+  // a tree is refused.
+  s.condition_holds = [](const void*) {
+    frame_trace("script_condition_chain::holds");
+    return false;
+  };
+  s.read_condition = [](mash_info& info, void*, uint32_t, void** out) {
+    *out = nullptr;
+    return !info.read_presence();
+  };
   return s;
 }();
 

@@ -21,6 +21,7 @@
 
 class actor;
 class entity_base;
+struct mash_info;
 struct ai_core;
 class param_block_creatable_class;
 class player_interface;
@@ -95,15 +96,13 @@ struct hero_world_services {
   bool (*is_meter_empty)(int32_t type);
 
   // ---- the challenges ----
-  // What the challenges ask of the game object, its world and the HUD. The
-  // app installs the camera and region answers; the defaults answer as a
-  // game without them (no animated camera, no letterbox, no district to
-  // force). TODO(ui): the front end's letterbox bars.
+  // What the challenges ask of the game object and its world (their
+  // letterbox is the HUD's, hero_hud). The app installs the camera and
+  // region answers; the defaults answer as a game without them (no animated
+  // camera, no district to force). TODO(ui): the front end's letterbox bars.
   // The game's animated camera on (its source entity and member, the blend
   // time, whether it keeps out of walls) or off.
   void (*set_animated_camera)(bool enable, entity_base* source, uint32_t member, float blend_time, bool collide);
-  // The letterbox bars coming in (amount 95) or going (amount 0) over time.
-  void (*set_letterbox)(float time, float amount);
   // The game object's slingshot byte.
   void (*set_slingshot_flag)(bool on);
   // The name of the district that holds the point (0: none, or no region
@@ -247,5 +246,18 @@ struct hero_world_services {
   // the sound layer plays the shot's sound, so the game adds nothing here; the
   // default shows nothing and tests record the sides.
   void (*show_side)(actor* hero, int32_t side, const vector3d& point);
+
+  // ---- the progression messages' condition trees ----
+  // The world's state conditions; the app installs them.
+  // The condition tree holds.
+  bool (*condition_holds)(const void* condition);
+  // Reads a message's optional condition tree where it lies (a marker
+  // byte, then the tree); *out is the tree or null. False when the tree
+  // cannot be read: the default reads the marker only and refuses a tree.
+  bool (*read_condition)(mash_info& info, void* owner, uint32_t section, void** out);
+  // After loading, a tree's live strings are counted; at release its
+  // strings go and its links are cleared.
+  void (*count_condition_strings)(void* condition);
+  void (*release_condition)(void* condition);
 };
 extern service_table<hero_world_services> hero_world;

@@ -82,7 +82,7 @@ class quell_fixture : public entity_test::world_fixture {
         hero.get(), interface_type_player, []() -> generic_interface* { return new test_interface(); }));
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
     pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
-    hero_hud_services s{};
+    hero_hud_services s = hero_hud();
     s.hud_senses_start = [](entity_base*, bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
     s.hud_senses_end = [](entity_base*, bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
     senses_hooks = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, s);
@@ -562,7 +562,7 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
   }
   std::vector<uint8_t> controls;
   scoped_install<hero_hud_services> senses_hooks{hero_hud, [] {
-    hero_hud_services s{};
+    hero_hud_services s = hero_hud();
     s.hud_senses_start = [](entity_base* e, bool sound) {
       g_ui_hero = e;
       g_ui.push_back(sound ? "enter 1" : "enter 0");

@@ -36,7 +36,6 @@ void challenge_game_answers(hero_world_services& s) {
   s.district_for_point = &district_for_point;
   s.force_region = &force_region;
   s.unforce_region = &unforce_region;
-  s.set_letterbox = &ui_set_letterbox;
   s.set_slingshot_flag = [](bool on) {
     if (g_game != nullptr) g_game->slingshot_active = on;
   };

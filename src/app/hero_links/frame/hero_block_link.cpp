@@ -6,6 +6,7 @@
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/traversal/hop_obstacle_link.h"
+#include "app/story_links/progression_condition_link.h"
 
 #include "ai/tentacle/state/tentacle_state.h"
 #include "app/world_frame/world.h"
@@ -121,6 +122,7 @@ void install_hero_block_services() {
   health_screen_effect_answers(world);
   hero_meter_answers(world);
   hero_upgrade_answers(world);
+  progression_condition_answers(world);
   hero_world.install(world);
 }
 

@@ -199,7 +199,7 @@ void quellan_dvx_player_interface::update_current_target(float dt) {
     return;
   }
 
-  const hero_target_services& trackers = hero_target_world();
+  const hero_hud_services& trackers = hero_hud();
   entity_tracker* t = nullptr;
   if (select) {
     entity_tracker* soft = combat_target != 0 ? trackers.find_tracker(combat_target) : nullptr;

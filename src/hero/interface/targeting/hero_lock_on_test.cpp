@@ -71,7 +71,7 @@ class HeroLockOn : public entity_test::world_fixture {
     ASSERT_NE(arena->enemy, nullptr);
     g_trackers = tracker_world{};
     g_threats = 0;
-    hero_target_services t{};
+    hero_hud_services t = hero_hud();
     t.find_tracker = [](entity_handle h) -> entity_tracker* {
       for (entity_handle k : g_trackers.tracked)
         if (k == h) return as_tracker(h);
@@ -97,7 +97,7 @@ class HeroLockOn : public entity_test::world_fixture {
       *a8 = 0.0f;
       return g_trackers.keyboard;
     };
-    trackers = std::make_unique<scoped_install<hero_target_services>>(hero_target_world, t);
+    trackers = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, t);
     hero_world_services l = hero_world();
     l.combat_target_test = [](entity_base*, entity_base*) { return true; };
     l.puppet_facing = [](ai_core*) { return false; };
@@ -140,7 +140,7 @@ class HeroLockOn : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
-  std::unique_ptr<scoped_install<hero_target_services>> trackers;
+  std::unique_ptr<scoped_install<hero_hud_services>> trackers;
   std::unique_ptr<scoped_install<hero_world_services>> lock_on;
   std::unique_ptr<scoped_install<actor_ai_services>> ai_teams;
   player_axis_control stick;

@@ -313,7 +313,7 @@ TEST_F(HeroTargetSearches, TheTargetingStepSearchesOneCopyOfTheListWithTheLockFr
   auto* moved = actors.add({0, 0, 45});
   add({0, 0, 12});  // the newest: freed by the tracker call
   g_gap = gap_world{&actors, moved};
-  hero_target_services t = hero_target_world();
+  hero_hud_services t = hero_hud();
   t.find_tracker = [](entity_handle h) -> entity_tracker* {
     if (!g_gap.done) {
       g_gap.done = true;
@@ -325,7 +325,7 @@ TEST_F(HeroTargetSearches, TheTargetingStepSearchesOneCopyOfTheListWithTheLockFr
   };
   t.is_valid_tracker_target = [](entity_tracker*) { return true; };
   t.tracker_entity = [](entity_tracker* tr) { return static_cast<entity_handle>(reinterpret_cast<uintptr_t>(tr)); };
-  scoped_install<hero_target_services> trackers(hero_target_world, t);
+  scoped_install<hero_hud_services> trackers(hero_hud, t);
   scoped_install<player_interface_setup_services> setup(player_interface_setup, player_interface_setup_answers());
   pi().set_zlock_control(0);
   pi().current_target = current;

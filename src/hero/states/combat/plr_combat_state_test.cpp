@@ -72,7 +72,7 @@ hero_world_services fake_quests() {
 }
 
 hero_hud_services fake_hud() {
-  hero_hud_services s{};
+  hero_hud_services s = hero_hud();
   s.show_move_start = [](uint32_t name) { record->shown.push_back(name); };
   return s;
 }
