@@ -132,7 +132,7 @@ struct frame_note {
   int32_t evade_kind = -1;  // the evade's direction kind while an evade runs
   float web_length = -1.0f;  // the yoyo hand's web while it is attached
   int32_t obstacle_kind = -1;  // the standing state's obstacle ahead while it stands
-  entity_handle hero_world = 0;  // the entity of the interface's obstacle hop line
+  entity_handle hop_obstacle = 0;  // the entity of the interface's obstacle hop line
   bool hop_on_obstacle = false;  // that entity is the course's rolling obstacle
   float hop_time = 0.0f;  // how long he has pushed against that obstacle
   vector3d obstacle_at;  // where the course's rolling obstacle stands
@@ -258,11 +258,11 @@ class MovesCourse : public entity_test::world_fixture {
     if (n.id == hero_state_standing)
       if (const auto* st = static_cast<const plr_loco_standing_state*>(rig.machine->get_current_state()))
         n.obstacle_kind = st->obstacle_kind;
-    n.hero_world = rig.hero->player->get_obstacle_hop_line()->hit_entity;
+    n.hop_obstacle = rig.hero->player->get_obstacle_hop_line()->hit_entity;
     n.hop_time = rig.hero->player->obstacle_hop_time;
     if (entity_base* o = rolling(c, rig)) {
       o->get_abs_position(n.obstacle_at);
-      n.hop_on_obstacle = n.hero_world != 0 && n.hero_world == o->handle;
+      n.hop_on_obstacle = n.hop_obstacle != 0 && n.hop_obstacle == o->handle;
     }
     if (anim != nullptr) n.obstacle_clip = anim->rig->state();
     run.frames.push_back(n);
@@ -692,7 +692,7 @@ TEST_F(MovesCourse, RunsAtARollingParkedVehicleAndPushesAgainstIt) {
     const frame_note& last = a.frames[n - 1];
     EXPECT_EQ(last.id, hero_state_standing);
     EXPECT_EQ(last.obstacle_kind, 0);
-    EXPECT_EQ(last.hero_world, 0u);
+    EXPECT_EQ(last.hop_obstacle, 0u);
     EXPECT_EQ(last.hop_time, 0.0f);
 
     const leg_run b = replay(course, input);

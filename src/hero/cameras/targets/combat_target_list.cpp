@@ -742,8 +742,8 @@ void combat_target_list::trigger_threat_ping(entity_handle h, int32_t kind) {
   recursive_lock_guard hold(&lock);
   if (ping_timer > 0.0f) return;
   entity_base* the_hero = hero();
-  const view_frame hero_world = frame_of(the_hero);
-  vector3d point = vector3d_add(hero_world.position, hero_world.forward);
+  const view_frame hero_frame = frame_of(the_hero);
+  vector3d point = vector3d_add(hero_frame.position, hero_frame.forward);
   if (entity_base* e = resolve(h); e != nullptr && e->is_actor()) {
     combat_target_hero_view::of(the_hero).set_threat_entity(h, kind);
     e->raise_event(event_id::THREAT_PING_ACTIVATED);
@@ -757,7 +757,7 @@ void combat_target_list::trigger_threat_ping(entity_handle h, int32_t kind) {
   if (kind < 0 || kind > 3) return;
   const matrix4x4& po = *the_hero->world_po;
   vector3d up = row(po, 1);
-  vector3d direction = vector3d_sub(point, hero_world.position);
+  vector3d direction = vector3d_sub(point, hero_frame.position);
   direction.y = 0.0f;
   direction = vector3d_unit_or_zero(direction, 1e-12f);
   // Turned about the hero's up towards the threat; a direction along the

@@ -540,9 +540,9 @@ void plr_prop_throw_state::align_sync_members() {
   if (hero == nullptr || p == nullptr || hero_member == nullptr || prop_member == nullptr) return;
   if (!hero_member->is_conglomerate() || !p->is_conglomerate()) return;
   const matrix4x4 prop_frame = member_frame(static_cast<conglomerate*>(p), static_cast<int16_t>(prop_sync_member_index));
-  const matrix4x4 hero_world =
+  const matrix4x4 hero_frame =
       member_frame(static_cast<conglomerate*>(hero_member), static_cast<int16_t>(hero_sync_member_index));
-  sync_move_and_face(player_frame().clock_frame_time(), hero, hero_world, prop_frame, p);
+  sync_move_and_face(player_frame().clock_frame_time(), hero, hero_frame, prop_frame, p);
 }
 
 void plr_prop_throw_state::throw_prop() {
