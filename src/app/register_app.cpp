@@ -47,7 +47,6 @@
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/ped_frame_link.h"
-#include "app/hero_links/frame/player_frame_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
 #include "app/city_links/road_network_link.h"
@@ -280,7 +279,6 @@ const start_step app_steps[] = {
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
-    step<install_player_frame_services, remove_player_frame_services>("player frame"),
     step<install_water_services, remove_water_services>("water"),
     step<install_door_services, remove_door_services>("doors"),
     step<install_manip_services, remove_manip_services>("manip"),

@@ -5,22 +5,19 @@
 #include "hero/interface/hero_hud.h"
 #include "hero/interface/hero_world.h"
 #include "hero/interface/targeting/hero_target_searches.h"
-#include "hero/player_interface/player_interface_frame.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"view", "teleport_hero", "show_message", "cancel_hero_velocity", "reset_hero_after_teleport", "refresh_render_view", "start_tavik_blend", "control_value", "control_delta", "set_animated_camera", "camera_line_blocked", "safety_test_moves", "render_unproject", "render_view_matrix", "world_running", "floor_height_below", "set_time_dilation", "camera_invert", "set_main_view", "set_second_view", "aspect", "animated_cameras_inhibited"};
 constexpr const char* members_1[] = {"set_visible", "set_failed", "set_button_glyph", "is_visible", "is_failed", "get_accuracy", "is_perfect", "is_hotspot_lit", "show_move_start", "show_move", "show_combo_end", "hud_senses_start", "hud_senses_end", "find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target", "dialog_free", "set_letterbox"};
 constexpr const char* members_2[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint", "line_check", "play_area_contains", "play_area_selection", "play_area_list_empty", "visit_entities", "geometry_points", "gather_blockers", "blocker_hits", "find_damageable"};
-constexpr const char* members_3[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up", "teleport_hero", "is_meter_full", "is_meter_empty", "set_animated_camera", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming", "vehicle_record_name", "running_time", "set_game_time_scale", "summon_manager_exists", "upgrade_count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction", "game_time", "web_anchor", "is_running", "is_sprinting", "move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground", "has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer", "sprint_probe", "vehicle_rider", "ride_mode", "car_module_vehicle", "vehicle_throwable", "manip_rank", "combat_target_test", "puppet_facing", "set_look_mode", "show_side", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_4[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
+constexpr const char* members_3[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up", "camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height", "teleport_hero", "is_meter_full", "is_meter_empty", "set_animated_camera", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming", "vehicle_record_name", "running_time", "set_game_time_scale", "summon_manager_exists", "upgrade_count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction", "game_time", "web_anchor", "is_running", "is_sprinting", "move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground", "has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer", "sprint_probe", "vehicle_rider", "ride_mode", "car_module_vehicle", "vehicle_throwable", "manip_rank", "combat_target_test", "puppet_facing", "set_look_mode", "show_side", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
 
 constexpr service_table_row rows[] = {
     {"hero", "camera_game", &camera_game, members_0, 22},
     {"hero", "hero_hud", &hero_hud, members_1, 26},
     {"hero", "hero_search_world", &hero_search_world, members_2, 12},
-    {"hero", "hero_world", &hero_world, members_3, 61},
-    {"hero", "player_frame", &player_frame, members_4, 10},
+    {"hero", "hero_world", &hero_world, members_3, 71},
 };
 
 }  // namespace

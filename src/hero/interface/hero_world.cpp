@@ -14,6 +14,7 @@
 #include "hero/interface/hero_defence.h"
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/player/player_interface.h"
@@ -82,6 +83,12 @@ constexpr hero_world_services defaults = [] {
   };
   s.on_suit_changed = [](bool) { stub_call("quest_manager::on_suit_changed"); };
   s.polytube_web_set_up = [](tentacle_state*, entity_base*, float) { stub_call("polytube_web_set_up"); };
+
+  // Without an allowed-volume set every point is inside; the reflexes and
+  // the senses are the hero's own.
+  s.glass_house_test = [](const vector3d&) { return true; };
+  s.advance_reflexes = [](player_interface* pi, float clock_dt) { player_reflexes(*pi).update(clock_dt); };
+  s.advance_senses = [](player_interface* pi, float clock_dt) { player_senses(*pi).update(clock_dt); };
 
   // Without the game the hero stays where he is; the meters are asked of
   // the process's meter manager.

@@ -22,6 +22,9 @@
 class actor;
 class entity_base;
 struct mash_info;
+struct matrix4x4;
+struct region;
+class script_instance;
 struct ai_core;
 class param_block_creatable_class;
 class player_interface;
@@ -83,6 +86,36 @@ struct hero_world_services {
   // The polytube takes the strand's shape, segments and look; the number is
   // the tube's radius, and a negative one takes the strand's own.
   void (*polytube_web_set_up)(tentacle_state* strand, entity_base* polytube, float length);
+
+  // ---- the player interface's frame ----
+  // What the frame reaches above the hero's controller. The defaults answer
+  // as a process without those areas: no camera, no allowed volume loaded
+  // (everywhere is inside), no summon manager, a game clock that stands, no
+  // meters to advance.
+  // The current camera's world transform; null without a camera.
+  const matrix4x4* (*camera_transform)();
+  // The allowed-volume set (the glass house's box of the level in force);
+  // true when the point lies inside it or no set is loaded.
+  bool (*glass_house_test)(const vector3d& point);
+  // Writes the game object's speed blur level (0 to 0.5).
+  void (*set_speed_blur_level)(float level);
+  // Ends the running ally summon when the summon manager exists.
+  void (*end_summon)();
+  // The game clock's frame time in seconds.
+  float (*clock_frame_time)();
+  // The reflexes' and then the sense's frame steps, with the clock's frame
+  // time (by default the hero's own; a test may watch them).
+  void (*advance_reflexes)(player_interface* pi, float clock_dt);
+  void (*advance_senses)(player_interface* pi, float clock_dt);
+  // The hero's meters: the meter step with the owner and dt, the meter
+  // behaviours, then the experience meter with dt.
+  void (*advance_meters)(entity_base* owner, float dt);
+  // The hero's script instance, on which the switch-flick function runs;
+  // null: the owner's own script instance.
+  script_instance* (*hero_script_instance)(player_interface* pi);
+  // The ground probe's question of the world: a region's ground height, 0
+  // for a region without ground (the default, without the world).
+  float (*region_ground_height)(const region* r);
 
   // ---- the game: the hero teleport, and the meters focus mode spends ----
   // game::teleport_hero on the running game's world: the hero goes to the

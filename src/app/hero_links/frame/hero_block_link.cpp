@@ -2,6 +2,7 @@
 
 #include "app/hero_links/frame/challenge_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
+#include "app/hero_links/frame/player_frame_link.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/hero_links/progression/hero_upgrades_link.h"
@@ -116,6 +117,7 @@ void install_hero_block_services() {
   world.classify_source = classify_source;
   // The trick events read the world clock's game time.
   world.game_time = world_game_time;
+  player_frame_answers(world);
   hero_frame_answers(world);
   challenge_game_answers(world);
   hop_obstacle_answers(world);

@@ -241,7 +241,7 @@ void quellan_dvx_player_interface::update_current_target(float dt) {
           due = std::fabs(a7) > hero_mouse_flick_threshold || std::fabs(a8) > hero_mouse_flick_threshold;
       }
       if (due) {
-        const matrix4x4* camera = player_frame().camera_transform();
+        const matrix4x4* camera = hero_world().camera_transform();
         matrix4x4 view;
         if (camera != nullptr) {
           view = *camera;

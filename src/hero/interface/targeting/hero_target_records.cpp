@@ -207,7 +207,7 @@ bool quellan_dvx_player_interface::is_valid_zlock_target(entity_handle h) {
   entity_tracker* t = hero_hud().find_tracker(h);
   if (t == nullptr || !hero_hud().is_valid_tracker_target(t)) return false;
   if (reinterpret_cast<const line_info*>(line_record)->collided != 0) return true;
-  const matrix4x4* camera = player_frame().camera_transform();
+  const matrix4x4* camera = hero_world().camera_transform();
   vector3d at;
   if (camera == nullptr || !hero_hud().tracker_position(t, &at)) return false;
   // Only the world's geometry stands between: the target itself (and any

@@ -63,9 +63,9 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
     };
     t.combat_level = [] { return g_trackers.level; };
     trackers = new scoped_install<hero_hud_services>(hero_hud, t);
-    player_frame_services f{};
+    hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return g_trackers.has_camera ? &g_trackers.camera : nullptr; };
-    camera = new scoped_install<player_frame_services>(player_frame, f);
+    camera = new scoped_install<hero_world_services>(hero_world, f);
     game_context_services g = game_context();
     g.hero = [] { return g_game_hero; };
     game = new scoped_install<game_context_services>(game_context, g);
@@ -87,7 +87,7 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
   hero_test::test_owner* a = nullptr;
   hero_test::test_owner* b = nullptr;
   scoped_install<hero_hud_services>* trackers = nullptr;
-  scoped_install<player_frame_services>* camera = nullptr;
+  scoped_install<hero_world_services>* camera = nullptr;
   scoped_install<game_context_services>* game = nullptr;
 };
 

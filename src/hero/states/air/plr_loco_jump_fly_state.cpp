@@ -144,7 +144,7 @@ void plr_loco_jump_fly_state::activate(state_machine* m, const state_graph_node*
   if (pi != nullptr && pi->previous_state_id == hero_state_combat) pi->set_loco_request_id(0);
   if (pi != nullptr) pi->set_surface_lost(false);
   double_jump_used = 0;
-  flight_time = player_frame().clock_frame_time();
+  flight_time = hero_world().clock_frame_time();
   stuck_time = 0.0f;
   last_position = position(a);
   spare_line.reset();

@@ -229,9 +229,9 @@ TEST_F(JumpLaunch, ASwingJumpGoesAlongTheCamerasForwardAxis) {
   view.set_from_facing_up(vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 3.0f, -5.0f));
   for (const bool camera : {false, true}) {
     SCOPED_TRACE(camera ? "a camera looking along +x" : "no camera");
-    player_frame_services frame = player_frame();
+    hero_world_services frame = hero_world();
     if (camera) frame.camera_transform = []() -> const matrix4x4* { return &view; };
-    scoped_install<player_frame_services> installed(player_frame, frame);
+    scoped_install<hero_world_services> installed(hero_world, frame);
     ground_rig rig(launch_nodes);
     ASSERT_TRUE(rig.ok());
     rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));

@@ -281,7 +281,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
     als->get_state_name(&current, 0);
     if (current != entry && fresh_start == 0) {
       update_blend(0.0f);
-      als_force_update(als->get_system(), player_frame().clock_frame_time(), true);
+      als_force_update(als->get_system(), hero_world().clock_frame_time(), true);
     }
   }
   crawl_check_time.reset();
