@@ -180,8 +180,8 @@ struct hero_world_services {
   float (*progress_fraction)();
 
   // ---- the trick events ----
-  // The game clock's game time in seconds.
-  float (*game_time)();
+  // (The game clock's game time is the game state record's,
+  // world_game_time.)
   // The world position of the anchor point of a web (the one get_swing_web
   // answers, a web line); false without one.
   bool (*web_anchor)(void* web, vector3d* out);

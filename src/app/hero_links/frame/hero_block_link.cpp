@@ -17,7 +17,6 @@
 #include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
 #include "interfaces/time/time_interface.h"
-#include "render/city/world_clock.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/weapon_interface.h"
@@ -115,8 +114,6 @@ void install_hero_block_services() {
     if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(type, name, entity);
   };
   world.classify_source = classify_source;
-  // The trick events read the world clock's game time.
-  world.game_time = world_game_time;
   player_frame_answers(world);
   hero_frame_answers(world);
   challenge_game_answers(world);

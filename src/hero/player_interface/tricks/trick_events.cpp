@@ -6,6 +6,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
+#include "render/city/world_clock.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void update_null_move(player_interface& pi, entity_base* owner) {
     const bool jump_ended = detector.was_jumping != 0 && !jumping;
     detector.was_wall_sprinting = wall_sprinting ? 1 : 0;
     detector.was_jumping = jumping ? 1 : 0;
-    const float now = hero_world().game_time();
+    const float now = world_game_time();
     bool fire;
     if (!wall_sprint_ended && !jump_ended) {
       fire = now - detector.last_event_time >= detector.long_idle;
