@@ -70,7 +70,6 @@
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hwospc/input/input_game_services.h"
@@ -259,7 +258,6 @@ void stop_renderer() {
 }
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
-void remove_camera_game_links() { camera_game.reset(); }
 void remove_ise_game() { ise_game.reset(); }
 
 // The app's start-up, in order; shut-down runs it backwards.
@@ -296,7 +294,7 @@ const start_step app_steps[] = {
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
     step<install_ped_frame_services, remove_ped_frame_services>("ped frame"),
     step<install_road_region_services, remove_road_region_services>("road regions"),
-    step<install_camera_game_services, remove_camera_game_links>("camera game"),
+    step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
     step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
