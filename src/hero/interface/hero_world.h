@@ -1,16 +1,25 @@
 #pragma once
-// What the hero's guard, combat, webs and pole swing ask of the world above
-// the hero: the grenade a guard catches and throws back, the world's time a
-// counter slows, the quest manager that hears of a counter, a combat's end, a
-// suit change and a pole, and the polytube a script dresses as a web.
+// What the hero asks of the game and the world above him: the grenade a
+// guard catches and throws back, the world's time a counter slows, the quest
+// manager that hears of a counter, a combat's end, a suit change and a pole,
+// the polytube a script dresses as a web; the game's camera, clock, speed
+// blur and glass house the player interface's frame reads; the teleport, the
+// challenges' camera and regions, a vehicle's variant, the running time, the
+// game clock's scale and the summon manager, the upgrade store, the blocked
+// weapons, the progression messages' condition trees; and the questions of
+// the hero interface and the AI the states ask through one place (their
+// defaults are those areas' own answers).
 //
-// The grenade, the world clock and the quest manager sit above this area, so
-// the app installs the answers at start-up (hero_block_link.cpp), in one
-// install. Where the operation itself is not built yet the default records
-// its call in the call log ("engine" channel) and answers as a game without
-// it would (no return flag, no launcher, no time to slow). The crawl attach
-// and the meters' behaviour swap are the hero's own and keep their defaults.
-// Tests install answers of their own (service_table's scoped_install).
+// What sits above this area the app installs at start-up, in one install
+// (app/hero_links/frame/hero_block_link.cpp), with the answers the frame,
+// challenge, hop, screen effect, meters, upgrades and progression links fill
+// in; its removal resets the whole table. Where the operation itself is not
+// built yet the default records its call in the call log ("engine" channel)
+// and answers as a game without it would (no return flag, no launcher, no
+// time to slow). The searches of the world are hero_search_world's, what the
+// HUD answers hero_hud's and what the cameras ask camera_game's.
+// Tests install answers of their own (service_table's scoped_install): copy
+// the table in force and set what they fake.
 
 #include <cstdint>
 
