@@ -39,7 +39,6 @@
 #include "ui/movies/movie_manager.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/frame/hero_block_link.h"
-#include "app/hero_links/combat/hero_search_link.h"
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/frame/input_game_link.h"
@@ -322,7 +321,6 @@ const start_step app_steps[] = {
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
-    step<install_hero_search_services, remove_hero_search_services>("hero searches"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_als_expression_services, remove_als_expression_services>("animation expressions"),

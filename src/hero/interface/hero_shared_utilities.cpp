@@ -24,7 +24,7 @@ entity_base* find_best_damageable_entity_from(entity_base* searcher, const vecto
                                               const vector3d& further, const damageable_search_limits& limits) {
   const float* up = world_row(searcher, 1);
   const vector3d reference = up != nullptr ? vector3d(up[0], up[1], up[2]) : vector3d(0.0f, 0.0f, 0.0f);
-  return hero_search_world().find_damageable(searcher, position, reference, further, limits);
+  return hero_world().find_damageable(searcher, position, reference, further, limits);
 }
 
 vector3d* point_in_obstacle_frame(entity_handle obstacle, vector3d* out, float x, float y, float z) {

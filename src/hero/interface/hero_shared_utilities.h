@@ -28,7 +28,7 @@ struct damageable_search_limits {
   int32_t options[5];
 };
 
-// The common damageable-entity search is hero_search_world's find_damageable
+// The common damageable-entity search is hero_world's find_damageable
 // (hero/interface/targeting/hero_target_searches.h).
 
 // The search with the searching entity's up axis (the second row of its

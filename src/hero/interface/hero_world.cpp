@@ -8,15 +8,19 @@
 #include "ai/puppet/puppet_states.h"
 #include "core/base/stub_log.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "hero/states/hero_state_support.h"
-#include "interfaces/manip/manip_obj_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "entity/model/entity_base.h"
 #include "hero/interface/hero_defence.h"
+#include "hero/interface/hero_shared_utilities.h"
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/progression/meter_manager.h"
+#include "hero/states/hero_state_support.h"
+#include "hero/traversal/anchor_queries.h"
+#include "hero/traversal/swing_anchor_finder.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/mash/mash_info.h"
@@ -195,6 +199,47 @@ constexpr hero_world_services defaults = [] {
   // A shot shows nothing of its own on either side: its strand is the web
   // line's, and what the shot presents is its sound.
   s.show_side = [](actor*, int32_t, const vector3d&) {};
+
+  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* {
+    frame_trace("find_nearest_registered_entity");
+    return nullptr;
+  };
+  s.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
+    frame_trace("find_best_registered_entity");
+    return 0;
+  };
+  // The pole search is the hero's own: the midpoint of a live pole's two
+  // end points.
+  s.find_pole_midpoint = [](entity_base* hero, const vector3d& point, float radius, vector3d* midpoint) {
+    frame_trace("find_pole_midpoint");
+    pole_record pole;
+    find_pole_near_point(pole, hero, point, radius);
+    entity_base* found = pole.pole != 0 ? entity_base_from_handle(pole.pole) : nullptr;
+    if (found == nullptr || !found->is_alive()) return false;
+    const vector3d a = pole_get_point_a(pole);
+    const vector3d b = pole_get_point_b(pole);
+    *midpoint = vector3d{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+    return true;
+  };
+
+  // The anchor searches' line check and sight blockers are the collision
+  // system's own queries.
+  s.line_check = anchor_default_line_check;
+  // Without a world no play area is set (selection -1): every point is
+  // inside. The game installs the glass house's walls as the play area.
+  s.play_area_contains = [](const vector3d&) { return true; };
+  s.play_area_selection = []() -> int32_t { return -1; };
+  s.play_area_list_empty = []() { return true; };
+  s.visit_entities = anchor_default_visit_entities;
+  // Without a world no region's static tree is loaded: no geometry offers
+  // points. The game installs the static query over the loaded districts.
+  s.geometry_points = [](const anchor_geometry_query&, void (*)(void*, const vector3d&, const vector3d&), void*) {};
+  s.gather_blockers = anchor_default_gather_blockers;
+  s.blocker_hits = anchor_default_blocker_hits;
+
+  // Without the AI's search nothing is found.
+  s.find_damageable = [](entity_base*, const vector3d&, const vector3d&, const vector3d&,
+                         const damageable_search_limits&) -> entity_base* { return nullptr; };
 
   // Without the world's state conditions no tree holds, and a message with
   // a tree is refused.

@@ -119,11 +119,11 @@ float distance_sq(const vector3d& a, const vector3d& b) { return v3_sub(a, b).le
 
 // The line check and the blockers are the collision system's own queries,
 // below the hero: the defaults are what the game does.
-const service_default_declared anchor_line_check_declared{hero_search_world, "line_check",
+const service_default_declared anchor_line_check_declared{hero_world, "line_check",
                                                           "the collision system's own line check"};
-const service_default_declared anchor_gather_blockers_declared{hero_search_world, "gather_blockers",
+const service_default_declared anchor_gather_blockers_declared{hero_world, "gather_blockers",
                                                                "the collision system's own segment query"};
-const service_default_declared anchor_blocker_hits_declared{hero_search_world, "blocker_hits",
+const service_default_declared anchor_blocker_hits_declared{hero_world, "blocker_hits",
                                                             "the collision system's own segment test"};
 
 const local_collision::entfilter_base* anchor_blocker_entity_filter() { return &blocks_ai_los_filter; }
@@ -226,7 +226,7 @@ void gather_anchors(anchor_candidate_list& list, const vector3d& reference, floa
                     anchor_occupancy_grid* grid, entity_base* hero) {
   search_buffer buffer;
   anchor_query_visitor visitor(&list, reference, reference, include_unflagged, grid, hero, buffer.index);
-  hero_search_world().visit_entities(reference, radius, visitor);
+  hero_world().visit_entities(reference, radius, visitor);
   list.sort_by_cost();
 }
 
@@ -248,7 +248,7 @@ pole_record find_best_pole(pole_record& out, entity_base* hero, const vector3d&,
     const vector3d a = pole_get_point_a(r), b = pole_get_point_b(r);
     const vector3d target = v3_add(a, v3_scale(v3_sub(b, a), segment_closest_param(a, b, h)));
     vector3d hit;
-    const hero_search_services& w = hero_search_world();
+    const hero_world_services& w = hero_world();
     if (w.line_check(h, target, &hit)) {
       if (distance_sq(hit, target) > 0.1f) continue;
     } else if (w.play_area_selection() < 12 && w.play_area_selection() != -1 && !w.play_area_list_empty() &&
@@ -297,7 +297,7 @@ vector3d find_best_wall_hang_spot(vector3d& out, entity_base* hero) {
   const vector3d start = v3_add(po_position(po), po_axis(po, 2));
   const vector3d end = v3_sub(start, v3_scale(po_axis(po, 1), 5.0f));
   vector3d hit;
-  if (hero_search_world().line_check(start, end, &hit)) out = hit;
+  if (hero_world().line_check(start, end, &hit)) out = hit;
   return out;
 }
 
@@ -305,7 +305,7 @@ vector3d find_best_web_subdue_position(vector3d& out, entity_base* hero, const v
                                        float min_alignment, float min_height, float radius) {
   out = vector3d(0, 0, 0);
   if (hero == nullptr) return out;
-  const hero_search_services& w = hero_search_world();
+  const hero_world_services& w = hero_world();
   vector3d dn = d;
   dn.normalize();
   static anchor_candidate_list list;
@@ -346,7 +346,7 @@ void find_electrical_swing_objects(const vector3d& centre, float radius, uint32_
   {
     search_buffer buffer;
     electrical_anchor_query_visitor visitor(&list, centre, centre, nullptr, nullptr, buffer.index);
-    hero_search_world().visit_entities(centre, radius, visitor);
+    hero_world().visit_entities(centre, radius, visitor);
   }
   list.sort_by_cost();
   for (uint32_t i = 0; i < max_count && i < list.size(); ++i)

@@ -10,7 +10,7 @@
 // a conglomerate clone reuses its source's members under its own transform.
 // An anchor is enabled while bit 7 of its flag word is set.
 //
-// The world is reached through `hero_search_world` (line checks, the play area,
+// The world is reached through `hero_world` (line checks, the play area,
 // the entity walk, the static geometry's anchor points and the line-of-sight
 // blockers), so the searches run the same over the live city and over a
 // small hand-placed set.
@@ -61,7 +61,7 @@ struct anchor_geometry_query {
   uint32_t traversal_slot = UINT32_MAX;
 };
 
-// The collision system's own queries, the defaults of hero_search_world's
+// The collision system's own queries, the defaults of hero_world's
 // line check, sight blockers and segment test; and the walk of the dynamic
 // entity grid, its entity walk without a world.
 bool anchor_default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_point);

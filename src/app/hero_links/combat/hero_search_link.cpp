@@ -18,11 +18,7 @@ entity_base* search_damageable(entity_base* searcher, const vector3d& position, 
 
 }  // namespace
 
-void install_hero_search_services() {
-  hero_search_services s{};
+void hero_search_answers(hero_world_services& s) {
   s.find_damageable = &search_damageable;
   anchor_world_answers(s);
-  hero_search_world.install(s);
 }
-
-void remove_hero_search_services() { hero_search_world.reset(); }

@@ -1,5 +1,6 @@
 #include "app/hero_links/frame/hero_block_link.h"
 
+#include "app/hero_links/combat/hero_search_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
 #include "app/hero_links/frame/player_frame_link.h"
@@ -122,6 +123,7 @@ void install_hero_block_services() {
   hero_meter_answers(world);
   hero_upgrade_answers(world);
   progression_condition_answers(world);
+  hero_search_answers(world);
   hero_world.install(world);
 }
 

@@ -87,7 +87,7 @@ void geometry_points(const anchor_geometry_query& q, void (*emit)(void*, const v
 
 }  // namespace
 
-void anchor_world_answers(hero_search_services& s) {
+void anchor_world_answers(hero_world_services& s) {
   s.visit_entities = visit_entities;
   s.geometry_points = geometry_points;
   // The play area is the glass house: its walls the list, its level the

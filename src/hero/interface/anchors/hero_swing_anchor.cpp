@@ -92,7 +92,7 @@ float floor_distance(entity_base* hero) {
   constexpr float depth = 1000.0f;
   vector3d at, hit;
   hero->get_abs_position(at);
-  if (!hero_search_world().line_check(at, vector3d(at.x, at.y - depth, at.z), &hit)) return -1.0f;
+  if (!hero_world().line_check(at, vector3d(at.x, at.y - depth, at.z), &hit)) return -1.0f;
   return at.y - hit.y;
 }
 
@@ -105,7 +105,7 @@ void set_web_climbing(entity_base* hero, bool on) {
 
 float ground_height_below(const vector3d& point, float depth, const region* r) {
   vector3d hit;
-  if (hero_search_world().line_check(point, vector3d(point.x, point.y - depth, point.z), &hit)) return hit.y;
+  if (hero_world().line_check(point, vector3d(point.x, point.y - depth, point.z), &hit)) return hit.y;
   return r != nullptr ? hero_world().region_ground_height(r) : 0.0f;
 }
 

@@ -313,7 +313,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     } else {
       static const uint32_t anim_action = hero_anim_hash(hero_anim::ANIM_ACTION).value;
       if (als_float_param(*this, anim_action, 0.0f) <= 0.0f) {
-        entity_base* near = hero_search_world().find_nearest_registered_entity(position(a), steering_search_radius);
+        entity_base* near = hero_world().find_nearest_registered_entity(position(a), steering_search_radius);
         if (near != nullptr) pi->air_control(dt, near, false);
       }
     }

@@ -472,12 +472,12 @@ TEST_F(JumpFly, WithTheThrustersHeldOffTheNearestRegisteredEntityWithin50LetsItS
   };
   static std::vector<query> queries;
   static entity_base* answer = nullptr;
-  hero_search_services search = hero_search_world();
+  hero_world_services search = hero_world();
   search.find_nearest_registered_entity = [](const vector3d& at, float radius) {
     queries.push_back({at, radius});
     return answer;
   };
-  scoped_install<hero_search_services> installed(hero_search_world, search);
+  scoped_install<hero_world_services> installed(hero_world, search);
   for (const bool found : {false, true}) {
     SCOPED_TRACE(found ? "an entity near" : "none near");
     fake_wall_fly* s = take_off_by_fake_wall({"jump_fly", "wall_grind"}, jump_with("disable_flight_thrusters", -1.0f));
