@@ -88,10 +88,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   bind_meter_mash_classes();
   register_mash_classes();
   kit_meters = meter_data_image(meter_kit_every_class());
-  progression_message_services s = progression_message_hooks();
-  s.dialog_free = [] { return true; };
-  s.condition_holds = [](const void*) { return true; };
-  progression_message_hooks.install(s);
+  hero_hud_services hud = hero_hud();
+  hud.dialog_free = [] { return true; };
+  hero_hud.install(hud);
+  hero_world_services world = hero_world();
+  world.condition_holds = [](const void*) { return true; };
+  hero_world.install(world);
   return 0;
 }
 

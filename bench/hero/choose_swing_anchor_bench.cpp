@@ -79,13 +79,13 @@ struct scene {
     static uint32_t region_word = 0;
     static_cast<entity*>(hero->entity)->add_region(reinterpret_cast<region*>(&region_word));
     hero->entity->set_abs_position(vector3d(0.0f, 50.0f, 0.0f));
-    anchor_world_services s{};
+    hero_world_services s = hero_world();
     s.line_check = street_line_check;
     s.visit_entities = [](const vector3d&, float, subdivision_visitor& v) {
       for (entity_base* e : *g_markers) v.visit(e);
     };
     s.gather_blockers = [](const vector3d&, const vector3d&, anchor_blocker*, uint32_t) -> uint32_t { return 0; };
-    world = std::make_unique<scoped_install<anchor_world_services>>(anchor_world, s);
+    world = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
   }
   ~scene() {
     world.reset();
@@ -95,7 +95,7 @@ struct scene {
   entity_world_scope entities;
   std::unique_ptr<test_hero> hero;
   quellan_dvx_player_interface* pi = nullptr;
-  std::unique_ptr<scoped_install<anchor_world_services>> world;
+  std::unique_ptr<scoped_install<hero_world_services>> world;
 };
 
 scene& the_scene() {

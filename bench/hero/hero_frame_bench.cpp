@@ -55,7 +55,7 @@ void hero_frame_ruvade(benchmark::State& state) {
     benchmark::DoNotOptimize(pi.travel_heading);
   }
 }
-BENCHMARK(hero_frame_ruvade)->Name("hero_frame/ruvade");
+BENCHMARK(hero_frame_ruvade)->Name("hero_world/ruvade");
 
 void hero_frame_base(benchmark::State& state) {
   quellan_dvx_player_interface& pi = *the_scene().pi;
@@ -65,7 +65,7 @@ void hero_frame_base(benchmark::State& state) {
     benchmark::DoNotOptimize(pi.frame_velocity);
   }
 }
-BENCHMARK(hero_frame_base)->Name("hero_frame/base");
+BENCHMARK(hero_frame_base)->Name("hero_world/base");
 
 }  // namespace
 

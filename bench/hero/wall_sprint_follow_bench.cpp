@@ -67,9 +67,9 @@ struct scene {
     std::vector<line_info> recorded;
     g_recording = &recorded;
     {
-      hero_wall_sprint_services r = hero_wall_sprint();
-      r.probe = recording_probe;
-      scoped_install<hero_wall_sprint_services> recording(hero_wall_sprint, r);
+      hero_world_services r = hero_world();
+      r.sprint_probe = recording_probe;
+      scoped_install<hero_world_services> recording(hero_world, r);
       corners = run();
     }
     g_recording = nullptr;

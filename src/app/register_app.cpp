@@ -11,9 +11,6 @@
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
-#include "app/hero_links/traversal/anchor_world_link.h"
-#include "app/hero_links/traversal/hop_obstacle_link.h"
-#include "app/hero_links/frame/challenge_game_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
@@ -25,7 +22,6 @@
 #include "app/city_links/entity_search_link.h"
 #include "app/city_links/zombie_crowd_link.h"
 #include "app/story_links/ui_game_link.h"
-#include "app/story_links/progression_condition_link.h"
 #include "app/story_links/quest_link.h"
 #include "app/story_links/trigger_characters_link.h"
 #include "app/entity_links/actor_answers_link.h"
@@ -40,10 +36,7 @@
 #include "ui/front_end/front_end_links.h"
 #include "ui/movies/movie_manager.h"
 #include "app/game/game_render.h"
-#include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/frame/hero_block_link.h"
-#include "app/hero_links/combat/hero_search_link.h"
-#include "app/hero_links/frame/hero_frame_link.h"
 #include "app/hero_links/progression/hero_meters_link.h"
 #include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/frame/input_game_link.h"
@@ -51,7 +44,6 @@
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/ped_frame_link.h"
-#include "app/hero_links/frame/player_frame_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
 #include "app/city_links/road_network_link.h"
@@ -75,10 +67,8 @@
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
-#include "hero/player_interface/tricks/trick_events.h"
 #include "hwospc/input/input_game_services.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
@@ -205,7 +195,6 @@ void install_ui_front_end_services() {
 // The hooks the app installs into the areas below: the world's clock and
 // lights for them.
 void install_world_hooks() {
-  trick_events.install({world_game_time});
   render_skip.install({add_render_skip_frames});
   // The facades hand their instances the region's building LOD parameters.
   building_region_lod_param = [](region* r) -> const building_lod_horizon* {
@@ -236,7 +225,6 @@ void remove_world_hooks() {
   render_game.reset();
   building_region_lod_param = nullptr;
   render_skip.reset();
-  trick_events.reset();
 }
 
 void remove_game_context() { game_context.reset(); }
@@ -267,7 +255,6 @@ void stop_renderer() {
 }
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
-void remove_camera_game_links() { camera_game.reset(); }
 void remove_ise_game() { ise_game.reset(); }
 
 // The app's start-up, in order; shut-down runs it backwards.
@@ -287,8 +274,6 @@ const start_step app_steps[] = {
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
-    step<install_challenge_game_services, remove_challenge_game_services>("challenge game"),
-    step<install_player_frame_services, remove_player_frame_services>("player frame"),
     step<install_water_services, remove_water_services>("water"),
     step<install_door_services, remove_door_services>("doors"),
     step<install_manip_services, remove_manip_services>("manip"),
@@ -299,7 +284,6 @@ const start_step app_steps[] = {
     step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
     step<install_hero_upgrade_services, remove_hero_upgrade_services>("hero upgrades"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
-    step<install_health_screen_effect_services, remove_health_screen_effect_services>("health screen effect"),
     step<install_hero_meter_services, remove_hero_meter_services>("hero meters"),
 
     // What the game's frame steps and the world's entities ask of the areas
@@ -307,8 +291,7 @@ const start_step app_steps[] = {
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
     step<install_ped_frame_services, remove_ped_frame_services>("ped frame"),
     step<install_road_region_services, remove_road_region_services>("road regions"),
-    step<install_camera_game_services, remove_camera_game_links>("camera game"),
-    step<install_hero_frame_services, remove_hero_frame_services>("hero frame"),
+    step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
     step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
@@ -332,15 +315,11 @@ const start_step app_steps[] = {
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     step<install_quest_services, remove_quest_services>("quests"),
-    step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
-    step<install_hero_search_services, remove_hero_search_services>("hero searches"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
-    step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
-    step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
     // New links go here, each as its (install, remove) pair.
 };
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "entity/actor/actor_services.h"
-#include "hero/progression/progression_messages.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/gauges/agility_gauge.h"
@@ -95,11 +94,6 @@ void close_conversation_menu() {
   if (root != nullptr && root->conversation_menu->IsActive()) root->conversation_menu->EndConversationNow();
 }
 
-bool dialog_free() {
-  UIFrontEnd* root = fe_ui_root();
-  return root != nullptr && !root->objectives_dialog->IsVisible();
-}
-
 // Without a root there is nothing on screen but black.
 bool front_end_black() {
   UIFrontEnd* root = fe_ui_root();
@@ -126,12 +120,6 @@ void delete_character_info_table() {
 }
 void install_actor_ui() { actor_ui.install({forget_entity}); }
 void remove_actor_ui() { actor_ui.reset(); }
-void install_progression_messages() {
-  progression_message_services messages = progression_message_hooks();
-  messages.dialog_free = dialog_free;
-  progression_message_hooks.install(messages);
-}
-void remove_progression_messages() { progression_message_hooks.reset(&progression_message_services::dialog_free); }
 // The conversation menu in play, the front end's screens or the pause menu
 // open.
 bool quest_menu_busy() {
@@ -161,7 +149,6 @@ const start_step ui_steps[] = {
     step<fog_marker_install_services, fog_marker_reset_services>("fog markers"),
     step<cross_spawn_ui_link_install, cross_spawn_ui_link_reset>("cross spawn ui"),
     step<health_ring_install_services, health_ring_reset_services>("health rings"),
-    step<install_progression_messages, remove_progression_messages>("progression messages"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
     step<install_front_end_black, remove_front_end_black>("front end black"),

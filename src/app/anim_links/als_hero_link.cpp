@@ -3,6 +3,6 @@
 #include "hero/player/hero_upgrades.h"
 
 bool als_hero_upgrade_purchased(uint32_t name) {
-  const int32_t index = hero_upgrades().get_upgrade_id(name);
-  return index >= 0 && hero_upgrades().is_upgrade_purchased(index);
+  const int32_t index = hero_world().get_upgrade_id(name);
+  return index >= 0 && hero_world().is_upgrade_purchased(index);
 }

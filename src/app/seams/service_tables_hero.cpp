@@ -2,81 +2,19 @@
 #include "app/seams/service_table_registry.h"
 
 #include "hero/cameras/camera_game_services.h"
-#include "hero/challenges/strength_test_state.h"
-#include "hero/interface/anchors/hero_web_attach.h"
-#include "hero/interface/hero_anim_drive.h"
-#include "hero/interface/hero_defence.h"
-#include "hero/interface/hero_frame.h"
 #include "hero/interface/hero_hud.h"
-#include "hero/interface/hero_prop_hop_checks.h"
-#include "hero/interface/hero_shared_utilities.h"
 #include "hero/interface/hero_world.h"
-#include "hero/interface/targeting/hero_target_records.h"
-#include "hero/interface/targeting/hero_target_searches.h"
-#include "hero/player/hero_attack_classes.h"
-#include "hero/player/hero_upgrades.h"
-#include "hero/player_interface/player_interface_frame.h"
-#include "hero/player_interface/tricks/trick_events.h"
-#include "hero/progression/health_screen_effect.h"
-#include "hero/progression/hero_meter_world.h"
-#include "hero/progression/progression_messages.h"
-#include "hero/states/air/plr_loco_obstacle_hop_state.h"
-#include "hero/states/ground/hero_ground_services.h"
-#include "hero/states/wall/hero_wall_sprint_services.h"
-#include "hero/traversal/anchor_queries.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"line_check", "play_area_contains", "play_area_selection", "play_area_list_empty", "visit_entities", "geometry_points", "gather_blockers", "blocker_hits"};
-constexpr const char* members_1[] = {"view", "teleport_hero", "show_message", "cancel_hero_velocity", "reset_hero_after_teleport", "refresh_render_view", "start_tavik_blend", "control_value", "control_delta", "set_animated_camera", "camera_line_blocked", "safety_test_moves", "render_unproject", "render_view_matrix", "world_running", "floor_height_below", "set_time_dilation", "camera_invert", "set_main_view", "set_second_view", "aspect", "animated_cameras_inhibited"};
-constexpr const char* members_2[] = {"set_animated_camera", "set_letterbox", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming"};
-constexpr const char* members_3[] = {"search"};
-constexpr const char* members_4[] = {"running_time"};
-constexpr const char* members_5[] = {"vehicle_rider", "ride_mode", "car_module_vehicle"};
-constexpr const char* members_6[] = {"move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground"};
-constexpr const char* members_7[] = {"teleport_hero", "is_meter_full", "is_meter_empty"};
-constexpr const char* members_8[] = {"has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer"};
-constexpr const char* members_9[] = {"set_visible", "set_failed", "set_button_glyph", "is_visible", "is_failed", "get_accuracy", "is_perfect", "is_hotspot_lit", "show_move_start", "show_move", "show_combo_end", "hud_senses_start", "hud_senses_end"};
-constexpr const char* members_10[] = {"combat_target_test", "puppet_facing"};
-constexpr const char* members_11[] = {"set_look_mode"};
-constexpr const char* members_12[] = {"set_game_time_scale", "summon_manager_exists"};
-constexpr const char* members_13[] = {"vehicle_throwable", "manip_rank"};
-constexpr const char* members_14[] = {"find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint"};
-constexpr const char* members_15[] = {"find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target"};
-constexpr const char* members_16[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
-constexpr const char* members_17[] = {"is_dodge_requested", "probe"};
-constexpr const char* members_18[] = {"show_side"};
-constexpr const char* members_19[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
-constexpr const char* members_20[] = {"vehicle_record_name"};
-constexpr const char* members_21[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
-constexpr const char* members_22[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
-constexpr const char* members_23[] = {"game_time", "web_anchor", "is_running", "is_sprinting"};
+constexpr const char* members_0[] = {"view", "teleport_hero", "show_message", "cancel_hero_velocity", "reset_hero_after_teleport", "refresh_render_view", "start_tavik_blend", "control_value", "control_delta", "set_animated_camera", "camera_line_blocked", "safety_test_moves", "render_unproject", "render_view_matrix", "world_running", "floor_height_below", "set_time_dilation", "camera_invert", "set_main_view", "set_second_view", "aspect", "animated_cameras_inhibited"};
+constexpr const char* members_1[] = {"set_visible", "set_failed", "set_button_glyph", "is_visible", "is_failed", "get_accuracy", "is_perfect", "is_hotspot_lit", "show_move_start", "show_move", "show_combo_end", "hud_senses_start", "hud_senses_end", "find_tracker", "get_or_create_tracker", "set_tracker_targeting", "is_valid_tracker_target", "tracker_position", "combat_level", "pick_tracker", "pick_tracker_by_direction", "tracker_entity", "keyboard_mouse_axes", "note_target", "dialog_free", "set_letterbox"};
+constexpr const char* members_2[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up", "camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height", "teleport_hero", "is_meter_full", "is_meter_empty", "set_animated_camera", "set_slingshot_flag", "district_for_point", "force_region", "unforce_region", "set_web_aiming", "vehicle_record_name", "running_time", "set_game_time_scale", "summon_manager_exists", "upgrade_count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction", "web_anchor", "is_running", "is_sprinting", "move_damage_from_param", "move_damage", "weapon_identifier", "weapon_variance_sample", "classify_source", "tell_crawl_layer", "probe_ground", "has_strength_test_request", "strength_test_request_is_named", "is_dodge_requested", "clear_pending_buffer", "sprint_probe", "vehicle_rider", "ride_mode", "car_module_vehicle", "vehicle_throwable", "manip_rank", "combat_target_test", "puppet_facing", "set_look_mode", "show_side", "find_nearest_registered_entity", "find_best_registered_entity", "find_pole_midpoint", "line_check", "play_area_contains", "play_area_selection", "play_area_list_empty", "visit_entities", "geometry_points", "gather_blockers", "blocker_hits", "find_damageable", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
 
 constexpr service_table_row rows[] = {
-    {"hero", "anchor_world", &anchor_world, members_0, 8},
-    {"hero", "camera_game", &camera_game, members_1, 22},
-    {"hero", "challenge_game", &challenge_game, members_2, 7},
-    {"hero", "damageable_search", &damageable_search, members_3, 1},
-    {"hero", "health_screen_effect_game", &health_screen_effect_game, members_4, 1},
-    {"hero", "hero_attack_world", &hero_attack_world, members_5, 3},
-    {"hero", "hero_defence", &hero_defence, members_6, 7},
-    {"hero", "hero_frame", &hero_frame, members_7, 3},
-    {"hero", "hero_ground", &hero_ground, members_8, 4},
-    {"hero", "hero_hud", &hero_hud, members_9, 13},
-    {"hero", "hero_lock_on_world", &hero_lock_on_world, members_10, 2},
-    {"hero", "hero_look", &hero_look, members_11, 1},
-    {"hero", "hero_meter_world", &hero_meter_world, members_12, 2},
-    {"hero", "hero_props", &hero_props, members_13, 2},
-    {"hero", "hero_search_world", &hero_search_world, members_14, 3},
-    {"hero", "hero_target_world", &hero_target_world, members_15, 11},
-    {"hero", "hero_upgrades", &hero_upgrades, members_16, 6},
-    {"hero", "hero_wall_sprint", &hero_wall_sprint, members_17, 2},
-    {"hero", "hero_web_shot", &hero_web_shot, members_18, 1},
-    {"hero", "hero_world", &hero_world, members_19, 13},
-    {"hero", "hop_obstacle", &hop_obstacle, members_20, 1},
-    {"hero", "player_frame", &player_frame, members_21, 10},
-    {"hero", "progression_message_hooks", &progression_message_hooks, members_22, 5},
-    {"hero", "trick_events", &trick_events, members_23, 4},
+    {"hero", "camera_game", &camera_game, members_0, 22},
+    {"hero", "hero_hud", &hero_hud, members_1, 26},
+    {"hero", "hero_world", &hero_world, members_2, 82},
 };
 
 }  // namespace

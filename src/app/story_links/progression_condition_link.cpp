@@ -17,18 +17,9 @@ bool read_condition(mash_info& info, void* owner, uint32_t section, void** out) 
 
 }  // namespace
 
-void install_progression_condition_services() {
-  progression_message_services s = progression_message_hooks();
+void progression_condition_answers(hero_world_services& s) {
   s.condition_holds = [](const void* condition) { return condition == nullptr || tree(condition)->evaluate(); };
   s.read_condition = read_condition;
   s.count_condition_strings = [](void* condition) { tree(condition)->count_strings(); };
   s.release_condition = [](void* condition) { tree(condition)->release(); };
-  progression_message_hooks.install(s);
-}
-
-void remove_progression_condition_services() {
-  progression_message_hooks.reset(&progression_message_services::condition_holds);
-  progression_message_hooks.reset(&progression_message_services::read_condition);
-  progression_message_hooks.reset(&progression_message_services::count_condition_strings);
-  progression_message_hooks.reset(&progression_message_services::release_condition);
 }

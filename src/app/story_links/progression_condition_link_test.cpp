@@ -56,7 +56,7 @@ TEST_F(ProgressionConditions, AMessagesTreeLoadsWithTheListAndHoldsOnTheWorldsSt
     const void* tree = list.object->data[1]->condition;
     ASSERT_NE(tree, nullptr);
     EXPECT_STREQ(list.object->data[1]->name.c_str(), "third act") << "the record behind the tree reads right";
-    const progression_message_services& hooks = progression_message_hooks();
+    const hero_world_services& hooks = hero_world();
     g_mission_manager->current_act = 0;
     EXPECT_FALSE(hooks.condition_holds(tree));
     g_mission_manager->current_act = 2;

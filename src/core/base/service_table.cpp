@@ -17,7 +17,6 @@ constexpr const char* assembled_from_several[] = {
     "manip_services",                // manip: ai/{std_carry_inode,ai_framework_nodes}, app/{ai_world,manip}, ui/face_buttons
     "damage_interface_services",     // damage_services: ai/{ai_item_holder_inode,attack_hit,ai_interface_answers}, app/{ai_world,impact_damage}
     "entity_world_services",         // entity_world: app/game, world/{region_render_answers,region_table,stream_suspension}
-    "progression_message_services",  // progression_message_hooks: app/progression_condition, ui/register_ui
 };
 
 // "const char* service_table_detail::type_name() [with T = x_services]"

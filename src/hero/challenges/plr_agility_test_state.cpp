@@ -10,7 +10,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/interface/hero_hud.h"
 #include "hero/challenges/challenge_requests.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
@@ -188,7 +188,7 @@ void plr_agility_test_state::activate(state_machine* m, const state_graph_node* 
   failed = 0;
   step_complete = 0;
   window_was_open = 0;
-  hero_meter_world().set_game_time_scale(request != nullptr ? request->time_dilation : 1.0f);
+  hero_world().set_game_time_scale(request != nullptr ? request->time_dilation : 1.0f);
 }
 
 void plr_agility_test_state::deactivate(const state_graph_node* next) {
@@ -202,7 +202,7 @@ void plr_agility_test_state::deactivate(const state_graph_node* next) {
     reflexes.lock = reflexes_lock_free;
     quellsense_release(*pi);
   }
-  hero_meter_world().set_game_time_scale(1.0f);
+  hero_world().set_game_time_scale(1.0f);
   hero_hud().set_visible(false);
   enhanced_state::deactivate(next);
 }
@@ -263,7 +263,7 @@ uint32_t plr_agility_test_state::frame_advance(float dt) {
       const bool open = window_was_open && is_window_open();
       if (is_window_expired() || (open && is_wrong_button_pressed())) failed = 1;
       if (failed && is_animation_done()) {
-        hero_meter_world().set_game_time_scale(1.0f);
+        hero_world().set_game_time_scale(1.0f);
         request_animation(step_failure_name(step), true);
         step = steps;
       } else if (step_complete && is_animation_done()) {

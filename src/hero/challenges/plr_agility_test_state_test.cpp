@@ -18,7 +18,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/challenges/challenge_requests.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -86,8 +86,12 @@ class AgilityTest : public entity_test::world_fixture {
     // anew for each test (a pointer kept from the first would outlive it).
     static float* scale;
     scale = &time_scale;
-    scale_hook = std::make_unique<scoped_install<hero_meter_world_services>>(
-        hero_meter_world, hero_meter_world_services{[](float s) { *scale = s; }});
+    scale_hook = std::make_unique<scoped_install<hero_world_services>>(
+        hero_world, [] {
+          hero_world_services s = hero_world();
+          s.set_game_time_scale = [](float value) { *scale = value; };
+          return s;
+        }());
   }
   // The hero (made anew from the options' image) and the test's graph.
   void build(const test_hero_options& options) {
@@ -143,7 +147,7 @@ class AgilityTest : public entity_test::world_fixture {
   std::vector<uint32_t> held;
   std::unique_ptr<ground_rig> rig;
   float time_scale = 1.0f;
-  std::unique_ptr<scoped_install<hero_meter_world_services>> scale_hook;
+  std::unique_ptr<scoped_install<hero_world_services>> scale_hook;
 };
 
 const std::vector<uint32_t> agility_events = {

@@ -17,6 +17,7 @@
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "interfaces/player/face_button_system.h"
 #include "hero/challenges/strength_test_record.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_shooter.h"
 #include "hero/states/hero_state_support.h"
@@ -192,7 +193,7 @@ void plr_slingshot_point_state::restore_physics() {
 
 void plr_slingshot_point_state::release_region() {
   if (forced_region == 0) return;
-  challenge_game().unforce_region(forced_region);
+  hero_world().unforce_region(forced_region);
   forced_region = 0;
 }
 
@@ -238,10 +239,10 @@ void plr_slingshot_point_state::ballistic_launch() {
     hero->raise_event(event_id::SLINGSHOT_BEGIN_FLY);
     hero->flags2 |= entity_base::flags2_invulnerable;
   }
-  challenge_game().set_letterbox(1.0f, 95.0f);
-  challenge_game().set_slingshot_flag(true);
-  if (const uint32_t region = challenge_game().district_for_point(landing); region != 0) {
-    challenge_game().force_region(region);
+  hero_hud().set_letterbox(1.0f, 95.0f);
+  hero_world().set_slingshot_flag(true);
+  if (const uint32_t region = hero_world().district_for_point(landing); region != 0) {
+    hero_world().force_region(region);
     forced_region = region;
   }
   if (hero != nullptr) {
@@ -280,10 +281,10 @@ uint32_t plr_slingshot_point_state::fly(float) {
   release_region();
   if (quellan_dvx_player_interface* pi = hero_player()) {
     pi->set_jump_kind(2);
-    challenge_game().set_web_aiming(*pi, true);
+    hero_world().set_web_aiming(*pi, true);
   }
-  challenge_game().set_letterbox(1.0f, 0.0f);
-  challenge_game().set_slingshot_flag(false);
+  hero_hud().set_letterbox(1.0f, 0.0f);
+  hero_world().set_slingshot_flag(false);
   if (ai_core* core = get_ai_core()) core->flags &= ~ai_flag_flying;
   if (hero != nullptr) hero->raise_event(event_id::SLINGSHOT_END_FLY);
   return EXIT_WITH_SUCCESS;
@@ -296,21 +297,21 @@ uint32_t plr_slingshot_point_state::frame_advance(float dt) {
   switch (phase) {
     case phase_starting:
       attach_webs();
-      if (pi != nullptr) challenge_game().set_web_aiming(*pi, false);
+      if (pi != nullptr) hero_world().set_web_aiming(*pi, false);
       break;
     case phase_success:
       phase = phase_launch;
       break;
     case phase_failure:
       release_webs();
-      if (pi != nullptr) challenge_game().set_web_aiming(*pi, true);
+      if (pi != nullptr) hero_world().set_web_aiming(*pi, true);
       break;
     case phase_launch: {
       release_webs();
       entity_base* target = slingshot_request != nullptr ? resolve_entity(slingshot_request->target) : nullptr;
       if (target != nullptr) {
         launch_at_target(target);
-        if (pi != nullptr) challenge_game().set_web_aiming(*pi, true);
+        if (pi != nullptr) hero_world().set_web_aiming(*pi, true);
         exit = EXIT_WITH_SUCCESS;
       } else {
         ballistic_launch();
@@ -335,8 +336,8 @@ void plr_slingshot_point_state::deactivate(const state_graph_node* next) {
   if (hero != nullptr) hero->enable_collisions(1, 1);
   release_region();
   restore_physics();
-  challenge_game().set_letterbox(0.0f, 0.0f);
-  challenge_game().set_slingshot_flag(false);
+  hero_hud().set_letterbox(0.0f, 0.0f);
+  hero_world().set_slingshot_flag(false);
   if (hero != nullptr) {
     hero->flags2 = (hero->flags2 & ~entity_base::flags2_clip_class_mask) | saved_clip_class;
     hero->set_distance_clip(saved_clip_class, flight_clip_tag);

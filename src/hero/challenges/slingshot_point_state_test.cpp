@@ -20,6 +20,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/moves/hero_strength_kit.h"
 #include "hero/challenges/challenge_requests.h"
+#include "hero/interface/hero_hud.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/challenges/strength_test_record.h"
@@ -79,16 +80,20 @@ const char* const slingshot_graph =
 // What the flight asks of the game.
 struct game_calls {
   static inline std::vector<std::string> calls;
-  static challenge_game_services services() {
-    challenge_game_services s{};
-    s.set_letterbox = [](float time, float amount) {
-      calls.push_back("letterbox " + std::to_string(static_cast<int>(time)) + " " +
-                      std::to_string(static_cast<int>(amount)));
-    };
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.set_slingshot_flag = [](bool on) { calls.push_back(on ? "slingshot on" : "slingshot off"); };
     s.district_for_point = [](const vector3d&) { return compute_string_hash("LANDING_DISTRICT"); };
     s.force_region = [](uint32_t) { calls.push_back("force"); };
     s.unforce_region = [](uint32_t) { calls.push_back("unforce"); };
+    return s;
+  }
+  static hero_hud_services hud() {
+    hero_hud_services s = hero_hud();
+    s.set_letterbox = [](float time, float amount) {
+      calls.push_back("letterbox " + std::to_string(static_cast<int>(time)) + " " +
+                      std::to_string(static_cast<int>(amount)));
+    };
     return s;
   }
 };
@@ -101,7 +106,8 @@ class Slingshot : public entity_test::world_fixture {
     bind_challenge_event_mash_classes();
     challenge_detectors_create();
     game_calls::calls.clear();
-    game = std::make_unique<scoped_install<challenge_game_services>>(challenge_game, game_calls::services());
+    game = std::make_unique<scoped_install<hero_world_services>>(hero_world, game_calls::services());
+    hud = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, game_calls::hud());
     hero_arena_options arena;
     arena.second_enemy = true;
     rig = std::make_unique<ground_rig>(std::vector<std::string>{"standing"}, test_hero_options{},
@@ -112,6 +118,7 @@ class Slingshot : public entity_test::world_fixture {
   }
   void TearDown() override {
     rig.reset();
+    hud.reset();
     game.reset();
     challenge_detectors_destroy();
     resource_handler_table_reset();
@@ -133,7 +140,8 @@ class Slingshot : public entity_test::world_fixture {
     s->phase = plr_slingshot_point_state::phase_launch;
   }
 
-  std::unique_ptr<scoped_install<challenge_game_services>> game;
+  std::unique_ptr<scoped_install<hero_world_services>> game;
+  std::unique_ptr<scoped_install<hero_hud_services>> hud;
   std::unique_ptr<ground_rig> rig;
 };
 

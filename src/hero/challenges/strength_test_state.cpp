@@ -22,15 +22,13 @@
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/sound/sound_interface.h"
 
 using namespace hero_state;
 
 namespace {
-
-constexpr challenge_game_services challenge_defaults = answering_nothing<challenge_game_services>();
 
 uint32_t h(const char* text) { return compute_string_hash(text); }
 
@@ -82,10 +80,9 @@ bool member_named(entity_base* e, uint32_t member) {
 
 }  // namespace
 
-constinit service_table<challenge_game_services> challenge_game{challenge_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared challenge_game_set_web_aiming_declared{
-    challenge_game, "set_web_aiming", "the web shooter keeps no aiming byte"};
+    hero_world, "set_web_aiming", "the web shooter keeps no aiming byte"};
 
 plr_strength_test_state::plr_strength_test_state()
     : phase(phase_starting),
@@ -301,7 +298,7 @@ bool plr_strength_test_state::read_test_settings() {
 
 void plr_strength_test_state::switch_camera_off() {
   if (camera_on == 0) return;
-  challenge_game().set_animated_camera(false, nullptr, 0, 0.0f, false);
+  hero_world().set_animated_camera(false, nullptr, 0, 0.0f, false);
   camera_on = 0;
 }
 
@@ -332,7 +329,7 @@ bool plr_strength_test_state::update_animated_camera(bool restart, bool force) {
     source = opponent;
   // TODO(app): the game object's entity whose flag 0x400000 the switch
   // clears; which one it is has not been settled.
-  challenge_game().set_animated_camera(true, source, member, blend, collide);
+  hero_world().set_animated_camera(true, source, member, blend, collide);
   camera_on = 1;
   return true;
 }
@@ -406,7 +403,7 @@ uint32_t plr_strength_test_state::leave_with(uint32_t exit, float dt) {
 uint32_t plr_strength_test_state::frame_advance(float dt) {
   uint32_t exit = enhanced_state::frame_advance(dt);
   quellan_dvx_player_interface* pi = hero_player();
-  if (handles_dodge && pi != nullptr && hero_ground().is_dodge_requested(*pi, dt)) exit = EXIT_WITH_DODGE;
+  if (handles_dodge && pi != nullptr && hero_world().is_dodge_requested(*pi, dt)) exit = EXIT_WITH_DODGE;
   actor* opponent = get_opponent();
   als::state_machine* opponent_layer = get_opponent_layer();
   set_status(-1.0f);

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -26,29 +26,8 @@ struct animation_controller_handle;
 struct hero_strength_test;
 struct strength_test_record;
 
-// What the challenges ask of the game object, its world and the HUD, which
-// sit above this area. The app installs the camera and region answers; the
-// defaults answer as a game without them (no animated camera, no letterbox,
-// no district to force). TODO(ui): the front end's letterbox bars.
-struct challenge_game_services {
-  // The game's animated camera on (its source entity and member, the blend
-  // time, whether it keeps out of walls) or off.
-  void (*set_animated_camera)(bool enable, entity_base* source, uint32_t member, float blend_time, bool collide);
-  // The letterbox bars coming in (amount 95) or going (amount 0) over time.
-  void (*set_letterbox)(float time, float amount);
-  // The game object's slingshot byte.
-  void (*set_slingshot_flag)(bool on);
-  // The name of the district that holds the point (0: none, or no region
-  // table), kept loaded while forced.
-  uint32_t (*district_for_point)(const vector3d& point);
-  void (*force_region)(uint32_t name);
-  void (*unforce_region)(uint32_t name);
-  // The web shooter's aiming byte (0 while the slingshot aims). TODO(hero):
-  // the shooter's fields hold no such byte and nothing reads it yet, so
-  // nothing installs it and the default keeps nothing.
-  void (*set_web_aiming)(quellan_dvx_player_interface& pi, bool on);
-};
-extern service_table<challenge_game_services> challenge_game;
+// What the challenges ask of the game object, its world and the HUD are
+// members of hero_world (hero/interface/hero_world.h).
 
 class plr_strength_test_state : public enhanced_state {
   MASH_CLASS(plr_strength_test_state, "plr_strength_test_state", enhanced_state)

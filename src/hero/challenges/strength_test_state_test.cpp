@@ -25,7 +25,7 @@
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player_interface/controls/game_control_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "resources/handlers/resource_handler.h"
 
@@ -73,8 +73,8 @@ const std::vector<uint32_t> opponent_events = {
 struct camera_calls {
   static inline int on = 0, off = 0;
   static inline uint32_t member = 0;
-  static challenge_game_services services() {
-    challenge_game_services s{};
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.set_animated_camera = [](bool enable, entity_base*, uint32_t m, float, bool) {
       if (enable) {
         ++on;
@@ -99,10 +99,10 @@ class StrengthTest : public entity_test::world_fixture {
     challenge_detectors_create();
     camera_calls::on = camera_calls::off = 0;
     dodge_wanted = false;
-    hero_ground_services g = hero_ground();
+    hero_world_services g = hero_world();
     g.is_dodge_requested = [](quellan_dvx_player_interface&, float) { return dodge_wanted; };
-    dodge = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
-    camera = std::make_unique<scoped_install<challenge_game_services>>(challenge_game, camera_calls::services());
+    dodge = std::make_unique<scoped_install<hero_world_services>>(hero_world, g);
+    camera = std::make_unique<scoped_install<hero_world_services>>(hero_world, camera_calls::services());
   }
   void TearDown() override {
     opponent.reset();
@@ -171,8 +171,8 @@ class StrengthTest : public entity_test::world_fixture {
   scripted_input input;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<hero_strength_opponent> opponent;
-  std::unique_ptr<scoped_install<hero_ground_services>> dodge;
-  std::unique_ptr<scoped_install<challenge_game_services>> camera;
+  std::unique_ptr<scoped_install<hero_world_services>> dodge;
+  std::unique_ptr<scoped_install<hero_world_services>> camera;
 };
 
 TEST_F(StrengthTest, ASwirlAgainstTheOpponentWinsAndTheStateEndsOnceTheWinHasPlayed) {

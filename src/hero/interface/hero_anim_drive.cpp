@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr hero_look_services look_defaults = answering_nothing<hero_look_services>();
-
 // The angle between a direction and the hero's forward axis in degrees,
 // negative to his left (against his side axis).
 float facing_angle(const vector3d& direction, const matrix4x4& hero) {
@@ -83,10 +81,9 @@ uint32_t find_bones(const conglomerate& c, const hero_capsule_bone* bones, uint3
 
 }  // namespace
 
-constinit service_table<hero_look_services> hero_look{look_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_look_set_look_mode_declared{
-    hero_look, "set_look_mode", "where the AI core keeps the look mode, and what reads it, is not known"};
+    hero_world, "set_look_mode", "where the AI core keeps the look mode, and what reads it, is not known"};
 
 float hero_run_speed(float stick, const hero_run_speed_overrides& o) {
   float v = stick;
@@ -230,7 +227,7 @@ void quellan_dvx_player_interface::update_look_and_turn(float dt) {
       }
     }
   }
-  if (ai_core* core = ai_core_of(owner)) hero_look().set_look_mode(core, mode);
+  if (ai_core* core = ai_core_of(owner)) hero_world().set_look_mode(core, mode);
 
   float turn = hero_turn_amount(axis_magnitude(axis_controls[0]), stick_direction(*this), hero, state_id == hero_state_standing);
   float look = target != nullptr

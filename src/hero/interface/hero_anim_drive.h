@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/smoothing/float_spring.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -43,13 +43,6 @@ float hero_look_spring_step(float_spring& s, float dt, float amount, bool loop);
 inline constexpr int32_t hero_look_mode_none = 0;
 inline constexpr int32_t hero_look_mode_at = 1;
 inline constexpr int32_t hero_look_mode_up = 3;
-
-// The AI core's look-at mode. TODO(ai): the AI core's fields hold no
-// look-at mode and nothing reads one yet; the default keeps nothing.
-struct hero_look_services {
-  void (*set_look_mode)(ai_core* core, int32_t mode);
-};
-extern service_table<hero_look_services> hero_look;
 
 // One end of the hero's capsule by state: up to four bones and weights.
 struct hero_capsule_bone {

@@ -323,9 +323,9 @@ TEST_F(HeroAnimDrive, ARememberedOpponentsHeadHighAndNearIsLookedUpAtTheLockOnTa
   ASSERT_GT(target->bind_position("BIP01 HEAD").y, 1.4f) << "the kit's head stands above 1.4";
   std::vector<int32_t> modes;
   g_look_modes = &modes;
-  hero_look_services s{};
+  hero_world_services s = hero_world();
   s.set_look_mode = [](ai_core*, int32_t mode) { g_look_modes->push_back(mode); };
-  scoped_install<hero_look_services> looks(hero_look, s);
+  scoped_install<hero_world_services> looks(hero_world, s);
 
   pi.update_look_and_turn(1.0f / 30.0f);
   pi.near_opponent = target->entity->handle;

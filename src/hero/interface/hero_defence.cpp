@@ -40,7 +40,9 @@ constexpr float still_speed = 1e-4f;
 // part along the ground to skim with.
 constexpr float along_normal = 0.99f;
 
-hero_blocked_source_kind source_by_interfaces(entity_base* source, int32_t* damage) {
+}  // namespace
+
+hero_blocked_source_kind hero_source_by_interfaces(entity_base* source, int32_t* damage) {
   *damage = 0;
   entity_interface_table* table = source != nullptr ? source->interfaces : nullptr;
   if (table == nullptr) return hero_blocked_source_kind::none;
@@ -52,7 +54,7 @@ hero_blocked_source_kind source_by_interfaces(entity_base* source, int32_t* dama
 
 // The hero's crawl layer module keeps the attach line and its transition
 // flags.
-void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_transition) {
+void hero_tell_crawl_layer(actor* hero, const line_info& line, bool from_transition) {
   crawl_layer_inode* layer = hero != nullptr ? find_crawl_layer(ai_core_of(hero)) : nullptr;
   if (layer == nullptr) return;
   layer->transition_line.start = line.start;
@@ -66,25 +68,16 @@ void tell_crawl_layer_module(actor* hero, const line_info& line, bool from_trans
 
 // A blocked move's damage comes from its record's "damage" value when its
 // word 2 bit 31 says so.
-bool damage_from_move_param(const param_block_creatable_class* block) {
+bool hero_move_damage_from_param(const param_block_creatable_class* block) {
   const combo_move_data* move = combo_move_data_of(block);
   return move != nullptr && move->flag(2, 31);
 }
-int32_t move_record_damage(const param_block_creatable_class* block) {
+int32_t hero_move_record_damage(const param_block_creatable_class* block) {
   const combo_move_data* move = combo_move_data_of(block);
   return move != nullptr ? move->params().get_int(mash_name_hash("damage"), 0, nullptr) : 0;
 }
 
-constexpr hero_defence_services defence_defaults = [] {
-  hero_defence_services s = answering_nothing<hero_defence_services>();
-  s.move_damage_from_param = damage_from_move_param;
-  s.move_damage = move_record_damage;
-  s.weapon_variance_sample = [](const weapon_record*) { return 1.0f; };
-  s.classify_source = source_by_interfaces;
-  s.probe_ground = hero_crawl_line_check;
-  s.tell_crawl_layer = tell_crawl_layer_module;
-  return s;
-}();
+namespace {
 
 bool is_down(const game_control* c) { return c != nullptr && c->is_down(false); }
 
@@ -120,22 +113,21 @@ als_inode* hero_als(entity_base* owner) {
 
 }  // namespace
 
-constinit service_table<hero_defence_services> hero_defence{defence_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_defence_weapon_identifier_declared{
-    hero_defence, "weapon_identifier", "blocked moves carry no weapon record"};
+    hero_world, "weapon_identifier", "blocked moves carry no weapon record"};
 const service_default_declared hero_defence_weapon_variance_sample_declared{
-    hero_defence, "weapon_variance_sample", "blocked moves carry no weapon record"};
+    hero_world, "weapon_variance_sample", "blocked moves carry no weapon record"};
 
 // The move records, the crawl layer and the crawl line check are the hero's
 // and the AI's own.
-const service_default_declared defence_damage_from_param_declared{hero_defence, "move_damage_from_param",
+const service_default_declared defence_damage_from_param_declared{hero_world, "move_damage_from_param",
                                                                   "the combo move record's own flag"};
-const service_default_declared defence_move_damage_declared{hero_defence, "move_damage",
+const service_default_declared defence_move_damage_declared{hero_world, "move_damage",
                                                             "the combo move record's own damage value"};
-const service_default_declared defence_crawl_layer_declared{hero_defence, "tell_crawl_layer",
+const service_default_declared defence_crawl_layer_declared{hero_world, "tell_crawl_layer",
                                                             "the hero's own crawl layer module"};
-const service_default_declared defence_probe_ground_declared{hero_defence, "probe_ground",
+const service_default_declared defence_probe_ground_declared{hero_world, "probe_ground",
                                                              "the hero's own crawl line check"};
 
 bool quellan_dvx_player_interface::wants_ground_evade() { return evade_gate(*this, player_command_evade); }
@@ -163,7 +155,7 @@ bool quellan_dvx_player_interface::register_blocked_attack(entity_base* attacker
     blocking_continues = 0;
     return false;
   }
-  const hero_defence_services& s = hero_defence();
+  const hero_world_services& s = hero_world();
   block_word = 0;
   block_values[0] = 1.0f;
   counterable = 0;
@@ -233,7 +225,7 @@ void quellan_dvx_player_interface::begin_surface_attach(const line_info& line, b
   set_crawl_transition_second_surface(false);
   set_crawl_transition_started(false);
   entity_base* e = owner;
-  hero_defence().tell_crawl_layer(e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr, line,
+  hero_world().tell_crawl_layer(e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr, line,
                                   from_transition);
 }
 
@@ -249,7 +241,7 @@ void quellan_dvx_player_interface::avoid_ground_while_swinging(float boost) {
   const matrix4x4& po = *e->world_po;
   const vector3d at = po_axis(po, 3);
   line_info probe(at, vector3d_sub(at, vector3d{0.0f, standing->get_floor_offset(), 0.0f}));
-  if (!hero_defence().probe_ground(probe)) return;
+  if (!hero_world().probe_ground(probe)) return;
   const vector3d n = probe.hit_normal;
   if (!(n.y > hero_avoid_ground_normal_y)) return;
   if (!(po_axis(po, 1).y > hero_avoid_ground_land_up_y)) {

@@ -22,7 +22,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
@@ -190,8 +190,8 @@ struct fake_records {
 };
 fake_records* g_records = nullptr;
 
-hero_defence_services fake_defence() {
-  hero_defence_services s = hero_defence();
+hero_world_services fake_defence() {
+  hero_world_services s = hero_world();
   s.move_damage_from_param = [](const param_block_creatable_class*) { return g_records->from_param; };
   s.move_damage = [](const param_block_creatable_class*) { return g_records->damage; };
   s.weapon_identifier = [](const weapon_record*) { return g_records->weapon_id; };
@@ -208,8 +208,8 @@ class HeroBlockedAttack : public hero_test::hero_fixture<> {
   void SetUp() override {
     hero_fixture::SetUp();
     g_records = &records;
-    default_classify = hero_defence().classify_source;
-    install = std::make_unique<scoped_install<hero_defence_services>>(hero_defence, fake_defence());
+    default_classify = hero_world().classify_source;
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_defence());
     attacker = std::make_unique<hero_test::test_owner>();
     weapon_entity = std::make_unique<hero_test::test_owner>();
     thrower = std::make_unique<hero_test::test_owner>();
@@ -234,7 +234,7 @@ class HeroBlockedAttack : public hero_test::hero_fixture<> {
 
   fake_records records;
   hero_blocked_source_kind (*default_classify)(entity_base*, int32_t*) = nullptr;
-  std::unique_ptr<scoped_install<hero_defence_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
   std::unique_ptr<hero_test::test_owner> attacker, weapon_entity, thrower;
 };
 
@@ -319,9 +319,9 @@ TEST_F(HeroBlockedAttack, AMoveRecordsFlagAndDamageValueGiveTheBlockedDamage) {
 }
 
 TEST_F(HeroBlockedAttack, TheSourcesWeaponInterfacesAreAskedGunFirstThenThrownThenMelee) {
-  hero_defence_services s = fake_defence();
+  hero_world_services s = fake_defence();
   s.classify_source = default_classify;
-  scoped_install<hero_defence_services> real_sources(hero_defence, s);
+  scoped_install<hero_world_services> real_sources(hero_world, s);
   struct sources_case {
     const char* name;
     std::vector<uint32_t> types;
@@ -438,7 +438,7 @@ class HeroSurfaceOps : public entity_test::world_fixture {
     pi().swing_params->avoid_ground = 1;
     g_probe = &probe;
     g_crawl_layer = &crawl_layer;
-    hero_defence_services s = hero_defence();
+    hero_world_services s = hero_world();
     s.probe_ground = [](line_info& line) {
       g_probe->asked.push_back(line);
       if (!g_probe->hit) return false;
@@ -449,7 +449,7 @@ class HeroSurfaceOps : public entity_test::world_fixture {
     s.tell_crawl_layer = [](actor*, const line_info& l, bool from_transition) {
       g_crawl_layer->push_back({l.start, l.end, l.hit_position, l.hit_normal, from_transition});
     };
-    install = std::make_unique<scoped_install<hero_defence_services>>(hero_defence, s);
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
   }
   void TearDown() override {
     install.reset();
@@ -488,7 +488,7 @@ class HeroSurfaceOps : public entity_test::world_fixture {
   ground_probe probe;
   std::vector<crawl_layer_call> crawl_layer;
   swing_param_block* kept_block = nullptr;
-  std::unique_ptr<scoped_install<hero_defence_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
 };
 
 TEST_F(HeroSurfaceOps, TheAttachSetsTheAnimationTheSurfaceLineAndTheCrawlLayer) {

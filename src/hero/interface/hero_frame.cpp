@@ -33,20 +33,6 @@
 
 namespace {
 
-constexpr hero_frame_services frame_defaults = [] {
-  hero_frame_services s = answering_nothing<hero_frame_services>();
-  s.teleport_hero = [](const vector3d&, bool, bool) { stub_call("game::teleport_hero"); };
-  s.is_meter_full = [](int32_t type) {
-    frame_trace("meter_manager::is_meter_full");
-    return g_meter_manager != nullptr && g_meter_manager->is_meter_full(static_cast<uint32_t>(type));
-  };
-  s.is_meter_empty = [](int32_t type) {
-    frame_trace("meter_manager::is_meter_empty");
-    return g_meter_manager != nullptr && g_meter_manager->is_meter_empty(static_cast<uint32_t>(type));
-  };
-  return s;
-}();
-
 constexpr int32_t no_action_request = 42;
 constexpr int32_t no_exit = 106;
 
@@ -98,11 +84,10 @@ bool in_air_state(int32_t state) {
 
 }  // namespace
 
-constinit service_table<hero_frame_services> hero_frame{frame_defaults};
 
 // The meter manager is the hero's own.
-const service_default_declared frame_meter_full_declared{hero_frame, "is_meter_full", "the hero's own meter manager"};
-const service_default_declared frame_meter_empty_declared{hero_frame, "is_meter_empty", "the hero's own meter manager"};
+const service_default_declared frame_meter_full_declared{hero_world, "is_meter_full", "the hero's own meter manager"};
+const service_default_declared frame_meter_empty_declared{hero_world, "is_meter_empty", "the hero's own meter manager"};
 
 void quellan_dvx_player_interface::frame_advance(float dt) {
   // Meter changes the combat states asked for on the AI job wait for the
@@ -177,7 +162,7 @@ void quellan_dvx_player_interface::recover_below_world(float dt) {
   if (damage_interface* damage = damage_interface_of(e)) damage->set_hit_points(0, false, nullptr, nullptr);
   if (e->lacks_region()) entity_deactivate(e);
   const vector3d at = position_of(e);
-  hero_frame().teleport_hero(vector3d{at.x, recovery_height, at.z}, false, true);
+  hero_world().teleport_hero(vector3d{at.x, recovery_height, at.z}, false, true);
 }
 
 void quellan_dvx_player_interface::reload_upgrade_settings() {
@@ -449,10 +434,10 @@ void quellan_dvx_player_interface::update_focus_mode() {
   if ((mode_bits & 1u) != 0) {
     const damage_interface* damage = owner != nullptr ? damage_interface_of(owner) : nullptr;
     const bool down = damage != nullptr && damage->hit_points.current <= 0;
-    if (pressed || hero_frame().is_meter_empty(hero_focus_meter_type) || down) mode_bits = (mode_bits & ~1u) | 2u;
+    if (pressed || hero_world().is_meter_empty(hero_focus_meter_type) || down) mode_bits = (mode_bits & ~1u) | 2u;
   } else if ((mode_bits & 2u) != 0) {
     mode_bits &= ~2u;
-  } else if (pressed && hero_frame().is_meter_full(hero_focus_meter_type)) {
+  } else if (pressed && hero_world().is_meter_full(hero_focus_meter_type)) {
     mode_bits |= 1u;
   }
 }

@@ -255,8 +255,8 @@ struct recorded_frame {
 };
 recorded_frame* g_frame = nullptr;
 
-hero_frame_services recording_frame_services() {
-  hero_frame_services s{};
+hero_world_services recording_frame_services() {
+  hero_world_services s = hero_world();
   s.teleport_hero = [](const vector3d& at, bool move_camera, bool keep_regions) {
     g_frame->teleports.push_back(at);
     g_frame->teleport_flags.push_back({move_camera, keep_regions});
@@ -291,7 +291,7 @@ class HeroFrame : public entity_test::world_fixture {
   recorded_frame recorded;
   std::unique_ptr<test_hero> hero;
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
-  scoped_install<hero_frame_services> frame_services{hero_frame, recording_frame_services()};
+  scoped_install<hero_world_services> frame_services{hero_world, recording_frame_services()};
 };
 
 TEST_F(HeroFrame, OffTheGroundBelowTheWorldForMoreThanTwoSecondsTheHeroDiesAndComesBack) {

@@ -49,7 +49,7 @@ void quellan_dvx_player_interface::update_health(float dt) {
   damage_interface* damage = owner != nullptr ? damage_interface_of(owner) : nullptr;
   if (damage == nullptr) return;
 
-  const float v = hero_health_fraction(hero_upgrades().progress_fraction());
+  const float v = hero_health_fraction(hero_world().progress_fraction());
   if (std::fabs(v - health_level) > hero_health_level_change) {
     health_level = v;
     const hero_health_step& step = hero_health_step_for(v);

@@ -24,8 +24,8 @@ namespace {
 
 float g_progress = 0.0f;
 
-hero_upgrade_services progress_store() {
-  hero_upgrade_services s{};
+hero_world_services progress_store() {
+  hero_world_services s = hero_world();
   s.progress_fraction = [] { return g_progress; };
   return s;
 }
@@ -103,7 +103,7 @@ class HeroHealth : public hero_test::hero_fixture<> {
   meter_data_file meters_file{};
   meter_manager manager;
   meter_manager* previous_manager = nullptr;
-  scoped_install<hero_upgrade_services> store{hero_upgrades, progress_store()};
+  scoped_install<hero_world_services> store{hero_world, progress_store()};
 };
 
 TEST_F(HeroHealth, TheProgressFractionPicksTheStepAndFillsTheHeroUp) {

@@ -29,27 +29,16 @@
 
 namespace {
 
-// A vehicle's throwable mark is the one entity_set_throwable sets, the
-// throwable bit of its manipulable-object interface's flag word.
-constexpr hero_prop_services prop_defaults = [] {
-  hero_prop_services s = answering_nothing<hero_prop_services>();
-  s.vehicle_throwable = [](const entity_base* vehicle) {
-    const auto* manip = static_cast<const manip_obj_interface*>(entity_get_interface(vehicle, interface_type_manip_obj));
-    return manip != nullptr && (manip->manip_flags & manip_obj_interface::flag_throwable) != 0;
-  };
-  return s;
-}();
-
 constexpr uint32_t not_throwable_flags2 = 0x4000;
 
 }  // namespace
 
 bool hero_may_throw(entity_base* e) {
   if (e == nullptr || (e->flags2 & not_throwable_flags2) != 0) return false;
-  if (e->is_vehicle()) return hero_props().vehicle_throwable(e);
+  if (e->is_vehicle()) return hero_world().vehicle_throwable(e);
   const auto* manip = static_cast<const manip_obj_interface*>(entity_get_interface(e, interface_type_manip_obj));
   return manip != nullptr && (manip->manip_flags & manip_obj_interface::flag_throwable) != 0 &&
-         hero_props().manip_rank(e) >= hero_prop_min_manip_rank;
+         hero_world().manip_rank(e) >= hero_prop_min_manip_rank;
 }
 
 namespace {
@@ -105,12 +94,11 @@ als::state_machine* ready_sync_obstacle(quellan_dvx_player_interface& pi, const 
 
 }  // namespace
 
-constinit service_table<hero_prop_services> hero_props{prop_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_props_manip_rank_declared{
-    hero_props, "manip_rank", "which field of the manipulable object holds its manip rank, and what sets it, is not known"};
+    hero_world, "manip_rank", "which field of the manipulable object holds its manip rank, and what sets it, is not known"};
 
-const service_default_declared props_vehicle_throwable_declared{hero_props, "vehicle_throwable",
+const service_default_declared props_vehicle_throwable_declared{hero_world, "vehicle_throwable",
                                                                 "the vehicle's manipulation flag word"};
 
 bool quellan_dvx_player_interface::find_prop_throw_target() {

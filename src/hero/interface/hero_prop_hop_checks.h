@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 
 class entity_base;
 
@@ -20,17 +20,6 @@ inline constexpr float hero_obstacle_hop_push_time = 0.75f;
 inline constexpr float hero_obstacle_hop_max_tilt = 0.261799f;
 // The play speed the obstacle's hop reaction is hurried to.
 inline constexpr float hero_obstacle_hop_hurry_speed = 1.5f;
-
-// The vehicle's throwable flag that the script function entity_set_throwable
-// sets (the throwable bit of its manipulable-object interface, which that
-// function writes). TODO(interfaces): the manipulable-object interface's
-// manip_rank: where the interface keeps it and what sets it are not known;
-// the default answers 0, and no object is thrown from a probe.
-struct hero_prop_services {
-  bool (*vehicle_throwable)(const entity_base* vehicle);
-  int32_t (*manip_rank)(const entity_base* object);
-};
-extern service_table<hero_prop_services> hero_props;
 
 // A candidate the prop throw probes may take: not marked against throwing
 // (second flag word 0x4000), and a vehicle scripts marked throwable or a

@@ -76,10 +76,10 @@ class HeroPropHop : public entity_test::world_fixture {
       return g_search_result != 0;
     };
     manip_on = std::make_unique<scoped_install<manip_services>>(manip, m);
-    hero_prop_services p{};
+    hero_world_services p = hero_world();
     p.vehicle_throwable = [](const entity_base*) { return g_vehicle_throwable; };
     p.manip_rank = [](const entity_base*) { return static_cast<int32_t>(g_rank); };
-    props_on = std::make_unique<scoped_install<hero_prop_services>>(hero_props, p);
+    props_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, p);
   }
   void TearDown() override {
     for (auto& [a, e] : restore_extension) a->extension = e;
@@ -118,7 +118,7 @@ class HeroPropHop : public entity_test::world_fixture {
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
   std::unique_ptr<scoped_install<manip_services>> manip_on;
-  std::unique_ptr<scoped_install<hero_prop_services>> props_on;
+  std::unique_ptr<scoped_install<hero_world_services>> props_on;
   std::vector<std::pair<actor*, actor_extension*>> restore_extension;
   std::vector<std::pair<actor*, nglMesh*>> restore_mesh;
   actor_extension extension{};

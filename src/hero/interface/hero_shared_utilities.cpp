@@ -13,17 +13,6 @@ void entity_set_invulnerable(entity_base* e, bool on) {
 
 namespace {
 
-entity_base* find_nothing(entity_base*, const vector3d&, const vector3d&, const vector3d&,
-                          const damageable_search_limits&) {
-  return nullptr;
-}
-
-constexpr damageable_search_services search_defaults = [] {
-  damageable_search_services s{};
-  s.search = find_nothing;
-  return s;
-}();
-
 // The row of the entity's world transform (null without one).
 const float* world_row(const entity_base* e, int r) {
   return e != nullptr && e->world_po != nullptr ? e->world_po->m[r] : nullptr;
@@ -31,13 +20,11 @@ const float* world_row(const entity_base* e, int r) {
 
 }  // namespace
 
-constinit service_table<damageable_search_services> damageable_search{search_defaults};
-
 entity_base* find_best_damageable_entity_from(entity_base* searcher, const vector3d& position,
                                               const vector3d& further, const damageable_search_limits& limits) {
   const float* up = world_row(searcher, 1);
   const vector3d reference = up != nullptr ? vector3d(up[0], up[1], up[2]) : vector3d(0.0f, 0.0f, 0.0f);
-  return damageable_search().search(searcher, position, reference, further, limits);
+  return hero_world().find_damageable(searcher, position, reference, further, limits);
 }
 
 vector3d* point_in_obstacle_frame(entity_handle obstacle, vector3d* out, float x, float y, float z) {

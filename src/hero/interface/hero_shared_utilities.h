@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/targeting/hero_target_searches.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
@@ -28,14 +28,8 @@ struct damageable_search_limits {
   int32_t options[5];
 };
 
-// The common damageable-entity search (searching entity or none, position,
-// reference direction, a further vector, limits) -> the best entity or none.
-// The app installs the AI's search; without it nothing is found.
-struct damageable_search_services {
-  entity_base* (*search)(entity_base* searcher, const vector3d& position, const vector3d& reference,
-                         const vector3d& further, const damageable_search_limits& limits);
-};
-extern service_table<damageable_search_services> damageable_search;
+// The common damageable-entity search is hero_world's find_damageable
+// (hero/interface/targeting/hero_target_searches.h).
 
 // The search with the searching entity's up axis (the second row of its
 // transform; the zero vector without an entity) as its reference

@@ -34,8 +34,8 @@ search_call g_call;
 entity_base* g_answer = nullptr;
 
 TEST_F(HeroSharedUtilities, TheDamageableSearchLooksAlongTheSearchersUpAxis) {
-  damageable_search_services s{};
-  s.search = [](entity_base* searcher, const vector3d& position, const vector3d& reference, const vector3d& further,
+  hero_world_services s = hero_world();
+  s.find_damageable = [](entity_base* searcher, const vector3d& position, const vector3d& reference, const vector3d& further,
                 const damageable_search_limits& limits) {
     ++g_call.calls;
     g_call.searcher = searcher;
@@ -45,7 +45,7 @@ TEST_F(HeroSharedUtilities, TheDamageableSearchLooksAlongTheSearchersUpAxis) {
     g_call.limits = limits;
     return g_answer;
   };
-  scoped_install<damageable_search_services> installed(damageable_search, s);
+  scoped_install<hero_world_services> installed(hero_world, s);
   entity searcher(string_hash("searcher"), 0);
   matrix4x4 m;
   m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 0.0f), vector3d(5.0f, 6.0f, 7.0f));

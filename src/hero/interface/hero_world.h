@@ -1,16 +1,26 @@
 #pragma once
-// What the hero's guard, combat, webs and pole swing ask of the world above
-// the hero: the grenade a guard catches and throws back, the world's time a
-// counter slows, the quest manager that hears of a counter, a combat's end, a
-// suit change and a pole, and the polytube a script dresses as a web.
+// What the hero asks of the game and the world above him: the grenade a
+// guard catches and throws back, the world's time a counter slows, the quest
+// manager that hears of a counter, a combat's end, a suit change and a pole,
+// the polytube a script dresses as a web; the game's camera, clock, speed
+// blur and glass house the player interface's frame reads; the teleport, the
+// challenges' camera and regions, a vehicle's variant, the running time, the
+// game clock's scale and the summon manager, the upgrade store, the blocked
+// weapons, the progression messages' condition trees, the searches of the
+// world (anchors, poles, damageable entities); and the questions of
+// the hero interface and the AI the states ask through one place (their
+// defaults are those areas' own answers).
 //
-// The grenade, the world clock and the quest manager sit above this area, so
-// the app installs the answers at start-up (hero_block_link.cpp), in one
-// install. Where the operation itself is not built yet the default records
-// its call in the call log ("engine" channel) and answers as a game without
-// it would (no return flag, no launcher, no time to slow). The crawl attach
-// and the meters' behaviour swap are the hero's own and keep their defaults.
-// Tests install answers of their own (service_table's scoped_install).
+// What sits above this area the app installs at start-up, in one install
+// (app/hero_links/frame/hero_block_link.cpp), with the answers the frame,
+// challenge, hop, screen effect, meters, upgrades, progression and search
+// links fill in; its removal resets the whole table. Where the operation itself is not
+// built yet the default records its call in the call log ("engine" channel)
+// and answers as a game without it would (no return flag, no launcher, no
+// time to slow). What the HUD answers is hero_hud's and what the cameras
+// ask camera_game's.
+// Tests install answers of their own (service_table's scoped_install): copy
+// the table in force and set what they fake.
 
 #include <cstdint>
 
@@ -19,10 +29,28 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 
+class actor;
 class entity_base;
+struct mash_info;
+struct matrix4x4;
+struct region;
+class script_instance;
+struct ai_core;
+struct anchor_blocker;
+struct anchor_geometry_query;
+struct damageable_search_limits;
+struct subdivision_visitor;
+class param_block_creatable_class;
+class player_interface;
 class quellan_dvx_player_interface;
 struct line_info;
 struct tentacle_state;
+// A weapon's own record (its identifier and its float variance), kept by
+// the weapons side; the hero only hands it on.
+struct weapon_record;
+
+// The weapon a blocked attack came from.
+enum class hero_blocked_source_kind : int32_t { none, gun, thrown, melee };
 
 struct hero_world_services {
   using pi_t = quellan_dvx_player_interface;
@@ -72,5 +100,266 @@ struct hero_world_services {
   // The polytube takes the strand's shape, segments and look; the number is
   // the tube's radius, and a negative one takes the strand's own.
   void (*polytube_web_set_up)(tentacle_state* strand, entity_base* polytube, float length);
+
+  // ---- the player interface's frame ----
+  // What the frame reaches above the hero's controller. The defaults answer
+  // as a process without those areas: no camera, no allowed volume loaded
+  // (everywhere is inside), no summon manager, a game clock that stands, no
+  // meters to advance.
+  // The current camera's world transform; null without a camera.
+  const matrix4x4* (*camera_transform)();
+  // The allowed-volume set (the glass house's box of the level in force);
+  // true when the point lies inside it or no set is loaded.
+  bool (*glass_house_test)(const vector3d& point);
+  // Writes the game object's speed blur level (0 to 0.5).
+  void (*set_speed_blur_level)(float level);
+  // Ends the running ally summon when the summon manager exists.
+  void (*end_summon)();
+  // The game clock's frame time in seconds.
+  float (*clock_frame_time)();
+  // The reflexes' and then the sense's frame steps, with the clock's frame
+  // time (by default the hero's own; a test may watch them).
+  void (*advance_reflexes)(player_interface* pi, float clock_dt);
+  void (*advance_senses)(player_interface* pi, float clock_dt);
+  // The hero's meters: the meter step with the owner and dt, the meter
+  // behaviours, then the experience meter with dt.
+  void (*advance_meters)(entity_base* owner, float dt);
+  // The hero's script instance, on which the switch-flick function runs;
+  // null: the owner's own script instance.
+  script_instance* (*hero_script_instance)(player_interface* pi);
+  // The ground probe's question of the world: a region's ground height, 0
+  // for a region without ground (the default, without the world).
+  float (*region_ground_height)(const region* r);
+
+  // ---- the game: the hero teleport, and the meters focus mode spends ----
+  // game::teleport_hero on the running game's world: the hero goes to the
+  // position, his physics and standing reset; the camera goes along only
+  // with move_camera.
+  void (*teleport_hero)(const vector3d& position, bool move_camera, bool keep_regions);
+  // The meter manager's meter of a type: full (its fraction at least 1) and
+  // empty (its fraction 0 or below, or no range). The defaults ask the
+  // process's meter manager; without one the meter is neither.
+  bool (*is_meter_full)(int32_t type);
+  bool (*is_meter_empty)(int32_t type);
+
+  // ---- the challenges ----
+  // What the challenges ask of the game object and its world (their
+  // letterbox is the HUD's, hero_hud). The app installs the camera and
+  // region answers; the defaults answer as a game without them (no animated
+  // camera, no district to force). TODO(ui): the front end's letterbox bars.
+  // The game's animated camera on (its source entity and member, the blend
+  // time, whether it keeps out of walls) or off.
+  void (*set_animated_camera)(bool enable, entity_base* source, uint32_t member, float blend_time, bool collide);
+  // The game object's slingshot byte.
+  void (*set_slingshot_flag)(bool on);
+  // The name of the district that holds the point (0: none, or no region
+  // table), kept loaded while forced.
+  uint32_t (*district_for_point)(const vector3d& point);
+  void (*force_region)(uint32_t name);
+  void (*unforce_region)(uint32_t name);
+  // The web shooter's aiming byte (0 while the slingshot aims). TODO(hero):
+  // the shooter's fields hold no such byte and nothing reads it yet, so
+  // nothing installs it and the default keeps nothing.
+  void (*set_web_aiming)(quellan_dvx_player_interface& pi, bool on);
+
+  // ---- the obstacle hop ----
+  // What the hop asks of the vehicle code: the name hash of the variant the
+  // vehicle was made as (its variant interface's current variant); 0 without
+  // one.
+  uint32_t (*vehicle_record_name)(entity_base* vehicle);
+
+  // ---- the low-health screen effect ----
+  // The game's running time in seconds: it drives the pulse.
+  float (*running_time)();
+
+  // ---- the meters and reflexes: the game clock and the summon manager ----
+  // The game clock's time scale (1.0 normal time).
+  void (*set_game_time_scale)(float scale);
+  // Whether the ally summon manager exists.
+  bool (*summon_manager_exists)();
+
+  // ---- the upgrade manager ----
+  // The upgrade manager's store: the number of upgrades.
+  int32_t (*upgrade_count)();
+  // The index of the upgrade of that name, or -1.
+  int32_t (*get_upgrade_id)(uint32_t name_hash);
+  // -1.0 for an index out of range or an empty entry.
+  float (*get_upgrade_cost)(int32_t index);
+  // False, and nothing changed, for an index out of range or an empty entry.
+  bool (*set_upgrade_state)(int32_t index, int32_t state);
+  // States 2 (temporarily) and 3; false for a bad index.
+  bool (*is_upgrade_purchased)(int32_t index);
+  // The share of the collectible levels reached, 0 to 1: the swing speed
+  // limits follow it.
+  float (*progress_fraction)();
+
+  // ---- the trick events ----
+  // (The game clock's game time is the game state record's,
+  // world_game_time.)
+  // The world position of the anchor point of a web (the one get_swing_web
+  // answers, a web line); false without one.
+  bool (*web_anchor)(void* web, vector3d* out);
+  // The hero's running and sprinting answers.
+  bool (*is_running)(const player_interface* pi);
+  bool (*is_sprinting)(const player_interface* pi);
+
+  // ---- the defence: blocked moves and weapons, the crawl layer, the ground probe ----
+  // A move record's damage_from_param flag (word 2, bit 31 of the move
+  // data) and its int parameter "damage" (0 when absent); a block that is
+  // no move record has neither.
+  bool (*move_damage_from_param)(const param_block_creatable_class* move);
+  int32_t (*move_damage)(const param_block_creatable_class* move);
+  // TODO(weapons): a weapon record's identifier and one sample of its float
+  // variance. The defaults answer identifier 0 and 1.0.
+  uint32_t (*weapon_identifier)(const weapon_record* weapon);
+  float (*weapon_variance_sample)(const weapon_record* weapon);
+  // The weapon interface a blocked attack's source carries, gun first, then
+  // thrown, then melee, and the integer damage of a gun or thrown weapon.
+  // The default finds the interfaces in the source's table; TODO(weapons):
+  // their damage values, 0 until the weapons side answers them.
+  hero_blocked_source_kind (*classify_source)(entity_base* source, int32_t* damage);
+  // The hero's crawl layer (the AI core's inode of kind 19) takes the
+  // attach line (start, end, hit position and hit normal) and its
+  // transition flags (flag 1 from_transition, flags 2 and 3 cleared);
+  // nothing without the module.
+  void (*tell_crawl_layer)(actor* hero, const line_info& line, bool from_transition);
+  // The swing's ground probe: a line check from start to end with the
+  // line's filters, answered and taken off the global check list.
+  bool (*probe_ground)(line_info& line);
+
+  // ---- the ground states' requests and the AI core ----
+  // The requests the hero's ground states (standing and the running grind)
+  // check every frame, in the order the frame asks them; each default is the
+  // interface's own operation where it exists. Tests install answers of
+  // their own to drive a state's request order.
+  // The strength test's request record in the hero interface.
+  bool (*has_strength_test_request)(pi_t& pi);
+  bool (*strength_test_request_is_named)(pi_t& pi);
+  // The hero interface's dodge request (wants_dodge), which the ground,
+  // air, combat and wall sprint states ask (tests fake it to drive that
+  // exit).
+  bool (*is_dodge_requested)(pi_t& pi, float dt);
+  // Empties the core's pending buffer; the core keeps none, so the default
+  // does nothing.
+  void (*clear_pending_buffer)(ai_core* core);
+
+  // ---- the wall sprint ----
+  // The sprint's line probe (the world's two standard filters); true on a
+  // hit, the whole record in `out`, off the pending list on return. The
+  // follow benchmark records the probes it replays through it.
+  bool (*sprint_probe)(const vector3d& from, const vector3d& to, line_info& out);
+
+  // ---- the car attacks ----
+  // What the car attacks need of the vehicles' seats and the AI's car module,
+  // which those areas install. The rider is the car's occupant record's car
+  // combat target; the other defaults answer mode 0 and no car-bound actor.
+  // The rider handle of the vehicle's occupant record (0 for none).
+  entity_handle (*vehicle_rider)(entity_base* vehicle);
+  // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
+  // on top): where the occupant record holds it and what sets it are not
+  // known; the default answers 0, so no hero counts as riding on top.
+  uint32_t (*ride_mode)(entity_base* vehicle);
+  // The vehicle handle of the core's car module (kind 7) while it holds a
+  // car and sits in it; 0 otherwise.
+  entity_handle (*car_module_vehicle)(ai_core* core);
+
+  // ---- the prop throw ----
+  // The vehicle's throwable flag that the script function entity_set_throwable
+  // sets (the throwable bit of its manipulable-object interface, which that
+  // function writes). TODO(interfaces): the manipulable-object interface's
+  // manip_rank: where the interface keeps it and what sets it are not known;
+  // the default answers 0, and no object is thrown from a probe.
+  bool (*vehicle_throwable)(const entity_base* vehicle);
+  int32_t (*manip_rank)(const entity_base* object);
+
+  // ---- the lock-on ----
+  // The lock-on test's questions of the combat states and the AI, which the
+  // defaults answer from them (recorded while the frame trace is on: they run
+  // every frame).
+  // Whether the entity may be fought by the hero at all.
+  bool (*combat_target_test)(entity_base* target, entity_base* hero);
+  // is_in_puppet_facing_state of the actor's module of kind 15: a machine of
+  // its core is in an active puppet facing state.
+  bool (*puppet_facing)(ai_core* core);
+
+  // ---- the animation drive ----
+  // The AI core's look-at mode. TODO(ai): the AI core's fields hold no
+  // look-at mode and nothing reads one yet; the default keeps nothing.
+  void (*set_look_mode)(ai_core* core, int32_t mode);
+
+  // ---- the web shot ----
+  // The web-shot presentation on one side of the hero (0 or 1), from that
+  // side's hand to the point. The shot's strand is drawn by its web line and
+  // the sound layer plays the shot's sound, so the game adds nothing here; the
+  // default shows nothing and tests record the sides.
+  void (*show_side)(actor* hero, int32_t side, const vector3d& point);
+
+  // ---- the searches of the world ----
+  // What the hero's searches ask of the world they search: the AI's
+  // registered entities and poles beside the AI list (the defaults find
+  // nothing), the anchor searches' line checks, play area, entity walk,
+  // static geometry and sight blockers (hero/traversal/anchor_queries.h), and
+  // the common damageable-entity search; the hero search link fills in what
+  // the game's world answers.
+  // The nearest live registered entity closer than the radius to the
+  // position, or null; takes the registry's own lock inside. TODO(ai): which
+  // entities enter the list of registered entities, and how one says it is
+  // unavailable, is not known, so the default finds none.
+  entity_base* (*find_nearest_registered_entity)(const vector3d& position, float radius);
+  // The registered entity that the best-target scoring (team 20) puts first
+  // from the searcher along the direction, or 0. The six numbers are the
+  // near and far distance, the lower and upper height, the cone's cosine and
+  // the elevation limit. TODO(ai): no list of registered entities, as above.
+  entity_handle (*find_best_registered_entity)(entity_base* searcher, const float numbers[6], uint32_t flags,
+                                               const vector3d& direction);
+  // The pole search round a point: true with the midpoint of the two end
+  // points of a live pole within the radius.
+  bool (*find_pole_midpoint)(entity_base* hero, const vector3d& point, float radius, vector3d* midpoint);
+
+  // ---- the anchor searches' world ----
+  // The world is reached through these so the searches run the same over
+  // the live city and over a small hand-placed set.
+  // A line check with the two standard filters; true on a hit, with its point.
+  bool (*line_check)(const vector3d& from, const vector3d& to, vector3d* hit_point);
+  // True when the point lies in the world's play area (or there is none):
+  // the glass house's walls, selected by its level.
+  bool (*play_area_contains)(const vector3d& point);
+  // The play area selection word and whether the play area list is empty.
+  int32_t (*play_area_selection)();
+  bool (*play_area_list_empty)();
+  // Hands every entity of the subdivision nodes overlapping the sphere to
+  // the visitor (an entity may come more than once).
+  void (*visit_entities)(const vector3d& centre, float radius, subdivision_visitor& visitor);
+  // The anchor points the static geometry in the box offers near the ideal
+  // point (each piece's closest features to the ideal point as seen from the
+  // hero); emit(context, point, normal) once each.
+  void (*geometry_points)(const anchor_geometry_query& query,
+                          void (*emit)(void* context, const vector3d& point, const vector3d& normal),
+                          void* context);
+  // The pieces in the box that block the AI's line of sight; at most
+  // `capacity`, the count returned.
+  uint32_t (*gather_blockers)(const vector3d& min, const vector3d& max, anchor_blocker* out, uint32_t capacity);
+  // Whether the segment hits the piece.
+  bool (*blocker_hits)(const anchor_blocker& blocker, const vector3d& from, const vector3d& to);
+
+  // ---- the damageable search ----
+  // The common damageable-entity search (searching entity or none, position,
+  // reference direction, a further vector, limits) -> the best entity or none.
+  // The app installs the AI's search; without it nothing is found.
+  entity_base* (*find_damageable)(entity_base* searcher, const vector3d& position, const vector3d& reference,
+                                  const vector3d& further, const damageable_search_limits& limits);
+
+  // ---- the progression messages' condition trees ----
+  // The world's state conditions; the app installs them.
+  // The condition tree holds.
+  bool (*condition_holds)(const void* condition);
+  // Reads a message's optional condition tree where it lies (a marker
+  // byte, then the tree); *out is the tree or null. False when the tree
+  // cannot be read: the default reads the marker only and refuses a tree.
+  bool (*read_condition)(mash_info& info, void* owner, uint32_t section, void** out);
+  // After loading, a tree's live strings are counted; at release its
+  // strings go and its links are cleared.
+  void (*count_condition_strings)(void* condition);
+  void (*release_condition)(void* condition);
 };
 extern service_table<hero_world_services> hero_world;

@@ -42,41 +42,15 @@
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "resources/classes/mash_class_registry.h"
 
-namespace {
-
-constexpr uint32_t ai_car_module_kind = 7;
-
-entity_handle vehicle_rider(entity_base* vehicle) {
-  const occupant_interface* seats = vehicle != nullptr ? occupant_interface_of(vehicle) : nullptr;
-  return seats != nullptr ? seats->car_combat_target : 0;
-}
-
-// The AI's car module (kind 7) of the core while it holds a car and sits
-// in it; 0 otherwise.
-entity_handle car_module_vehicle(ai_core* core) {
-  auto* car = core != nullptr ? static_cast<ai_car_inode*>(core->get_inode(ai_car_module_kind)) : nullptr;
-  return car != nullptr && car->inside != 0 ? car->car : 0;
-}
-
-constexpr hero_attack_world_services attack_world_defaults = [] {
-  hero_attack_world_services s = answering_nothing<hero_attack_world_services>();
-  s.vehicle_rider = vehicle_rider;
-  s.car_module_vehicle = car_module_vehicle;
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<hero_attack_world_services> hero_attack_world{attack_world_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_attack_world_ride_mode_declared{
-    hero_attack_world, "ride_mode", "the occupant interface keeps no mode word"};
+    hero_world, "ride_mode", "the occupant interface keeps no mode word"};
 
 // The occupant record and the car module are the interfaces' and the AI's
 // own, both below or beside the hero.
-const service_default_declared attack_vehicle_rider_declared{hero_attack_world, "vehicle_rider",
+const service_default_declared attack_vehicle_rider_declared{hero_world, "vehicle_rider",
                                                              "the occupant interface's own rider"};
-const service_default_declared attack_car_module_declared{hero_attack_world, "car_module_vehicle",
+const service_default_declared attack_car_module_declared{hero_world, "car_module_vehicle",
                                                           "the AI's own car module"};
 
 namespace {
@@ -110,7 +84,7 @@ bool on_ground(const entity_base* hero) {
 int32_t state_of(const player_interface* pi) { return pi->get_state_id(); }
 
 bool purchased(const char* name) {
-  const hero_upgrade_services& store = hero_upgrades();
+  const hero_world_services& store = hero_world();
   return store.is_upgrade_purchased(store.get_upgrade_id(compute_string_hash(name)));
 }
 
@@ -132,7 +106,7 @@ entity_base* vehicle_ridden_by_hero(const player_interface* pi) {
   entity_base* v = ridden_vehicle(pi);
   entity_base* hero = hero_entity(pi);
   if (v == nullptr || hero == nullptr) return nullptr;
-  return entity_base_from_handle(hero_attack_world().vehicle_rider(v)) == hero ? v : nullptr;
+  return entity_base_from_handle(hero_world().vehicle_rider(v)) == hero ? v : nullptr;
 }
 
 bool first_seat_taken(const entity_base* vehicle) {
@@ -143,14 +117,14 @@ bool first_seat_taken(const entity_base* vehicle) {
 // Riding as above, sitting on top of a vehicle that has a driver.
 bool sits_on_vehicle_as_rider(const player_interface* pi) {
   entity_base* v = vehicle_ridden_by_hero(pi);
-  return v != nullptr && hero_attack_world().ride_mode(v) == 1 && first_seat_taken(v);
+  return v != nullptr && hero_world().ride_mode(v) == 1 && first_seat_taken(v);
 }
 
 // An actor whose car module drives that vehicle.
 bool drives(entity_base* candidate, const entity_base* vehicle) {
   if (candidate == nullptr || !candidate->is_actor()) return false;
   ai_core* core = ai_core_of(candidate);
-  return core != nullptr && entity_base_from_handle(hero_attack_world().car_module_vehicle(core)) == vehicle;
+  return core != nullptr && entity_base_from_handle(hero_world().car_module_vehicle(core)) == vehicle;
 }
 
 // While riding the close attacks only hit the vehicle's drivers, found
@@ -385,7 +359,7 @@ bool quellan_dvx_civ_save_attack::find_targets(player_interface* pi, const vecto
     entity_base* civilian = lock != 0 ? entity_base_from_handle(lock) : nullptr;
     ai_core* core = civilian != nullptr ? ai_core_of(civilian) : nullptr;
     if (civilian != nullptr && civilian->is_actor() && !civilian->is_vehicle() && lock == q->get_current_target() &&
-        core != nullptr && hero_lock_on_world().puppet_facing(core) && targets != nullptr) {
+        core != nullptr && hero_world().puppet_facing(core) && targets != nullptr) {
       target_hit_info hit = target_hit_info_for(lock);
       hit.value = 1.0f;
       targets->push_back(hit);
@@ -629,7 +603,7 @@ bool quellan_dvx_car_finish_attack::keeps_target(const target_hit_info* hit, pla
   entity_base* vehicle = entity_base_from_handle(finish_vehicle);
   entity_base* hero = hero_entity(pi);
   return vehicle != nullptr && hero != nullptr && vehicle->is_vehicle() &&
-         entity_base_from_handle(hero_attack_world().vehicle_rider(vehicle)) == hero && first_seat_taken(vehicle);
+         entity_base_from_handle(hero_world().vehicle_rider(vehicle)) == hero && first_seat_taken(vehicle);
 }
 
 void quellan_dvx_car_finish_attack::post_unmash() {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
@@ -21,22 +21,6 @@
 class quellan_dvx_player_interface;
 class entity_base;
 struct ai_core;
-
-// What the car attacks need of the vehicles' seats and the AI's car module,
-// which those areas install. The rider is the car's occupant record's car
-// combat target; the other defaults answer mode 0 and no car-bound actor.
-struct hero_attack_world_services {
-  // The rider handle of the vehicle's occupant record (0 for none).
-  entity_handle (*vehicle_rider)(entity_base* vehicle);
-  // TODO(interfaces): the occupant record's ride mode word (1: the rider sits
-  // on top): where the occupant record holds it and what sets it are not
-  // known; the default answers 0, so no hero counts as riding on top.
-  uint32_t (*ride_mode)(entity_base* vehicle);
-  // The vehicle handle of the core's car module (kind 7) while it holds a
-  // car and sits in it; 0 otherwise.
-  entity_handle (*car_module_vehicle)(ai_core* core);
-};
-extern service_table<hero_attack_world_services> hero_attack_world;
 
 // ---- the roster's classes ----
 

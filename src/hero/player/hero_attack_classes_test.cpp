@@ -347,8 +347,8 @@ const char* const upgrade_names[] = {
 constexpr int32_t upgrade_count = static_cast<int32_t>(std::size(upgrade_names));
 bool g_bought[upgrade_count] = {};
 
-hero_upgrade_services upgrade_store() {
-  hero_upgrade_services s{};
+hero_world_services upgrade_store() {
+  hero_world_services s = hero_world();
   s.get_upgrade_id = [](uint32_t name) {
     for (int32_t i = 0; i < upgrade_count; ++i)
       if (compute_string_hash(upgrade_names[i]) == name) return i;
@@ -446,7 +446,7 @@ class HeroRoster : public entity_test::world_fixture {
     return q().current_attack_index;
   }
 
-  scoped_install<hero_upgrade_services> store{hero_upgrades, upgrade_store()};
+  scoped_install<hero_world_services> store{hero_world, upgrade_store()};
   scoped_install<manip_services> props{manip, prop_search()};
   fake_actor_list actors;
   fake_actor* hero = nullptr;
@@ -853,8 +853,11 @@ TEST_F(HeroRoster, TheAttacksAreAllowedByStateGroundAndLock) {
 // otherwise it gathers as any attack.
 bool g_facing_hero = false;
 TEST_F(HeroRoster, TheCivilianSaveTakesTheLockedCivilianFacingTheHero) {
-  scoped_install<hero_lock_on_services> puppets{hero_lock_on_world,
-                                                {nullptr, [](ai_core*) { return g_facing_hero; }}};
+  scoped_install<hero_world_services> puppets{hero_world, [] {
+                                                hero_world_services s = hero_world();
+                                                s.puppet_facing = [](ai_core*) { return g_facing_hero; };
+                                                return s;
+                                              }()};
   fake_actor* civilian = actors.add({0, 0, 4});
   fake_actor* other = actors.add({1, 0, 4});
   plr_combat_attack* save = attack(8);
@@ -957,8 +960,8 @@ entity_handle g_rider = 0;
 uint32_t g_ride_mode = 0;
 ai_core* g_driving_core = nullptr;
 entity_handle g_driven = 0;
-hero_attack_world_services car_world() {
-  hero_attack_world_services s{};
+hero_world_services car_world() {
+  hero_world_services s = hero_world();
   s.vehicle_rider = [](entity_base*) { return g_rider; };
   s.ride_mode = [](entity_base*) { return g_ride_mode; };
   s.car_module_vehicle = [](ai_core* core) { return core == g_driving_core ? g_driven : entity_handle(0); };
@@ -969,7 +972,7 @@ hero_attack_world_services car_world() {
 // and any side; sitting on top they gather nothing. The car finisher takes
 // the vehicle and its driver unless the vehicle is in state 1 or 3.
 TEST_F(HeroRoster, OnAVehicleTheCloseAttacksFightItsDriverAndTheFinisherTakesBoth) {
-  scoped_install<hero_attack_world_services> world{hero_attack_world, car_world()};
+  scoped_install<hero_world_services> world{hero_world, car_world()};
   scoped_install<vehicle_traffic_services> traffic{vehicle_traffic, traffic_fake()};
   g_vehicle_mode = 0;
   stand_in_car car;

@@ -21,7 +21,7 @@ bool start_timer(float& timer, float time, bool force, float default_time) {
 }
 
 // The progress asked for, or the hero's own when negative.
-float progress_or_own(float p) { return p < 0.0f ? hero_upgrades().progress_fraction() : p; }
+float progress_or_own(float p) { return p < 0.0f ? hero_world().progress_fraction() : p; }
 
 float blend(float p, float a, float b) { return (1.0f - p) * a + p * b; }
 

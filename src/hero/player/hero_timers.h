@@ -1,7 +1,7 @@
 #pragma once
 // The hero's charged jump, cooldown bank and swing speed. The swing speed
 // limits follow the hero's progression through the story, which the upgrade
-// store answers (`hero_upgrades`, hero/player/hero_upgrades.h).
+// store answers (`hero_world`, hero/player/hero_upgrades.h).
 //
 // The operations themselves are the hero interface's
 // (hero/player/quellan_dvx_player_interface.h, "timers"). Timers are seconds

@@ -14,8 +14,8 @@ namespace {
 float progression_now = 0.0f;
 int progression_asks = 0;
 
-hero_upgrade_services fixed_progression() {
-  hero_upgrade_services s{};
+hero_world_services fixed_progression() {
+  hero_world_services s = hero_world();
   s.progress_fraction = [] {
     ++progression_asks;
     return progression_now;
@@ -25,13 +25,13 @@ hero_upgrade_services fixed_progression() {
 
 class HeroTimers : public hero_test::hero_fixture<> {
  protected:
-  HeroTimers() : install(hero_upgrades, fixed_progression()) {
+  HeroTimers() : install(hero_world, fixed_progression()) {
     progression_now = 0.0f;
     progression_asks = 0;
   }
   quellan_dvx_player_interface& q() { return *hero; }
 
-  scoped_install<hero_upgrade_services> install;
+  scoped_install<hero_world_services> install;
 };
 
 TEST_F(HeroTimers, JumpChargeIsCappedAndCountsFromTheMinimum) {

@@ -11,35 +11,6 @@
 
 namespace {
 
-constexpr hero_upgrade_services upgrade_defaults = [] {
-  hero_upgrade_services s = answering_nothing<hero_upgrade_services>();
-  s.count = [] {
-    stub_call("upgrade_manager::get_upgrade_count");
-    return int32_t(0);
-  };
-  s.get_upgrade_id = [](uint32_t) {
-    stub_call("upgrade_manager::get_upgrade_id");
-    return int32_t(-1);
-  };
-  s.get_upgrade_cost = [](int32_t) {
-    stub_call("upgrade_manager::get_upgrade_cost");
-    return -1.0f;
-  };
-  s.set_upgrade_state = [](int32_t, int32_t) {
-    stub_call("upgrade_manager::set_upgrade_state");
-    return false;
-  };
-  s.progress_fraction = [] {
-    stub_call("upgrade_manager::get_progress_fraction");
-    return 0.0f;
-  };
-  s.is_upgrade_purchased = [](int32_t) {
-    stub_call("upgrade_manager::is_upgrade_purchased");
-    return false;
-  };
-  return s;
-}();
-
 // The table's names hashed once, on first use, in table order.
 struct level_table_hashes {
   uint32_t value[hero_upgrade_level_entries];
@@ -55,13 +26,11 @@ const uint32_t web_power_2 = hero_startup_hash(hero_startup_name::WEB_UPGRADE_PO
 const uint32_t web_power_1 = hero_startup_hash(hero_startup_name::WEB_UPGRADE_POWER_1).value;
 
 bool purchased(uint32_t name) {
-  const hero_upgrade_services& store = hero_upgrades();
+  const hero_world_services& store = hero_world();
   return store.is_upgrade_purchased(store.get_upgrade_id(name));
 }
 
 }  // namespace
-
-constinit service_table<hero_upgrade_services> hero_upgrades{upgrade_defaults};
 
 const hero_upgrade_level_entry hero_upgrade_level_table[hero_upgrade_level_entries] = {
     {"WEB_BALLS", 1},
@@ -185,7 +154,7 @@ const hero_upgrade_level_entry hero_upgrade_level_table[hero_upgrade_level_entri
 };
 
 bool set_upgrade_purchased(int32_t upgrade_index, bool purchased) {
-  return hero_upgrades().set_upgrade_state(upgrade_index, purchased ? hero_upgrade_purchased : hero_upgrade_locked);
+  return hero_world().set_upgrade_state(upgrade_index, purchased ? hero_upgrade_purchased : hero_upgrade_locked);
 }
 
 void quellan_dvx_player_interface::set_rpg_progress(float fraction) {
@@ -198,14 +167,14 @@ void quellan_dvx_player_interface::set_rpg_progress(float fraction) {
 void quellan_dvx_player_interface::set_upgrade_level(int32_t level) {
   // Only a hero with experience has upgrades to set.
   if (owner == nullptr || !interface_table_has_rpg(owner)) return;
-  const hero_upgrade_services& store = hero_upgrades();
+  const hero_world_services& store = hero_world();
   if (level > hero_upgrade_top_level) {
-    for (int32_t i = 0; i < store.count(); ++i) store.set_upgrade_state(i, hero_upgrade_purchased);
+    for (int32_t i = 0; i < store.upgrade_count(); ++i) store.set_upgrade_state(i, hero_upgrade_purchased);
     return;
   }
   if (level < 1) {
     // Free upgrades stay purchased; whatever costs experience is locked.
-    for (int32_t i = 0; i < store.count(); ++i) {
+    for (int32_t i = 0; i < store.upgrade_count(); ++i) {
       const float cost = store.get_upgrade_cost(i);
       store.set_upgrade_state(i, cost <= 0.0f ? hero_upgrade_purchased : hero_upgrade_locked);
     }

@@ -4,30 +4,14 @@
 // the hero a plausible set of moves for a point in the story, and the web
 // damage factor that the power upgrades raise.
 //
-// The store sits above this area: the app installs `hero_upgrades` over it
-// at start-up. Without it every default records its call in the call log
+// The store sits above this area: the app installs its answers in
+// `hero_world` (hero/interface/hero_world.h) at start-up. Without it every default records its call in the call log
 // ("engine" channel) and answers as an empty store: no upgrades, no index,
 // no cost, no change, nothing purchased, no progress.
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
-
-struct hero_upgrade_services {
-  int32_t (*count)();
-  // The index of the upgrade of that name, or -1.
-  int32_t (*get_upgrade_id)(uint32_t name_hash);
-  // -1.0 for an index out of range or an empty entry.
-  float (*get_upgrade_cost)(int32_t index);
-  // False, and nothing changed, for an index out of range or an empty entry.
-  bool (*set_upgrade_state)(int32_t index, int32_t state);
-  // States 2 (temporarily) and 3; false for a bad index.
-  bool (*is_upgrade_purchased)(int32_t index);
-  // The share of the collectible levels reached, 0 to 1: the swing speed
-  // limits follow it.
-  float (*progress_fraction)();
-};
-extern service_table<hero_upgrade_services> hero_upgrades;
+#include "hero/interface/hero_world.h"
 
 inline constexpr int32_t hero_upgrade_locked = 0;
 inline constexpr int32_t hero_upgrade_purchased = 3;

@@ -43,9 +43,9 @@ struct fake_store {
 };
 fake_store* g_store = nullptr;
 
-hero_upgrade_services store_services() {
-  hero_upgrade_services s{};
-  s.count = [] { return static_cast<int32_t>(g_store->entries.size()); };
+hero_world_services store_services() {
+  hero_world_services s = hero_world();
+  s.upgrade_count = [] { return static_cast<int32_t>(g_store->entries.size()); };
   s.get_upgrade_id = [](uint32_t name) {
     for (size_t i = 0; i < g_store->entries.size(); ++i)
       if (h(g_store->entries[i].name.c_str()) == name) return static_cast<int32_t>(i);
@@ -116,7 +116,7 @@ class HeroUpgrades : public entity_test::world_fixture {
   }
 
   fake_store store;
-  scoped_install<hero_upgrade_services> installed{hero_upgrades, store_services()};
+  scoped_install<hero_world_services> installed{hero_world, store_services()};
   std::unique_ptr<entity> hero;
   quellan_dvx_player_interface pi;
 };
@@ -216,7 +216,7 @@ TEST_F(HeroUpgrades, TheWebDamageFactorFollowsTheStrongestPurchasedPowerUpgrade)
   // A store without the names (or none at all) leaves the damage as it is.
   store.entries.clear();
   EXPECT_FLOAT_EQ(pi.get_web_damage_multiplier(), 1.0f);
-  hero_upgrades.reset();
+  hero_world.reset();
   EXPECT_FLOAT_EQ(pi.get_web_damage_multiplier(), 1.0f);
 }
 

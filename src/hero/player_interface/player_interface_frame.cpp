@@ -33,15 +33,6 @@
 
 namespace {
 
-constexpr player_frame_services frame_defaults = [] {
-  player_frame_services s = answering_nothing<player_frame_services>();
-  // Without an allowed-volume set every point is inside.
-  s.glass_house_test = [](const vector3d&) { return true; };
-  s.advance_reflexes = [](player_interface* pi, float clock_dt) { player_reflexes(*pi).update(clock_dt); };
-  s.advance_senses = [](player_interface* pi, float clock_dt) { player_senses(*pi).update(clock_dt); };
-  return s;
-}();
-
 // The movement record's teleport limits: a displacement of 10 or more, or a
 // speed of 200 or more, in one frame does not enter the average.
 constexpr float teleport_distance_squared = 100.0f;
@@ -83,7 +74,7 @@ void update_input(player_interface& pi, entity_base* owner, const ai_core* core,
   }
   matrix4x4 owner_copy = *owner->world_po;
   matrix4x4 camera_copy;
-  if (const matrix4x4* camera = player_frame().camera_transform(); camera != nullptr)
+  if (const matrix4x4* camera = hero_world().camera_transform(); camera != nullptr)
     camera_copy = *camera;
   else
     camera_copy.set_identity();
@@ -132,7 +123,7 @@ void offer_switch_flick(player_interface& pi, entity_base* owner) {
   // The function is the hero's master object's: it runs on that object's
   // instance when he has one.
   script_instance* instance = master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
-  if (instance == nullptr) instance = player_frame().hero_script_instance(&pi);
+  if (instance == nullptr) instance = hero_world().hero_script_instance(&pi);
   if (instance == nullptr) instance = script_spawn().entity_script_instance(owner);
   vm_thread* thread = script_thread_spawn(pi.switch_flick_script_function, instance, 0);
   if (thread == nullptr) return;
@@ -157,7 +148,7 @@ bool recovery_allowed(entity_base* owner, const ai_core* core) {
 // The owner has left the allowed world volume: push it back toward the
 // last position that was inside.
 void recover_out_of_bounds(player_interface& pi, entity_base* owner, ai_core* core, const vector3d& d) {
-  player_frame().end_summon();
+  hero_world().end_summon();
   const vector3d position = position_of(owner);
   if (++statics.out_of_bounds_count == 1) {
     const vector3d back{position.x - pi.last_safe_position.x, 0.0f, position.z - pi.last_safe_position.z};
@@ -212,7 +203,7 @@ void update_movement_record(player_interface& pi, entity_base* owner, ai_core* c
         a = vector3d{k * v.x + (1.0f - k) * a.x, k * v.y + (1.0f - k) * a.y, k * v.z + (1.0f - k) * a.z};
       }
     }
-    const bool inside = player_frame().glass_house_test(position);
+    const bool inside = hero_world().glass_house_test(position);
     if (inside) pi.last_safe_position = position;
     if (!inside && recovery_allowed(owner, core)) {
       recover_out_of_bounds(pi, owner, core, d);
@@ -326,15 +317,14 @@ void find_object_target(player_interface& pi, entity_base* owner) {
 
 }  // namespace
 
-constinit service_table<player_frame_services> player_frame{frame_defaults};
 
 // The reflexes and senses step themselves; the switch flick runs on the
 // hero's master script object's instance, else on the owner's own.
-const service_default_declared player_frame_reflexes_declared{player_frame, "advance_reflexes",
+const service_default_declared player_frame_reflexes_declared{hero_world, "advance_reflexes",
                                                               "the hero's own reflexes step"};
-const service_default_declared player_frame_senses_declared{player_frame, "advance_senses", "the hero's own senses step"};
+const service_default_declared player_frame_senses_declared{hero_world, "advance_senses", "the hero's own senses step"};
 const service_default_declared player_frame_script_declared{
-    player_frame, "hero_script_instance", "the switch flick runs on the master object's or the owner's instance"};
+    hero_world, "hero_script_instance", "the switch flick runs on the master object's or the owner's instance"};
 
 bool player_interface_civilian_grab_box(int32_t state, player_grab_box* out) {
   switch (state) {
@@ -423,7 +413,7 @@ void player_interface_update_speed_blur(player_interface& pi, float dt) {
     statics.blur_level -= statics.blur_decay;
     if (statics.blur_level < 0.0f) statics.blur_level = 0.0f;
   }
-  player_frame().set_speed_blur_level(statics.blur_level);
+  hero_world().set_speed_blur_level(statics.blur_level);
 }
 
 float player_interface_speed_blur_level() { return statics.blur_level; }
@@ -445,9 +435,9 @@ void player_interface_frame_advance(player_interface& pi, float dt) {
   player_interface_update_trick_events(pi, dt);          // 7
   update_movement_record(pi, owner, core, dt);           // 8, 9
   update_animation_parameters(pi, owner, core);          // 10
-  const float clock_dt = player_frame().clock_frame_time();  // 11
-  player_frame().advance_reflexes(&pi, clock_dt);
-  player_frame().advance_senses(&pi, clock_dt);
+  const float clock_dt = hero_world().clock_frame_time();  // 11
+  hero_world().advance_reflexes(&pi, clock_dt);
+  hero_world().advance_senses(&pi, clock_dt);
   player_interface_update_speed_blur(pi, dt);            // 12
   pi.last_frame_state_id = pi.state_id;                  // 13
   update_trick_level(pi, dt);                            // 14
@@ -465,5 +455,5 @@ void player_interface_frame_advance(player_interface& pi, float dt) {
     target->update_threat_level();
     target->frame_advance(dt);
   }
-  player_frame().advance_meters(owner, dt);              // 21
+  hero_world().advance_meters(owner, dt);              // 21
 }

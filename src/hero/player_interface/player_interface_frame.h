@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -27,37 +27,8 @@ class player_interface;
 struct region;
 class script_instance;
 
-// What the frame reaches above the hero's controller. The defaults answer
-// as a process without those areas: no camera, no allowed volume loaded
-// (everywhere is inside), no summon manager, a game clock that stands, no
-// meters to advance.
-struct player_frame_services {
-  // The current camera's world transform; null without a camera.
-  const matrix4x4* (*camera_transform)();
-  // The allowed-volume set (the glass house's box of the level in force);
-  // true when the point lies inside it or no set is loaded.
-  bool (*glass_house_test)(const vector3d& point);
-  // Writes the game object's speed blur level (0 to 0.5).
-  void (*set_speed_blur_level)(float level);
-  // Ends the running ally summon when the summon manager exists.
-  void (*end_summon)();
-  // The game clock's frame time in seconds.
-  float (*clock_frame_time)();
-  // The reflexes' and then the sense's frame steps, with the clock's frame
-  // time (by default the hero's own; a test may watch them).
-  void (*advance_reflexes)(player_interface* pi, float clock_dt);
-  void (*advance_senses)(player_interface* pi, float clock_dt);
-  // The hero's meters: the meter step with the owner and dt, the meter
-  // behaviours, then the experience meter with dt.
-  void (*advance_meters)(entity_base* owner, float dt);
-  // The hero's script instance, on which the switch-flick function runs;
-  // null: the owner's own script instance.
-  script_instance* (*hero_script_instance)(player_interface* pi);
-  // The ground probe's question of the world: a region's ground height, 0
-  // for a region without ground (the default, without the world).
-  float (*region_ground_height)(const region* r);
-};
-extern service_table<player_frame_services> player_frame;
+// What the frame reaches above the hero's controller is hero_world's
+// (hero/interface/hero_world.h).
 
 // The whole frame, dt being the hero's scaled frame time. Nothing without an
 // owner or without its world transform.

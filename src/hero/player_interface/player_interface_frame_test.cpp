@@ -110,8 +110,8 @@ frame_world& world_state() {
   return w;
 }
 
-player_frame_services test_services() {
-  player_frame_services s{};
+hero_world_services test_services() {
+  hero_world_services s = hero_world();
   s.camera_transform = []() -> const matrix4x4* {
     return world_state().has_camera ? &world_state().camera : nullptr;
   };
@@ -162,7 +162,7 @@ class PlayerInterfaceFrame : public entity_test::world_fixture {
     player_interface_frame_statics_reset();
     world_state() = frame_world{};
     world_state().camera.set_identity();
-    services = std::make_unique<scoped_install<player_frame_services>>(player_frame, test_services());
+    services = std::make_unique<scoped_install<hero_world_services>>(hero_world, test_services());
     ai = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, alive_from_core());
     hero = std::make_unique<hero_actor>();
     matrix4x4 po;
@@ -222,7 +222,7 @@ class PlayerInterfaceFrame : public entity_test::world_fixture {
   static constexpr uint32_t watched_count = 1;
   event_callback_ref seen[watched_count];
 
-  std::unique_ptr<scoped_install<player_frame_services>> services;
+  std::unique_ptr<scoped_install<hero_world_services>> services;
   std::unique_ptr<scoped_install<actor_ai_services>> ai;
   test_district place;
   std::unique_ptr<hero_actor> hero;

@@ -59,5 +59,5 @@ float probe_ground_height(const vector3d& position, float depth, const region* r
             local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
       return line.hit_position.y;
   }
-  return r != nullptr ? player_frame().region_ground_height(r) : 0.0f;
+  return r != nullptr ? hero_world().region_ground_height(r) : 0.0f;
 }

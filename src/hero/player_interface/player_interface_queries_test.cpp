@@ -159,12 +159,12 @@ class ground_probe : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     // Regions stand in by address; the world answers for one of them.
-    player_frame_services s{};
+    hero_world_services s = hero_world();
     s.region_ground_height = [](const region* r) { return r == with_ground() ? 7.5f : 0.0f; };
-    player_frame.install(s);
+    hero_world.install(s);
   }
   void TearDown() override {
-    player_frame.reset();
+    hero_world.reset();
     query_fixture::TearDown();
   }
   static const region* with_ground() { return reinterpret_cast<const region*>(&ground_word); }
@@ -201,7 +201,7 @@ TEST_F(ground_probe, TheRoofBelowElseTheRegionsGroundElseZero) {
     EXPECT_TRUE(line_check_queue_ring().empty()) << r.what;
   }
   // Without the world's answer a region has no ground.
-  player_frame.reset();
+  hero_world.reset();
   EXPECT_EQ(probe_ground_height(over_street, 70, with_ground()), 0.0f);
 }
 

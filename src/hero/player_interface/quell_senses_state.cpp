@@ -13,7 +13,7 @@
 #include "hero/cameras/camera_sense_mode.h"
 #include "hero/interface/hero_hud.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hwospc/input/input_frame.h"
 #include "script/script_manager.h"
 #include "interfaces/time/time_interface.h"
@@ -176,7 +176,7 @@ void quell_reflexes_begin(quell_reflexes& record) {
   if (record.active != 0 || record.lock == reflexes_lock_off) return;
   const float world_scale =
       record.world_time_dilation > 0.0f ? record.world_time_dilation : least_world_dilation;
-  hero_meter_world().set_game_time_scale(world_scale);
+  hero_world().set_game_time_scale(world_scale);
   entity_base* hero = reflexes_hero(record);
   if (time_interface* time = hero_time(hero)) {
     // The hero's own clock runs under the world's: his scale relative to
@@ -195,7 +195,7 @@ void quell_reflexes_end(quell_reflexes& record, bool force) {
   assert(!jq_on_worker_thread());
   if (record.active == 0 || (record.lock == reflexes_lock_on && !force)) return;
   record.active = 0;
-  hero_meter_world().set_game_time_scale(1.0f);
+  hero_world().set_game_time_scale(1.0f);
   entity_base* hero = reflexes_hero(record);
   if (time_interface* time = hero_time(hero)) {
     time->set_base_scale(1.0f);

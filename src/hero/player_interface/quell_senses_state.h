@@ -102,7 +102,7 @@ enum : uint32_t {
 };
 
 // What the reflexes reach above the hero (the game clock's time scale) is
-// hero_meter_world (hero/progression/hero_meter_world.h).
+// hero_world (hero/interface/hero_world.h).
 
 // Unless active or locked off: the game clock at the record's world scale
 // (a scale that is not above 0 is taken as 0.01: 0 would pause the game),

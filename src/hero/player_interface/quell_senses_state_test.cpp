@@ -18,7 +18,7 @@
 #include "fixtures/scripts/script_machine.h"
 #include "hero/cameras/camera_sense_mode.h"
 #include "hero/player/hero_player_test_support.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/input_frame.h"
 #include "interfaces/player/player_interface_blocking.h"
@@ -82,12 +82,16 @@ class quell_fixture : public entity_test::world_fixture {
         hero.get(), interface_type_player, []() -> generic_interface* { return new test_interface(); }));
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
     pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
-    hero_hud_services s{};
+    hero_hud_services s = hero_hud();
     s.hud_senses_start = [](entity_base*, bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
     s.hud_senses_end = [](entity_base*, bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
     senses_hooks = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, s);
-    reflexes_hooks = std::make_unique<scoped_install<hero_meter_world_services>>(
-        hero_meter_world, hero_meter_world_services{[](float scale) { g_scales.push_back(scale); }});
+    reflexes_hooks = std::make_unique<scoped_install<hero_world_services>>(
+        hero_world, [] {
+          hero_world_services w = hero_world();
+          w.set_game_time_scale = [](float scale) { g_scales.push_back(scale); };
+          return w;
+        }());
   }
   void TearDown() override {
     pi->logical_controls = nullptr;
@@ -119,7 +123,7 @@ class quell_fixture : public entity_test::world_fixture {
   test_interface* pi = nullptr;
   std::vector<uint8_t> controls;
   std::unique_ptr<scoped_install<hero_hud_services>> senses_hooks;
-  std::unique_ptr<scoped_install<hero_meter_world_services>> reflexes_hooks;
+  std::unique_ptr<scoped_install<hero_world_services>> reflexes_hooks;
 };
 
 // ---- the sense ----
@@ -558,7 +562,7 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
   }
   std::vector<uint8_t> controls;
   scoped_install<hero_hud_services> senses_hooks{hero_hud, [] {
-    hero_hud_services s{};
+    hero_hud_services s = hero_hud();
     s.hud_senses_start = [](entity_base* e, bool sound) {
       g_ui_hero = e;
       g_ui.push_back(sound ? "enter 1" : "enter 0");
@@ -569,8 +573,12 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
     };
     return s;
   }()};
-  scoped_install<hero_meter_world_services> reflexes_hooks{
-      hero_meter_world, hero_meter_world_services{[](float scale) { g_scales.push_back(scale); }}};
+  scoped_install<hero_world_services> reflexes_hooks{
+      hero_world, [] {
+        hero_world_services w = hero_world();
+        w.set_game_time_scale = [](float scale) { g_scales.push_back(scale); };
+        return w;
+      }()};
 };
 
 TEST_F(HeroQuellAbilities, HoldingTheSensePastASecondStartsTheHiddenStageOnce) {

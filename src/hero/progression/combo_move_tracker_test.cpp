@@ -43,15 +43,15 @@ std::vector<hud_call>& hud_calls() {
   static std::vector<hud_call> calls;
   return calls;
 }
-constexpr hero_hud_services recording_hud = [] {
-  hero_hud_services s{};
+hero_hud_services recording_hud() {
+  hero_hud_services s = hero_hud();
   s.show_move_start = [](uint32_t name) { hud_calls().push_back({"start", name, 0}); };
   s.show_move = [](uint32_t name, int32_t points) { hud_calls().push_back({"move", name, points}); };
   s.show_combo_end = [](int32_t count, int32_t bonus) {
     hud_calls().push_back({"end", static_cast<uint32_t>(count), bonus});
   };
   return s;
-}();
+}
 
 // The moves the cases note: instant tricks 1-4, holdable tricks 10 and 11,
 // combat 20, power 30, focus 40; in the wrong lists, a holdable trick 50
@@ -129,7 +129,7 @@ class ComboMoveTracker : public entity_test::world_fixture {
   meter_manager manager;
   meter_manager* previous_manager = nullptr;
   std::unique_ptr<loaded_table> table;
-  scoped_install<hero_hud_services> hud{hero_hud, recording_hud};
+  scoped_install<hero_hud_services> hud{hero_hud, recording_hud()};
   combo_move_tracker tracker;
 };
 

@@ -11,15 +11,6 @@
 
 namespace {
 
-constexpr health_screen_effect_services game_defaults = [] {
-  health_screen_effect_services s = answering_nothing<health_screen_effect_services>();
-  s.running_time = [] {
-    frame_trace("game_running_time");
-    return 0.0f;
-  };
-  return s;
-}();
-
 struct channel_default {
   uint32_t channel;
   float value;
@@ -32,8 +23,6 @@ constexpr uint32_t strength_request_a = 4;
 constexpr uint32_t strength_request_b = 5;
 
 }  // namespace
-
-constinit service_table<health_screen_effect_services> health_screen_effect_game{game_defaults};
 
 float health_screen_pulse_rate = 5.0f;
 float health_screen_pulse_floor = 0.4f;
@@ -69,7 +58,7 @@ void health_screen_effect::update(entity_base* e, float dt) {
   if (flash_time > 0.0f) flash_time = std::max(flash_time - dt, 0.0f);
 
   intensity = (100.0f - p) / 100.0f;
-  const float c = fast_cos(three_half_pi + health_screen_effect_game().running_time() * health_screen_pulse_rate);
+  const float c = fast_cos(three_half_pi + hero_world().running_time() * health_screen_pulse_rate);
   intensity *= 1.0f - (c * 0.5f + 0.5f) * (1.0f - health_screen_pulse_floor);
   const float k = std::clamp(flash_time * 0.5f, 0.0f, 1.0f);
 

@@ -6,23 +6,16 @@
 // set-up applies it to the post-process mixer (channels 39 and 36) before
 // the chain reads its tuning. Main thread only.
 //
-// The game's pause flag, the cut scene player and the game's running time
-// sit above the hero: the app installs `health_screen_effect_game`. Without
-// it the game is neither paused nor in a cut scene and its time stands at 0.
+// The game's running time sits above the hero: the app installs its answer
+// in `hero_world` (running_time). Without it the time stands at 0.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "render/postprocess/requests/screen_effect_request.h"
 
 class entity_base;
-
-struct health_screen_effect_services {
-  // The game's running time in seconds: it drives the pulse.
-  float (*running_time)();
-};
-extern service_table<health_screen_effect_services> health_screen_effect_game;
 
 // The pulse's rate (radians per second of running time, over 2 pi) and the
 // least share of the base strength it dips to.

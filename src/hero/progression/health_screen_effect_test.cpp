@@ -28,8 +28,8 @@ struct game_state {
 };
 game_state* g_watched = nullptr;
 
-health_screen_effect_services watched_game() {
-  health_screen_effect_services s{};
+hero_world_services watched_game() {
+  hero_world_services s = hero_world();
   s.running_time = [] { return g_watched->time; };
   return s;
 }
@@ -76,7 +76,7 @@ class HealthScreenEffect : public entity_test::world_fixture {
   scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
-  scoped_install<health_screen_effect_services> game{health_screen_effect_game, watched_game()};
+  scoped_install<hero_world_services> game{hero_world, watched_game()};
   scoped_install<game_context_services> context{game_context, watched_context()};
 };
 
@@ -262,10 +262,10 @@ class HeroHealthFrame : public entity_test::world_fixture {
   game_state state;
   std::unique_ptr<test_hero> hero;
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
-  scoped_install<health_screen_effect_services> game{health_screen_effect_game, watched_game()};
+  scoped_install<hero_world_services> game{hero_world, watched_game()};
   scoped_install<game_context_services> context{game_context, watched_context()};
-  scoped_install<hero_upgrade_services> store{hero_upgrades, [] {
-                                                hero_upgrade_services s{};
+  scoped_install<hero_world_services> store{hero_world, [] {
+                                                hero_world_services s = hero_world();
                                                 s.progress_fraction = [] { return g_progress; };
                                                 return s;
                                               }()};

@@ -5,7 +5,7 @@
 #include "core/base/stub_log.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/game_meter_base.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -123,7 +123,7 @@ void dvx_meter_behavior::update(float dt) {
   player_interface* player = player_of(meter);
   damage_interface* damage = damage_of(meter);
   if (player == nullptr || damage == nullptr || player->get_player_kind() != 1) return;
-  if (!hero_meter_world().summon_manager_exists()) return;
+  if (!hero_world().summon_manager_exists()) return;
   if ((damage->flags & (damage_interface::flag_dealt_this_frame | damage_interface::flag_dealt_last_frame)) == 0) return;
   const float amount = static_cast<float>(damage->damage_dealt) * rate;
   if (player->is_in_black_mode())

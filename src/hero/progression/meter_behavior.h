@@ -23,8 +23,7 @@
 class game_meter_base;
 
 // What the behaviours ask of the areas above the hero (whether the ally
-// summon manager exists) is hero_meter_world (hero/progression/
-// hero_meter_world.h).
+// summon manager exists) is hero_world (hero/interface/hero_world.h).
 
 class meter_behavior : public mash_virtual_base {
   MASH_CLASS(meter_behavior, "meter_behavior", mash_virtual_base)

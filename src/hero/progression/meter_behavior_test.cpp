@@ -168,9 +168,9 @@ TEST_F(MeterBehavior, TheAlignmentMeterMovesByTheDamageDealtInEachSuit) {
   b.update(0.1f);
   EXPECT_FLOAT_EQ(m.value, 50) << "not the hero's interface";
   player->kind = 1;
-  hero_meter_world_services without_summons = hero_meter_world();
+  hero_world_services without_summons = hero_world();
   without_summons.summon_manager_exists = [] { return false; };
-  scoped_install<hero_meter_world_services> no_summons{hero_meter_world, without_summons};
+  scoped_install<hero_world_services> no_summons{hero_world, without_summons};
   b.update(0.1f);
   EXPECT_FLOAT_EQ(m.value, 50) << "no summon manager";
 }

@@ -13,7 +13,7 @@
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/game_meter_base.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
@@ -77,11 +77,14 @@ class meters_fixture : public entity_test::world_fixture {
   }
 
   // The clock's time scales are recorded; the summon manager exists.
-  scoped_install<hero_meter_world_services> world{hero_meter_world,
-                                                  {[](float scale) {
-                                                     if (g_clock_scales != nullptr) g_clock_scales->push_back(scale);
-                                                   },
-                                                   [] { return true; }}};
+  scoped_install<hero_world_services> world{hero_world, [] {
+                                              hero_world_services s = hero_world();
+                                              s.set_game_time_scale = [](float scale) {
+                                                if (g_clock_scales != nullptr) g_clock_scales->push_back(scale);
+                                              };
+                                              s.summon_manager_exists = [] { return true; };
+                                              return s;
+                                            }()};
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
   time_interface* time = nullptr;

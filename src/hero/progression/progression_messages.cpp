@@ -14,34 +14,16 @@
 
 namespace {
 
-constexpr progression_message_services message_defaults = [] {
-  progression_message_services s = answering_nothing<progression_message_services>();
-  s.dialog_free = [] {
-    frame_trace("UIFrontEnd::dialog_free");
-    return false;
-  };
-  s.condition_holds = [](const void*) {
-    frame_trace("script_condition_chain::holds");
-    return false;
-  };
-  s.read_condition = [](mash_info& info, void*, uint32_t, void** out) {
-    *out = nullptr;
-    return !info.read_presence();
-  };
-  return s;
-}();
-
 progression_message_tracker tracker_instance;
 
 }  // namespace
 
-constinit service_table<progression_message_services> progression_message_hooks{message_defaults};
 progression_message_tracker* g_progression_message_tracker = &tracker_instance;
 
 void progression_message::unmash(mash_info& info, void* owner, uint32_t section) {
   name.unmash(info, owner, section);
   condition = nullptr;
-  if (!progression_message_hooks().read_condition(info, owner, section, &condition)) {
+  if (!hero_world().read_condition(info, owner, section, &condition)) {
     condition = nullptr;
     static_cast<progression_messages*>(owner)->condition_unread = 1;
   }
@@ -91,7 +73,7 @@ void progression_messages::post_unmash() {
   for (uint32_t i = 0; i < count; ++i) {
     if (data[i] == nullptr) continue;
     data[i]->name.count_instance();
-    if (data[i]->condition != nullptr) progression_message_hooks().count_condition_strings(data[i]->condition);
+    if (data[i]->condition != nullptr) hero_world().count_condition_strings(data[i]->condition);
   }
 }
 
@@ -100,7 +82,7 @@ void progression_messages::release_members() {
     while (count > 0) {
       progression_message* record = data[count - 1];
       if (record != nullptr) {
-        if (record->condition != nullptr) progression_message_hooks().release_condition(record->condition);
+        if (record->condition != nullptr) hero_world().release_condition(record->condition);
         if (lies_in_place(record)) {
           record->name.finalize();
           record->condition = nullptr;
@@ -129,9 +111,9 @@ void progression_message_tracker::load() {
 
 void progression_message_tracker::advance() {
   assert(meter_thread_ok());
-  if (messages == nullptr || !progression_message_hooks().dialog_free()) return;
+  if (messages == nullptr || !hero_hud().dialog_free()) return;
   if (next >= messages->count) return;
   const progression_message* message = messages->data[next];
   if (message == nullptr) return;
-  if (message->condition == nullptr || progression_message_hooks().condition_holds(message->condition)) ++next;
+  if (message->condition == nullptr || hero_world().condition_holds(message->condition)) ++next;
 }

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_hud.h"
+#include "hero/interface/hero_world.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_ptr_vector.h"
 
@@ -55,22 +56,8 @@ static_assert(offsetof(progression_messages, owns_records) == 20);
 
 inline constexpr uint32_t progression_messages_type = 65;
 
-// What the tracker asks of the areas above the hero.
-struct progression_message_services {
-  // The UI front end and its dialog exist and the dialog is not showing.
-  bool (*dialog_free)();
-  // The condition tree holds.
-  bool (*condition_holds)(const void* condition);
-  // Reads a message's optional condition tree where it lies (a marker
-  // byte, then the tree); *out is the tree or null. False when the tree
-  // cannot be read: the default reads the marker only and refuses a tree.
-  bool (*read_condition)(mash_info& info, void* owner, uint32_t section, void** out);
-  // After loading, a tree's live strings are counted; at release its
-  // strings go and its links are cleared.
-  void (*count_condition_strings)(void* condition);
-  void (*release_condition)(void* condition);
-};
-extern service_table<progression_message_services> progression_message_hooks;
+// What the tracker asks of the areas above the hero: whether the dialog is
+// free (hero_hud) and the condition trees (hero_world).
 
 // {the loaded list, index of the next message}.
 struct progression_message_tracker {

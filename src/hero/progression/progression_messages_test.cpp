@@ -105,11 +105,19 @@ TEST(ProgressionMessages, TheTrackerStepsOncePerCallWhileTheDialogIsFree) {
   dialog_free = false;
   holds = true;
   asked = 0;
-  scoped_install<progression_message_services> hooks{
-      progression_message_hooks, {[] { return dialog_free; }, [](const void*) {
-                                    ++asked;
-                                    return holds;
-                                  }}};
+  scoped_install<hero_hud_services> dialog{hero_hud, [] {
+                                              hero_hud_services s = hero_hud();
+                                              s.dialog_free = [] { return dialog_free; };
+                                              return s;
+                                            }()};
+  scoped_install<hero_world_services> conditions{hero_world, [] {
+                                                   hero_world_services s = hero_world();
+                                                   s.condition_holds = [](const void*) {
+                                                     ++asked;
+                                                     return holds;
+                                                   };
+                                                   return s;
+                                                 }()};
   progression_message_tracker tracker;
   tracker.advance();  // nothing loaded
   EXPECT_EQ(tracker.next, 0u);

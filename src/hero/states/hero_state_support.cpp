@@ -29,7 +29,7 @@
 namespace hero_state {
 
 vector3d camera_forward(const actor* hero) {
-  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr)
+  if (const matrix4x4* c = hero_world().camera_transform(); c != nullptr)
     return vector3d(c->m[2][0], c->m[2][1], c->m[2][2]);
   return row(hero, 2);
 }

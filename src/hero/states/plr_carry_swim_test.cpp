@@ -14,7 +14,7 @@
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/combat/plr_carry_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -60,7 +60,7 @@ class HeroCarrySwim : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     answers = &said;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, hero_crawl_test::fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, hero_crawl_test::fake_ground());
   }
   void TearDown() override {
     ground.reset();
@@ -70,7 +70,7 @@ class HeroCarrySwim : public entity_test::world_fixture {
   }
 
   crawl_answers said;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
 };
 
 // ---- the carry states' dodge ----

@@ -22,11 +22,7 @@
 #include "physics/collision/subdivision/subdivision_methods.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 
-namespace {
-
-const vector3d world_up(0.0f, 1.0f, 0.0f);
-
-bool default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_point) {
+bool anchor_default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_point) {
   line_info line(from, to);
   const bool hit = line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
                                         local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
@@ -38,7 +34,8 @@ bool default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_
 // Only entities that block the AI's sight: a point the static geometry
 // offers lies on its own piece, so a line of sight ending there would always
 // be stopped by the very building it is on.
-uint32_t default_gather_blockers(const vector3d& min, const vector3d& max, anchor_blocker* out, uint32_t capacity) {
+uint32_t anchor_default_gather_blockers(const vector3d& min, const vector3d& max, anchor_blocker* out,
+                                        uint32_t capacity) {
   primitive_list_t pool;
   local_collision_primitive* head = local_collision_query_segment(
       pool, min, max, anchor_blocker_entity_filter(), local_collision::static_filter_reject_all(), local_collision_query{});
@@ -49,7 +46,7 @@ uint32_t default_gather_blockers(const vector3d& min, const vector3d& max, ancho
   return n;
 }
 
-bool default_blocker_hits(const anchor_blocker& b, const vector3d& from, const vector3d& to) {
+bool anchor_default_blocker_hits(const anchor_blocker& b, const vector3d& from, const vector3d& to) {
   local_collision_primitive p{};
   p.object = b.object;
   p.clone = b.clone;
@@ -60,26 +57,15 @@ bool default_blocker_hits(const anchor_blocker& b, const vector3d& from, const v
   return local_collision_test_segment(&p, segment, false);
 }
 
-constexpr anchor_world_services default_anchor_world = [] {
-  anchor_world_services s = answering_nothing<anchor_world_services>();
-  s.line_check = default_line_check;
-  // Without a world no play area is set (selection -1): every point is
-  // inside. The game installs the glass house's walls as the play area.
-  s.play_area_contains = [](const vector3d&) { return true; };
-  s.play_area_selection = []() -> int32_t { return -1; };
-  s.play_area_list_empty = []() { return true; };
-  // Without a world only the dynamic entity grid is walked; the game adds
-  // the districts' entities, where their anchor markers are filed.
-  s.visit_entities = [](const vector3d& c, float r, subdivision_visitor& v) {
-    subdivision_visit_sphere_box(the_entity_grid(), c, r, v, 0);
-  };
-  // Without a world no region's static tree is loaded: no geometry offers
-  // points. The game installs the static query over the loaded districts.
-  s.geometry_points = [](const anchor_geometry_query&, void (*)(void*, const vector3d&, const vector3d&), void*) {};
-  s.gather_blockers = default_gather_blockers;
-  s.blocker_hits = default_blocker_hits;
-  return s;
-}();
+// Without a world only the dynamic entity grid is walked; the game adds
+// the districts' entities, where their anchor markers are filed.
+void anchor_default_visit_entities(const vector3d& c, float r, subdivision_visitor& v) {
+  subdivision_visit_sphere_box(the_entity_grid(), c, r, v, 0);
+}
+
+namespace {
+
+const vector3d world_up(0.0f, 1.0f, 0.0f);
 
 // Exists from start-up (constant-initialised, before any search can run),
 // gone at exit; never made on first use.
@@ -131,15 +117,13 @@ float distance_sq(const vector3d& a, const vector3d& b) { return v3_sub(a, b).le
 
 }  // namespace
 
-constinit service_table<anchor_world_services> anchor_world{default_anchor_world};
-
 // The line check and the blockers are the collision system's own queries,
 // below the hero: the defaults are what the game does.
-const service_default_declared anchor_line_check_declared{anchor_world, "line_check",
+const service_default_declared anchor_line_check_declared{hero_world, "line_check",
                                                           "the collision system's own line check"};
-const service_default_declared anchor_gather_blockers_declared{anchor_world, "gather_blockers",
+const service_default_declared anchor_gather_blockers_declared{hero_world, "gather_blockers",
                                                                "the collision system's own segment query"};
-const service_default_declared anchor_blocker_hits_declared{anchor_world, "blocker_hits",
+const service_default_declared anchor_blocker_hits_declared{hero_world, "blocker_hits",
                                                             "the collision system's own segment test"};
 
 const local_collision::entfilter_base* anchor_blocker_entity_filter() { return &blocks_ai_los_filter; }
@@ -242,7 +226,7 @@ void gather_anchors(anchor_candidate_list& list, const vector3d& reference, floa
                     anchor_occupancy_grid* grid, entity_base* hero) {
   search_buffer buffer;
   anchor_query_visitor visitor(&list, reference, reference, include_unflagged, grid, hero, buffer.index);
-  anchor_world().visit_entities(reference, radius, visitor);
+  hero_world().visit_entities(reference, radius, visitor);
   list.sort_by_cost();
 }
 
@@ -264,7 +248,7 @@ pole_record find_best_pole(pole_record& out, entity_base* hero, const vector3d&,
     const vector3d a = pole_get_point_a(r), b = pole_get_point_b(r);
     const vector3d target = v3_add(a, v3_scale(v3_sub(b, a), segment_closest_param(a, b, h)));
     vector3d hit;
-    const anchor_world_services& w = anchor_world();
+    const hero_world_services& w = hero_world();
     if (w.line_check(h, target, &hit)) {
       if (distance_sq(hit, target) > 0.1f) continue;
     } else if (w.play_area_selection() < 12 && w.play_area_selection() != -1 && !w.play_area_list_empty() &&
@@ -313,7 +297,7 @@ vector3d find_best_wall_hang_spot(vector3d& out, entity_base* hero) {
   const vector3d start = v3_add(po_position(po), po_axis(po, 2));
   const vector3d end = v3_sub(start, v3_scale(po_axis(po, 1), 5.0f));
   vector3d hit;
-  if (anchor_world().line_check(start, end, &hit)) out = hit;
+  if (hero_world().line_check(start, end, &hit)) out = hit;
   return out;
 }
 
@@ -321,7 +305,7 @@ vector3d find_best_web_subdue_position(vector3d& out, entity_base* hero, const v
                                        float min_alignment, float min_height, float radius) {
   out = vector3d(0, 0, 0);
   if (hero == nullptr) return out;
-  const anchor_world_services& w = anchor_world();
+  const hero_world_services& w = hero_world();
   vector3d dn = d;
   dn.normalize();
   static anchor_candidate_list list;
@@ -362,7 +346,7 @@ void find_electrical_swing_objects(const vector3d& centre, float radius, uint32_
   {
     search_buffer buffer;
     electrical_anchor_query_visitor visitor(&list, centre, centre, nullptr, nullptr, buffer.index);
-    anchor_world().visit_entities(centre, radius, visitor);
+    hero_world().visit_entities(centre, radius, visitor);
   }
   list.sort_by_cost();
   for (uint32_t i = 0; i < max_count && i < list.size(); ++i)

@@ -10,7 +10,7 @@
 // a conglomerate clone reuses its source's members under its own transform.
 // An anchor is enabled while bit 7 of its flag word is set.
 //
-// The world is reached through `anchor_world` (line checks, the play area,
+// The world is reached through `hero_world` (line checks, the play area,
 // the entity walk, the static geometry's anchor points and the line-of-sight
 // blockers), so the searches run the same over the live city and over a
 // small hand-placed set.
@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "hero/interface/targeting/hero_target_searches.h"
 #include "core/math/vector3d.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/static_world/region_lists.h"
@@ -61,31 +61,14 @@ struct anchor_geometry_query {
   uint32_t traversal_slot = UINT32_MAX;
 };
 
-struct anchor_world_services {
-  // A line check with the two standard filters; true on a hit, with its point.
-  bool (*line_check)(const vector3d& from, const vector3d& to, vector3d* hit_point);
-  // True when the point lies in the world's play area (or there is none):
-  // the glass house's walls, selected by its level.
-  bool (*play_area_contains)(const vector3d& point);
-  // The play area selection word and whether the play area list is empty.
-  int32_t (*play_area_selection)();
-  bool (*play_area_list_empty)();
-  // Hands every entity of the subdivision nodes overlapping the sphere to
-  // the visitor (an entity may come more than once).
-  void (*visit_entities)(const vector3d& centre, float radius, subdivision_visitor& visitor);
-  // The anchor points the static geometry in the box offers near the ideal
-  // point (each piece's closest features to the ideal point as seen from the
-  // hero); emit(context, point, normal) once each.
-  void (*geometry_points)(const anchor_geometry_query& query,
-                          void (*emit)(void* context, const vector3d& point, const vector3d& normal),
-                          void* context);
-  // The pieces in the box that block the AI's line of sight; at most
-  // `capacity`, the count returned.
-  uint32_t (*gather_blockers)(const vector3d& min, const vector3d& max, anchor_blocker* out, uint32_t capacity);
-  // Whether the segment hits the piece.
-  bool (*blocker_hits)(const anchor_blocker& blocker, const vector3d& from, const vector3d& to);
-};
-extern service_table<anchor_world_services> anchor_world;
+// The collision system's own queries, the defaults of hero_world's
+// line check, sight blockers and segment test; and the walk of the dynamic
+// entity grid, its entity walk without a world.
+bool anchor_default_line_check(const vector3d& from, const vector3d& to, vector3d* hit_point);
+uint32_t anchor_default_gather_blockers(const vector3d& min, const vector3d& max, anchor_blocker* out,
+                                        uint32_t capacity);
+bool anchor_default_blocker_hits(const anchor_blocker& blocker, const vector3d& from, const vector3d& to);
+void anchor_default_visit_entities(const vector3d& centre, float radius, subdivision_visitor& visitor);
 
 // The visitor of the anchor gathering (one per search).
 class anchor_query_visitor : public subdivision_visitor {

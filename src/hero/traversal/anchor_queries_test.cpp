@@ -35,7 +35,7 @@ class AnchorQueries : public anchor_test::fixture {
     anchor_query_visitor v(&list, p, p, unflagged, grid, nullptr, 0);
     const uint32_t buffer = entity_query_buffer_acquire(false);
     v.stamp_index = buffer;
-    anchor_world().visit_entities(p, 50.0f, v);
+    hero_world().visit_entities(p, 50.0f, v);
     entity_query_buffer_release(buffer, false);
   }
   std::unique_ptr<actor> hero_at(const vector3d& p) {

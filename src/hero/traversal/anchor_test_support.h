@@ -1,7 +1,7 @@
 #pragma once
 // Tests of the anchor searches: anchor entities built in place (markers,
 // line anchors, conglomerates and a clone of one) and a small stand-in world
-// installed in anchor_world: a flat ground, axis-aligned walls that both stop
+// installed in hero_world: a flat ground, axis-aligned walls that both stop
 // line checks and block lines of sight, points offered by the static
 // geometry, and subdivision nodes that hand their entities to the visitors.
 
@@ -68,7 +68,7 @@ class world {
  public:
   world() {
     current() = this;
-    anchor_world_services s{};
+    hero_world_services s = hero_world();
     s.line_check = [](const vector3d& a, const vector3d& b, vector3d* hit) { return current()->line(a, b, hit); };
     s.play_area_contains = [](const vector3d& p) { return !current()->play_area || current()->play_area(p); };
     s.play_area_selection = []() { return current()->play_area_selection; };
@@ -99,7 +99,7 @@ class world {
       current()->blocker_tests.push_back(b.object);
       return segment_box(from, to, *static_cast<const wall*>(b.object), nullptr);
     };
-    install_ = std::make_unique<scoped_install<anchor_world_services>>(anchor_world, s);
+    install_ = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
   }
   ~world() { current() = nullptr; }
 
@@ -154,7 +154,7 @@ class world {
     static world* w = nullptr;
     return w;
   }
-  std::unique_ptr<scoped_install<anchor_world_services>> install_;
+  std::unique_ptr<scoped_install<hero_world_services>> install_;
 };
 
 // Anchor entities built in place over zeroed memory, as loaded ones are;

@@ -80,7 +80,7 @@ bool anchor_query_in_cone(const anchor_query& q, const vector3d& point) {
 bool anchor_line_of_sight(const anchor_blocker_list& blockers, uint32_t& blocker, const vector3d& origin,
                           const vector3d& point) {
   const vector3d start = v3_add(origin, v3_scale(unit(v3_sub(point, origin)), 0.01f));
-  const anchor_world_services& w = anchor_world();
+  const hero_world_services& w = hero_world();
   for (uint32_t i = 0; i < blockers.count; ++i)
     if (w.blocker_hits(blockers.items[i], start, point)) {
       blocker = i;
@@ -134,7 +134,7 @@ vector3d& swing_anchor_finder::ideal_point_for(const swing_anchor_finder& f, ent
 
 bool swing_anchor_finder::validate_basic(const anchor_candidate& c, const anchor_query& q, float& limit, float& measure,
                                          anchor_blocker_list& blockers, uint32_t& blocker) {
-  if (!anchor_world().play_area_contains(c.point)) return false;
+  if (!hero_world().play_area_contains(c.point)) return false;
   if (!(c.weight > 0.0f) || !(c.cost() < limit)) return false;
   if (!anchor_query_in_cone(q, c.point)) return false;
   const float d_sq = distance_sq(c.point, q.origin);
@@ -148,7 +148,7 @@ bool swing_anchor_finder::validate_candidate(const anchor_candidate& c, const an
                                              float& measure, float ground, anchor_blocker_list& blockers,
                                              uint32_t& blocker) {
   const vector3d& p = c.point;
-  if (!anchor_world().play_area_contains(p)) return false;
+  if (!hero_world().play_area_contains(p)) return false;
   if (!(c.weight > 0.0f) || !(c.cost() < limit)) return false;
   if (!anchor_query_in_cone(q, p)) return false;
   const float d_sq = distance_sq(p, q.origin);
@@ -157,7 +157,7 @@ bool swing_anchor_finder::validate_candidate(const anchor_candidate& c, const an
   const vector3d start = v3_add(p, v3_scale(c.normal, 0.2f));
   const vector3d end(start.x, ground + c.normal.y * 0.2f, start.z);
   vector3d hit;
-  const bool hit_something = anchor_world().line_check(start, end, &hit);
+  const bool hit_something = hero_world().line_check(start, end, &hit);
   const float clearance = p.y - (hit_something ? hit.y : ground);
   if (hit_something ? !(clearance >= min_distance) : !(clearance > min_distance)) return false;
   measure = clearance;
@@ -170,7 +170,7 @@ bool swing_anchor_finder::find(entity_base* hero, const vector3d&, const vector3
   r.flags |= anchor_result::score_set;
   r.score = FLT_MAX;
   if (hero == nullptr) return false;
-  const anchor_world_services& w = anchor_world();
+  const hero_world_services& w = hero_world();
   const vector3d h = entity_abs_position(hero);
   const float s = std::min(std::sqrt(distance_sq(h, q.ideal_point)), anchor_search_max_half_extent);
 

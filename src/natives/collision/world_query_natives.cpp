@@ -110,7 +110,7 @@ void is_interior(script_stack* s, const uint8_t* at) {
 // recomputed from the new place.
 template <bool locking>
 void malor(script_stack*, const uint8_t* at) {
-  hero_frame().teleport_hero(script_native_vector(at, 0), script_native_flag(script_native_num(at, v)), locking);
+  hero_world().teleport_hero(script_native_vector(at, 0), script_native_flag(script_native_num(at, v)), locking);
   if (region_table* t = world_region_table()) t->invalidate_viewpoint();
 }
 

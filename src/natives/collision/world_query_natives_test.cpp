@@ -169,9 +169,9 @@ struct teleport_call {
 std::vector<teleport_call> teleports;
 
 TEST(WorldQueryNatives, MalorMovesTheHeroWithOrWithoutDistrictLocking) {
-  hero_frame_services s = hero_frame();
+  hero_world_services s = hero_world();
   s.teleport_hero = [](const vector3d& p, bool camera, bool keep) { teleports.push_back({p, camera, keep}); };
-  scoped_install<hero_frame_services> install(hero_frame, s);
+  scoped_install<hero_world_services> install(hero_world, s);
   teleports.clear();
   call("slf__malor__vector3d__num__t", join({words_of({1, 2, 3}), {float_word(1.0f)}}));
   call("slf__malor_no_locking__vector3d__num__t", join({words_of({4, 5, 6}), {float_word(0.0f)}}));

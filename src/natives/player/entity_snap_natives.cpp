@@ -74,7 +74,7 @@ void attach_to_wall_at(script_stack*, const uint8_t* at) {
   if (e == nullptr || !e->is_hero()) return;
   player_interface* pi = player_interface_of(e);
   if (pi == nullptr) return;
-  hero_frame().teleport_hero(script_native_vector(at, n), false, true);
+  hero_world().teleport_hero(script_native_vector(at, n), false, true);
   if (region_table* table = world_region_table()) table->invalidate_viewpoint();
   request_wall(e, *pi);
 }

@@ -74,9 +74,9 @@ TEST_F(EntitySnapNatives, ASnappedActorLosesTheMotionHeHadWaiting) {
 TEST_F(EntitySnapNatives, TheWallRequest) {
   static std::vector<vector3d> teleports;
   teleports.clear();
-  hero_frame_services frame = hero_frame();
+  hero_world_services frame = hero_world();
   frame.teleport_hero = [](const vector3d& p, bool, bool) { teleports.push_back(p); };
-  scoped_install<hero_frame_services> installed(hero_frame, frame);
+  scoped_install<hero_world_services> installed(hero_world, frame);
   actor hero(string_hash("hero"), 0u);
   auto* pi = static_cast<quellan_dvx_player_interface*>(interface_table_get_or_create(
       &hero, interface_type_player, []() -> generic_interface* { return new quellan_dvx_player_interface(); }));

@@ -73,8 +73,7 @@ entity_tracker_table* ui_entity_trackers() {
   return root != nullptr ? root->entity_trackers : nullptr;
 }
 
-void entity_tracker_install_hooks() {
-  hero_target_services h = hero_target_world();
+void entity_tracker_hero_answers(hero_hud_services& h) {
   h.find_tracker = tracker_of;
   h.get_or_create_tracker = get_or_create_tracker;
   h.set_tracker_targeting = [](entity_tracker* t, bool on) {
@@ -122,8 +121,9 @@ void entity_tracker_install_hooks() {
     // A tracker made earlier may have come without a record.
     if (get_or_create_tracker(target, kind) != nullptr) combat_target_list_get_or_create(target, kind, true);
   };
-  hero_target_world.install(h);
+}
 
+void entity_tracker_install_hooks() {
   // The carry prompt: the trackers and the face-button glyphs answer it.
   carry_services c{};
   c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
@@ -139,5 +139,4 @@ void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
 
 void entity_tracker_reset_hooks() {
   carry_world.reset();
-  hero_target_world.reset();
 }

@@ -16,6 +16,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "ui/hud/hero_hud_link.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/meters/health_ring.h"
@@ -33,11 +34,13 @@ class EntityTrackerLinks : public hud_test::hud_fixture {
   void SetUp() override {
     hud_fixture::SetUp();
     entity_tracker_install_hooks();
+    install_hero_hud_services();
     prop = std::make_unique<entity>(string_hash("link_prop"), 0u);
   }
   void TearDown() override {
     root.reset();
     combat_target_list::instance().clear();
+    remove_hero_hud_services();
     entity_tracker_reset_hooks();
     prop.reset();
     hud_fixture::TearDown();
@@ -48,8 +51,8 @@ class EntityTrackerLinks : public hud_test::hud_fixture {
 
 TEST_F(EntityTrackerLinks, without_a_ui_root_nothing_has_a_tracker) {
   EXPECT_EQ(ui_entity_trackers(), nullptr);
-  EXPECT_EQ(hero_target_world().get_or_create_tracker(prop->handle, tracker_kind_by_relation), nullptr);
-  EXPECT_EQ(hero_target_world().find_tracker(prop->handle), nullptr);
+  EXPECT_EQ(hero_hud().get_or_create_tracker(prop->handle, tracker_kind_by_relation), nullptr);
+  EXPECT_EQ(hero_hud().find_tracker(prop->handle), nullptr);
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
   entity_tracker_set_mini_map_active(prop.get(), false);
 }
@@ -58,14 +61,14 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   root = std::make_unique<ui_root_test::root_scope>();
   ASSERT_NE(ui_entity_trackers(), nullptr);
   prop->set_abs_position(vector3d(3.0f, 4.0f, 5.0f));
-  entity_tracker* t = hero_target_world().get_or_create_tracker(prop->handle, tracker_kind_by_relation);
+  entity_tracker* t = hero_hud().get_or_create_tracker(prop->handle, tracker_kind_by_relation);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(hero_target_world().get_or_create_tracker(prop->handle, tracker_kind_by_relation), t) << "made once";
-  EXPECT_EQ(hero_target_world().find_tracker(prop->handle), t);
-  EXPECT_EQ(hero_target_world().tracker_entity(t), prop->handle);
+  EXPECT_EQ(hero_hud().get_or_create_tracker(prop->handle, tracker_kind_by_relation), t) << "made once";
+  EXPECT_EQ(hero_hud().find_tracker(prop->handle), t);
+  EXPECT_EQ(hero_hud().tracker_entity(t), prop->handle);
   t->set_icon_offset(vector3d(0.0f, 1.0f, 0.0f));
   vector3d at;
-  ASSERT_TRUE(hero_target_world().tracker_position(t, &at));
+  ASSERT_TRUE(hero_hud().tracker_position(t, &at));
   EXPECT_EQ(at.y, 5.0f) << "the entity's position plus the icon offset";
   EXPECT_TRUE(carry_world().tracker_allows_prompt(prop.get()));
   entity_tracker_set_mini_map_active(prop.get(), false);
@@ -73,9 +76,9 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
 
   entity_tracker_table* table = ui_entity_trackers();
   table->remove_tracker(table->find_by_entity(prop->handle));
-  EXPECT_EQ(hero_target_world().tracker_entity(t), 0u) << "a pointer the table no longer holds answers nothing";
-  EXPECT_FALSE(hero_target_world().tracker_position(t, &at));
-  EXPECT_FALSE(hero_target_world().is_valid_tracker_target(t));
+  EXPECT_EQ(hero_hud().tracker_entity(t), 0u) << "a pointer the table no longer holds answers nothing";
+  EXPECT_FALSE(hero_hud().tracker_position(t, &at));
+  EXPECT_FALSE(hero_hud().is_valid_tracker_target(t));
   EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
 }
 
@@ -109,6 +112,7 @@ class TrackerLockOn : public combat_target_test::scene {
     if (HasFatalFailure()) return;
     root = std::make_unique<ui_root_test::root_scope>();
     entity_tracker_install_hooks();
+    install_hero_hud_services();
     pi().zlock_control = 1;
     saved_stick = pi().axis_controls[1];
     pi().axis_controls[1] = &stick;
@@ -119,6 +123,7 @@ class TrackerLockOn : public combat_target_test::scene {
     if (hero != nullptr && hero->player != nullptr) pi().axis_controls[1] = saved_stick;
     delete g_input_mgr;
     g_input_mgr = nullptr;
+    remove_hero_hud_services();
     entity_tracker_reset_hooks();
     root.reset();
     scene::TearDown();
@@ -146,7 +151,7 @@ class TrackerLockOn : public combat_target_test::scene {
 
 TEST_F(TrackerLockOn, AFocusTapLocksOnToTheEnemyAheadAndMarksItsNewTracker) {
   ASSERT_EQ(combat_target_list_count(), 3) << "the camera's list engaged the three hostiles";
-  EXPECT_EQ(hero_target_world().combat_level(), 3);
+  EXPECT_EQ(hero_hud().combat_level(), 3);
   ASSERT_EQ(table_tracker(hostile(0)->handle), nullptr) << "no tracker before the pick";
 
   tap_focus();
@@ -154,7 +159,7 @@ TEST_F(TrackerLockOn, AFocusTapLocksOnToTheEnemyAheadAndMarksItsNewTracker) {
   entity_tracker* t = table_tracker(hostile(0)->handle);
   ASSERT_NE(t, nullptr) << "the pick gave the target a tracker";
   EXPECT_EQ(t->targeting, 1);
-  EXPECT_TRUE(hero_target_world().is_valid_tracker_target(t));
+  EXPECT_TRUE(hero_hud().is_valid_tracker_target(t));
   // Three engaged: f = 0.2, so (1 - f) 6 + f 2 seconds.
   EXPECT_FLOAT_EQ(pi().frame_timer, 5.2f);
 
@@ -260,11 +265,11 @@ TEST_F(TrackerLockOn, TheWebcastCounterTargetGetsATrackedRecordOfTheKindGiven) {
   bool made = false;
   ui_entity_trackers()->create_tracker(friendly, &made);
   ASSERT_TRUE(made) << "a tracker a script made, without a record";
-  hero_target_world().note_target(friendly, 1);
+  hero_hud().note_target(friendly, 1);
   ASSERT_NE(table_tracker(friendly), nullptr);
   ASSERT_NE(combat_target_list_find(friendly), nullptr);
   EXPECT_EQ(combat_target_list_find(friendly)->kind, 1);
-  hero_target_world().note_target(0, 1);
+  hero_hud().note_target(0, 1);
   EXPECT_EQ(ui_entity_trackers()->count(), 1);
 }
 
@@ -325,7 +330,7 @@ class moved_device : public input_device {
 
 TEST_F(TrackerLockOn, OnlyAKeyboardInUseGivesTheLockOnItsAxes) {
   float a7 = 5.0f, a8 = 5.0f;
-  EXPECT_FALSE(hero_target_world().keyboard_mouse_axes(&a7, &a8)) << "no input manager";
+  EXPECT_FALSE(hero_hud().keyboard_mouse_axes(&a7, &a8)) << "no input manager";
   g_input_mgr = new input_mgr;
   for (int i = 0; i < input_mgr::device_slot_count; ++i)
     if (input_device* d = g_input_mgr->get_device(i)) g_input_mgr->remove_device(d);
@@ -333,13 +338,13 @@ TEST_F(TrackerLockOn, OnlyAKeyboardInUseGivesTheLockOnItsAxes) {
   keys->axes[pad_controls::right_x] = 0.5f;
   keys->axes[pad_controls::right_y] = -0.25f;
   g_input_mgr->add_device(keys);
-  ASSERT_TRUE(hero_target_world().keyboard_mouse_axes(&a7, &a8));
+  ASSERT_TRUE(hero_hud().keyboard_mouse_axes(&a7, &a8));
   EXPECT_EQ(a7, 0.5f);
   EXPECT_EQ(a8, -0.25f);
 
   // A pad in its own slot is the device in use, whatever the keyboard does.
   g_input_mgr->add_device(new moved_device(input_mgr::pad_device, false));
-  EXPECT_FALSE(hero_target_world().keyboard_mouse_axes(&a7, &a8));
+  EXPECT_FALSE(hero_hud().keyboard_mouse_axes(&a7, &a8));
 
   // With the keyboard's nudge below the threshold the stick switches nothing.
   g_input_mgr->remove_device(g_input_mgr->get_device(input_mgr::pad_device));

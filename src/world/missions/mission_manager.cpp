@@ -302,7 +302,7 @@ bool header_keeps_black_screen(const mission_run_record& run) {
 // The restart path's placing: the hero to the position, facing the way
 // given, the camera behind him.
 void place_hero_at(const vector3d& position, const vector3d& facing, bool snap) {
-  hero_frame().teleport_hero(position, false, true);
+  hero_world().teleport_hero(position, false, true);
   entity* hero = the_hero();
   orient_hero(hero, facing);
   place_camera_behind_hero(hero, snap);

@@ -129,8 +129,8 @@ game_context_services fake_hero() {
   return s;
 }
 
-hero_frame_services fake_teleport() {
-  hero_frame_services s{};
+hero_world_services fake_teleport() {
+  hero_world_services s = hero_world();
   s.teleport_hero = [](const vector3d& at, bool, bool) {
     g_rec->teleported_to = at;
     if (g_hero != nullptr) g_hero->set_abs_position(at);
@@ -198,7 +198,7 @@ class MissionFrame : public ::testing::Test {
   scoped_install<mission_ui_services> ui{mission_ui, fake_ui()};
   scoped_install<mission_game_services> game{mission_game, fake_game()};
   scoped_install<game_context_services> hero_hook{game_context, fake_hero()};
-  scoped_install<hero_frame_services> teleport{hero_frame, fake_teleport()};
+  scoped_install<hero_world_services> teleport{hero_world, fake_teleport()};
   std::unique_ptr<mission_manager> mm;
   float clock_value = 0.0f;
   float real_timer_value = 0.0f;

@@ -155,7 +155,7 @@ void steer_step(world* w, float dt) {
     k.stalled = 0.0f;
     if (k.leg == k.points.size()) k.tally.last_frame = k.tally.frames;
   }
-  const matrix4x4* view = player_frame().camera_transform();
+  const matrix4x4* view = hero_world().camera_transform();
   if (k.leg >= k.points.size() || view == nullptr || pi == nullptr || !pi->is_active()) {
     k.steering = false;
     k.stick_x = k.stick_y = 0.0f;

@@ -41,9 +41,9 @@ class DemoWalk : public game_test::app_fixture {
     saved_placed = g_game->hero_placed;
     g_game->hero_placed = true;
     walk_test_camera.set_identity();
-    player_frame_services f = player_frame();
+    hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return &walk_test_camera; };
-    camera_on = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
+    camera_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, f);
     refreshes = 0;
     demo_walk_set_pad_refresh(&count_refresh);
   }
@@ -84,7 +84,7 @@ class DemoWalk : public game_test::app_fixture {
   entity* hero = nullptr;
   player_interface* pi = nullptr;
   bool saved_placed = false;
-  std::unique_ptr<scoped_install<player_frame_services>> camera_on;
+  std::unique_ptr<scoped_install<hero_world_services>> camera_on;
 };
 int DemoWalk::refreshes = 0;
 

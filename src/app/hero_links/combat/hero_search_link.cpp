@@ -1,6 +1,7 @@
 #include "app/hero_links/combat/hero_search_link.h"
 
 #include "ai/behaviours/target_search/target_search.h"
+#include "app/hero_links/traversal/anchor_world_link.h"
 #include "hero/interface/hero_shared_utilities.h"
 
 namespace {
@@ -17,10 +18,7 @@ entity_base* search_damageable(entity_base* searcher, const vector3d& position, 
 
 }  // namespace
 
-void install_hero_search_services() {
-  damageable_search_services s{};
-  s.search = &search_damageable;
-  damageable_search.install(s);
+void hero_search_answers(hero_world_services& s) {
+  s.find_damageable = &search_damageable;
+  anchor_world_answers(s);
 }
-
-void remove_hero_search_services() { damageable_search.reset(); }

@@ -1,7 +1,11 @@
 #pragma once
-// The hero's searches over the AI's: the common damageable-entity search
-// (the best damageable physical entity in a band and cone from a point)
-// that the hero's shared utilities and the scripts ask.
+// The hero's searches over the world (hero_world), filled into its install
+// (app/hero_links/frame/hero_block_link.cpp): the common damageable-entity
+// search over the AI's (the best damageable physical entity in a band and
+// cone from a point) that the hero's shared utilities and the scripts ask,
+// and the anchor searches' walk over the world that the anchor world link
+// fills in.
 
-void install_hero_search_services();
-void remove_hero_search_services();
+struct hero_world_services;
+
+void hero_search_answers(hero_world_services& s);

@@ -111,3 +111,5 @@ void install_camera_game_services() {
   services.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
   camera_game.install(services);
 }
+
+void remove_camera_game_services() { camera_game.reset(); }

@@ -31,17 +31,12 @@ void unforce_region(uint32_t name) {
 
 }  // namespace
 
-void install_challenge_game_services() {
-  challenge_game_services s{};
+void challenge_game_answers(hero_world_services& s) {
   s.set_animated_camera = &set_animated_camera;
   s.district_for_point = &district_for_point;
   s.force_region = &force_region;
   s.unforce_region = &unforce_region;
-  s.set_letterbox = &ui_set_letterbox;
   s.set_slingshot_flag = [](bool on) {
     if (g_game != nullptr) g_game->slingshot_active = on;
   };
-  challenge_game.install(s);
 }
-
-void remove_challenge_game_services() { challenge_game.reset(); }

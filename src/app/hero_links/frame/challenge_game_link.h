@@ -2,5 +2,8 @@
 // The hero's challenges reach the game's animated camera and the world's
 // region table through these.
 
-void install_challenge_game_services();
-void remove_challenge_game_services();
+// Filled into hero_world's install (hero_block_link.cpp).
+
+struct hero_world_services;
+
+void challenge_game_answers(hero_world_services& s);

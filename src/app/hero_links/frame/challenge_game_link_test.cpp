@@ -15,14 +15,14 @@ class ChallengeGameLink : public game_test::app_fixture {};
 // at the launch and cleared at the end, and a game that is gone is no fault.
 TEST_F(ChallengeGameLink, TheSlingshotFlightIsTheGameObjectsByte) {
   ASSERT_FALSE(g_game->slingshot_active);
-  challenge_game().set_slingshot_flag(true);
+  hero_world().set_slingshot_flag(true);
   EXPECT_TRUE(g_game->slingshot_active);
-  challenge_game().set_slingshot_flag(false);
+  hero_world().set_slingshot_flag(false);
   EXPECT_FALSE(g_game->slingshot_active);
 
   game* was = g_game;
   g_game = nullptr;
-  challenge_game().set_slingshot_flag(true);
+  hero_world().set_slingshot_flag(true);
   g_game = was;
   EXPECT_FALSE(g_game->slingshot_active);
 }

@@ -1,5 +1,15 @@
 #include "app/hero_links/frame/hero_block_link.h"
 
+#include "app/hero_links/combat/hero_search_link.h"
+#include "app/hero_links/frame/challenge_game_link.h"
+#include "app/hero_links/frame/hero_frame_link.h"
+#include "app/hero_links/frame/player_frame_link.h"
+#include "app/hero_links/progression/health_screen_effect_link.h"
+#include "app/hero_links/progression/hero_meters_link.h"
+#include "app/hero_links/progression/hero_upgrades_link.h"
+#include "app/hero_links/traversal/hop_obstacle_link.h"
+#include "app/story_links/progression_condition_link.h"
+
 #include "ai/tentacle/state/tentacle_state.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
@@ -7,7 +17,6 @@
 #include "entity/model/entity_base.h"
 #include "entity/polytube/polytube.h"
 #include "hero/interface/hero_defence.h"
-#include "hero/interface/hero_world.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/weapons/grenades/grenade.h"
@@ -105,13 +114,17 @@ void install_hero_block_services() {
   world.pole_quest_event = [](int32_t type, const char* name, uint32_t entity) {
     if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(type, name, entity);
   };
+  world.classify_source = classify_source;
+  player_frame_answers(world);
+  hero_frame_answers(world);
+  challenge_game_answers(world);
+  hop_obstacle_answers(world);
+  health_screen_effect_answers(world);
+  hero_meter_answers(world);
+  hero_upgrade_answers(world);
+  progression_condition_answers(world);
+  hero_search_answers(world);
   hero_world.install(world);
-  hero_defence_services defence{};
-  defence.classify_source = classify_source;
-  hero_defence.install(defence);
 }
 
-void remove_hero_block_services() {
-  hero_defence.reset();
-  hero_world.reset();
-}
+void remove_hero_block_services() { hero_world.reset(); }

@@ -76,14 +76,14 @@ TEST_F(HeroBlockLink, ABlockedWeaponsDamageComesFromItsInterface) {
               {nullptr, hero_blocked_source_kind::none, 0}};
   for (const auto& r : rows) {
     int32_t damage = -1;
-    EXPECT_EQ(hero_defence().classify_source(r.source, &damage), r.kind);
+    EXPECT_EQ(hero_world().classify_source(r.source, &damage), r.kind);
     EXPECT_EQ(damage, r.damage);
   }
   // A gun's damage is 10 unless its data says otherwise.
   entity other(string_hash("OTHER_GUN"), 0);
   int32_t damage = 0;
   add_interface<gun_weapon_interface>(&other);
-  hero_defence().classify_source(&other, &damage);
+  hero_world().classify_source(&other, &damage);
   EXPECT_EQ(damage, 10);
 }
 

@@ -11,12 +11,8 @@ void teleport_hero(const vector3d& position, bool move_camera, bool keep_regions
 
 }  // namespace
 
-void install_hero_frame_services() {
-  hero_frame_services services = {};
+void hero_frame_answers(hero_world_services& services) {
   services.teleport_hero = teleport_hero;
   // The meters' full and empty tests stay the table's own, which ask the
   // hero's meter manager.
-  hero_frame.install(services);
 }
-
-void remove_hero_frame_services() { hero_frame.reset(); }

@@ -1,7 +1,8 @@
 #pragma once
-// Hands the hero's frame what it asks of the game (hero/interface/hero_frame.h):
-// the hero teleport on the game's world. The game installs it when it is
-// constructed and resets the table when it is destroyed.
+// What the hero's frame asks of the game (hero/interface/hero_world.h): the
+// hero teleport on the game's world. Filled into hero_world's install
+// (hero_block_link.cpp).
 
-void install_hero_frame_services();
-void remove_hero_frame_services();
+struct hero_world_services;
+
+void hero_frame_answers(hero_world_services& services);

@@ -37,8 +37,7 @@ float region_ground_height(const region* r) { return r != nullptr ? r->get_groun
 
 }  // namespace
 
-void install_player_frame_services() {
-  player_frame_services s{};
+void player_frame_answers(hero_world_services& s) {
   s.camera_transform = &game_camera_transform;
   s.set_speed_blur_level = &set_speed_blur_level;
   s.end_summon = &end_summon;
@@ -48,7 +47,4 @@ void install_player_frame_services() {
   // the box the hero must stay inside.
   s.glass_house_test = &glass_house_level_contains;
   s.region_ground_height = &region_ground_height;
-  player_frame.install(s);
 }
-
-void remove_player_frame_services() { player_frame.reset(); }

@@ -4,5 +4,8 @@
 // through these; the hero's ground probe reaches the regions' ground
 // heights.
 
-void install_player_frame_services();
-void remove_player_frame_services();
+// Filled into hero_world's install (hero_block_link.cpp).
+
+struct hero_world_services;
+
+void player_frame_answers(hero_world_services& s);

@@ -1,4 +1,4 @@
-#include "app/hero_links/frame/player_frame_link.h"
+#include "app/hero_links/frame/hero_block_link.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ class PlayerFrameLink : public ::testing::Test {
   void SetUp() override {
     saved_ = g_glass_house;
     g_glass_house = &house_;
-    install_player_frame_services();
+    install_hero_block_services();
   }
   void TearDown() override {
-    remove_player_frame_services();
+    remove_hero_block_services();
     g_glass_house = saved_;
   }
   glass_house house_;
@@ -53,11 +53,11 @@ TEST_F(PlayerFrameLink, TheHeroMustStayInsideTheWallBoxOfTheLevelInForce) {
   };
   for (const auto& c : cases) {
     house_.level = c.level;
-    EXPECT_EQ(player_frame().glass_house_test(c.point), c.inside)
+    EXPECT_EQ(hero_world().glass_house_test(c.point), c.inside)
         << "level " << c.level << " at " << c.point.x << ", " << c.point.y << ", " << c.point.z;
   }
   g_glass_house = nullptr;
-  EXPECT_TRUE(player_frame().glass_house_test(vector3d(5000, 0, 0))) << "no glass house";
+  EXPECT_TRUE(hero_world().glass_house_test(vector3d(5000, 0, 0))) << "no glass house";
 }
 
 }  // namespace

@@ -9,8 +9,4 @@ float game_running_time() { return g_game != nullptr ? g_game->play_time : 0.0f;
 
 }  // namespace
 
-void install_health_screen_effect_services() {
-  health_screen_effect_game.install({&game_running_time});
-}
-
-void remove_health_screen_effect_services() { health_screen_effect_game.reset(); }
+void health_screen_effect_answers(hero_world_services& s) { s.running_time = &game_running_time; }

@@ -8,7 +8,7 @@
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "hero/progression/hero_meter_world.h"
+#include "hero/interface/hero_world.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/meter_manager.h"
@@ -80,11 +80,12 @@ bool front_end_modal() { return IGO3DScrapbook::instance().is_active(); }
 
 }  // namespace
 
-void install_hero_meter_services() {
-  hero_meter_world_services world{};
+void hero_meter_answers(hero_world_services& world) {
   world.set_game_time_scale = &set_game_time_scale;
   world.summon_manager_exists = &summon_manager_exists;
-  hero_meter_world.install(world);
+}
+
+void install_hero_meter_services() {
   summon_services summons{};
   summons.meter_value = &meter_value;
   summons.meter_min = &meter_min;
@@ -98,10 +99,7 @@ void install_hero_meter_services() {
   summon_game.install(summons);
 }
 
-void remove_hero_meter_services() {
-  hero_meter_world.reset();
-  summon_game.reset();
-}
+void remove_hero_meter_services() { summon_game.reset(); }
 
 int hero_meters_report_line(char* out, size_t size) {
   const hero_meters_tally& t = hero_meters_tally_get();

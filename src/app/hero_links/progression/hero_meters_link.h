@@ -4,6 +4,12 @@
 
 #include <cstddef>
 
+struct hero_world_services;
+
+// The game clock and the summon check, filled into hero_world's install
+// (hero_block_link.cpp); the summon manager's view of the hero is installed
+// on its own.
+void hero_meter_answers(hero_world_services& world);
 void install_hero_meter_services();
 void remove_hero_meter_services();
 

@@ -9,9 +9,8 @@
 #include "ui/root/ui_front_end.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
-void install_hero_upgrade_services() {
-  hero_upgrade_services s{};
-  s.count = [] { return g_upgrade_manager != nullptr ? g_upgrade_manager->get_upgrade_count() : 0; };
+void hero_upgrade_answers(hero_world_services& s) {
+  s.upgrade_count = [] { return g_upgrade_manager != nullptr ? g_upgrade_manager->get_upgrade_count() : 0; };
   s.get_upgrade_id = [](uint32_t name) {
     return g_upgrade_manager != nullptr ? g_upgrade_manager->get_upgrade_id(name) : -1;
   };
@@ -27,8 +26,9 @@ void install_hero_upgrade_services() {
   s.progress_fraction = [] {
     return g_upgrade_manager != nullptr ? g_upgrade_manager->get_progression_fraction() : 0.0f;
   };
-  hero_upgrades.install(s);
+}
 
+void install_hero_upgrade_services() {
   upgrade_store_services store{};
   store.hero_exists = [] { return g_world != nullptr && g_world->hero != nullptr; };
   store.hero_rpg = []() -> rpg_interface* {
@@ -48,5 +48,4 @@ void install_hero_upgrade_services() {
 
 void remove_hero_upgrade_services() {
   upgrade_store.reset();
-  hero_upgrades.reset();
 }

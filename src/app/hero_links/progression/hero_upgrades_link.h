@@ -2,5 +2,10 @@
 // The hero's upgrade services over the world's upgrade manager; while there
 // is no manager the store is empty.
 
+struct hero_world_services;
+
+// The upgrade store's answers, filled into hero_world's install
+// (hero_block_link.cpp); the store's own table is installed on its own.
+void hero_upgrade_answers(hero_world_services& s);
 void install_hero_upgrade_services();
 void remove_hero_upgrade_services();

@@ -87,8 +87,7 @@ void geometry_points(const anchor_geometry_query& q, void (*emit)(void*, const v
 
 }  // namespace
 
-void install_anchor_world_services() {
-  anchor_world_services s = {};
+void anchor_world_answers(hero_world_services& s) {
   s.visit_entities = visit_entities;
   s.geometry_points = geometry_points;
   // The play area is the glass house: its walls the list, its level the
@@ -96,7 +95,4 @@ void install_anchor_world_services() {
   s.play_area_contains = glass_house_any_contains;
   s.play_area_selection = glass_house_selection;
   s.play_area_list_empty = glass_house_empty;
-  anchor_world.install(s);
 }
-
-void remove_anchor_world_services() { anchor_world.reset(); }

@@ -4,5 +4,9 @@
 // anchor collections place are filed there), and the anchor points the
 // loaded districts' static geometry offers (building edges and corners).
 
-void install_anchor_world_services();
-void remove_anchor_world_services();
+// Filled into hero_world's install by the hero search link
+// (app/hero_links/combat/hero_search_link.cpp).
+
+struct hero_world_services;
+
+void anchor_world_answers(hero_world_services& s);

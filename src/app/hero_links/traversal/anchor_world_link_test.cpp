@@ -1,4 +1,4 @@
-#include "app/hero_links/traversal/anchor_world_link.h"
+#include "app/hero_links/frame/hero_block_link.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +35,17 @@ void expect_near(const vector3d& a, const vector3d& b, const char* what) {
 class AnchorWorldLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    install_anchor_world_services();
+    install_hero_block_services();
     swing_anchor_forget_blockers();
   }
   void TearDown() override {
-    remove_anchor_world_services();
+    remove_hero_block_services();
     swing_anchor_forget_blockers();
   }
 
   static std::vector<offered> points_of(const anchor_geometry_query& q) {
     std::vector<offered> out;
-    anchor_world().geometry_points(
+    hero_world().geometry_points(
         q, [](void* c, const vector3d& p, const vector3d& n) { static_cast<std::vector<offered>*>(c)->push_back({p, n}); },
         &out);
     return out;
@@ -149,7 +149,7 @@ TEST_F(AnchorWorldLink, ThePlayAreaIsTheGlassHouseWalls) {
     for (int i = 0; i < 12; ++i) w.transform[i] = t[i];
     house.walls.push_back(w);
   };
-  const anchor_world_services& w = anchor_world();
+  const hero_world_services& w = hero_world();
   house.level = 1;
   EXPECT_TRUE(w.play_area_list_empty());
   EXPECT_TRUE(w.play_area_contains(vector3d(5000, 0, 0))) << "no walls: no bounds";

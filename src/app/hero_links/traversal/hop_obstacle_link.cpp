@@ -16,10 +16,4 @@ uint32_t vehicle_variant_name(entity_base* vehicle) {
 
 }  // namespace
 
-void install_hop_obstacle_services() {
-  hop_obstacle_services s = hop_obstacle();
-  s.vehicle_record_name = vehicle_variant_name;
-  hop_obstacle.install(s);
-}
-
-void remove_hop_obstacle_services() { hop_obstacle.reset(&hop_obstacle_services::vehicle_record_name); }
+void hop_obstacle_answers(hero_world_services& s) { s.vehicle_record_name = vehicle_variant_name; }

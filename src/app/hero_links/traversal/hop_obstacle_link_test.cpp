@@ -1,4 +1,4 @@
-#include "app/hero_links/traversal/hop_obstacle_link.h"
+#include "app/hero_links/frame/hero_block_link.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@ class HopObstacleLink : public vehicle_test::car_fixture {
  protected:
   void SetUp() override {
     car_fixture::SetUp();
-    install_hop_obstacle_services();
+    install_hero_block_services();
   }
   void TearDown() override {
-    remove_hop_obstacle_services();
+    remove_hero_block_services();
     car_fixture::TearDown();
   }
 };

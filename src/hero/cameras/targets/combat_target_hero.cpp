@@ -113,5 +113,5 @@ bool combat_target_actor_is_wounded(ai_core* core) {
 }
 
 bool combat_target_actor_is_puppet_facing(ai_core* core) {
-  return core != nullptr && hero_lock_on_world().puppet_facing(core);
+  return core != nullptr && hero_world().puppet_facing(core);
 }

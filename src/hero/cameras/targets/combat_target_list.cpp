@@ -38,7 +38,7 @@ inline entity_base* resolve(entity_handle h) {
 constexpr int32_t evil_car_tracker_kind = 2;
 
 void ensure_evil_car_tracker(uint32_t vehicle_handle) {
-  hero_target_world().get_or_create_tracker(vehicle_handle, evil_car_tracker_kind);
+  hero_hud().get_or_create_tracker(vehicle_handle, evil_car_tracker_kind);
 }
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }

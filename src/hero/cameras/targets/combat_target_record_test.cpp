@@ -264,12 +264,12 @@ std::vector<std::pair<entity_handle, int32_t>> g_trackers_asked;
 // rides in, with kind 2, and stops once nobody evil rides.
 TEST_F(CombatTargetVehicle, TheFrameAsksForATrackerOfKindTwoForEveryEvilCar) {
   g_trackers_asked.clear();
-  hero_target_services t{};
+  hero_hud_services t = hero_hud();
   t.get_or_create_tracker = [](entity_handle h, int32_t kind) -> entity_tracker* {
     g_trackers_asked.emplace_back(h, kind);
     return nullptr;
   };
-  scoped_install<hero_target_services> trackers(hero_target_world, t);
+  scoped_install<hero_hud_services> trackers(hero_hud, t);
   evil_car_list_clear();
   list.frame_update(0.016f);
   EXPECT_TRUE(g_trackers_asked.empty()) << "not listed";

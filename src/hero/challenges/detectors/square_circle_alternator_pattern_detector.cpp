@@ -145,5 +145,5 @@ void square_circle_alternator_pattern_detector::update_prompts(float) {
       if (!fb.is_game_button_anim_playing(prompt_ids[i])) fb.play_game_button_anim(prompt_ids[i], prompt_anims[i], true, 0);
     }
   }
-  second_glyph_delay -= player_frame().clock_frame_time();
+  second_glyph_delay -= hero_world().clock_frame_time();
 }

@@ -62,9 +62,9 @@ TEST(square_circle_alternator_pattern_detector, start_binds_to_the_strength_comm
 
 TEST(square_circle_alternator_pattern_detector, the_second_glyph_pulses_half_an_animation_later) {
   fake_face_buttons buttons;
-  player_frame_services frame{};
+  hero_world_services frame = hero_world();
   frame.clock_frame_time = [] { return 0.25f; };
-  scoped_install<player_frame_services> clock{player_frame, frame};
+  scoped_install<hero_world_services> clock{hero_world, frame};
   square_circle_alternator_pattern_detector d;
   d.start(nullptr);
   d.set_button(1, 2);

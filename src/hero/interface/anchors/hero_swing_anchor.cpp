@@ -92,7 +92,7 @@ float floor_distance(entity_base* hero) {
   constexpr float depth = 1000.0f;
   vector3d at, hit;
   hero->get_abs_position(at);
-  if (!anchor_world().line_check(at, vector3d(at.x, at.y - depth, at.z), &hit)) return -1.0f;
+  if (!hero_world().line_check(at, vector3d(at.x, at.y - depth, at.z), &hit)) return -1.0f;
   return at.y - hit.y;
 }
 
@@ -105,8 +105,8 @@ void set_web_climbing(entity_base* hero, bool on) {
 
 float ground_height_below(const vector3d& point, float depth, const region* r) {
   vector3d hit;
-  if (anchor_world().line_check(point, vector3d(point.x, point.y - depth, point.z), &hit)) return hit.y;
-  return r != nullptr ? player_frame().region_ground_height(r) : 0.0f;
+  if (hero_world().line_check(point, vector3d(point.x, point.y - depth, point.z), &hit)) return hit.y;
+  return r != nullptr ? hero_world().region_ground_height(r) : 0.0f;
 }
 
 bool line_anchor_attach_point(quellan_dvx_player_interface& hero, entity_base* anchor, vector3d& out) {
@@ -167,7 +167,7 @@ bool quellan_dvx_player_interface::choose_swing_anchor() {
   if (has_target_slot_3() && attach_web_target_anchor()) return true;
 
   float angle = 0.0f, length = 0.0f;
-  float ground = player_frame().region_ground_height(r);
+  float ground = hero_world().region_ground_height(r);
   vector3d reference, unit_reference;
   compute_sweet_spot(angle, length, ground, reference, unit_reference);
 
@@ -242,7 +242,7 @@ void quellan_dvx_player_interface::compute_sweet_spot(float& angle, float& lengt
   const vector3d side_axis = row(owner, 1), forward_axis = row(owner, 2);
 
   // Without a camera the hero's own facing stands in for its view.
-  const matrix4x4* camera = player_frame().camera_transform();
+  const matrix4x4* camera = hero_world().camera_transform();
   const vector3d f =
       vector3d_unit(camera != nullptr ? vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]) : forward_axis);
 

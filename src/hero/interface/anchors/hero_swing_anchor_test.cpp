@@ -39,9 +39,9 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
     ragdoll_gravity_floor() = 3.25f;
     camera.m.set_identity();
     g_camera = &camera;
-    player_frame_services f{};
+    hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return g_camera->has ? &g_camera->m : nullptr; };
-    frame_on = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
+    frame_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, f);
     world = std::make_unique<anchor_test::world>();
     made = std::make_unique<anchor_test::entities>();
     physical = create_physical_interface_on_demand(owner);
@@ -95,7 +95,7 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
 
   float saved_gravity = 0.0f;
   camera_state camera;
-  std::unique_ptr<scoped_install<player_frame_services>> frame_on;
+  std::unique_ptr<scoped_install<hero_world_services>> frame_on;
   std::unique_ptr<anchor_test::world> world;
   std::unique_ptr<anchor_test::entities> made;
   physical_interface* physical = nullptr;

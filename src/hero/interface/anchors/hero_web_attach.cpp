@@ -14,14 +14,6 @@
 
 namespace {
 
-// A shot shows nothing of its own on either side: its strand is the web
-// line's, and what the shot presents is its sound, played below.
-constexpr hero_web_shot_services web_shot_defaults = [] {
-  hero_web_shot_services s = answering_nothing<hero_web_shot_services>();
-  s.show_side = [](actor*, int32_t, const vector3d&) {};
-  return s;
-}();
-
 vector3d hero_position(const quellan_dvx_player_interface& q) {
   vector3d x(0.0f, 0.0f, 0.0f);
   if (entity_base* owner = q.get_owner()) owner->get_abs_position(x);
@@ -55,13 +47,12 @@ void fasten_to_hit(quellan_dvx_player_interface& q, web_line* line, const line_i
 
 }  // namespace
 
-constinit service_table<hero_web_shot_services> hero_web_shot{web_shot_defaults};
-const service_default_declared hero_web_shot_sides{hero_web_shot, "show_side",
+const service_default_declared hero_web_shot_sides{hero_world, "show_side",
                                                  "the shot presents only its sound"};
 
 void show_web_shot(actor* hero, int32_t hand, const vector3d& point) {
-  if (hand == 0 || hand == 2) hero_web_shot().show_side(hero, 1, point);
-  if (hand == 1 || hand == 2) hero_web_shot().show_side(hero, 0, point);
+  if (hand == 0 || hand == 2) hero_world().show_side(hero, 1, point);
+  if (hand == 1 || hand == 2) hero_world().show_side(hero, 0, point);
   // The shot's sound travels from the hero to the point on the web objects.
   vector3d from(0.0f, 0.0f, 0.0f);
   if (hero != nullptr) hero->get_abs_position(from);

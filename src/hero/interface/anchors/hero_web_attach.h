@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 
 class actor;
@@ -20,15 +20,6 @@ inline constexpr float hero_swing_web_tension[3] = {50.0f, 50.0f, 1.8f};
 // A rope web's pull: the first value per unit of rope, then the other two.
 inline constexpr float hero_rope_web_tension_per_length = 4.0f;
 inline constexpr float hero_rope_web_tension[2] = {50.0f, 1.0f};
-
-// The web-shot presentation on one side of the hero (0 or 1), from that
-// side's hand to the point. The shot's strand is drawn by its web line and
-// the sound layer plays the shot's sound, so the game adds nothing here; the
-// default shows nothing and tests record the sides.
-struct hero_web_shot_services {
-  void (*show_side)(actor* hero, int32_t side, const vector3d& point);
-};
-extern service_table<hero_web_shot_services> hero_web_shot;
 
 // The web shot from a hand to the point: hand 0 shows on side 1, hand 1 on
 // side 0, hand 2 (both hands) on both, any other hand on none.

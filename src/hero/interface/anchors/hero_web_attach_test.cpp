@@ -29,8 +29,8 @@ struct shot_calls {
 };
 shot_calls* shots_now = nullptr;
 
-hero_web_shot_services recording_shots() {
-  hero_web_shot_services s{};
+hero_world_services recording_shots() {
+  hero_world_services s = hero_world();
   s.show_side = [](actor* hero, int32_t side, const vector3d& point) {
     shots_now->sides.push_back({side, point});
     shots_now->heroes.push_back(hero);
@@ -78,7 +78,7 @@ class HeroWebAttach : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_kit_bind_classes();
     shots_now = &shots;
-    install = std::make_unique<scoped_install<hero_web_shot_services>>(hero_web_shot, recording_shots());
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, recording_shots());
     make(test_hero_options{});
   }
   void TearDown() override {
@@ -97,7 +97,7 @@ class HeroWebAttach : public entity_test::world_fixture {
   void place_hero(const vector3d& at) { hero->entity->set_abs_position(at); }
 
   shot_calls shots;
-  std::unique_ptr<scoped_install<hero_web_shot_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
   std::unique_ptr<test_hero> hero;
 };
 

@@ -242,7 +242,7 @@ bool quellan_dvx_player_interface::try_start_swing() {
   }
 
   const float limit = swing_params != nullptr ? swing_params->no_anchor_blend_time : 0.0f;
-  web_value_c = std::min(web_value_c + player_frame().clock_frame_time(), limit);
+  web_value_c = std::min(web_value_c + hero_world().clock_frame_time(), limit);
   if (owner != nullptr) {
     static const uint32_t miss = compute_string_hash("TD_SWING_MISS");
     owner->raise_event(miss);

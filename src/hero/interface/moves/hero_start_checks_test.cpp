@@ -534,9 +534,9 @@ class HeroSwingStart : public hero_test::records_fixture<scripted_shots> {
  protected:
   void SetUp() override {
     records_fixture::SetUp();
-    player_frame_services f{};
+    hero_world_services f = hero_world();
     f.clock_frame_time = [] { return frame; };
-    frame_on = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
+    frame_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, f);
     q().swing_params->no_anchor_blend_time = 0.1f;
     g_swing_misses = 0;
     owner->add_callback(compute_string_hash("TD_SWING_MISS"), count_swing_miss, 0, false);
@@ -545,7 +545,7 @@ class HeroSwingStart : public hero_test::records_fixture<scripted_shots> {
     frame_on.reset();
     records_fixture::TearDown();
   }
-  std::unique_ptr<scoped_install<player_frame_services>> frame_on;
+  std::unique_ptr<scoped_install<hero_world_services>> frame_on;
 };
 
 TEST_F(HeroSwingStart, TheDelayTheReleaseTheHandsAndTheMisses) {

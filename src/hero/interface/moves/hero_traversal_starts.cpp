@@ -46,7 +46,7 @@ bool quellan_dvx_player_interface::try_zip(bool force_tap, bool force) {
     return true;
   }
   // Without a swing block there is no limit to hold the miss time to.
-  web_value_c += player_frame().clock_frame_time();
+  web_value_c += hero_world().clock_frame_time();
   if (swing_params != nullptr) web_value_c = std::min(web_value_c, swing_params->no_anchor_blend_time);
   return false;
 }

@@ -82,9 +82,9 @@ class HeroTraversalStarts : public hero_test::records_fixture<starts_hero> {
     q().state_id = hero_state_standing;
     q().loco_request_id = q().loco_request_id_copy = no_request;
     for (game_control& c : controls) c.reset();
-    player_frame_services f{};
+    hero_world_services f = hero_world();
     f.clock_frame_time = [] { return frame_step; };
-    clock = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
+    clock = std::make_unique<scoped_install<hero_world_services>>(hero_world, f);
     q().swing_params->no_anchor_blend_time = 0.12f;
     g_swing_misses = 0;
     owner->add_callback(compute_string_hash("TD_SWING_MISS"), count_swing_miss, 0, false);
@@ -107,7 +107,7 @@ class HeroTraversalStarts : public hero_test::records_fixture<starts_hero> {
   // One sample of the real control, as the base frame takes it.
   void sample(int32_t i, bool down) { command(i).apply_sample(frame_step, down ? 1.0f : 0.0f, 0.0f); }
 
-  std::unique_ptr<scoped_install<player_frame_services>> clock;
+  std::unique_ptr<scoped_install<hero_world_services>> clock;
   player_axis_control stick;
 };
 

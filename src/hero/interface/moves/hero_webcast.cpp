@@ -219,7 +219,7 @@ void quellan_dvx_player_interface::update_webcast(float dt) {
         style = style_counter;
         create_ise_interface_on_demand(target);
         start_effect_on(target, "ise_webcast_approach_counter");
-        hero_target_world().note_target(get_webcast_target(), 1);
+        hero_hud().note_target(get_webcast_target(), 1);
       }
     }
     const float scale = reaction_scale_for_level_gap(5.0f, level);

@@ -10,7 +10,7 @@
 #include "entity/handles/entity_handle.h"
 
 // The targeting manager hears of the target that counters the hero through
-// hero_target_world's note_target (hero/interface/targeting/
+// hero_hud's note_target (hero/interface/targeting/
 // hero_target_records.h).
 
 // Three-point blend over t in [0, 1]: a at 0, b at 0.5, c at 1, straight

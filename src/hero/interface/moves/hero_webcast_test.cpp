@@ -77,9 +77,9 @@ class HeroWebcast : public entity_test::world_fixture {
     // The target's own counter chance: its override.
     target->damage->get_webcast_settings()->counter_chance_2 = 0.25f;
 
-    hero_target_services w{};
+    hero_hud_services w = hero_hud();
     w.note_target = [](entity_handle h, int32_t) { g_log->noted.push_back(h); };
-    webcast_on = std::make_unique<scoped_install<hero_target_services>>(hero_target_world, w);
+    webcast_on = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, w);
     entity_effect_services fx{};
     fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
       g_log->effects.push_back({e, r.name.value});
@@ -151,7 +151,7 @@ class HeroWebcast : public entity_test::world_fixture {
   als_stand_in::scripted_system als;
   game_control controls[player_logical_controls];
   game_control* saved_controls = nullptr;
-  std::unique_ptr<scoped_install<hero_target_services>> webcast_on;
+  std::unique_ptr<scoped_install<hero_hud_services>> webcast_on;
   std::unique_ptr<scoped_install<entity_effect_services>> effects_on;
 };
 

@@ -73,13 +73,13 @@ class HeroAirControl : public entity_test::world_fixture {
     g_air_pi = hero->player;
     landing_pad = std::make_unique<hero_test::test_owner>();
     g_landing_pad = landing_pad.get();
-    hero_search_services landing{};
+    hero_world_services landing = hero_world();
     landing.find_nearest_registered_entity = landing_entity;
     landing.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
       return 0;
     };
     landing.find_pole_midpoint = landing_pole;
-    landing_search = std::make_unique<scoped_install<hero_search_services>>(hero_search_world, landing);
+    landing_search = std::make_unique<scoped_install<hero_world_services>>(hero_world, landing);
   }
   void TearDown() override {
     landing_search.reset();
@@ -118,7 +118,7 @@ class HeroAirControl : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
-  std::unique_ptr<scoped_install<hero_search_services>> landing_search;
+  std::unique_ptr<scoped_install<hero_world_services>> landing_search;
   std::unique_ptr<hero_test::test_owner> landing_pad;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;

@@ -199,7 +199,7 @@ void quellan_dvx_player_interface::update_current_target(float dt) {
     return;
   }
 
-  const hero_target_services& trackers = hero_target_world();
+  const hero_hud_services& trackers = hero_hud();
   entity_tracker* t = nullptr;
   if (select) {
     entity_tracker* soft = combat_target != 0 ? trackers.find_tracker(combat_target) : nullptr;
@@ -241,7 +241,7 @@ void quellan_dvx_player_interface::update_current_target(float dt) {
           due = std::fabs(a7) > hero_mouse_flick_threshold || std::fabs(a8) > hero_mouse_flick_threshold;
       }
       if (due) {
-        const matrix4x4* camera = player_frame().camera_transform();
+        const matrix4x4* camera = hero_world().camera_transform();
         matrix4x4 view;
         if (camera != nullptr) {
           view = *camera;
@@ -282,7 +282,7 @@ bool quellan_dvx_player_interface::test_lock_target(entity_handle h, const vecto
   entity_base* e = h != 0 ? entity_base_from_handle(h) : nullptr;
   if (e == nullptr || !e->is_actor() || owner == nullptr) return false;
   if (!e->is_vehicle()) {
-    const hero_lock_on_services& ai = hero_lock_on_world();
+    const hero_world_services& ai = hero_world();
     if (!ai.combat_target_test(e, owner)) return false;
     ai_core* core = ai_core_of(e);
     if (core == nullptr) return false;
@@ -348,7 +348,7 @@ void quellan_dvx_player_interface::update_target_anim_params() {
   const matrix4x4& target_po = *target->world_po;
   const matrix4x4& hero_po = *owner->world_po;
 
-  set(als_var::COMBAT_PRIMARY_TARGET_ALLOW_MOMENTUM, hero_lock_on_world().combat_target_test(target, owner) ? 1.0f : 0.0f);
+  set(als_var::COMBAT_PRIMARY_TARGET_ALLOW_MOMENTUM, hero_world().combat_target_test(target, owner) ? 1.0f : 0.0f);
   set(als_var::COMBAT_TARGET_SWINGING, is_swinging() ? 1.0f : 0.0f);
   set(als_var::COMBAT_TARGET_SWING_ATTACK, swing_hold() != 0 ? 1.0f : 0.0f);
   const bool airborne = target_airborne(target);

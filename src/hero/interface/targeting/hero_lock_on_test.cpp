@@ -71,7 +71,7 @@ class HeroLockOn : public entity_test::world_fixture {
     ASSERT_NE(arena->enemy, nullptr);
     g_trackers = tracker_world{};
     g_threats = 0;
-    hero_target_services t{};
+    hero_hud_services t = hero_hud();
     t.find_tracker = [](entity_handle h) -> entity_tracker* {
       for (entity_handle k : g_trackers.tracked)
         if (k == h) return as_tracker(h);
@@ -97,11 +97,11 @@ class HeroLockOn : public entity_test::world_fixture {
       *a8 = 0.0f;
       return g_trackers.keyboard;
     };
-    trackers = std::make_unique<scoped_install<hero_target_services>>(hero_target_world, t);
-    hero_lock_on_services l{};
+    trackers = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, t);
+    hero_world_services l = hero_world();
     l.combat_target_test = [](entity_base*, entity_base*) { return true; };
     l.puppet_facing = [](ai_core*) { return false; };
-    lock_on = std::make_unique<scoped_install<hero_lock_on_services>>(hero_lock_on_world, l);
+    lock_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, l);
     ai_teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, hating_other_teams());
     saved_stick = pi().axis_controls[1];
     pi().axis_controls[1] = &stick;
@@ -140,8 +140,8 @@ class HeroLockOn : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
-  std::unique_ptr<scoped_install<hero_target_services>> trackers;
-  std::unique_ptr<scoped_install<hero_lock_on_services>> lock_on;
+  std::unique_ptr<scoped_install<hero_hud_services>> trackers;
+  std::unique_ptr<scoped_install<hero_world_services>> lock_on;
   std::unique_ptr<scoped_install<actor_ai_services>> ai_teams;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;

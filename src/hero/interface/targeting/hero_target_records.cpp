@@ -37,65 +37,6 @@
 
 namespace {
 
-constexpr hero_target_services target_defaults = [] {
-  hero_target_services s = answering_nothing<hero_target_services>();
-  s.find_tracker = [](entity_handle) -> entity_tracker* {
-    stub_call("entity_tracker_find");
-    return nullptr;
-  };
-  s.get_or_create_tracker = [](entity_handle, int32_t) -> entity_tracker* {
-    stub_call("entity_tracker_get_or_create");
-    return nullptr;
-  };
-  s.set_tracker_targeting = [](entity_tracker*, bool) { stub_call("entity_tracker::set_targeting"); };
-  s.is_valid_tracker_target = [](entity_tracker*) {
-    stub_call("entity_tracker_is_valid_target");
-    return false;
-  };
-  s.tracker_position = [](entity_tracker*, vector3d*) {
-    stub_call("entity_tracker::position");
-    return false;
-  };
-  s.combat_level = [] {
-    stub_call("entity_tracker_combat_level");
-    return 0;
-  };
-  s.pick_tracker = [](entity_tracker*, int32_t, bool) -> entity_tracker* {
-    frame_trace("entity_tracker_pick");
-    return nullptr;
-  };
-  s.pick_tracker_by_direction = [](entity_tracker*, const vector3d&, const vector3d&, const vector3d&,
-                                   const vector3d&, const vector3d&) -> entity_tracker* {
-    frame_trace("entity_tracker_pick_by_direction");
-    return nullptr;
-  };
-  s.tracker_entity = [](entity_tracker*) -> entity_handle {
-    frame_trace("entity_tracker::entity");
-    return 0;
-  };
-  s.keyboard_mouse_axes = [](float*, float*) {
-    frame_trace("input_mgr::current_device");
-    return false;
-  };
-  s.note_target = [](entity_handle, int32_t) { stub_call("entity_tracker_note_target"); };
-  return s;
-}();
-
-constexpr hero_lock_on_services lock_on_defaults = [] {
-  hero_lock_on_services s = answering_nothing<hero_lock_on_services>();
-  s.combat_target_test = [](entity_base* target, entity_base* hero) {
-    frame_trace("combat_target_test");
-    return ::combat_target_test(target, hero);
-  };
-  // The puppet module is the AI's own: the owner is in an active facing
-  // state when the current state of one of its core's machines is one.
-  s.puppet_facing = [](ai_core* core) {
-    frame_trace("is_in_puppet_facing_state");
-    return ai_core_in_puppet_facing_state(core);
-  };
-  return s;
-}();
-
 // The flag of an entity's collision geometry that lets it collide.
 constexpr uint32_t colgeom_collides = 0x10;
 
@@ -154,12 +95,10 @@ bool target_passes(const quellan_dvx_player_interface* q, entity_base* candidate
 
 }  // namespace
 
-constinit service_table<hero_target_services> hero_target_world{target_defaults};
-constinit service_table<hero_lock_on_services> hero_lock_on_world{lock_on_defaults};
 
-const service_default_declared lock_on_puppet_facing_declared{hero_lock_on_world, "puppet_facing",
+const service_default_declared lock_on_puppet_facing_declared{hero_world, "puppet_facing",
                                                               "the AI's own puppet facing state"};
-const service_default_declared lock_on_combat_target_declared{hero_lock_on_world, "combat_target_test",
+const service_default_declared lock_on_combat_target_declared{hero_world, "combat_target_test",
                                                               "the combat states' own shared target test"};
 
 hero_target_filter_scope::hero_target_filter_scope(entity_base* hero)
@@ -258,19 +197,19 @@ void quellan_dvx_player_interface::on_target_changed(entity_handle old_target, e
   // are the hero's, so the cameras can frame them.
   combat_target_list_hold_record(old_target, new_target, other);
   if (entity_base_from_handle(new_target) == nullptr) return;
-  if (hero_target_world().find_tracker(new_target) != nullptr) return;
-  entity_tracker* t = hero_target_world().get_or_create_tracker(new_target, tracker_kind_by_relation);
-  if (t != nullptr) hero_target_world().set_tracker_targeting(t, true);
+  if (hero_hud().find_tracker(new_target) != nullptr) return;
+  entity_tracker* t = hero_hud().get_or_create_tracker(new_target, tracker_kind_by_relation);
+  if (t != nullptr) hero_hud().set_tracker_targeting(t, true);
 }
 
 bool quellan_dvx_player_interface::is_valid_zlock_target(entity_handle h) {
   if (h == 0 || entity_base_from_handle(h) == nullptr) return false;
-  entity_tracker* t = hero_target_world().find_tracker(h);
-  if (t == nullptr || !hero_target_world().is_valid_tracker_target(t)) return false;
+  entity_tracker* t = hero_hud().find_tracker(h);
+  if (t == nullptr || !hero_hud().is_valid_tracker_target(t)) return false;
   if (reinterpret_cast<const line_info*>(line_record)->collided != 0) return true;
-  const matrix4x4* camera = player_frame().camera_transform();
+  const matrix4x4* camera = hero_world().camera_transform();
   vector3d at;
-  if (camera == nullptr || !hero_target_world().tracker_position(t, &at)) return false;
+  if (camera == nullptr || !hero_hud().tracker_position(t, &at)) return false;
   // Only the world's geometry stands between: the target itself (and any
   // body on the way) does not hide it.
   line_info sight(vector3d{camera->m[3][0], camera->m[3][1], camera->m[3][2]}, at);
@@ -312,7 +251,7 @@ void quellan_dvx_player_interface::set_target_timer(bool on) {
     frame_timer = 0.0f;
     return;
   }
-  const int32_t level = hero_target_world().combat_level();
+  const int32_t level = hero_hud().combat_level();
   float f = 0.5f;
   if (level > 0) {
     f = static_cast<float>(level - 1) / 10.0f;

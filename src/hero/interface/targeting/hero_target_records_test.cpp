@@ -42,7 +42,7 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
     g_trackers = tracker_world{};
     g_trackers.camera.set_identity();
     g_acquired = 0;
-    hero_target_services t{};
+    hero_hud_services t = hero_hud();
     t.find_tracker = [](entity_handle h) -> entity_tracker* {
       for (entity_handle k : g_trackers.tracked)
         if (k == h) return as_tracker(h);
@@ -62,10 +62,10 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
       return true;
     };
     t.combat_level = [] { return g_trackers.level; };
-    trackers = new scoped_install<hero_target_services>(hero_target_world, t);
-    player_frame_services f{};
+    trackers = new scoped_install<hero_hud_services>(hero_hud, t);
+    hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return g_trackers.has_camera ? &g_trackers.camera : nullptr; };
-    camera = new scoped_install<player_frame_services>(player_frame, f);
+    camera = new scoped_install<hero_world_services>(hero_world, f);
     game_context_services g = game_context();
     g.hero = [] { return g_game_hero; };
     game = new scoped_install<game_context_services>(game_context, g);
@@ -86,8 +86,8 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
 
   hero_test::test_owner* a = nullptr;
   hero_test::test_owner* b = nullptr;
-  scoped_install<hero_target_services>* trackers = nullptr;
-  scoped_install<player_frame_services>* camera = nullptr;
+  scoped_install<hero_hud_services>* trackers = nullptr;
+  scoped_install<hero_world_services>* camera = nullptr;
   scoped_install<game_context_services>* game = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "entity/model/measures/entity_position.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/targeting/hero_air_control.h"
+#include "hero/interface/hero_shared_utilities.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/hero_targets.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -28,32 +29,6 @@
 #include "physics/collision/queries/line_info.h"
 
 namespace {
-
-constexpr hero_search_services search_defaults = [] {
-  hero_search_services s = answering_nothing<hero_search_services>();
-  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* {
-    frame_trace("find_nearest_registered_entity");
-    return nullptr;
-  };
-  s.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
-    frame_trace("find_best_registered_entity");
-    return 0;
-  };
-  // The pole search is the hero's own: the midpoint of a live pole's two
-  // end points.
-  s.find_pole_midpoint = [](entity_base* hero, const vector3d& point, float radius, vector3d* midpoint) {
-    frame_trace("find_pole_midpoint");
-    pole_record pole;
-    find_pole_near_point(pole, hero, point, radius);
-    entity_base* found = pole.pole != 0 ? entity_base_from_handle(pole.pole) : nullptr;
-    if (found == nullptr || !found->is_alive()) return false;
-    const vector3d a = pole_get_point_a(pole);
-    const vector3d b = pole_get_point_b(pole);
-    *midpoint = vector3d{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
-    return true;
-  };
-  return s;
-}();
 
 constexpr uint32_t any_team = 20;
 constexpr float earth_gravity = 9.8f;
@@ -123,14 +98,13 @@ bool inside_guard_spheres(entity_base* searcher, entity_base* candidate) {
 
 }  // namespace
 
-constinit service_table<hero_search_services> hero_search_world{search_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared hero_search_world_find_nearest_registered_entity_declared{
-    hero_search_world, "find_nearest_registered_entity", "what enters the registered-entity list is not known"};
+    hero_world, "find_nearest_registered_entity", "what enters the registered-entity list is not known"};
 const service_default_declared hero_search_world_find_best_registered_entity_declared{
-    hero_search_world, "find_best_registered_entity", "what enters the registered-entity list is not known"};
+    hero_world, "find_best_registered_entity", "what enters the registered-entity list is not known"};
 
-const service_default_declared search_pole_midpoint_declared{hero_search_world, "find_pole_midpoint",
+const service_default_declared search_pole_midpoint_declared{hero_world, "find_pole_midpoint",
                                                              "the hero's own pole search"};
 
 bool quellan_dvx_player_interface::find_air_target_a() {
@@ -170,7 +144,7 @@ bool quellan_dvx_player_interface::find_landing_target() {
     landing.x += v.x * k;
     landing.z += v.z * k;
   }
-  const hero_search_services& world = hero_search_world();
+  const hero_world_services& world = hero_world();
   if (entity_base* e = world.find_nearest_registered_entity(landing, landing_radius)) {
     set_air_target_b_entity(e, 3);
     return true;
@@ -294,7 +268,7 @@ void quellan_dvx_player_interface::choose_lock_target(float) {
                             hero_target_filter, at, heading);
   entity_handle chosen = found != nullptr ? found->handle : 0;
   const float registered_numbers[6] = {0.0f, 35.0f, -35.0f, 35.0f, all_round ? -1.0f : cos_deg(100.0f), -1.0f};
-  const entity_handle other = hero_search_world().find_best_registered_entity(owner, registered_numbers, 0, heading);
+  const entity_handle other = hero_world().find_best_registered_entity(owner, registered_numbers, 0, heading);
   entity_base* registered = other != 0 ? entity_base_from_handle(other) : nullptr;
   if (is_live(registered) &&
       (found == nullptr ||

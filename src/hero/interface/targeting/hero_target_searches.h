@@ -8,35 +8,19 @@
 // from before its first query to after its last, and lets go of it on every
 // path out, a throw included.
 //
-// What the searches ask of the AI beside the AI list, which the AI
-// installs. The defaults find nothing (recorded while the frame trace is
-// on: they run every frame).
+// What the hero's searches ask of the world they search (the AI's
+// registered entities and poles beside the AI list, the anchor searches'
+// world, the common damageable-entity search) are members of hero_world
+// (hero/interface/hero_world.h).
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
+#include "hero/interface/hero_world.h"
 
 class entity_base;
 
-struct hero_search_services {
-  // The nearest live registered entity closer than the radius to the
-  // position, or null; takes the registry's own lock inside. TODO(ai): which
-  // entities enter the list of registered entities, and how one says it is
-  // unavailable, is not known, so the default finds none.
-  entity_base* (*find_nearest_registered_entity)(const vector3d& position, float radius);
-  // The registered entity that the best-target scoring (team 20) puts first
-  // from the searcher along the direction, or 0. The six numbers are the
-  // near and far distance, the lower and upper height, the cone's cosine and
-  // the elevation limit. TODO(ai): no list of registered entities, as above.
-  entity_handle (*find_best_registered_entity)(entity_base* searcher, const float numbers[6], uint32_t flags,
-                                               const vector3d& direction);
-  // The pole search round a point: true with the midpoint of the two end
-  // points of a live pole within the radius.
-  bool (*find_pole_midpoint)(entity_base* hero, const vector3d& point, float radius, vector3d* midpoint);
-};
-extern service_table<hero_search_services> hero_search_world;
 
 // The flag words of the best-target queries.
 inline constexpr uint32_t hero_air_target_flags = 0x10011;

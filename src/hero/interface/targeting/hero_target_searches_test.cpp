@@ -46,7 +46,7 @@ class HeroTargetSearches : public entity_test::world_fixture {
     ASSERT_NE(hero->player, nullptr);
     ASSERT_NE(hero->physical, nullptr);
     g_registry = registry{};
-    hero_search_services s{};
+    hero_world_services s = hero_world();
     s.find_nearest_registered_entity = [](const vector3d& at, float radius) {
       g_registry.asked = at;
       g_registry.radius = radius;
@@ -56,7 +56,7 @@ class HeroTargetSearches : public entity_test::world_fixture {
       return g_registry.best;
     };
     s.find_pole_midpoint = [](entity_base*, const vector3d&, float, vector3d*) { return false; };
-    searches = std::make_unique<scoped_install<hero_search_services>>(hero_search_world, s);
+    searches = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
     saved_stick = pi().axis_controls[0];
     pi().axis_controls[0] = &stick;
     stick.magnitude = 0.0f;
@@ -94,7 +94,7 @@ class HeroTargetSearches : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
-  std::unique_ptr<scoped_install<hero_search_services>> searches;
+  std::unique_ptr<scoped_install<hero_world_services>> searches;
   ai_actor_list_test::fake_actor_list actors;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;
@@ -218,11 +218,11 @@ TEST_F(HeroTargetSearches, SideTargetsChainFromTheHeroAndAFreshAttackKeepsTheLoc
 // list's lock; a lookup that throws leaves the lock free.
 TEST_F(HeroTargetSearches, ALookupThatThrowsInsideTheSearchLeavesTheLockFree) {
   add({0, 0, 8});
-  hero_search_services s = hero_search_world();
+  hero_world_services s = hero_world();
   s.find_best_registered_entity = [](entity_base*, const float*, uint32_t, const vector3d&) -> entity_handle {
     throw std::runtime_error("lookup");
   };
-  scoped_install<hero_search_services> throwing(hero_search_world, s);
+  scoped_install<hero_world_services> throwing(hero_world, s);
   pi().current_target = 0;
   EXPECT_THROW(pi().choose_lock_target(0.1f), std::runtime_error);
   EXPECT_THROW(pi().choose_side_targets(0.1f), std::runtime_error);
@@ -313,7 +313,7 @@ TEST_F(HeroTargetSearches, TheTargetingStepSearchesOneCopyOfTheListWithTheLockFr
   auto* moved = actors.add({0, 0, 45});
   add({0, 0, 12});  // the newest: freed by the tracker call
   g_gap = gap_world{&actors, moved};
-  hero_target_services t = hero_target_world();
+  hero_hud_services t = hero_hud();
   t.find_tracker = [](entity_handle h) -> entity_tracker* {
     if (!g_gap.done) {
       g_gap.done = true;
@@ -325,7 +325,7 @@ TEST_F(HeroTargetSearches, TheTargetingStepSearchesOneCopyOfTheListWithTheLockFr
   };
   t.is_valid_tracker_target = [](entity_tracker*) { return true; };
   t.tracker_entity = [](entity_tracker* tr) { return static_cast<entity_handle>(reinterpret_cast<uintptr_t>(tr)); };
-  scoped_install<hero_target_services> trackers(hero_target_world, t);
+  scoped_install<hero_hud_services> trackers(hero_hud, t);
   scoped_install<player_interface_setup_services> setup(player_interface_setup, player_interface_setup_answers());
   pi().set_zlock_control(0);
   pi().current_target = current;

@@ -6,22 +6,9 @@
 #include "entity/model/entity_base.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/player/player_interface.h"
+#include "render/city/world_clock.h"
 
 namespace {
-
-// The web's anchor and the running answers are the hero's own: the web
-// line's pendulum and the player interface's speed input.
-constexpr trick_event_services trick_event_defaults = [] {
-  trick_event_services s = answering_nothing<trick_event_services>();
-  s.web_anchor = [](void* web, vector3d* out) {
-    if (web == nullptr) return false;
-    *out = static_cast<web_line*>(web)->anchor.get_anchor_position();
-    return true;
-  };
-  s.is_running = [](const player_interface* pi) { return pi != nullptr && pi->is_running(); };
-  s.is_sprinting = [](const player_interface* pi) { return pi != nullptr && pi->is_sprinting(); };
-  return s;
-}();
 
 constexpr float orbit_full_angle = 5.4977871f;  // 315 degrees
 
@@ -54,7 +41,7 @@ void raise_latch(entity_base* owner, trick_latch& latch, uint32_t id) {
 // without a web (the point above the owner stands in for the anchor).
 void radial_offset(const player_interface& pi, const vector3d& position, float& x, float& z) {
   vector3d anchor{position.x, position.y + 1.0f, position.z};
-  if (void* web = pi.get_swing_web(); web != nullptr) trick_events().web_anchor(web, &anchor);
+  if (void* web = pi.get_swing_web(); web != nullptr) hero_world().web_anchor(web, &anchor);
   x = position.x - anchor.x;
   z = position.z - anchor.z;
 }
@@ -124,14 +111,14 @@ void update_null_move(player_interface& pi, entity_base* owner) {
     const bool jump_ended = detector.was_jumping != 0 && !jumping;
     detector.was_wall_sprinting = wall_sprinting ? 1 : 0;
     detector.was_jumping = jumping ? 1 : 0;
-    const float now = trick_events().game_time();
+    const float now = world_game_time();
     bool fire;
     if (!wall_sprint_ended && !jump_ended) {
       fire = now - detector.last_event_time >= detector.long_idle;
     } else {
       fire = now - detector.last_event_time >= detector.short_idle;
       if (wall_sprint_ended && pi.state_id == hero_state_standing &&
-          (trick_events().is_running(&pi) || trick_events().is_sprinting(&pi)))
+          (hero_world().is_running(&pi) || hero_world().is_sprinting(&pi)))
         fire = false;
       if (wall_sprint_ended && (jumping || pi.is_falling())) fire = false;
     }
@@ -145,12 +132,10 @@ void update_null_move(player_interface& pi, entity_base* owner) {
 
 }  // namespace
 
-constinit service_table<trick_event_services> trick_events{trick_event_defaults};
-
-const service_default_declared trick_web_anchor_declared{trick_events, "web_anchor", "the web line's own anchor"};
-const service_default_declared trick_running_declared{trick_events, "is_running",
+const service_default_declared trick_web_anchor_declared{hero_world, "web_anchor", "the web line's own anchor"};
+const service_default_declared trick_running_declared{hero_world, "is_running",
                                                       "the player interface's own running answer"};
-const service_default_declared trick_sprinting_declared{trick_events, "is_sprinting",
+const service_default_declared trick_sprinting_declared{hero_world, "is_sprinting",
                                                         "the player interface's own sprinting answer"};
 
 void player_interface_update_trick_events(player_interface& pi, float dt) {

@@ -6,23 +6,13 @@
 // raised on the owner ("TD_..."); the records are the interface's
 // (interfaces/player/trick_display.h).
 
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 
 class player_interface;
 
-// What the detectors read beyond the interface and its owner.
-struct trick_event_services {
-  // The game clock's game time in seconds.
-  float (*game_time)();
-  // The world position of the anchor point of a web (the one get_swing_web
-  // answers, a web line); false without one.
-  bool (*web_anchor)(void* web, vector3d* out);
-  // The hero's running and sprinting answers.
-  bool (*is_running)(const player_interface* pi);
-  bool (*is_sprinting)(const player_interface* pi);
-};
-extern service_table<trick_event_services> trick_events;
+// What the detectors read beyond the interface and its owner they ask of
+// hero_world (hero/interface/hero_world.h).
 
 // One frame of the detectors, in order: latches, zip, big air, loop, orbit,
 // wall sprint, super speed, null move. Nothing without an owner.

@@ -11,9 +11,11 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/player/trick_display_test_support.h"
+#include "render/city/world_clock.h"
 
 namespace {
 
@@ -72,9 +74,8 @@ class TrickEvents : public entity_test::world_fixture {
     };
     return s;
   }
-  static trick_event_services services() {
-    trick_event_services s{};
-    s.game_time = [] { return fake().time; };
+  static hero_world_services services() {
+    hero_world_services s = hero_world();
     s.web_anchor = [](void*, vector3d* out) {
       *out = fake().anchor;
       return true;
@@ -103,12 +104,16 @@ class TrickEvents : public entity_test::world_fixture {
     hero->set_rel_position(position);
     fake().velocity = velocity;
     fake().time += dt;
+    clock.game_time = fake().time;
     player_interface_update_trick_events(pi, dt);
   }
 
   hud_text_test::scope hud;
   scoped_install<actor_interface_services> physicals{actor_interfaces, physical()};
-  scoped_install<trick_event_services> trick_services{trick_events, services()};
+  scoped_install<hero_world_services> trick_services{hero_world, services()};
+  // The detectors read the game time from the game state record's clock.
+  world_clock clock;
+  scoped_game_state game{{.clock = &clock}};
   std::unique_ptr<entity> hero;
   swinging_interface pi;
   event_callback_ref seen[watched_count];
@@ -245,6 +250,7 @@ TEST_F(TrickEvents, NullMoveAfterIdleAndNeverBesideATrick) {
 
   // Idle long enough, but the frame raised a trick.
   fake().time += 5.0f;
+  clock.game_time = fake().time;
   player_interface_set_trick_latch(pi, trick_latch_kind::wall_tap);
   frame(hero_state_standing, {0, 0, 0}, {0, 0, 0});
   EXPECT_EQ(count("TD_NULL_MOVE"), 1u);

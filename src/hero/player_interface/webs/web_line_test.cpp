@@ -51,15 +51,15 @@ class swing_interface : public player_interface {
 float g_region_ground = 0.0f;
 
 // The world's answer for a region's ground height, and nothing else.
-player_frame_services ground_answer(float (*height)(const region*)) {
-  player_frame_services s{};
+hero_world_services ground_answer(float (*height)(const region*)) {
+  hero_world_services s = hero_world();
   s.region_ground_height = height;
   return s;
 }
 
 class WebLine : public ::testing::Test {
  protected:
-  WebLine() : ground(player_frame, ground_answer([](const region*) { return g_region_ground; })) {
+  WebLine() : ground(hero_world, ground_answer([](const region*) { return g_region_ground; })) {
     g_region_ground = 0.0f;
     hero.region_count = 1;
     hero.regions[0] = reinterpret_cast<region*>(&hero_region);
@@ -91,7 +91,7 @@ class WebLine : public ::testing::Test {
     return static_cast<ai_tentacle_swirl_strike*>(line.strand.find_engine(line.strike_engine_id));
   }
 
-  scoped_install<player_frame_services> ground;
+  scoped_install<hero_world_services> ground;
   std::unique_ptr<static_world_test::loaded_world> world;
   uint32_t hero_region = 0;
   test_hero hero;
@@ -433,7 +433,7 @@ TEST_F(WebDangle, ATubeOutOfTheWorldHidesAtOnce) {
 uint32_t g_region_words[2] = {};
 
 TEST_F(WebLine, TheGroundBelowAReAnchoredWebIsTheOwnersPrimaryRegions) {
-  scoped_install<player_frame_services> by_region(player_frame, ground_answer([](const region* r) {
+  scoped_install<hero_world_services> by_region(hero_world, ground_answer([](const region* r) {
                                                     return r == reinterpret_cast<const region*>(&g_region_words[0])
                                                                ? 4.0f
                                                                : 9.0f;

@@ -20,7 +20,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -53,8 +53,8 @@ struct fake_checks {
 };
 fake_checks* the_fake = nullptr;
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
+hero_world_services fake_ground() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -89,7 +89,7 @@ class Falling : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_ground());
     layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
@@ -127,7 +127,7 @@ class Falling : public entity_test::world_fixture {
   }
 
   fake_checks fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
   std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 

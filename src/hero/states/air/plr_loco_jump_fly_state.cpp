@@ -25,7 +25,7 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/searches/interaction_searches.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -144,7 +144,7 @@ void plr_loco_jump_fly_state::activate(state_machine* m, const state_graph_node*
   if (pi != nullptr && pi->previous_state_id == hero_state_combat) pi->set_loco_request_id(0);
   if (pi != nullptr) pi->set_surface_lost(false);
   double_jump_used = 0;
-  flight_time = player_frame().clock_frame_time();
+  flight_time = hero_world().clock_frame_time();
   stuck_time = 0.0f;
   last_position = position(a);
   spare_line.reset();
@@ -313,7 +313,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     } else {
       static const uint32_t anim_action = hero_anim_hash(hero_anim::ANIM_ACTION).value;
       if (als_float_param(*this, anim_action, 0.0f) <= 0.0f) {
-        entity_base* near = hero_search_world().find_nearest_registered_entity(position(a), steering_search_radius);
+        entity_base* near = hero_world().find_nearest_registered_entity(position(a), steering_search_radius);
         if (near != nullptr) pi->air_control(dt, near, false);
       }
     }
@@ -420,7 +420,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         return EXIT_WITH_ZIP;
       }
     }
-    if (handles_dodge != 0 && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
+    if (handles_dodge != 0 && hero_world().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     if (!action_busy && handles_attack != 0 && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
     if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && pi->try_pole_swing(false))
       return EXIT_WITH_POLE_SWING;

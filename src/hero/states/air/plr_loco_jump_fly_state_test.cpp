@@ -24,7 +24,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/queries/line_info.h"
@@ -56,8 +56,8 @@ struct fake_flight {
 };
 fake_flight* the_fake = nullptr;
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
+hero_world_services fake_ground() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -93,7 +93,7 @@ class JumpFly : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_ground());
     layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
@@ -158,7 +158,7 @@ class JumpFly : public entity_test::world_fixture {
 
   fake_flight fake;
   std::unique_ptr<flight_case> flying;  // the rig of the case running
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
   std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 
@@ -472,12 +472,12 @@ TEST_F(JumpFly, WithTheThrustersHeldOffTheNearestRegisteredEntityWithin50LetsItS
   };
   static std::vector<query> queries;
   static entity_base* answer = nullptr;
-  hero_search_services search = hero_search_world();
+  hero_world_services search = hero_world();
   search.find_nearest_registered_entity = [](const vector3d& at, float radius) {
     queries.push_back({at, radius});
     return answer;
   };
-  scoped_install<hero_search_services> installed(hero_search_world, search);
+  scoped_install<hero_world_services> installed(hero_world, search);
   for (const bool found : {false, true}) {
     SCOPED_TRACE(found ? "an entity near" : "none near");
     fake_wall_fly* s = take_off_by_fake_wall({"jump_fly", "wall_grind"}, jump_with("disable_flight_thrusters", -1.0f));

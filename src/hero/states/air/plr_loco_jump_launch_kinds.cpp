@@ -116,7 +116,7 @@ void plr_loco_jump_launch_state::launch_height_distance(int32_t kind, const play
   const float charge = info.is_rorev() || pi == nullptr ? 0.0f : pi->get_jump_charge_fraction();
   height = info.get_height(charge, false);
   distance = info.get_distance(charge, false);
-  const float p = hero_upgrades().progress_fraction();
+  const float p = hero_world().progress_fraction();
   float s = 1.0f;
   if (in(kind, {jump_kind_pole_h, jump_kind_pole_v, jump_kind_run_bounce, jump_kind_sprint_bounce})) {
     s = progression_floor * (1.0f - p) + pole_bounce_top * p;

@@ -52,9 +52,9 @@ class JumpLaunch : public entity_test::world_fixture {
     record = launch_record();
     the_record = &record;
     // The upgrade store sits above the hero: its progression is given here.
-    hero_upgrade_services u{};
+    hero_world_services u = hero_world();
     u.progress_fraction = [] { return the_record->progression; };
-    store = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, u);
+    store = std::make_unique<scoped_install<hero_world_services>>(hero_world, u);
     mocomp_controller_services w = mocomp_controllers();
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -72,7 +72,7 @@ class JumpLaunch : public entity_test::world_fixture {
   launch_record record;
   // The kinds' descriptions the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
-  std::unique_ptr<scoped_install<hero_upgrade_services>> store;
+  std::unique_ptr<scoped_install<hero_world_services>> store;
   std::unique_ptr<scoped_install<mocomp_controller_services>> sprint;
 };
 
@@ -229,9 +229,9 @@ TEST_F(JumpLaunch, ASwingJumpGoesAlongTheCamerasForwardAxis) {
   view.set_from_facing_up(vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 3.0f, -5.0f));
   for (const bool camera : {false, true}) {
     SCOPED_TRACE(camera ? "a camera looking along +x" : "no camera");
-    player_frame_services frame = player_frame();
+    hero_world_services frame = hero_world();
     if (camera) frame.camera_transform = []() -> const matrix4x4* { return &view; };
-    scoped_install<player_frame_services> installed(player_frame, frame);
+    scoped_install<hero_world_services> installed(hero_world, frame);
     ground_rig rig(launch_nodes);
     ASSERT_TRUE(rig.ok());
     rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));

@@ -52,14 +52,6 @@ constexpr int32_t finished_grace_frames = 5;
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
-constexpr hop_obstacle_services hop_obstacle_defaults = [] {
-  hop_obstacle_services s{};
-  // The variant a car was made as is its variant interface's; the game
-  // installs the lookup. Without it no car names one.
-  s.vehicle_record_name = [](entity_base*) -> uint32_t { return 0; };
-  return s;
-}();
-
 bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 // One line check with the given filters; the hit (when there is one) in *out.
@@ -94,8 +86,6 @@ void give_back_path(spline_path* p) {
 
 }  // namespace
 
-constinit service_table<hop_obstacle_services> hop_obstacle{hop_obstacle_defaults};
-
 string_hash hop_obstacle_type_name(uint32_t h1, uint32_t h2) {
   if (h2 == 0) return string_hash(h1);
   // to_string answers one shared buffer: the first text is copied out
@@ -111,7 +101,7 @@ string_hash hop_obstacle_skeleton_type(entity_base* e) {
   if (e == nullptr) return string_hash();
   if (e->is_vehicle()) {
     const uint32_t h1 = record_name_hash(static_cast<actor*>(e));
-    return hop_obstacle_type_name(h1, hop_obstacle().vehicle_record_name(e));
+    return hop_obstacle_type_name(h1, hero_world().vehicle_record_name(e));
   }
   if (e->is_conglomerate() || e->is_actor()) return string_hash(record_name_hash(static_cast<actor*>(e)));
   return string_hash();

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/base/service_table.h"
+#include "hero/interface/hero_world.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
@@ -28,14 +28,6 @@ struct spline_path;
 // name's first). Without a variant (h2 the empty hash) the base name
 // itself. The hop and the synchronised avoid both name their obstacle so.
 string_hash hop_obstacle_type_name(uint32_t h1, uint32_t h2);
-
-// What the hop asks of the vehicle code: the name hash of the variant the
-// vehicle was made as (its variant interface's current variant); 0 without
-// one.
-struct hop_obstacle_services {
-  uint32_t (*vehicle_record_name)(entity_base* vehicle);
-};
-extern service_table<hop_obstacle_services> hop_obstacle;
 
 // The skeleton-type name of an obstacle entity: a vehicle's skeleton name
 // joined with its variant record's, a conglomerate's skeleton name, an

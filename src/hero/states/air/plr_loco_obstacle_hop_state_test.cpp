@@ -126,9 +126,9 @@ TEST_F(ObstacleHop, AParkedCarIsNamedWithItsVehicleRecord) {
   ASSERT_TRUE(car->is_vehicle());
   const uint32_t skeleton = record_name_hash(static_cast<actor*>(car));
   EXPECT_EQ(hop_obstacle_skeleton_type(car).value, skeleton) << "no vehicle record: the skeleton name";
-  hop_obstacle_services s{};
+  hero_world_services s = hero_world();
   s.vehicle_record_name = [](entity_base*) -> uint32_t { return 0x1234u; };
-  scoped_install<hop_obstacle_services> record(hop_obstacle, s);
+  scoped_install<hero_world_services> record(hero_world, s);
   char text[32];
   std::snprintf(text, sizeof text, "0x%08x_0x00001234", skeleton);
   EXPECT_EQ(hop_obstacle_skeleton_type(car).value, compute_string_hash(text));

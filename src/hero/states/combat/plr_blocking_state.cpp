@@ -86,7 +86,7 @@ vector3d entity_position(const entity_base* e) {
 }
 
 bool counter_upgrade_owned() {
-  const hero_upgrade_services& store = hero_upgrades();
+  const hero_world_services& store = hero_world();
   return store.is_upgrade_purchased(store.get_upgrade_id(counter_upgrade_name));
 }
 

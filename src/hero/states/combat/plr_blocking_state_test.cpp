@@ -51,7 +51,7 @@ struct fakes {
 fakes* the_fakes = nullptr;
 
 hero_world_services fake_block() {
-  hero_world_services s{};
+  hero_world_services s = hero_world();
   s.attach_crawl_along = [](pi_t&, const line_info& line) {
     the_fakes->calls.push_back("attach_crawl");
     the_fakes->crawl_line = line;
@@ -80,8 +80,8 @@ hero_world_services fake_block() {
   return s;
 }
 
-hero_upgrade_services fake_upgrades() {
-  hero_upgrade_services s{};
+hero_world_services fake_upgrades() {
+  hero_world_services s = hero_world();
   s.get_upgrade_id = [](uint32_t name) {
     return name == string_hash("COUNTER_ATTACK").value ? counter_upgrade_index : int32_t(-1);
   };
@@ -110,7 +110,7 @@ class Blocking : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fakes = &fake;
     block = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_block());
-    upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
+    upgrades = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_upgrades());
   }
   void TearDown() override {
     drop();
@@ -171,7 +171,7 @@ class Blocking : public entity_test::world_fixture {
 
   fakes fake;
   std::unique_ptr<scoped_install<hero_world_services>> block;
-  std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
+  std::unique_ptr<scoped_install<hero_world_services>> upgrades;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };

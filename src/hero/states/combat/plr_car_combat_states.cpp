@@ -15,7 +15,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/states/combat/hero_combat_services.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "ai/transitions/default_state_transitions.h"
@@ -154,7 +154,7 @@ void plr_car_combat_state::activate(state_machine* m, const state_graph_node* n,
   entity_base* car = hero_car_combat::vehicle_of(a);
   if (car == nullptr) return;
   attach_to(a, car);
-  if (entity_base_from_handle(hero_attack_world().vehicle_rider(car)) == nullptr) hero_set_car_rider(car, a, true);
+  if (entity_base_from_handle(hero_world().vehicle_rider(car)) == nullptr) hero_set_car_rider(car, a, true);
 }
 
 void plr_car_combat_state::deactivate(const state_graph_node* next) {
@@ -175,7 +175,7 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
   if (car == nullptr || !entity_is_upright(car) || !entity_is_upright(a)) return EXIT_WITH_FALL;
   if (impact_knocks_off(*this, a)) return EXIT_WITH_EXPLODED;
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    if (handles_exit_code(EXIT_WITH_DODGE, false) && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
+    if (handles_exit_code(EXIT_WITH_DODGE, false) && hero_world().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi))
       return EXIT_WITH_ATTACK;
     if (pi->frame_input_query(dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;

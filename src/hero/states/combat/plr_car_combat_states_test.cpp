@@ -19,7 +19,7 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -63,7 +63,7 @@ class HeroCarCombat : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     answers = &said;
     record = &car;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, hero_crawl_test::fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, hero_crawl_test::fake_ground());
     actor_ai_services teams = actor_ai();
     teams.team_hates = [](uint32_t team, uint32_t other) { return team != other; };
     hatred = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, teams);
@@ -130,7 +130,7 @@ class HeroCarCombat : public entity_test::world_fixture {
 
   crawl_answers said;
   car_record car;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
   std::unique_ptr<scoped_install<actor_ai_services>> hatred;
 };
 
@@ -419,7 +419,7 @@ TEST_F(HeroCarCombat, TheInterfaceKeepsTheCarAndTheCarsSeatsKeepTheRider) {
   ASSERT_NE(rig->enter<plr_car_combat_state>("car_combat", "standing"), nullptr);
   EXPECT_EQ(rig->hero->entity->parent, vehicle);
   EXPECT_EQ(seats->car_combat_target, rig->hero->entity->handle);
-  EXPECT_EQ(hero_attack_world().vehicle_rider(vehicle), rig->hero->entity->handle);
+  EXPECT_EQ(hero_world().vehicle_rider(vehicle), rig->hero->entity->handle);
   ASSERT_NE(switch_to(*rig, "car_combat", "car_combat_attack"), nullptr);
   EXPECT_EQ(seats->car_combat_target, rig->hero->entity->handle);
   ASSERT_NE(switch_to(*rig, "car_combat_attack", "falling"), nullptr);

@@ -3,7 +3,7 @@
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -12,7 +12,7 @@ using namespace hero_state;
 uint32_t hero_carry::dodge_or(const enhanced_state& s, bool dodge_allowed, float dt, uint32_t r) {
   if (!dodge_allowed) return r;
   quellan_dvx_player_interface* pi = player_for(s);
-  return pi != nullptr && hero_ground().is_dodge_requested(*pi, dt) ? uint32_t{EXIT_WITH_DODGE} : r;
+  return pi != nullptr && hero_world().is_dodge_requested(*pi, dt) ? uint32_t{EXIT_WITH_DODGE} : r;
 }
 
 // The shared activation, the hero's carry id, then the dodge byte.

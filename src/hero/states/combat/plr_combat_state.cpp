@@ -349,8 +349,8 @@ void plr_combat_state::update_move_params(const combo_move_data* m, bool move_st
       {"rank2_weapon_upgrade_id", "rank2_weapon_to_use", "rank2_weapon_to_use_2"},
   };
   for (const auto& rank : ranks) {
-    const int32_t upgrade = hero_upgrades().get_upgrade_id(move_hash(m, rank[0]));
-    if (upgrade < 0 || !hero_upgrades().is_upgrade_purchased(upgrade)) continue;
+    const int32_t upgrade = hero_world().get_upgrade_id(move_hash(m, rank[0]));
+    if (upgrade < 0 || !hero_world().is_upgrade_purchased(upgrade)) continue;
     weapon_pair->weapon_to_use = string_hash(move_hash(m, rank[1]));
     weapon_pair->weapon_to_use_2 = string_hash(move_hash(m, rank[2]));
     return;

@@ -66,13 +66,13 @@ combat_record* record = nullptr;
 // The quest manager and the HUD's combo tracker widget sit above the hero:
 // what the state tells them is recorded.
 hero_world_services fake_quests() {
-  hero_world_services s{};
+  hero_world_services s = hero_world();
   s.quest_game_event = [](int32_t e) { record->quest_events.push_back(e); };
   return s;
 }
 
 hero_hud_services fake_hud() {
-  hero_hud_services s{};
+  hero_hud_services s = hero_hud();
   s.show_move_start = [](uint32_t name) { record->shown.push_back(name); };
   return s;
 }
@@ -107,8 +107,8 @@ struct held_meters {
   meter_manager* previous = nullptr;
 };
 
-hero_upgrade_services fake_upgrades() {
-  hero_upgrade_services s{};
+hero_world_services fake_upgrades() {
+  hero_world_services s = hero_world();
   s.get_upgrade_id = [](uint32_t name) {
     for (size_t i = 0; i < record->upgrades.size(); ++i)
       if (h(record->upgrades[i].c_str()) == name) return static_cast<int32_t>(i);
@@ -126,7 +126,7 @@ class PlrCombat : public entity_test::world_fixture {
     record = &calls;
     combat = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_quests());
     hud = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, fake_hud());
-    upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
+    upgrades = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_upgrades());
   }
   void TearDown() override {
     upgrades.reset();
@@ -141,7 +141,7 @@ class PlrCombat : public entity_test::world_fixture {
   combat_record calls;
   std::unique_ptr<scoped_install<hero_world_services>> combat;
   std::unique_ptr<scoped_install<hero_hud_services>> hud;
-  std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
+  std::unique_ptr<scoped_install<hero_world_services>> upgrades;
 };
 
 // An attack put in a roster slot of the hero's interface for one test, taken

@@ -13,7 +13,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/webs/web_shooter.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -180,7 +180,7 @@ uint32_t plr_hit_switch_state::frame_advance(float dt) {
   uint32_t exit = action_exit(enhanced_state::frame_advance(dt));
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return exit;
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
   if (exit == NO_EXIT && dodge_allowed != 0 && g.is_dodge_requested(*pi, dt)) exit = EXIT_WITH_DODGE;
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles_exit_code(EXIT_WITH_STRENGTH_TEST, false))

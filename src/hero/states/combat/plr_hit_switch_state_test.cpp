@@ -22,7 +22,7 @@
 #include "fixtures/scripts/script_test_natives.h"
 #include "fixtures/scripts/kits/web_shooter_script.h"
 #include "fixtures/hero_kit/moves/hero_switch_kit.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/player_interface/webs/web_shooter.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -86,8 +86,8 @@ std::vector<web_call> web_calls() {
   return out;
 }
 
-hero_ground_services answering_requests() {
-  hero_ground_services s = hero_ground();
+hero_world_services answering_requests() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return the_requests->dodge; };
   s.has_strength_test_request = [](pi_t&) { return the_requests->strength; };
   s.strength_test_request_is_named = [](pi_t&) { return the_requests->named; };
@@ -151,7 +151,7 @@ class HitSwitch : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_requests = &asked;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, answering_requests());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, answering_requests());
     // The hero's web shooter script, which his interface sets up when it
     // takes its owner: it records the lines asked of it.
     const std::string failed = scene.start(web_shooter_script_source(), web_shooter_script_executable);
@@ -168,7 +168,7 @@ class HitSwitch : public entity_test::world_fixture {
 
   requests asked;
   script_test_scene scene;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
 };
 
 bool gravity_on(const physical_interface& ph) { return (ph.flags & physical_interface::flag_gravity) != 0; }

@@ -542,7 +542,7 @@ void plr_prop_throw_state::align_sync_members() {
   const matrix4x4 prop_frame = member_frame(static_cast<conglomerate*>(p), static_cast<int16_t>(prop_sync_member_index));
   const matrix4x4 hero_frame =
       member_frame(static_cast<conglomerate*>(hero_member), static_cast<int16_t>(hero_sync_member_index));
-  sync_move_and_face(player_frame().clock_frame_time(), hero, hero_frame, prop_frame, p);
+  sync_move_and_face(hero_world().clock_frame_time(), hero, hero_frame, prop_frame, p);
 }
 
 void plr_prop_throw_state::throw_prop() {

@@ -388,10 +388,10 @@ TEST_F(PropThrow, AThrowWithoutATargetGoesAlongTheCameraTwoDegreesUp) {
     SCOPED_TRACE(r.what);
     g_throw_camera.set_from_facing_up(vector3d(-0.6f, 0.0f, -0.8f), vector3d(0.0f, 1.0f, 0.0f),
                                       vector3d(0.0f, 2.0f, 0.0f));
-    player_frame_services f{};
+    hero_world_services f = hero_world();
     f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_throw_camera); };
-    std::optional<scoped_install<player_frame_services>> camera_on;
-    if (r.camera) camera_on.emplace(player_frame, f);
+    std::optional<scoped_install<hero_world_services>> camera_on;
+    if (r.camera) camera_on.emplace(hero_world, f);
     prop()->set_parent_rel(nullptr);
     prop()->set_abs_po([] {
       matrix4x4 m;

@@ -16,7 +16,7 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -394,6 +394,6 @@ uint32_t plr_exploded_state::frame_advance(float dt) {
   }
   const uint32_t exit = exploded_state::frame_advance(dt);
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (dodge_allowed != 0 && pi != nullptr && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
+  if (dodge_allowed != 0 && pi != nullptr && hero_world().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   return exit;
 }

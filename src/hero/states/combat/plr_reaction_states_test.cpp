@@ -23,7 +23,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -50,8 +50,8 @@ struct fake_requests {
 };
 fake_requests* the_fake = nullptr;
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
+hero_world_services fake_ground() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -130,7 +130,7 @@ class Reactions : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_ground());
   }
   void TearDown() override {
     ground.reset();
@@ -156,7 +156,7 @@ class Reactions : public entity_test::world_fixture {
   }
 
   fake_requests fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
 };
 
 // Beside the arena block's west face (x = 10), 1 from it, clear of the

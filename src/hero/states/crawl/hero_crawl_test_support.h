@@ -17,7 +17,7 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/collision/queries/line_info.h"
 
@@ -44,8 +44,8 @@ struct crawl_answers {
 };
 inline crawl_answers* answers = nullptr;
 
-inline hero_ground_services fake_ground() {
-  hero_ground_services s = hero_ground();
+inline hero_world_services fake_ground() {
+  hero_world_services s = hero_world();
   s.has_strength_test_request = [](pi_t&) { return answers->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return answers->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
@@ -81,14 +81,14 @@ inline std::unique_ptr<crawl_layer_test::scripted_corner_tests> scripted_corners
 struct installed_answers {
   installed_answers() {
     answers = &state;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_ground());
   }
   ~installed_answers() {
     ground.reset();
     answers = nullptr;
   }
   crawl_answers state;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
 };
 
 // The game's swing check answers yes while it lives: a fresh press of

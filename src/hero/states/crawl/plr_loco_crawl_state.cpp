@@ -26,7 +26,7 @@
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -205,7 +205,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (a == nullptr || pi == nullptr) return NO_EXIT;
   face_surface();
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
   if (player_interface_prepare_pick_up_object(*pi)) player_interface_start_pick_up_object(*pi);
 
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;

@@ -16,7 +16,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -197,7 +197,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
         a->set_abs_position(vector3d_sub(get_attach_point(), surface_offset));
       }
     }
-    const hero_ground_services& g = hero_ground();
+    const hero_world_services& g = hero_world();
     if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
     if (handles_exit_code(EXIT_WITH_FALL, false) && pi->is_surface_lost()) return EXIT_WITH_FALL;
     if (handles_exit_code(EXIT_WITH_DODGE, false) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;

@@ -20,7 +20,7 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/player_interface/webs/web_line.h"

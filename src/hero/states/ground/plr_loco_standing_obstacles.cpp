@@ -13,7 +13,7 @@
 #include "entity/handles/entity_handle.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/ground/plr_loco_standing_state.h"
 #include "interfaces/physical/physical_interface.h"

@@ -27,7 +27,7 @@
 #include "hero/player_interface/controls/player_interface_controls.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/tricks/trick_events.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -281,7 +281,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
     als->get_state_name(&current, 0);
     if (current != entry && fresh_start == 0) {
       update_blend(0.0f);
-      als_force_update(als->get_system(), player_frame().clock_frame_time(), true);
+      als_force_update(als->get_system(), hero_world().clock_frame_time(), true);
     }
   }
   crawl_check_time.reset();
@@ -424,7 +424,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
     if (si != nullptr) si->set_bit(standing_interface::flag_allow_swimming, false);
     ai_core* core = get_ai_core();
     if (core != nullptr) {
-      hero_ground().clear_pending_buffer(core);
+      hero_world().clear_pending_buffer(core);
       const machine_id react(hero_graph_hash(hero_graph::sync_controlled_combat_react).value,
                              state_graph_resource_type);
       if (core->find_machine(react) != nullptr) core->pop_base_machine(react, true);
@@ -617,7 +617,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     ++airborne_frames;
   else
     airborne_frames = 0;
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
   if (pi->wants_wall_sprint(dt, wall_sprint_command, false)) {
     if (handles(EXIT_WITH_WALL_GRIND) && obstacle_kind == 2 && !carrying_for(*this)) {
       pi->set_timed_flag_b(true, 0.0f);

@@ -20,7 +20,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/manip/manip_search.h"
@@ -60,9 +60,9 @@ manip_services searching_for_the_object() {
   return m;
 }
 
-hero_ground_services fake_services() {
+hero_world_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
-  hero_ground_services s{};
+  hero_world_services s = hero_world();
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -75,7 +75,7 @@ class StandingState : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
-    install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_services());
   }
   void TearDown() override {
     install.reset();
@@ -86,7 +86,7 @@ class StandingState : public entity_test::world_fixture {
   }
 
   fake_ground fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
 };
 
 plr_loco_standing_state* stand(ground_rig& rig, const char* previous = nullptr) {
@@ -1098,7 +1098,7 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   pi.set_double_jump_available(false);
   pi.rearm_double_jump();
   EXPECT_TRUE(pi.is_double_jump_available());
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
+  install = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_services());
 }
 
 // The bounce jump and the web swing ask the interface's own starts.
@@ -1158,7 +1158,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
   quellan_dvx_player_interface& pi = *rig.hero->player;
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
   EXPECT_FALSE(pi.wants_wall_sprint(frame_time, nullptr, false));
   EXPECT_FALSE(pi.try_zip(true, false));
   EXPECT_FALSE(pi.try_swing());
@@ -1168,7 +1168,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
   EXPECT_FALSE(g.has_strength_test_request(pi));
   EXPECT_FALSE(pi.try_bounce_jump(false));
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
+  install = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_services());
 }
 
 }  // namespace

@@ -96,9 +96,9 @@ class SwingCourse : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
-    anchor_world_services w = anchor_world();
+    hero_world_services w = hero_world();
     w.geometry_points = offer_street_anchors;
-    anchors = std::make_unique<scoped_install<anchor_world_services>>(anchor_world, w);
+    anchors = std::make_unique<scoped_install<hero_world_services>>(hero_world, w);
   }
   void TearDown() override {
     anchors.reset();
@@ -307,7 +307,7 @@ class SwingCourse : public entity_test::world_fixture {
     return run;
   }
 
-  std::unique_ptr<scoped_install<anchor_world_services>> anchors;
+  std::unique_ptr<scoped_install<hero_world_services>> anchors;
   // The arena's shelf on the west face, and the recording going on up the
   // face to it.
   bool west_shelf = false;

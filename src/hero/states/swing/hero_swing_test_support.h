@@ -23,7 +23,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -56,9 +56,9 @@ class swing_fixture : public entity_test::world_fixture {
     reset_hero_globals();
     the_answers = &given;
     using pi_t = quellan_dvx_player_interface;
-    hero_ground_services g{};
+    hero_world_services g = hero_world();
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, g);
     // The sounds reach the hero's sound interface, which records them here.
     actor_interface_services s = actor_interfaces();
     s.sound_post_event = [](entity_base*, uint32_t name) { the_answers->sounds.push_back(name); };
@@ -74,7 +74,7 @@ class swing_fixture : public entity_test::world_fixture {
   }
 
   answers given;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
   std::unique_ptr<scoped_install<actor_interface_services>> sounds;
 };
 

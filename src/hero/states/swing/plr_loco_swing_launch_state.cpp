@@ -14,7 +14,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -136,7 +136,7 @@ uint32_t plr_loco_swing_launch_state::frame_advance(float dt) {
   frame_refs_scope refs(*this);
   uint32_t code = plr_loco_swing_base_state::frame_advance(dt);
   if (hero == nullptr) return code;
-  if (can_dodge != 0 && hero_ground().is_dodge_requested(*hero, dt)) code = EXIT_WITH_DODGE;
+  if (can_dodge != 0 && hero_world().is_dodge_requested(*hero, dt)) code = EXIT_WITH_DODGE;
   if (code != NO_EXIT) return code;
   const game_control* zip = command(hero, player_command_zip);
   if (hero->has_ability_bits(1) && zip != nullptr && (zip->flags & command_off) == 0 &&

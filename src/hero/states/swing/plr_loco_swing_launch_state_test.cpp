@@ -18,7 +18,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 
@@ -39,10 +39,10 @@ class SwingLaunch : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_answers = &given;
-    hero_ground_services g{};
+    hero_world_services g = hero_world();
     using pi_t = quellan_dvx_player_interface;
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, g);
   }
   void TearDown() override {
     ground.reset();
@@ -60,7 +60,7 @@ class SwingLaunch : public entity_test::world_fixture {
   answers given;
   // The swing launch's description the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
 };
 
 const std::vector<std::string> launch_nodes = {"swing_launch", "swing", "jump_launch", "falling", "standing"};

@@ -26,7 +26,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -298,7 +298,7 @@ uint32_t plr_loco_swing_state::exits(float dt) {
     hero->start_cooldown_7(surface_lock, false);
     return EXIT_WITH_FALL;
   }
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
   if (can_dodge != 0 && g.is_dodge_requested(*hero, dt)) return EXIT_WITH_DODGE;
   if (can_attack != 0 && player_interface_has_chosen_attack(*hero)) {
     hero->swing_hold() = 1;

@@ -19,7 +19,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/swing/hero_swing_test_support.h"
 #include "hero/states/hero_state_support.h"

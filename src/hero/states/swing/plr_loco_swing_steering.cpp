@@ -61,7 +61,7 @@ bool active(const web_line* w) { return w != nullptr && w->swing_active(); }
 // the sticks' own directions take it).
 matrix4x4 camera_transform() {
   matrix4x4 m;
-  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr) {
+  if (const matrix4x4* c = hero_world().camera_transform(); c != nullptr) {
     m = *c;
   } else {
     m.set_identity();

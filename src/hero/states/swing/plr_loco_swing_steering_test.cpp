@@ -52,9 +52,9 @@ class SwingSteering : public swing_fixture {
   void SetUp() override {
     swing_fixture::SetUp();
     the_camera = &camera;
-    player_frame_services f = player_frame();
+    hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return the_camera->has ? &the_camera->m : nullptr; };
-    frame_on = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
+    frame_on = std::make_unique<scoped_install<hero_world_services>>(hero_world, f);
     boost_events = 0;
   }
   void TearDown() override {
@@ -102,7 +102,7 @@ class SwingSteering : public swing_fixture {
   };
 
   test_camera camera;
-  std::unique_ptr<scoped_install<player_frame_services>> frame_on;
+  std::unique_ptr<scoped_install<hero_world_services>> frame_on;
   std::optional<ground_rig> rig;
   test_district place;
   std::optional<membership> member;

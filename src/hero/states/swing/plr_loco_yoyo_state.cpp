@@ -20,7 +20,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/combat/plr_hit_switch_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -165,7 +165,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
 
   ai_action_processor_inode* processor = ai_action_processor_of(get_ai_core());
   const bool busy = processor != nullptr && processor->is_busy();
-  const hero_ground_services& g = hero_ground();
+  const hero_world_services& g = hero_world();
 
   if (can_dodge != 0 && g.is_dodge_requested(*pi, dt)) result = EXIT_WITH_DODGE;
   if (pi->frame_input_query(dt)) {

@@ -18,7 +18,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -56,9 +56,9 @@ class Yoyo : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    hero_ground_services s{};
+    hero_world_services s = hero_world();
     s.is_dodge_requested = [](quellan_dvx_player_interface&, float) { return false; };
-    install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
+    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
   }
   void TearDown() override {
     install.reset();
@@ -81,7 +81,7 @@ class Yoyo : public entity_test::world_fixture {
   }
   static vector3d anchor() { return vector3d(layout::under_ceiling.x, layout::ceiling_height, layout::under_ceiling.z); }
 
-  std::unique_ptr<scoped_install<hero_ground_services>> install;
+  std::unique_ptr<scoped_install<hero_world_services>> install;
 };
 
 const std::vector<std::string> full_graph = {"yoyo", "standing", "jump_launch", "falling", "combat", "crawl",

@@ -330,9 +330,9 @@ TEST_F(WallCourse, LeavingTheAllowedVolumeDropsTheSprintOffTheFace) {
   EXPECT_EQ(driver.frame(run), uint32_t{NO_EXIT});
   uint32_t code = NO_EXIT;
   {
-    player_frame_services outside = player_frame();
+    hero_world_services outside = hero_world();
     outside.glass_house_test = [](const vector3d&) { return false; };
-    scoped_install<player_frame_services> in_force(player_frame, outside);
+    scoped_install<hero_world_services> in_force(hero_world, outside);
     code = driver.frame(run);
   }
   EXPECT_EQ(code, uint32_t{EXIT_WITH_FALL});

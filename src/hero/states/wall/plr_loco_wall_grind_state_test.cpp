@@ -23,7 +23,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/wall_sprint_inode.h"
@@ -55,8 +55,8 @@ struct answers {
   std::set<std::string> yes;
 };
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
+hero_world_services fake_ground() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return false; };
   return s;
 }
@@ -99,7 +99,7 @@ class WallGrind : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
+    ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_ground());
     layer = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, fake_layer());
   }
   void TearDown() override {
@@ -183,7 +183,7 @@ class WallGrind : public entity_test::world_fixture {
 
   answers given;
   std::unique_ptr<grind_case> running;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
+  std::unique_ptr<scoped_install<hero_world_services>> ground;
   std::unique_ptr<scoped_install<ai_damage_services>> layer;
 };
 

@@ -62,7 +62,7 @@ vector3d frame_row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r
 
 // The probes of the sprint: a segment query with the world's two standard
 // filters; the record is off the pending list when this returns.
-bool cast(const vector3d& from, const vector3d& to, line_info& out) { return hero_wall_sprint().probe(from, to, out); }
+bool cast(const vector3d& from, const vector3d& to, line_info& out) { return hero_world().sprint_probe(from, to, out); }
 
 // Where a segment ends though it hit nothing, as the next probe starts there.
 vector3d end_of(const line_info& l) { return l.end; }
@@ -337,7 +337,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
   wall_sprint_inode* w = inode();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (w == nullptr || pi == nullptr) return exit;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
+  const hero_world_services& ws = hero_world();
   als_inode* als = als_for(*this);
   report_combo_move_c(combo_wall_sprint, 0.0f);
   set_vector(als, als_param_id::DESIRED_UP_VECTOR, frame_row(w->wall_frame, 1));

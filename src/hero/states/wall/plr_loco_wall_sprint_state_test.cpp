@@ -549,9 +549,9 @@ TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   g_camera.m[2][0] = 0.6f;
   g_camera.m[2][1] = 0.0f;
   g_camera.m[2][2] = -0.8f;
-  player_frame_services f{};
+  hero_world_services f = hero_world();
   f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_camera); };
-  scoped_install<player_frame_services> camera_on(player_frame, f);
+  scoped_install<hero_world_services> camera_on(hero_world, f);
   expect_near(wall_sprint_camera_forward(hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
 }
 

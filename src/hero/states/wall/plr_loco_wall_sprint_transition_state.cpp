@@ -16,7 +16,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/webs/web_shooter.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/safe_frame.h"
 #include "hero/states/wall/wall_sprint_inode.h"

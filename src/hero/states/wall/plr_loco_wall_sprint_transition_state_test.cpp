@@ -24,7 +24,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/wall_sprint_inode.h"

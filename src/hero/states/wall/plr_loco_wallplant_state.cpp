@@ -230,7 +230,7 @@ uint32_t plr_loco_wallplant_state::frame_advance(float dt) {
         released = 1;
     }
   }
-  if (a != nullptr && !anchor_world().play_area_contains(position(a))) released = 1;
+  if (a != nullptr && !hero_world().play_area_contains(position(a))) released = 1;
 
   const wallplant_timing* t = wallplant_timing_of(pi);
   const float jump_delay = t != nullptr ? t->jump_delay : 0.0f;

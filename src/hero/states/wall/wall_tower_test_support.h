@@ -104,17 +104,17 @@ struct sprint_answers {
 };
 inline sprint_answers* answers = nullptr;
 
-inline hero_wall_sprint_services fake_services() {
-  hero_wall_sprint_services s = hero_wall_sprint();
+inline hero_world_services fake_services() {
+  hero_world_services s = hero_world();
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
   return s;
 }
 
 struct installed_answers {
-  installed_answers() : installed(hero_wall_sprint, (answers = &state, fake_services())) {}
+  installed_answers() : installed(hero_world, (answers = &state, fake_services())) {}
   ~installed_answers() { answers = nullptr; }
   sprint_answers state;
-  scoped_install<hero_wall_sprint_services> installed;
+  scoped_install<hero_world_services> installed;
 };
 
 // The nodes the sprint's tests keep (the first is the sprint's).

@@ -210,8 +210,16 @@ TEST_F(QuestKit, TheAvailabilityRefreshMovesTheProgressionMessagesOn) {
   fixture_buffer image(progression_messages_image({"a", "b", "c", "d", "e", "f", "g", "h"}));
   progression_messages* messages = mash_fixup_resource<progression_messages>(image.data(), image.size());
   ASSERT_NE(messages, nullptr);
-  scoped_install<progression_message_services> free_dialog{
-      progression_message_hooks, {[] { return true; }, [](const void*) { return true; }}};
+  scoped_install<hero_hud_services> free_dialog{hero_hud, [] {
+                                                  hero_hud_services s = hero_hud();
+                                                  s.dialog_free = [] { return true; };
+                                                  return s;
+                                                }()};
+  scoped_install<hero_world_services> conditions_hold{hero_world, [] {
+                                                        hero_world_services s = hero_world();
+                                                        s.condition_holds = [](const void*) { return true; };
+                                                        return s;
+                                                      }()};
   progression_message_tracker* tracker = g_progression_message_tracker;
   ASSERT_NE(tracker, nullptr);
   const progression_message_tracker saved = *tracker;
