@@ -535,12 +535,12 @@ class PristineCallback : public ::testing::Test {
 };
 
 TEST_F(PristineCallback, TheMadeEntitysScriptIsToldAtOnceWhatItStandsIn) {
-  damage_job_hooks().pristine_entity_callback(make_with_script("wreck"), original.get());
+  weapon_game().pristine_entity_callback(make_with_script("wreck"), original.get());
   EXPECT_EQ(recorded(), std::vector<uint32_t>{original->handle});
 
-  damage_job_hooks().pristine_entity_callback(make_with_script("plain"), original.get());
+  weapon_game().pristine_entity_callback(make_with_script("plain"), original.get());
   made.push_back(std::make_unique<actor>(string_hash("scriptless"), 0));
-  damage_job_hooks().pristine_entity_callback(made.back().get(), original.get());
+  weapon_game().pristine_entity_callback(made.back().get(), original.get());
   EXPECT_TRUE(recorded().empty()) << "without the function, or without a script";
 }
 
