@@ -57,6 +57,18 @@ constexpr mission_ui_services ui_defaults = [] {
 constexpr mission_game_services game_defaults = [] {
   mission_game_services s = answering_nothing<mission_game_services>();
   s.in_play = [] { return true; };
+  s.hero_rpg = [] {
+    stub_call("upgrade_store::hero_rpg");
+    return static_cast<rpg_interface*>(nullptr);
+  };
+  s.hero_exists = [] {
+    stub_call("upgrade_store::hero_exists");
+    return false;
+  };
+  s.show_hud_message = [](const upgrade_hud_message*) {
+    stub_call("upgrade_store::show_hud_message");
+    return false;
+  };
   return s;
 }();
 

@@ -59,6 +59,9 @@ extern service_table<mission_ui_services> mission_ui;
 // the camera and the streaming of the game's world. The app installs the
 // answers; the defaults answer as a game in play, not paused, with none of
 // the rest to do (no hero hit points to read, no camera to place).
+class rpg_interface;
+struct upgrade_hud_message;
+
 struct mission_game_services {
   // The game flow's top state is play (state id 9).
   bool (*in_play)();
@@ -91,6 +94,41 @@ struct mission_game_services {
   // The screen the front end keeps for the end of the last mission: the
   // game flow moves on from play.
   void (*open_final_screen)();
+
+  // ---- the summon manager's questions: the hero's meters and controls,
+  // his traversal states, the front end (defaults: no meters, no controls
+  // down, nothing traversing, no modal screen) ----
+  // The meter of that type (0 the summon meter, 1 the alignment meter).
+  float (*meter_value)(uint32_t type);
+  float (*meter_min)(uint32_t type);
+  float (*meter_max)(uint32_t type);
+  void (*set_meter)(uint32_t type, float v);
+  void (*add_to_meter)(uint32_t type, float v);
+  void (*subtract_from_meter)(uint32_t type, float v);
+  // The summon control of that id (24 next, 22 call, 21 dismiss, 23
+  // previous) updated with dt: whether it is down, and its value.
+  bool (*update_control)(int32_t id, float dt, float* value);
+  // The hero's player interface is in one of its traversal states.
+  bool (*hero_traversing)();
+  // The front end's modal screen is up.
+  bool (*front_end_modal)();
+
+  // ---- the upgrade store's (the defaults answer that there is no hero) ----
+  // The hero's rpg interface (its pool is the orbs), or null without a hero
+  // or without the interface.
+  rpg_interface* (*hero_rpg)();
+  // A hero exists (with or without the interface).
+  bool (*hero_exists)();
+  // Adds a localised text to the HUD's message box; false (nothing shown)
+  // while there is no HUD or it has no message box.
+  bool (*show_hud_message)(const upgrade_hud_message* message);
+
+  // ---- the TOA runner's (defaults: no event raised, no button down) ----
+  // Raises the named event on the hero entity.
+  void (*raise_hero_event)(const char* name);
+  // Whether the input control (an id of the input manager, any device) is
+  // down now.
+  bool (*control_down)(uint32_t control_id);
 };
 
 extern service_table<mission_game_services> mission_game;

@@ -94,7 +94,7 @@ mission_ui_services fake_ui() {
 }
 
 mission_game_services fake_game() {
-  mission_game_services s{};
+  mission_game_services s = mission_game();
   s.open_final_screen = [] { note("final_screen"); };
   s.in_play = [] { return g_rec->in_play; };
   s.unpause = [] {

@@ -61,7 +61,7 @@ std::vector<std::string> posted_sounds() {
 }
 
 mission_game_services game() {
-  mission_game_services s{};
+  mission_game_services s = mission_game();
   s.end_hero_reflexes = [] { note("end reflexes"); };
   return s;
 }

@@ -85,7 +85,9 @@ void install_hero_meter_services() {
   world.set_game_time_scale = &set_game_time_scale;
   world.summon_manager_exists = &summon_manager_exists;
   hero_meter_world.install(world);
-  summon_services summons{};
+}
+
+void summon_meter_answers(mission_game_services& summons) {
   summons.meter_value = &meter_value;
   summons.meter_min = &meter_min;
   summons.meter_max = &meter_max;
@@ -95,12 +97,10 @@ void install_hero_meter_services() {
   summons.update_control = &update_summon_control;
   summons.hero_traversing = &hero_traversing;
   summons.front_end_modal = &front_end_modal;
-  summon_game.install(summons);
 }
 
 void remove_hero_meter_services() {
   hero_meter_world.reset();
-  summon_game.reset();
 }
 
 int hero_meters_report_line(char* out, size_t size) {

@@ -7,6 +7,12 @@
 void install_hero_meter_services();
 void remove_hero_meter_services();
 
+struct mission_game_services;
+// The summon manager's questions of the hero's meters, controls and
+// traversal and of the front end, filled into the missions' game table that
+// the mission link installs.
+void summon_meter_answers(mission_game_services& summons);
+
 // The headless run's summary line (no newline) into out; the characters
 // written:
 //   hero meters: 3 registered, advanced in 295 frames with the hero

@@ -28,8 +28,9 @@ void install_hero_upgrade_services() {
     return g_upgrade_manager != nullptr ? g_upgrade_manager->get_progression_fraction() : 0.0f;
   };
   hero_upgrades.install(s);
+}
 
-  upgrade_store_services store{};
+void upgrade_store_answers(mission_game_services& store) {
   store.hero_exists = [] { return g_world != nullptr && g_world->hero != nullptr; };
   store.hero_rpg = []() -> rpg_interface* {
     return g_world != nullptr && g_world->hero != nullptr ? rpg_interface_of(g_world->hero) : nullptr;
@@ -43,10 +44,8 @@ void install_hero_upgrade_services() {
                                         m->timing[0], m->colour);
     return true;
   };
-  upgrade_store.install(store);
 }
 
 void remove_hero_upgrade_services() {
-  upgrade_store.reset();
   hero_upgrades.reset();
 }

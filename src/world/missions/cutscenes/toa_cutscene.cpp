@@ -16,7 +16,6 @@ constexpr uint16_t control_disabled = 0x10;
 constexpr uint16_t control_inactive = 0x810;
 
 constexpr toa_ui_services ui_defaults = answering_nothing<toa_ui_services>();
-constexpr toa_game_services game_defaults = answering_nothing<toa_game_services>();
 
 // Script numbers truncate toward zero; what is not a number is 0.
 int32_t whole(float v) {
@@ -26,7 +25,7 @@ int32_t whole(float v) {
   return static_cast<int32_t>(v);
 }
 
-void raise(const char* name) { toa_game().raise_hero_event(name); }
+void raise(const char* name) { mission_game().raise_hero_event(name); }
 void sound(const char* name) { sound_post_event(name); }
 
 bool player_busy() { return g_game_state.cut_scene_playing; }
@@ -34,7 +33,6 @@ bool player_busy() { return g_game_state.cut_scene_playing; }
 }  // namespace
 
 constinit service_table<toa_ui_services> toa_ui{ui_defaults};
-constinit service_table<toa_game_services> toa_game{game_defaults};
 
 toa_cutscene* toa_cutscene::instance() {
   // Destroyed at exit; it holds no resource that outlives the packs.
@@ -123,7 +121,7 @@ void toa_cutscene::reset_controls() {
 void toa_cutscene::update_controls() {
   controls[0].down = controls[0].pressed = 0;
   for (uint32_t i = 1; i < static_cast<uint32_t>(control_count); ++i) {
-    const bool down = toa_game().control_down(i);
+    const bool down = mission_game().control_down(i);
     controls[i].pressed = down && !controls[i].down;
     controls[i].down = down;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "world/missions/mission_manager_hooks.h"
 
 struct cut_scene;
 
@@ -36,14 +37,8 @@ struct toa_ui_services {
 };
 extern service_table<toa_ui_services> toa_ui;
 
-struct toa_game_services {
-  // Raises the named event on the hero entity.
-  void (*raise_hero_event)(const char* name);
-  // Whether the input control (an id of the input manager, any device) is
-  // down now.
-  bool (*control_down)(uint32_t control_id);
-};
-extern service_table<toa_game_services> toa_game;
+// The hero's events and the pad are mission_game's to answer
+// (world/missions/mission_manager_hooks.h).
 
 class toa_cutscene {
  public:

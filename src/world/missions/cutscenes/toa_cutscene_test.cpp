@@ -59,8 +59,8 @@ toa_ui_services recording_ui() {
   return s;
 }
 
-toa_game_services recording_game() {
-  toa_game_services s{};
+mission_game_services recording_game() {
+  mission_game_services s = mission_game();
   s.raise_hero_event = [](const char* name) {
     // The per-frame pair would drown the rest; it is checked on its own.
     const std::string n = name;
@@ -190,7 +190,7 @@ class ToaChain : public ::testing::Test {
 
   recording rec;
   scoped_install<toa_ui_services> ui{toa_ui, recording_ui()};
-  scoped_install<toa_game_services> game{toa_game, recording_game()};
+  scoped_install<mission_game_services> game{mission_game, recording_game()};
   shot_anims anims_running;
   scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, with_kit_anims(shot_anims::links())};
   cut_scene_player player;
