@@ -1,6 +1,8 @@
 #pragma once
-// What the mission manager asks of the user interface, the front end and
-// the sound system, which sit above the world. The ui and audio install the
+// What the world asks of the user interface, the front end and the sound
+// system, which sit above it: the mission manager's, then the fog markers',
+// the cross-neighbourhood spawns', the HUD's, the TOA prompts' and the spawn
+// manager's questions. The ui and audio install the
 // answers at start-up; until they do, the defaults answer as a game without
 // them would (nothing shown, dialogs closed at once with option 1, loaders
 // idle). Tests install recording fakes.
@@ -9,6 +11,10 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+
+class finger_of_god;
+struct objective_display_line;
 
 struct mission_ui_services {
   // The black screen (fade seconds; the ui's third and last arguments).
@@ -50,6 +56,133 @@ struct mission_ui_services {
   // The online service's presence: a key's value, then the mode.
   void (*presence_set)(int32_t key, int32_t value);
   void (*presence_mode)(int32_t mode);
+
+  // ---- the fog markers (world/objects/finger_of_god.h): the marker
+  // object's own tracker and map point first (a member of those left null
+  // is skipped), then what the quest givers' markers ask ----
+  // UIFrontEnd::SetTargetIcon: the icon shown over the entity.
+  void (*set_target_icon)(uint32_t entity, int32_t icon);
+  // A tracker for the marker's entity, set up as a fog marker's; its
+  // handle, or -1 when none was made.
+  uint32_t (*make_tracker)(uint32_t entity);
+  // The zoom map's point for the marker (kind 30); its slot, or -1.
+  int32_t (*add_map_point)(const vector3d& position);
+  void (*move_map_point)(int32_t slot, const vector3d& position);
+  // The tracker's POI, fog column and radar point and the zoom map's point
+  // shown or hidden.
+  void (*show)(const finger_of_god& marker, bool on);
+  void (*set_requires_senses)(uint32_t tracker, bool on);
+  void (*set_wpt_widget_active)(uint32_t tracker, bool on, bool sticky);
+  // The interface forgets the entity, destroys the tracker and frees the
+  // zoom map's point.
+  void (*release)(const finger_of_god& marker);
+
+  // ---- the quest givers' markers ----
+  // A marker or a tracker is known by the interface's handle; 0 (a marker)
+  // or -1 (a tracker) is none. A quest tracker is known by its number in
+  // the tracker map.
+  // UIFrontEnd::AddFogFingerOfGod: the marker made at a position, or 0.
+  uint32_t (*add_fog_finger_of_god)(const vector3d& position, float radius, float extra, int32_t flag_a,
+                                    int32_t flag_b);
+  void (*remove_fog_finger_of_god)(uint32_t marker);
+  // Whether the handle still names a live marker.
+  bool (*marker_alive)(uint32_t marker);
+  bool (*marker_active)(uint32_t marker);
+  void (*move_marker)(uint32_t marker, const vector3d& position);
+  // finger_of_god::get_tracker: the marker's tracker, -1 without one.
+  int32_t (*marker_tracker)(uint32_t marker);
+  void (*set_quest_tracker_wpt_widget_active)(int32_t tracker, bool on, bool sticky);
+  void (*set_wpt_widget_render_scale)(int32_t tracker, float scale);
+  float (*tracker_max_display_distance)(int32_t tracker);
+  void (*set_tracker_display_distance)(int32_t tracker, float distance);
+  bool (*tracker_poi_active)(int32_t tracker);
+  void (*set_poi_active)(int32_t tracker, bool on);
+  // The radar icon of the marker's entity (an index outside the icon table
+  // is the radar's to ignore).
+  void (*set_radar_icon)(uint32_t marker, uint32_t icon);
+  // The interface's tracker map: count, the tracker of each number from 0
+  // (-1 past the last), each tracker's names and its quest-target flag.
+  int32_t (*tracker_count)();
+  int32_t (*tracker_at)(int32_t n);
+  int32_t (*tracker_name_count)(int32_t tracker);
+  const char* (*tracker_name)(int32_t tracker, int32_t index);
+  void (*set_tracker_quest_target)(int32_t tracker, bool on);
+  // The localised text of a key's string hash; null when the table has none.
+  const char* (*localized_text_for_hash)(uint32_t hash);
+
+  // ---- the cross-neighbourhood spawns (world/peds/cross): radar fog
+  // markers and their trackers, zoom-map points of interest, the black
+  // loading screen and the 3-D dialog that asks the player first (defaults:
+  // no markers, no map slots, no black screen, a dialog that opens nowhere
+  // and reports option 1) ----
+  // A radar fog marker at the point with the radius, or null.
+  finger_of_god* (*add_fog_marker)(const vector3d& at, float radius);
+  void (*remove_fog_marker)(finger_of_god* marker);
+  // The marker's tracker, or null; its waypoint widget switched on or off
+  // (sticky) and its render scale set.
+  void* (*fog_marker_tracker)(finger_of_god* marker);
+  void (*set_tracker_waypoint_active)(void* tracker, bool on, bool sticky);
+  void (*set_tracker_render_scale)(void* tracker, float scale, bool flag);
+  // A zoom-map point of interest of the kind at the point: its slot (below
+  // 450), or no_map_slot; a slot's state 0, 1 or 2; its removal.
+  uint32_t (*add_cross_map_point)(const vector3d& at, int32_t kind, bool flag);
+  void (*set_map_point_state)(uint32_t slot, int32_t state);
+  void (*remove_map_point)(uint32_t slot);
+  // The black loading screen shows.
+  bool (*is_black_screen)();
+  // The 3-D dialog: reset, an option's label (1 or 2) and whether it shows,
+  // the message with its extra text, the mode, open; and the option chosen
+  // once the widget has raised DIALOG_3D_SELECTION.
+  void (*dialog_reset)();
+  void (*dialog_set_option_label)(int32_t option, uint32_t text_id);
+  void (*dialog_show_option)(int32_t option, bool shown);
+  void (*dialog_set_message)(uint32_t text_id, const char* extra);
+  void (*dialog_set_mode)(int32_t mode);
+  void (*dialog_open)(int32_t how);
+  int32_t (*dialog_selection)();
+
+  // ---- the heads-up display: the objective lines the progression registry
+  // hands to the announcement message box, and the collectibles' pick-up
+  // lines and zoom-map refresh (defaults: the objective lines go nowhere,
+  // the collectible calls are recorded in the call log) ----
+  // The announcement message box ("ui_HUD_unified_announcements"): removes
+  // every line of that kind.
+  void (*remove_lines_of_kind)(uint32_t kind);
+  void (*add_line)(const objective_display_line* line);
+  // A line on the same message box: text, display time, tag, line, two
+  // timing values and colour (0xAARRGGBB).
+  void (*message_box_add)(const char* text, float display_time, int32_t tag, int32_t line, float timing_a,
+                          float timing_b, uint32_t colour);
+  // The zoom map shows the collectibles again after one is taken.
+  void (*zoom_map_refresh_collectibles)();
+
+  // ---- the TOA runner's button-prompt widget (defaults: no widget, so
+  // prompts are allowed whenever the window is open) ----
+  bool (*has_prompt_widget)();
+  bool (*widget_ready)();          // may take a prompt now
+  bool (*widget_showing)();        // still shows something (a success display)
+  bool (*widget_shows_prompt)();   // shows a prompt glyph
+  bool (*widget_in_no_prompt_state)();
+  void (*widget_show_prompt)(uint32_t glyph);  // shows the glyph, restarted
+  void (*widget_set_time_per_prompt)(float seconds);
+  void (*widget_set_prompt_to_end)(bool prompt_to_end);
+  void (*widget_no_prompt_state)();
+  void (*widget_hide)();
+  void (*widget_success)();
+
+  // ---- the spawn manager's: the AI's spectacle points (places of interest
+  // that make nearby pedestrians stop and watch), which the defaults call
+  // below this area, and the interface's district table ----
+  // (position, kind, radius, time, entity, 0.0) -> the point's index in the
+  // table of 200; the same entity and kind reuse their slot.
+  int32_t (*spectacle_add_point_of_interest)(const vector3d& position, int32_t kind, float radius, float time,
+                                             entity_handle who, float extra);
+  // Indices of 200 and above are ignored.
+  void (*spectacle_remove_point)(int32_t index);
+  // The district a region (by name hash) belongs to, 42 for none, and a
+  // district's display name; the user interface's district table answers.
+  int32_t (*district_of_region)(uint32_t name_hash);
+  const char* (*district_display_name)(int32_t district);
 };
 
 extern service_table<mission_ui_services> mission_ui;

@@ -37,8 +37,8 @@ struct recording {
 };
 recording* recording::current = nullptr;
 
-toa_ui_services recording_ui() {
-  toa_ui_services s{};
+mission_ui_services recording_ui() {
+  mission_ui_services s = mission_ui();
   s.has_prompt_widget = [] { return true; };
   s.widget_ready = [] { return true; };
   s.widget_showing = [] { return false; };
@@ -189,7 +189,7 @@ class ToaChain : public ::testing::Test {
   }
 
   recording rec;
-  scoped_install<toa_ui_services> ui{toa_ui, recording_ui()};
+  scoped_install<mission_ui_services> ui{mission_ui, recording_ui()};
   scoped_install<mission_game_services> game{mission_game, recording_game()};
   shot_anims anims_running;
   scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, with_kit_anims(shot_anims::links())};
