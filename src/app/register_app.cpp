@@ -63,7 +63,6 @@
 #include "app/entity_links/variant_link.h"
 #include "app/city_links/vehicle_link.h"
 #include "app/city_links/water_link.h"
-#include "app/world_frame/cut_scene_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -323,7 +322,6 @@ const start_step app_steps[] = {
     // Whatever the game installed for the effects goes after their link.
     stop_only<remove_ise_game>("effect game services"),
     step<install_effects_link, remove_effects_link>("effects"),
-    step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
     step<install_entity_search_regions, remove_entity_search_regions>("entity search regions"),
     // After the renderer, whose set-up loads the texture it lends.

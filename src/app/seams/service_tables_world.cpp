@@ -2,9 +2,7 @@
 #include "app/seams/service_table_registry.h"
 
 #include "world/lights/qn3light_container.h"
-#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/missions/quests/quest_manager.h"
 #include "world/objects/beam.h"
 #include "world/objects/city_shape/anchor_collection.h"
 #include "world/objects/triggers/trigger_manager.h"
@@ -20,36 +18,32 @@ namespace {
 
 constexpr const char* members_0[] = {"add_anchor", "remove_anchor"};
 constexpr const char* members_1[] = {"line_check", "hero_test"};
-constexpr const char* members_2[] = {"find_scene_anim", "scene_anim_duration", "anim_start", "anim_stop", "anim_progress", "anim_hold", "find_entity", "entity_exists", "create_entity", "destroy_entity", "prepare_actor", "restore_actor", "clear_member_name", "raise_event", "hero_black_suit", "hero_set_suit", "hero_advance_suit", "hero_freeze", "hero_release_freezes", "hero_prepare", "hero_release", "region_pending", "force_region", "unforce_region", "streamer_at_equilibrium", "set_clock_hour", "skip_pressed", "attach_camera", "end_camera_take_view", "set_camera_option", "camera_focus", "set_letterbox", "set_hud_hidden", "black_screen_shown", "black_screen_fade_in", "black_screen_fade_out", "black_screen_hide", "audio_running", "audio_start", "audio_stop"};
-constexpr const char* members_3[] = {"world_exists", "session_ending", "hero_placed", "camera_position", "regions_changed", "district_changed", "mission_district_loaded", "mission_district_going", "current_act"};
-constexpr const char* members_4[] = {"raise_event", "post_sound", "start_script", "hero_handle", "resolves", "find_triggers", "view_trigger", "trigger_contains_hero", "set_trigger_enabled", "set_camera_collision"};
-constexpr const char* members_5[] = {"find_resource", "create_entity"};
-constexpr const char* members_6[] = {"light_value"};
-constexpr const char* members_7[] = {"in_play", "unpause", "storage_request_pending", "hero_drop_held", "hero_hit_points", "hero_busy", "district_streaming_step", "release_forced_regions", "place_camera", "undo_hero_holds", "reset_world_effects", "clear_animated_camera_inhibit", "end_hero_reflexes", "open_final_screen", "meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal", "hero_rpg", "hero_exists", "show_hud_message", "raise_hero_event", "control_down"};
-constexpr const char* members_8[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "menu_busy", "refresh_quest_page", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode", "set_target_icon", "make_tracker", "add_map_point", "move_map_point", "show", "set_requires_senses", "set_wpt_widget_active", "release", "add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_quest_tracker_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash", "add_fog_marker", "remove_fog_marker", "fog_marker_tracker", "set_tracker_waypoint_active", "set_tracker_render_scale", "add_cross_map_point", "set_map_point_state", "remove_map_point", "is_black_screen", "dialog_reset", "dialog_set_option_label", "dialog_show_option", "dialog_set_message", "dialog_set_mode", "dialog_open", "dialog_selection", "remove_lines_of_kind", "add_line", "message_box_add", "zoom_map_refresh_collectibles", "has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success", "spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
-constexpr const char* members_9[] = {"actor_context"};
-constexpr const char* members_10[] = {"hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "set_game_variable", "victim_matches", "create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
-constexpr const char* members_11[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
-constexpr const char* members_12[] = {"gather", "previous_position"};
-constexpr const char* members_13[] = {"pristine_entity_callback", "quest_game_event", "apply_force", "vehicle_damage_all_parts", "stop_all_sounds", "has_ai", "team_likes", "incoming_attack"};
-constexpr const char* members_14[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
+constexpr const char* members_2[] = {"world_exists", "session_ending", "hero_placed", "camera_position", "regions_changed", "district_changed", "mission_district_loaded", "mission_district_going", "current_act"};
+constexpr const char* members_3[] = {"raise_event", "post_sound", "start_script", "hero_handle", "resolves", "find_triggers", "view_trigger", "trigger_contains_hero", "set_trigger_enabled", "set_camera_collision"};
+constexpr const char* members_4[] = {"find_resource", "create_entity"};
+constexpr const char* members_5[] = {"light_value"};
+constexpr const char* members_6[] = {"in_play", "unpause", "storage_request_pending", "hero_drop_held", "hero_hit_points", "hero_busy", "district_streaming_step", "release_forced_regions", "place_camera", "undo_hero_holds", "reset_world_effects", "clear_animated_camera_inhibit", "end_hero_reflexes", "open_final_screen", "meter_value", "meter_min", "meter_max", "set_meter", "add_to_meter", "subtract_from_meter", "update_control", "hero_traversing", "front_end_modal", "hero_rpg", "hero_exists", "show_hud_message", "raise_hero_event", "control_down", "find_scene_anim", "scene_anim_duration", "anim_start", "anim_stop", "anim_progress", "anim_hold", "find_entity", "entity_exists", "create_entity", "destroy_entity", "prepare_actor", "restore_actor", "clear_member_name", "raise_event", "hero_black_suit", "hero_set_suit", "hero_advance_suit", "hero_freeze", "hero_release_freezes", "hero_prepare", "hero_release", "region_pending", "force_region", "unforce_region", "streamer_at_equilibrium", "set_clock_hour", "skip_pressed", "attach_camera", "end_camera_take_view", "set_camera_option", "camera_focus", "set_letterbox", "set_hud_hidden", "black_screen_shown", "black_screen_fade_in", "black_screen_fade_out", "black_screen_hide", "audio_running", "audio_start", "audio_stop", "hud_message", "hud_expire_tag", "objective_text", "rpg_reward", "hero_position", "hero_ground_state", "hero_quest_reset", "raise_at_hero", "localized_text", "load_settled", "save_in_progress", "lift_black_screen", "mark_save_changed", "request_autosave", "set_game_variable", "victim_matches", "create_sphere_trigger", "delete_sphere_trigger", "show_game_button", "remove_game_button", "remove_all_game_buttons", "add_press_callback", "remove_press_callback", "set_hero_value", "open_conversation", "drop_conversation", "item_from_entry", "mark_giver", "giver_fighting", "giver_standing_still", "face_direction"};
+constexpr const char* members_7[] = {"black_screen_on", "black_screen_off", "open_failure_dialog", "is_dialog_open", "chosen_dialog_option", "open_success_dialog", "open_scrapbook", "clear_mission_widgets", "remove_all_face_buttons", "close_conversation_menu", "menu_busy", "refresh_quest_page", "zoom_map_selected_id", "zoom_map_remove_icon", "zoom_map_clear_selection", "marker_create", "marker_set_shown", "marker_place", "marker_draw", "poi_line_check", "presence_set", "presence_mode", "set_target_icon", "make_tracker", "add_map_point", "move_map_point", "show", "set_requires_senses", "set_wpt_widget_active", "release", "add_fog_finger_of_god", "remove_fog_finger_of_god", "marker_alive", "marker_active", "move_marker", "marker_tracker", "set_quest_tracker_wpt_widget_active", "set_wpt_widget_render_scale", "tracker_max_display_distance", "set_tracker_display_distance", "tracker_poi_active", "set_poi_active", "set_radar_icon", "tracker_count", "tracker_at", "tracker_name_count", "tracker_name", "set_tracker_quest_target", "localized_text_for_hash", "add_fog_marker", "remove_fog_marker", "fog_marker_tracker", "set_tracker_waypoint_active", "set_tracker_render_scale", "add_cross_map_point", "set_map_point_state", "remove_map_point", "is_black_screen", "dialog_reset", "dialog_set_option_label", "dialog_show_option", "dialog_set_message", "dialog_set_mode", "dialog_open", "dialog_selection", "remove_lines_of_kind", "add_line", "message_box_add", "zoom_map_refresh_collectibles", "has_prompt_widget", "widget_ready", "widget_showing", "widget_shows_prompt", "widget_in_no_prompt_state", "widget_show_prompt", "widget_set_time_per_prompt", "widget_set_prompt_to_end", "widget_no_prompt_state", "widget_hide", "widget_success", "spectacle_add_point_of_interest", "spectacle_remove_point", "district_of_region", "district_display_name"};
+constexpr const char* members_8[] = {"actor_context"};
+constexpr const char* members_9[] = {"ped_reset", "apply_conglomerate_value", "ped_setup"};
+constexpr const char* members_10[] = {"gather", "previous_position"};
+constexpr const char* members_11[] = {"pristine_entity_callback", "quest_game_event", "apply_force", "vehicle_damage_all_parts", "stop_all_sounds", "has_ai", "team_likes", "incoming_attack"};
+constexpr const char* members_12[] = {"paused", "camera", "hero_axis2", "in_zone", "begin_pool_creation", "end_pool_creation", "set_mini_map_active"};
 
 constexpr service_table_row rows[] = {
     {"world", "anchor_system", &anchor_system, members_0, 2},
     {"world", "beam_world", &beam_world, members_1, 2},
-    {"world", "cut_scene_player_links", &cut_scene_player_links, members_2, 40},
-    {"world", "district_streaming", &district_streaming, members_3, 9},
-    {"world", "door_play_hooks", &door_play_hooks, members_4, 10},
-    {"world", "fx_cache_world", &fx_cache_world, members_5, 2},
-    {"world", "light_container_game", &light_container_game, members_6, 1},
-    {"world", "mission_game", &mission_game, members_7, 28},
-    {"world", "mission_ui", &mission_ui, members_8, 84},
-    {"world", "pack_entity", &pack_entity, members_9, 1},
-    {"world", "quest_manager_hooks", &quest_manager_hooks, members_10, 31},
-    {"world", "scripted_ped", &scripted_ped, members_11, 3},
-    {"world", "trigger_characters", &trigger_characters, members_12, 2},
-    {"world", "weapon_game", &weapon_game, members_13, 8},
-    {"world", "zombie_crowd_world", &zombie_crowd_world, members_14, 7},
+    {"world", "district_streaming", &district_streaming, members_2, 9},
+    {"world", "door_play_hooks", &door_play_hooks, members_3, 10},
+    {"world", "fx_cache_world", &fx_cache_world, members_4, 2},
+    {"world", "light_container_game", &light_container_game, members_5, 1},
+    {"world", "mission_game", &mission_game, members_6, 99},
+    {"world", "mission_ui", &mission_ui, members_7, 84},
+    {"world", "pack_entity", &pack_entity, members_8, 1},
+    {"world", "scripted_ped", &scripted_ped, members_9, 3},
+    {"world", "trigger_characters", &trigger_characters, members_10, 2},
+    {"world", "weapon_game", &weapon_game, members_11, 8},
+    {"world", "zombie_crowd_world", &zombie_crowd_world, members_12, 7},
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "app/hero_links/frame/hero_senses_link.h"
 #include "app/pending_services.h"
 #include "app/world_frame/world.h"
+#include "app/story_links/quest_link.h"
+#include "app/world_frame/cut_scene_link.h"
 #include "app/world_frame/toa_link.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
@@ -111,6 +113,8 @@ void install_mission_game_services() {
   summon_meter_answers(s);
   upgrade_store_answers(s);
   toa_game_answers(s);
+  cut_scene_player_answers(s);
+  quest_answers(s);
   mission_game.install(s);
 }
 

@@ -100,24 +100,6 @@ constexpr mission_ui_services ui_defaults = [] {
   return s;
 }();
 
-constexpr mission_game_services game_defaults = [] {
-  mission_game_services s = answering_nothing<mission_game_services>();
-  s.in_play = [] { return true; };
-  s.hero_rpg = [] {
-    stub_call("upgrade_store::hero_rpg");
-    return static_cast<rpg_interface*>(nullptr);
-  };
-  s.hero_exists = [] {
-    stub_call("upgrade_store::hero_exists");
-    return false;
-  };
-  s.show_hud_message = [](const upgrade_hud_message*) {
-    stub_call("upgrade_store::show_hud_message");
-    return false;
-  };
-  return s;
-}();
-
 // The callback ids' value before they are registered.
 constexpr uint32_t invalid_callback = 0xFFFFFFFFu;
 // The battle check's reach (100 units), the last-mission area's (300).
@@ -135,7 +117,6 @@ constexpr uint32_t text_quit = 344;
 }  // namespace
 
 constinit service_table<mission_ui_services> mission_ui{ui_defaults};
-constinit service_table<mission_game_services> mission_game{game_defaults};
 
 mission_manager::mission_manager() {
   platform::call_log_record("engine", "mission_manager::mission_manager");

@@ -12,8 +12,13 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
+#include "world/missions/quests/quest_conversation.h"
 
+class entity;
+class entity_base;
 class finger_of_god;
+struct cut_scene_actor_entry;
+struct quest_giver_entity_record;
 struct objective_display_line;
 
 struct mission_ui_services {
@@ -262,6 +267,153 @@ struct mission_game_services {
   // Whether the input control (an id of the input manager, any device) is
   // down now.
   bool (*control_down)(uint32_t control_id);
+
+  // ---- the cut scene player's (the defaults find the scene animations in
+  // the packs, read no animation, wait for no streamer and play the sound
+  // layer's cut-scene sound) ----
+  // The scene animations:
+  // The loaded scene animation ("SANM") of that name hash, or null.
+  void* (*find_scene_anim)(uint32_t name_hash);
+  // Its duration in seconds.
+  float (*scene_anim_duration)(const void* scene_anim);
+  // Starts the shot's scene animation by its name; the instance id, or -1.
+  int32_t (*anim_start)(void* scene_anim, const char* name);
+  void (*anim_stop)(int32_t instance);
+  // Its progress, 0 to 1; below 0 when the instance no longer exists.
+  float (*anim_progress)(int32_t instance);
+  void (*anim_hold)(int32_t instance, bool held);
+
+  // ---- the entities ----
+  // The handle of the entity of that name hash, or 0.
+  uint32_t (*find_entity)(uint32_t name_hash);
+  bool (*entity_exists)(uint32_t handle);
+  // Created from the template with the id and creation flags 0x2000; 0 when
+  // it could not be.
+  uint32_t (*create_entity)(uint32_t template_hash, uint32_t id);
+  void (*destroy_entity)(uint32_t handle);
+  // Moves it to the parking place, flags it parked, stops it, disables an
+  // untracked actor's AI and applies the entry's variant, member-reference
+  // name and stop byte. Answers whether its collisions were on (0x4000).
+  bool (*prepare_actor)(uint32_t handle, const float park[3], const cut_scene_actor_entry& entry, bool created);
+  // Gives the AI back, places it (when place), restores its collisions and
+  // sector and puts it back into the current region.
+  void (*restore_actor)(uint32_t handle, const cut_scene_actor_entry& entry, bool place);
+  // Clears the member-reference name the scene gave it.
+  void (*clear_member_name)(uint32_t handle);
+  // The timed event on the entity (0: the hero): name hash, time, value mask
+  // (0 none, 4 integer, 2 float, 1 vector) and the value's words.
+  void (*raise_event)(uint32_t target, uint32_t name_hash, float time, uint32_t mask, const uint32_t* value);
+
+  // ---- the hero ----
+  bool (*hero_black_suit)();
+  void (*hero_set_suit)(float blend, bool black);
+  void (*hero_advance_suit)(float dt);
+  void (*hero_freeze)(bool frozen);
+  // Releases every freeze request still held.
+  void (*hero_release_freezes)();
+  // The hero readied for a scene that does not leave him free (web lines,
+  // reflexes, UI mode, standing, animation, effects, AI cut-scene word), and
+  // given back afterwards.
+  void (*hero_prepare)();
+  void (*hero_release)();
+
+  // ---- the world ----
+  // A region the shot lists that exists and is not loaded yet.
+  bool (*region_pending)(uint32_t name_hash);
+  void (*force_region)(uint32_t name_hash);
+  void (*unforce_region)(uint32_t name_hash);
+  bool (*streamer_at_equilibrium)();
+  void (*set_clock_hour)(int32_t hour);
+  // Either skip control pressed this frame and not disabled.
+  bool (*skip_pressed)(float dt);
+
+  // ---- the camera ----
+  void (*attach_camera)(uint32_t name_hash);
+  // The named camera takes the view, when it is a camera and the current
+  // camera is the hero camera.
+  void (*end_camera_take_view)(const char* name);
+  void (*set_camera_option)(bool option);
+  // The current camera's two focus distances in hundredths; false to decline.
+  bool (*camera_focus)(float* a, float* b);
+
+  // ---- the user interface and the audio ----
+  void (*set_letterbox)(float time, float amount);
+  void (*set_hud_hidden)(bool hidden);
+  bool (*black_screen_shown)();
+  void (*black_screen_fade_in)(float time, uint32_t colour);
+  void (*black_screen_fade_out)(float time);
+  void (*black_screen_hide)();
+  // The cut-scene sound (the sound layer's, by default): the soundtrack
+  // running and its name (0 when it runs none).
+  bool (*audio_running)(uint32_t* name);
+  void (*audio_start)(uint32_t name, bool named);
+  void (*audio_stop)();
+
+  // ---- the quest manager's: the heads-up display, the hero, the front end,
+  // the save system (the defaults record the visible calls in the call log
+  // and answer as a game without them would) ----
+  // A HUD message box entry: text, display time, tag, line, two timing
+  // values and colour.
+  void (*hud_message)(const char* text, float time, int32_t tag, int32_t line, float t0, float t1,
+                      uint32_t colour);
+  void (*hud_expire_tag)(int32_t tag);
+  // The objective text area (display value -2.0: until replaced); an empty
+  // text clears it.
+  void (*objective_text)(const char* text, float display);
+  // A portion of experience handed to the hero's role-playing interface.
+  void (*rpg_reward)(int32_t amount, int32_t kind, const vector3d& position);
+  // The hero's position; false without a hero.
+  bool (*hero_position)(vector3d* out);
+  // -1 no hero, 0 off the ground, 1 both ground flags set.
+  int32_t (*hero_ground_state)();
+  // The player interface's quest-reset query.
+  bool (*hero_quest_reset)();
+  // A named event raised at the hero.
+  void (*raise_at_hero)(const char* name);
+  // The localised text of that index, null when there is none.
+  const char* (*localized_text)(int32_t index);
+  // The streamer reached equilibrium and the region packs have no work.
+  bool (*load_settled)();
+  bool (*save_in_progress)();
+  void (*lift_black_screen)(float fade);
+  void (*mark_save_changed)();
+  void (*request_autosave)();
+  // The conversation menu, the menus' busy state and the quest page are
+  // the user interface's, asked through mission_ui
+  // (world/missions/mission_manager_hooks.h).
+  void (*set_game_variable)(const char* name, float value);
+  // Whether the victim answers the objective's name (the combat identity).
+  bool (*victim_matches)(entity_base* victim, const char* name);
+
+  // ---- the givers' talk (quest_conversation.h) ----
+  // A sphere trigger of that radius attached to the entity, whose ENTER and
+  // LEAVE run quest_giver_talk::on_giver_enter / on_giver_leave with the
+  // record; its id (0: none).
+  uint32_t (*create_sphere_trigger)(entity* e, float radius, quest_giver_entity_record* record);
+  void (*delete_sphere_trigger)(uint32_t id);
+  // The face-button system: a prompt of that glyph type -> id.
+  uint32_t (*show_game_button)(int32_t type, float a, float b);
+  void (*remove_game_button)(uint32_t id);
+  void (*remove_all_game_buttons)();
+  // A callback for the controller-button event that runs
+  // quest_giver_talk::on_talk_pressed with the record -> id.
+  uint32_t (*add_press_callback)(const char* event, quest_giver_entity_record* record);
+  void (*remove_press_callback)(uint32_t id);
+  // A number value on the hero.
+  void (*set_hero_value)(const char* name, float value);
+  // The conversation menu: open (conversation, met, 1), drop a conversation
+  // it may still hold, and the item it makes of a resource entry.
+  void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
+  void (*drop_conversation)(quest_conversation* c);
+  void (*item_from_entry)(const quest_conversation::entry& entry, quest_conversation_item* out);
+  // The giver's AI (answered by the AI itself unless replaced): marks the
+  // aim-util and physical flags of a giver; its "currently_fighting" value;
+  // whether its surface layer's last desired goto speed is 0; request 143
+  // with the direction to its animation layer 0.
+  void (*mark_giver)(entity* e);
+  bool (*giver_fighting)(entity* e);
+  bool (*giver_standing_still)(entity* e);
+  void (*face_direction)(entity* e, const vector3d& direction);
 };
 
 extern service_table<mission_game_services> mission_game;

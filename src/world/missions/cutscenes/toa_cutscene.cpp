@@ -156,7 +156,7 @@ void toa_cutscene::play(cut_scene* s) {
 
 void toa_cutscene::hold_animation(bool held) {
   if (g_cut_scene_player != nullptr && g_cut_scene_player->anim_instance >= 0)
-    cut_scene_player_links().anim_hold(g_cut_scene_player->anim_instance, held);
+    mission_game().anim_hold(g_cut_scene_player->anim_instance, held);
   animation_held = held ? 1 : 0;
 }
 
