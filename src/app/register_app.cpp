@@ -25,11 +25,9 @@
 #include "app/city_links/district_streaming_link.h"
 #include "app/city_links/door_link.h"
 #include "app/city_links/entity_search_link.h"
-#include "app/city_links/zombie_crowd_link.h"
 #include "app/story_links/ui_game_link.h"
 #include "app/story_links/progression_condition_link.h"
 #include "app/story_links/quest_link.h"
-#include "app/story_links/trigger_characters_link.h"
 #include "app/entity_links/actor_answers_link.h"
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/drawing/renderer_handles_link.h"
@@ -52,7 +50,6 @@
 #include "app/entity_links/manip_link.h"
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
-#include "app/city_links/ped_frame_link.h"
 #include "app/hero_links/frame/player_frame_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
@@ -305,7 +302,6 @@ const start_step app_steps[] = {
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_ped_frame_services, remove_ped_frame_services>("ped frame"),
     step<install_road_region_services, remove_road_region_services>("road regions"),
     step<install_camera_game_services, remove_camera_game_links>("camera game"),
     step<install_hero_frame_services, remove_hero_frame_services>("hero frame"),
@@ -332,12 +328,10 @@ const start_step app_steps[] = {
     step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
-    step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_hero_search_services, remove_hero_search_services>("hero searches"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
-    step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     step<install_progression_condition_services, remove_progression_condition_services>("progression conditions"),
     step<install_hop_obstacle_services, remove_hop_obstacle_services>("hop obstacle"),
     step<install_als_expression_services, remove_als_expression_services>("animation expressions"),

@@ -1,0 +1,90 @@
+#include "world/world_game.h"
+
+#include "core/locks/recursive_lock.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/services/game_context.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/game/candidates/convex_tests.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
+#include "world/support/anchor_markers.h"
+#include "world/zombies/zombie_crowd.h"
+
+namespace {
+
+// An entity's axis 2 (the third row of its world transform).
+bool axis2_of(const entity_base* e, vector3d* axis2) {
+  if (e == nullptr || e->world_po == nullptr) return false;
+  *axis2 = vector3d(e->world_po->m[2][0], e->world_po->m[2][1], e->world_po->m[2][2]);
+  return true;
+}
+
+// Whether pool creation pushed the zombies' pack context (popped at its end).
+bool pool_context_pushed = false;
+
+bool real_line_check(const vector3d& s, const vector3d& e, const local_collision::entfilter_base* entity_filter,
+                     const local_collision::static_colgeom_filter_base* static_filter, vector3d& point,
+                     vector3d& normal) {
+  line_info line(s, e);
+  if (!line.check_collision(entity_filter, static_filter)) return false;
+  point = line.hit_position;
+  normal = line.hit_normal;
+  return true;
+}
+
+bool real_hero_test(const vector3d& s, const vector3d& e, entity_base* hero, vector3d& point, vector3d& normal) {
+  if (hero == nullptr || hero->world_po == nullptr) return false;
+  matrix4x4 transform = *hero->world_po;
+  return colgeom_segment_test(s, e, hero, transform, point, normal);
+}
+
+
+// Without the game: no district notices, no scripted ped set-up, no paused
+// crowd and no characters beside the hero; where the world answers itself
+// (the crowd's camera, hero and pack locks, the packs' entity contexts, the
+// anchor markers, the beams' checks) the defaults are its answers.
+constexpr world_game_services defaults = [] {
+  world_game_services s = answering_nothing<world_game_services>();
+  // The zombie crowd's.
+  s.camera = [](vector3d* position, vector3d* axis2) {
+    entity_base* camera = game_context().camera();
+    if (camera == nullptr || !axis2_of(camera, axis2)) return false;
+    camera->get_abs_position(*position);
+    return true;
+  };
+  s.hero_axis2 = [](vector3d* axis2) { return axis2_of(game_context().hero(), axis2); };
+  // The pool fills under the pack system's locks, in the zombies' pack
+  // context when that partition has a slot (else the current one stays).
+  s.begin_pool_creation = [] {
+    recursive_lock_enter(&resource_system_lock);
+    recursive_lock_enter(&resource_context_lock);
+    worldly_pack_slot* slot = resource_partition_first_slot(zombie_partition);
+    pool_context_pushed = slot != nullptr;
+    if (pool_context_pushed) resource_context_push(slot);
+  };
+  s.end_pool_creation = [] {
+    if (pool_context_pushed) resource_context_pop();
+    pool_context_pushed = false;
+    recursive_lock_release(&resource_context_lock);
+    recursive_lock_release(&resource_system_lock);
+  };
+  // The trigger manager's.
+  s.gather = [](entity_base**, uint32_t) -> uint32_t { return 0; };
+  s.previous_position = [](entity_base*, vector3d*) { return false; };
+  // The actor keeps the context it was loaded in (null on the heap).
+  s.actor_context = [](entity_base* a) -> resource_pack_slot* {
+    return a != nullptr && a->is_actor() ? static_cast<actor*>(a)->pack_slot : nullptr;
+  };
+  s.add_anchor = anchor_marker_create;
+  s.remove_anchor = anchor_marker_destroy;
+  s.line_check = real_line_check;
+  s.hero_test = real_hero_test;
+  s.light_value = [] { return 0.0f; };
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<world_game_services> world_game{defaults};
