@@ -1,7 +1,8 @@
 #pragma once
 // What the weapons ask of the game's combat glue above the world: the damage
 // job's script call, quest event, physics push, vehicle parts and sounds,
-// and the blast's questions to the AI. The app installs the answers at
+// the blast's questions to the AI and the effect caches' resource lookup and
+// entity making. The app installs the answers at
 // start-up (app/combat_links/damage_frame_link.h); the defaults answer as a
 // world without the areas above it would.
 
@@ -9,6 +10,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
 
 class entity_base;
 class thrown_weapon_interface;
@@ -42,5 +44,11 @@ struct weapon_game_services {
   // entity and its thrown weapon, and whether the grenade flew on its own.
   void (*incoming_attack)(entity_base* victim, entity_base* attacker, entity_base* weapon_owner,
                           thrown_weapon_interface* weapon, bool propelled);
+
+  // ---- the effect caches' (defaults: resource_find in the current context,
+  // the pack slot it was found in coming back through *slot, and
+  // world_create_entity_with_id into the game world's list) ----
+  void* (*find_resource)(resource_key key, void** slot);
+  entity_base* (*create_entity)(uint32_t type_hash, const uint32_t* id);
 };
 extern service_table<weapon_game_services> weapon_game;

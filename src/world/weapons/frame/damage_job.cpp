@@ -30,6 +30,21 @@
 
 namespace {
 
+// The effect caches find in the current pack context and make their
+// entities in the game world's list.
+void* default_find_resource(resource_key key, void** slot) {
+  resource_pack_slot* found_in = nullptr;
+  void* found = resource_find(key, nullptr, &found_in);
+  *slot = found_in;
+  return found;
+}
+
+entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
+  world_entity_list* list = g_game_state.world_entities;
+  if (list == nullptr) return nullptr;
+  return world_create_entity_with_id(list, type_hash, id, 0);
+}
+
 constexpr weapon_game_services service_defaults = [] {
   weapon_game_services s = answering_nothing<weapon_game_services>();
   s.pristine_entity_callback = [](entity_base*, entity_base*) { stub_call("damage_job::pristine_entity_callback"); };
@@ -46,6 +61,8 @@ constexpr weapon_game_services service_defaults = [] {
   s.has_ai = [](entity_base*) { return false; };
   s.team_likes = [](entity_base*, entity_base*) { return false; };
   s.incoming_attack = [](entity_base*, entity_base*, entity_base*, thrown_weapon_interface*, bool) {};
+  s.find_resource = &default_find_resource;
+  s.create_entity = &default_create_entity;
   return s;
 }();
 
