@@ -23,7 +23,6 @@
 #include "app/story_links/mission_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "app/city_links/district_streaming_link.h"
-#include "app/city_links/door_link.h"
 #include "app/city_links/entity_search_link.h"
 #include "app/story_links/ui_game_link.h"
 #include "app/story_links/progression_condition_link.h"
@@ -287,7 +286,6 @@ const start_step app_steps[] = {
     step<install_challenge_game_services, remove_challenge_game_services>("challenge game"),
     step<install_player_frame_services, remove_player_frame_services>("player frame"),
     step<install_water_services, remove_water_services>("water"),
-    step<install_door_services, remove_door_services>("doors"),
     step<install_manip_services, remove_manip_services>("manip"),
     // Before the game makes the controller.
     step<install_script_controller_input, remove_script_controller_input>("script controller input"),

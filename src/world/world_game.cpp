@@ -1,6 +1,18 @@
 #include "world/world_game.h"
 
 #include "core/locks/recursive_lock.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/door.h"
+#include "interfaces/sound/sound_interface.h"
+#include "script/calls/script_calls.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "world/objects/triggers/trigger.h"
+#include "world/weapons/frame/door_play.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/game_context.h"
@@ -82,6 +94,57 @@ constexpr world_game_services defaults = [] {
   s.line_check = real_line_check;
   s.hero_test = real_hero_test;
   s.light_value = [] { return 0.0f; };
+  // The doors'.
+  s.raise_event = [](uint32_t e, uint32_t recipient) {
+    if (event_registry_ready()) raise_event(e, recipient);
+  };
+  s.post_sound = [](door* d, const char* name) {
+    if (!interface_table_has_sound(d)) return;
+    auto* sound = static_cast<sound_interface*>(entity_get_interface(d, interface_type_sound));
+    if (sound != nullptr) sound->post_event(compute_string_hash(name), false);
+  };
+  // The callback runs on the door's own script instance. A door whose
+  // script lacks it (or that has none) skips the step: its state still says
+  // opening or closing, and only door_animation_completed moves it on.
+  s.start_script = [](door* d, const char* callback, uint32_t entity_handle) {
+    script_instance* own = script_spawn().entity_script_instance(d);
+    const int32_t index = script_instance_find_function(compute_string_hash(callback), own);
+    vm_thread* thread = script_thread_spawn_for_entity(index, own, d);
+    if (thread == nullptr) return;
+    script_thread_push_word(thread, entity_handle);
+    script_thread_run_now(thread);
+  };
+  s.hero_handle = []() -> uint32_t { return 0; };
+  s.resolves = [](uint32_t h) { return h != 0 && entity_from_handle(h) != nullptr; };
+  s.find_triggers = [](door* d, uint32_t& enter, uint32_t& exit) { return d->find_triggers(enter, exit); };
+  s.view_trigger = [](uint32_t h) {
+    door_trigger_view v;
+    if (trigger* t = door_trigger_of(h)) {
+      v.occupied = t->has_flag(trigger::flag_occupied);
+      v.occupants = t->has_flag(trigger::flags_keep_occupants) ? t->occupants : nullptr;
+      v.last_entity = t->last_entity;
+    }
+    return v;
+  };
+  // The point test at the hero's position (through the hero hook, so a
+  // world that names its hero answers here too).
+  s.trigger_contains_hero = [](uint32_t h) {
+    trigger* t = door_trigger_of(h);
+    entity_base* hero = entity_base_from_handle(world_game().hero_handle());
+    if (t == nullptr || hero == nullptr) return false;
+    vector3d at;
+    hero->get_abs_position(at);
+    return t->contains_point(at);
+  };
+  s.set_trigger_enabled = [](uint32_t h, bool on) {
+    if (trigger* t = door_trigger_of(h)) t->flags = on ? (t->flags | trigger::flag_active) : (t->flags & ~trigger::flag_active);
+  };
+  s.set_camera_collision = [](door* d, bool on) {
+    d->set_colgeom_flags(door::colgeom_door_bit, on);
+    if (d->colgeom == nullptr) return;
+    uint32_t w = actor_physics().flag_word(d->colgeom);
+    actor_physics().set_flag_word(d->colgeom, on ? (w | door::colgeom_door_bit) : (w & ~door::colgeom_door_bit));
+  };
   return s;
 }();
 

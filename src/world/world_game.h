@@ -14,7 +14,9 @@
 class entity_base;
 class resource_pack_slot;
 class worldly_pack_slot;
+class door;
 struct anchor_collection;
+struct door_trigger_view;
 struct region;
 namespace local_collision {
 class entfilter_base;
@@ -104,5 +106,28 @@ struct world_game_services {
   // TODO(app): which of the game object's values a container copies when it
   // is fixed up is not given, so the game installs none yet ----
   float (*light_value)();
+
+  // ---- the doors' (world/weapons/frame/door_play.h): the world's own
+  // answers read the door, its triggers and the script and sound areas;
+  // only the hero comes from the app ----
+  // Raises an event with the door as recipient.
+  void (*raise_event)(uint32_t event_hash, uint32_t recipient_handle);
+  // Posts a sound on the door's sound interface; skipped when it has none.
+  void (*post_sound)(door* d, const char* sound);
+  // Finds the callback by name on the door's script object and starts it.
+  void (*start_script)(door* d, const char* callback, uint32_t entity_handle);
+  // The hero's handle, 0 when there is no hero.
+  uint32_t (*hero_handle)();
+  // True when the handle resolves to an entity.
+  bool (*resolves)(uint32_t entity_handle);
+  // The door's "trig_enter" / "trig_exit" triggers; true only when both exist.
+  bool (*find_triggers)(door* d, uint32_t& enter, uint32_t& exit);
+  door_trigger_view (*view_trigger)(uint32_t trigger_handle);
+  // The trigger's point test against the hero's position.
+  bool (*trigger_contains_hero)(uint32_t trigger_handle);
+  void (*set_trigger_enabled)(uint32_t trigger_handle, bool on);
+  // Camera collision (0x10 of the geometry flag word) on the door, its
+  // members and its own collision geometry.
+  void (*set_camera_collision)(door* d, bool on);
 };
 extern service_table<world_game_services> world_game;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "app/city_links/door_link.h"
 #include "app/city_links/ped_frame_link.h"
 #include "app/city_links/zombie_crowd_link.h"
 #include "app/game/game.h"
@@ -76,6 +77,7 @@ void install_district_streaming_services() {
   s.regions_changed = [] {
     if (g_world != nullptr) g_world->regions_changed = 1;
   };
+  door_answers(s);
   scripted_ped_answers(s);
   zombie_crowd_answers(s);
   trigger_character_answers(s);

@@ -36,15 +36,33 @@ class WorldObjectsReport : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    door_play_hooks.install({});
-    door_play_services s;
+    world_game.reset(&world_game_services::raise_event);
+    world_game.reset(&world_game_services::post_sound);
+    world_game.reset(&world_game_services::start_script);
+    world_game.reset(&world_game_services::hero_handle);
+    world_game.reset(&world_game_services::resolves);
+    world_game.reset(&world_game_services::find_triggers);
+    world_game.reset(&world_game_services::view_trigger);
+    world_game.reset(&world_game_services::trigger_contains_hero);
+    world_game.reset(&world_game_services::set_trigger_enabled);
+    world_game.reset(&world_game_services::set_camera_collision);
+    world_game_services s = world_game();
     s.hero_handle = [] { return g_hero; };
-    door_play_hooks.install(s);
+    world_game.install(s);
     door_play_register();
     world_objects_report_reset();
   }
   void TearDown() override {
-    door_play_hooks.install({});
+    world_game.reset(&world_game_services::raise_event);
+    world_game.reset(&world_game_services::post_sound);
+    world_game.reset(&world_game_services::start_script);
+    world_game.reset(&world_game_services::hero_handle);
+    world_game.reset(&world_game_services::resolves);
+    world_game.reset(&world_game_services::find_triggers);
+    world_game.reset(&world_game_services::view_trigger);
+    world_game.reset(&world_game_services::trigger_contains_hero);
+    world_game.reset(&world_game_services::set_trigger_enabled);
+    world_game.reset(&world_game_services::set_camera_collision);
     door_play_unregister();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();
