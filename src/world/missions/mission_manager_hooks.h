@@ -2,10 +2,10 @@
 // What the world asks of the user interface, the front end and the sound
 // system, which sit above it: the mission manager's, then the fog markers',
 // the cross-neighbourhood spawns', the HUD's, the TOA prompts' and the spawn
-// manager's questions. The ui and audio install the
-// answers at start-up; until they do, the defaults answer as a game without
-// them would (nothing shown, dialogs closed at once with option 1, loaders
-// idle). Tests install recording fakes.
+// manager's questions. The ui installs the answers at start-up
+// (ui/mission_ui_link.h); until it does, the defaults answer as a game
+// without it would (nothing shown, dialogs closed at once with option 1,
+// loaders idle). Tests install recording fakes.
 
 #include <cstdint>
 
@@ -192,11 +192,13 @@ struct mission_ui_services {
 
 extern service_table<mission_ui_services> mission_ui;
 
-// What the mission manager asks of the game itself, which sits above the
+// What the missions, the summons, the upgrade store, the TOA runner, the cut
+// scene player and the quests ask of the game itself, which sits above the
 // world: its pause, its flow, the save system's requests, the hero's holds,
-// the camera and the streaming of the game's world. The app installs the
-// answers; the defaults answer as a game in play, not paused, with none of
-// the rest to do (no hero hit points to read, no camera to place).
+// meters and events, the camera and the streaming of the game's world. The
+// app installs the answers (app/story_links/mission_link.h); the defaults
+// answer as a game in play, not paused, with none of the rest to do (no hero
+// hit points to read, no camera to place).
 class rpg_interface;
 struct upgrade_hud_message;
 

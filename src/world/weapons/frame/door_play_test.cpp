@@ -26,6 +26,22 @@
 
 namespace {
 
+// The doors' members of the world's game table back to their defaults,
+// the rest as they are.
+void door_answers_to_defaults() {
+  world_game.reset(&world_game_services::raise_event);
+  world_game.reset(&world_game_services::post_sound);
+  world_game.reset(&world_game_services::start_script);
+  world_game.reset(&world_game_services::hero_handle);
+  world_game.reset(&world_game_services::resolves);
+  world_game.reset(&world_game_services::find_triggers);
+  world_game.reset(&world_game_services::view_trigger);
+  world_game.reset(&world_game_services::trigger_contains_hero);
+  world_game.reset(&world_game_services::set_trigger_enabled);
+  world_game.reset(&world_game_services::set_camera_collision);
+}
+
+
 using namespace door_bits;
 
 // Everything the door did to the world, in order.
@@ -81,16 +97,7 @@ class DoorPlay : public ::testing::Test {
     world_game.install(s);
   }
   void TearDown() override {
-    world_game.reset(&world_game_services::raise_event);
-    world_game.reset(&world_game_services::post_sound);
-    world_game.reset(&world_game_services::start_script);
-    world_game.reset(&world_game_services::hero_handle);
-    world_game.reset(&world_game_services::resolves);
-    world_game.reset(&world_game_services::find_triggers);
-    world_game.reset(&world_game_services::view_trigger);
-    world_game.reset(&world_game_services::trigger_contains_hero);
-    world_game.reset(&world_game_services::set_trigger_enabled);
-    world_game.reset(&world_game_services::set_camera_collision);
+    door_answers_to_defaults();
     g_log = nullptr;
   }
   std::vector<std::string> take() {
@@ -330,16 +337,7 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
     s_exit = exit.handle;
     world_game_services s = door_play();
     const world_game_services base = [] {
-      world_game.reset(&world_game_services::raise_event);
-      world_game.reset(&world_game_services::post_sound);
-      world_game.reset(&world_game_services::start_script);
-      world_game.reset(&world_game_services::hero_handle);
-      world_game.reset(&world_game_services::resolves);
-      world_game.reset(&world_game_services::find_triggers);
-      world_game.reset(&world_game_services::view_trigger);
-      world_game.reset(&world_game_services::trigger_contains_hero);
-      world_game.reset(&world_game_services::set_trigger_enabled);
-      world_game.reset(&world_game_services::set_camera_collision);
+      door_answers_to_defaults();
       return door_play();
     }();
     s.view_trigger = base.view_trigger;
@@ -383,31 +381,13 @@ class DoorInTheWorld : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    world_game.reset(&world_game_services::raise_event);
-    world_game.reset(&world_game_services::post_sound);
-    world_game.reset(&world_game_services::start_script);
-    world_game.reset(&world_game_services::hero_handle);
-    world_game.reset(&world_game_services::resolves);
-    world_game.reset(&world_game_services::find_triggers);
-    world_game.reset(&world_game_services::view_trigger);
-    world_game.reset(&world_game_services::trigger_contains_hero);
-    world_game.reset(&world_game_services::set_trigger_enabled);
-    world_game.reset(&world_game_services::set_camera_collision);
+    door_answers_to_defaults();
     world_game_services s = world_game();
     s.hero_handle = [] { return g_hero_handle; };
     world_game.install(s);
   }
   void TearDown() override {
-    world_game.reset(&world_game_services::raise_event);
-    world_game.reset(&world_game_services::post_sound);
-    world_game.reset(&world_game_services::start_script);
-    world_game.reset(&world_game_services::hero_handle);
-    world_game.reset(&world_game_services::resolves);
-    world_game.reset(&world_game_services::find_triggers);
-    world_game.reset(&world_game_services::view_trigger);
-    world_game.reset(&world_game_services::trigger_contains_hero);
-    world_game.reset(&world_game_services::set_trigger_enabled);
-    world_game.reset(&world_game_services::set_camera_collision);
+    door_answers_to_defaults();
     door_play_unregister();
     g_hero_handle = 0;
     for (door* d : doors_) d->release_members();
