@@ -269,7 +269,6 @@ void remove_ise_game() { ise_game.reset(); }
 // The app's start-up, in order; shut-down runs it backwards.
 const start_step app_steps[] = {
     step<install_game_context, remove_game_context>("game context"),
-    step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_ui_game_services, remove_ui_game_services>("ui game services"),
     step<install_ui_front_end_services, remove_ui_front_end_services>("ui front end services"),
     step<install_world_hooks, remove_world_hooks>("world hooks"),
@@ -324,6 +323,10 @@ const start_step app_steps[] = {
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     step<install_scene_anim_services, remove_scene_anim_services>("scene animations"),
+    // After the other answers the cut scenes and the quests ask for: the
+    // packs' and the renderer's stops release cut scenes with the table back
+    // at its defaults.
+    step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
