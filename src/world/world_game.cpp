@@ -1,10 +1,15 @@
 #include "world/world_game.h"
 
+#include <string>
+
+#include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/services/game_state.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/door.h"
 #include "interfaces/sound/sound_interface.h"
@@ -53,6 +58,21 @@ bool real_hero_test(const vector3d& s, const vector3d& e, entity_base* hero, vec
 }
 
 
+// The effect caches find in the current pack context and make their
+// entities in the game world's list.
+void* default_find_resource(resource_key key, void** slot) {
+  resource_pack_slot* found_in = nullptr;
+  void* found = resource_find(key, nullptr, &found_in);
+  *slot = found_in;
+  return found;
+}
+
+entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
+  world_entity_list* list = g_game_state.world_entities;
+  if (list == nullptr) return nullptr;
+  return world_create_entity_with_id(list, type_hash, id, 0);
+}
+
 // Without the game: no district notices, no scripted ped set-up, no paused
 // crowd and no characters beside the hero; where the world answers itself
 // (the crowd's camera, hero and pack locks, the packs' entity contexts, the
@@ -94,6 +114,24 @@ constexpr world_game_services defaults = [] {
   s.line_check = real_line_check;
   s.hero_test = real_hero_test;
   s.light_value = [] { return 0.0f; };
+  // The weapons': the damage job's record their calls in the call log and
+  // answer nothing; the blast's find no AI.
+  s.pristine_entity_callback = [](entity_base*, entity_base*) { stub_call("damage_job::pristine_entity_callback"); };
+  s.quest_game_event = [](int32_t event, entity_base*) {
+    stub_call("damage_job::quest_game_event", std::to_string(event));
+  };
+  s.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float scale, void*) {
+    stub_call("damage_job::apply_force", std::to_string(mode) + " " + stub_arg(push.x) + " " + stub_arg(push.y) + " " +
+                                             stub_arg(push.z) + " " + stub_arg(scale));
+    return true;  // nothing to make room for
+  };
+  s.vehicle_damage_all_parts = [](entity_base*) { stub_call("damage_job::vehicle_damage_all_parts"); };
+  s.stop_all_sounds = [](entity_base*) { stub_call("damage_job::stop_all_sounds"); };
+  s.has_ai = [](entity_base*) { return false; };
+  s.team_likes = [](entity_base*, entity_base*) { return false; };
+  s.incoming_attack = [](entity_base*, entity_base*, entity_base*, thrown_weapon_interface*, bool) {};
+  s.find_resource = &default_find_resource;
+  s.create_entity = &default_create_entity;
   // The doors'.
   s.raise_event = [](uint32_t e, uint32_t recipient) {
     if (event_registry_ready()) raise_event(e, recipient);

@@ -1,6 +1,6 @@
 #pragma once
-// What the world's streaming, crowds, zombies, triggers and city objects ask
-// of the game above them: the app installs the answers at start-up
+// What the world's streaming, crowds, zombies, triggers, city objects and
+// weapons ask of the game above them: the app installs the answers at start-up
 // (app/city_links/district_streaming_link.h); until it does, the defaults
 // answer as a world without a game would, and where the world answers
 // itself (the anchor markers, the beams' line checks, the packs' entity
@@ -10,8 +10,10 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
 
 class entity_base;
+class thrown_weapon_interface;
 class resource_pack_slot;
 class worldly_pack_slot;
 class door;
@@ -129,5 +131,42 @@ struct world_game_services {
   // Camera collision (0x10 of the geometry flag word) on the door, its
   // members and its own collision geometry.
   void (*set_camera_collision)(door* d, bool on);
+
+  // ---- the weapons': the combat glue's answers to the damage job, the
+  // grenade blast and the effect caches ----
+  // ---- the damage job (each default records its call in the call log and
+  // answers nothing) ----
+  // Runs the script function "set_pristine_entity_callback(entity)" of the
+  // made entity's script object at once with the original as its argument,
+  // when the class has it.
+  void (*pristine_entity_callback)(entity_base* made, entity_base* original);
+  // The quest manager's game event (5: a vehicle exploded).
+  void (*quest_game_event)(int32_t event, entity_base* about);
+  // The physics push of a new explosion entity (mode 3, or 15 for all
+  // bodies), giving it a physics record; body is the source's first rigid
+  // body or null. False when the physics had no record free for it (nothing
+  // was started).
+  bool (*apply_force)(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body);
+  // Every breakable part of a vehicle damaged by a blast.
+  void (*vehicle_damage_all_parts)(entity_base* vehicle);
+  // The sound interface's stop of every sound of the entity.
+  void (*stop_all_sounds)(entity_base* e);
+
+  // ---- the blast's questions to the AI (defaults: nobody has an ai_core,
+  // no team likes another, nobody is told) ----
+  // Whether the entity has an ai_core.
+  bool (*has_ai)(entity_base* e);
+  // Whether both have an ai_core and the first's team likes the second's.
+  bool (*team_likes)(entity_base* holder, entity_base* victim);
+  // The victim's combat brain hears of the blast: who threw it, the weapon
+  // entity and its thrown weapon, and whether the grenade flew on its own.
+  void (*incoming_attack)(entity_base* victim, entity_base* attacker, entity_base* weapon_owner,
+                          thrown_weapon_interface* weapon, bool propelled);
+
+  // ---- the effect caches' (defaults: resource_find in the current context,
+  // the pack slot it was found in coming back through *slot, and
+  // world_create_entity_with_id into the game world's list) ----
+  void* (*find_resource)(resource_key key, void** slot);
+  entity_base* (*create_entity)(uint32_t type_hash, const uint32_t* id);
 };
 extern service_table<world_game_services> world_game;

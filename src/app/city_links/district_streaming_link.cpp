@@ -4,6 +4,7 @@
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "app/city_links/door_link.h"
+#include "app/combat_links/damage_frame_link.h"
 #include "app/city_links/ped_frame_link.h"
 #include "app/city_links/zombie_crowd_link.h"
 #include "app/game/game.h"
@@ -78,6 +79,7 @@ void install_district_streaming_services() {
     if (g_world != nullptr) g_world->regions_changed = 1;
   };
   door_answers(s);
+  damage_job_answers(s);
   scripted_ped_answers(s);
   zombie_crowd_answers(s);
   trigger_character_answers(s);

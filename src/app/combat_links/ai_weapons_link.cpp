@@ -137,7 +137,7 @@ ai_weapon_interface_services world_weapons() {
 
 // A grenade's blast asks after the victims' AI: whether they have one,
 // whether the thrower's team likes theirs, and tells their combat brain.
-void grenade_blast_ai_answers(weapon_game_services& s) {
+void grenade_blast_ai_answers(world_game_services& s) {
   s.has_ai = [](entity_base* e) { return e != nullptr && ai_core_of(e) != nullptr; };
   s.team_likes = [](entity_base* holder, entity_base* victim) {
     const ai_core* a = holder != nullptr ? ai_core_of(holder) : nullptr;

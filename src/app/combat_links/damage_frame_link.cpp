@@ -151,8 +151,9 @@ void install_damage_frame_services() {
   frame.life_bar_update = hud_life_bar_update;
   frame.life_bar_free = hud_life_bar_free;
   damage_frame_hooks.install(frame);
+}
 
-  weapon_game_services job{};
+void damage_job_answers(world_game_services& job) {
   job.pristine_entity_callback = pristine_entity_callback;
   // An exploded vehicle is a game event of the quests.
   job.quest_game_event = [](int32_t event, entity_base*) {
@@ -162,10 +163,8 @@ void install_damage_frame_services() {
   job.vehicle_damage_all_parts = vehicle_damage_all_parts_of;
   job.stop_all_sounds = stop_all_sounds;
   grenade_blast_ai_answers(job);
-  weapon_game.install(job);
 }
 
 void remove_damage_frame_services() {
-  weapon_game.reset();
   damage_frame_hooks.reset();
 }

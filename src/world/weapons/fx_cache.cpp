@@ -86,7 +86,7 @@ void instantiate(fx_cache* c, void* slot) {
     fx_cache_entry* entry = c->entries.data[i];
     if (entry == nullptr) continue;
     const uint32_t id = fx_cache_next_entity_id();
-    entity_base* e = weapon_game().create_entity(c->entity_type[0], &id);
+    entity_base* e = world_game().create_entity(c->entity_type[0], &id);
     if (e == nullptr) {
       // The id names nothing: back to its family, or every load of a cache
       // whose entities cannot be made would take ids for good.
@@ -133,7 +133,7 @@ fx_cache* fx_cache_find_or_load(resource_key key) {
   recursive_lock_guard hold(&g_caches.lock);
   if (key.name == 0) return nullptr;
   void* slot = nullptr;
-  auto* found = static_cast<fx_cache*>(weapon_game().find_resource(key, &slot));
+  auto* found = static_cast<fx_cache*>(world_game().find_resource(key, &slot));
   if (found == nullptr) return nullptr;
   for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
     if (c->key[0] == found->key[0] && c->key[1] == found->key[1] && c->resource == found) {
@@ -205,7 +205,7 @@ void fx_cache_registry_reset() {
 
 // The defaults find in the current pack context and make the entities in
 // the game world's list, which is what the game does.
-const service_default_declared fx_cache_find_declared{weapon_game, "find_resource",
+const service_default_declared fx_cache_find_declared{world_game, "find_resource",
                                                       "the resource lookup below answers"};
-const service_default_declared fx_cache_create_declared{weapon_game, "create_entity",
+const service_default_declared fx_cache_create_declared{world_game, "create_entity",
                                                         "the world's entity list answers"};

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/weapons/weapon_game.h"
+#include "world/world_game.h"
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_ptr_vector.h"
@@ -77,7 +77,7 @@ void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entr
 constexpr uint32_t fx_cache_max_entries = 64;
 
 // What the cache asks of the world and the resources above it is
-// weapon_game's (world/weapons/weapon_game.h).
+// world_game's (world/world_game.h).
 
 // Serves the "fx_cache" type with mashable_resource_handler<fx_cache>; the
 // world's registration calls it.

@@ -7,12 +7,13 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "world/weapons/weapon_game.h"
+#include "world/world_game.h"
 
 class entity_base;
 struct explosion;
 
-// What the damage job asks of the areas above it is weapon_game's.
+// What the damage job asks of the areas above it is world_game's
+// (world/world_game.h).
 
 // Once a frame on the main thread: the update dispatch, the destroyers, the
 // explosions.

@@ -238,9 +238,9 @@ void grenade_remove_from_weapon(grenade* g);
 void grenades_frame_update(float dt);
 
 // ---- the blast (grenade_blast.cpp) ----
-#include "world/weapons/weapon_game.h"
+#include "world/world_game.h"
 
-// What the blast asks of the AI is weapon_game's (world/weapons/weapon_game.h).
+// What the blast asks of the AI is world_game's (world/world_game.h).
 
 // The push of a blast victim with a physical interface, for a force above
 // 0: u x force, raised to at least 5 upward for an upright standing victim,

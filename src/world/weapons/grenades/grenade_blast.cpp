@@ -229,7 +229,7 @@ void hit_victim(const blast_context& b, entity_base* victim) {
     }
   }
   if (!spared && push_in_damage && b.holder != nullptr && !b.g->is_deflected &&
-      weapon_game().team_likes(b.holder, victim))
+      world_game().team_likes(b.holder, victim))
     spared = true;
   if (!spared) {
     quat3_record first, second;
@@ -250,11 +250,11 @@ void hit_victim(const blast_context& b, entity_base* victim) {
   }
 
   // Spared or not, a victim with AI hears of the blast.
-  const bool noticed = weapon_game().has_ai(victim);
+  const bool noticed = world_game().has_ai(victim);
   int32_t k = 6;
   if (noticed) {
     k = notice_kind(victim);
-    weapon_game().incoming_attack(victim, b.attacker, b.owner, b.w, b.propelled);
+    world_game().incoming_attack(victim, b.attacker, b.owner, b.w, b.propelled);
   }
   if (victim->is_conglomerate() && b.w->victim_effect_name != 0) {
     entity_base* part = static_cast<conglomerate*>(victim)->find_nearest_bone(b.at.x, b.at.y, b.at.z, false);
