@@ -58,10 +58,10 @@ void BM_WantedDistrictRecompute(benchmark::State& state) {
   {
     entity hero;
     bench_hero = &hero;
-    district_streaming_services s = {};
+    world_game_services s = world_game();
     s.world_exists = [] { return true; };
     s.hero_placed = [] { return true; };
-    scoped_install<district_streaming_services> installed(district_streaming, s);
+    scoped_install<world_game_services> installed(world_game, s);
     scoped_install<game_context_services> context(game_context, {.hero = []() -> entity_base* { return bench_hero; }});
     const float cell = 100.0f;
     city c(30, cell, 9);

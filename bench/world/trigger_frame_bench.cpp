@@ -86,12 +86,16 @@ struct scene {
     }
     static scene* self;
     self = this;
-    trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
-                                  uint32_t n = std::min<uint32_t>(capacity, self->actors.size());
-                                  std::copy(self->actors.begin(), self->actors.begin() + n, out);
-                                  return static_cast<uint32_t>(self->actors.size());
-                                },
-                                nullptr});
+    {
+      world_game_services in_force = world_game();
+      in_force.gather = [](entity_base** out, uint32_t capacity) -> uint32_t {
+                                    uint32_t n = std::min<uint32_t>(capacity, self->actors.size());
+                                    std::copy(self->actors.begin(), self->actors.begin() + n, out);
+                                    return static_cast<uint32_t>(self->actors.size());
+                                  };
+      in_force.previous_position = nullptr;
+      world_game.install(in_force);
+    }
   }
 
   // Every character a step along its way, turning back at the edge.

@@ -52,16 +52,16 @@ struct scene {
   rpg_upgrades* list = nullptr;
   upgrade_manager store;
   std::vector<int32_t> topological;  // prerequisites first
-  std::unique_ptr<scoped_install<upgrade_store_services>> installed;
+  std::unique_ptr<scoped_install<mission_game_services>> installed;
 
   scene() {
     for (int i = 0; i < 4; ++i) rpg.stats.push_back(new rpg_stat());
     rpg.experience_pool = 50.0f;
     g_rpg = &rpg;
-    upgrade_store_services s{};
+    mission_game_services s = mission_game();
     s.hero_rpg = [] { return g_rpg; };
     s.hero_exists = [] { return g_rpg != nullptr; };
-    installed = std::make_unique<scoped_install<upgrade_store_services>>(upgrade_store, s);
+    installed = std::make_unique<scoped_install<mission_game_services>>(mission_game, s);
     bytes = std::make_unique<fixture_buffer>(chain_list().finish());
     list = mash_fixup_resource<rpg_upgrades>(bytes->data(), bytes->size());
     if (list == nullptr) {
@@ -90,7 +90,7 @@ void topological_pass(upgrade_manager& s, const std::vector<int32_t>& order) {
     rpg_upgrade* r = s.upgrades[static_cast<size_t>(i)];
     if (r->state == upgrade_manager::state_temporarily_purchased || r->state == upgrade_manager::state_purchased)
       continue;
-    if (upgrade_store().hero_rpg() == nullptr || s.get_kind_stat_number(i) < 0) continue;
+    if (mission_game().hero_rpg() == nullptr || s.get_kind_stat_number(i) < 0) continue;
     int32_t lowest = upgrade_manager::state_purchased;
     for (uint32_t k = 0; k < r->prerequisites.count; ++k)
       lowest = std::min(lowest, s.upgrades[static_cast<size_t>(r->prerequisites.data[k])]->state);

@@ -18,12 +18,9 @@
 #include "app/story_links/mission_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "app/city_links/district_streaming_link.h"
-#include "app/city_links/door_link.h"
 #include "app/city_links/entity_search_link.h"
-#include "app/city_links/zombie_crowd_link.h"
 #include "app/story_links/ui_game_link.h"
 #include "app/story_links/quest_link.h"
-#include "app/story_links/trigger_characters_link.h"
 #include "app/entity_links/actor_answers_link.h"
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/drawing/renderer_handles_link.h"
@@ -37,13 +34,10 @@
 #include "ui/movies/movie_manager.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/frame/hero_block_link.h"
-#include "app/hero_links/progression/hero_meters_link.h"
-#include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/frame/input_game_link.h"
 #include "app/entity_links/manip_link.h"
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
-#include "app/city_links/ped_frame_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
 #include "app/city_links/road_network_link.h"
@@ -53,8 +47,6 @@
 #include "app/entity_links/variant_link.h"
 #include "app/city_links/vehicle_link.h"
 #include "app/city_links/water_link.h"
-#include "app/world_frame/cut_scene_link.h"
-#include "app/world_frame/toa_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -260,7 +252,6 @@ void remove_ise_game() { ise_game.reset(); }
 // The app's start-up, in order; shut-down runs it backwards.
 const start_step app_steps[] = {
     step<install_game_context, remove_game_context>("game context"),
-    step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_ui_game_services, remove_ui_game_services>("ui game services"),
     step<install_ui_front_end_services, remove_ui_front_end_services>("ui front end services"),
     step<install_world_hooks, remove_world_hooks>("world hooks"),
@@ -275,21 +266,17 @@ const start_step app_steps[] = {
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
     step<install_water_services, remove_water_services>("water"),
-    step<install_door_services, remove_door_services>("doors"),
     step<install_manip_services, remove_manip_services>("manip"),
     // Before the game makes the controller.
     step<install_script_controller_input, remove_script_controller_input>("script controller input"),
     step<install_script_debug_camera, remove_script_debug_camera>("script debug camera"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
     step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
-    step<install_hero_upgrade_services, remove_hero_upgrade_services>("hero upgrades"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
-    step<install_hero_meter_services, remove_hero_meter_services>("hero meters"),
 
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_ped_frame_services, remove_ped_frame_services>("ped frame"),
     step<install_road_region_services, remove_road_region_services>("road regions"),
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
@@ -305,8 +292,6 @@ const start_step app_steps[] = {
     // Whatever the game installed for the effects goes after their link.
     stop_only<remove_ise_game>("effect game services"),
     step<install_effects_link, remove_effects_link>("effects"),
-    step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
-    step<install_toa_services, remove_toa_services>("toa"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
     step<install_entity_search_regions, remove_entity_search_regions>("entity search regions"),
     // After the renderer, whose set-up loads the texture it lends.
@@ -314,12 +299,14 @@ const start_step app_steps[] = {
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
+    // After the other answers the cut scenes and the quests ask for: the
+    // packs' and the renderer's stops release cut scenes with the table back
+    // at its defaults.
+    step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
-    step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
-    step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),
     // New links go here, each as its (install, remove) pair.
 };
 

@@ -111,8 +111,9 @@ TEST_F(UiHudNatives, TargetIconsAreSetTruncatedAndCleared) {
 TEST_F(UiHudNatives, AMarkersPoiIconGoesTruncatedToItsEntity) {
   static std::vector<std::pair<uint32_t, int32_t>> icons;
   icons.clear();
-  scoped_install<marker_ui_services> hook{
-      marker_ui, {[](uint32_t entity, int32_t icon) { icons.emplace_back(entity, icon); }}};
+  mission_ui_services with_icons = mission_ui();
+  with_icons.set_target_icon = [](uint32_t entity, int32_t icon) { icons.emplace_back(entity, icon); };
+  scoped_install<mission_ui_services> hook{mission_ui, with_icons};
   finger_of_god marker;
   marker.entity = 77;
   call("slf__finger_of_god__set_poi_icon__num__t", {marker.handle, num(4.7f)});

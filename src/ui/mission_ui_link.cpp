@@ -11,11 +11,14 @@
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/register_ui.h"
+#include "ui/root/cross_spawn_ui_link.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/pause/pages/skills_page.h"
 #include "ui/scrapbook/igo_scrapbook.h"
+#include "ui/toa_prompt_link.h"
+#include "ui/trackers/fog_marker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/mission_hud.h"
@@ -190,23 +193,24 @@ void mission_ui_link_install() {
   m.presence_mode = presence_mode;
   mission_dialog_answers(m);
   m.remove_all_face_buttons = face_buttons_remove_all;
-  mission_ui.install(m);
-
-  mission_hud.install({remove_lines_of_kind, add_line, collectible_message, zoom_map_refresh_collectibles});
-
+  fog_marker_answers(m);
+  cross_spawn_ui_answers(m);
+  m.remove_lines_of_kind = remove_lines_of_kind;
+  m.add_line = add_line;
+  m.message_box_add = collectible_message;
+  m.zoom_map_refresh_collectibles = zoom_map_refresh_collectibles;
   // The spawn data finds a region's district, and the district's name, in
   // the interface's neighbourhood table; the spectacle points stay the AI's.
-  region_spawn_services spawn = region_spawn();
-  spawn.district_of_region = neighbourhood_index_of;
-  spawn.district_display_name = neighbourhood_name;
-  region_spawn.install(spawn);
+  m.district_of_region = neighbourhood_index_of;
+  m.district_display_name = neighbourhood_name;
+  toa_prompt_answers(m);
+  mission_ui.install(m);
 }
 
 void mission_ui_link_reset() {
-  region_spawn.reset(&region_spawn_services::district_of_region);
-  region_spawn.reset(&region_spawn_services::district_display_name);
-  mission_hud.reset();
   mission_ui.reset();
+  cross_spawn_ui_forget();
+  toa_prompt_forget();
   delete g_marker;
   g_marker = nullptr;
 }

@@ -75,8 +75,8 @@ TEST_F(MissionUiLink, TheMissionsBlackScreenIsTheLoadingScreen) {
 TEST_F(MissionUiLink, ObjectiveLinesAndCollectibleNoticesReachTheAnnouncementBox) {
   ASSERT_NE(box(), nullptr);
   const objective_display_line line{"reach the roof", 10.0f, objective_line_kind, 7, 0.0f, 4.0f, color32(255, 0, 0, 255)};
-  mission_hud().add_line(&line);
-  mission_hud().message_box_add("an orb", 3.0f, 5, 0, 0.0f, 0.0f, 0xFF00FF00u);
+  mission_ui().add_line(&line);
+  mission_ui().message_box_add("an orb", 3.0f, 5, 0, 0.0f, 0.0f, 0xFF00FF00u);
   ASSERT_EQ(box()->Messages().size(), 2u);
   bool found_objective = false;
   for (const IGO3DMessageBox::message& m : box()->Messages())
@@ -87,7 +87,7 @@ TEST_F(MissionUiLink, ObjectiveLinesAndCollectibleNoticesReachTheAnnouncementBox
       EXPECT_EQ(m.colour, 0xFFFF0000u);
     }
   EXPECT_TRUE(found_objective);
-  mission_hud().remove_lines_of_kind(objective_line_kind);
+  mission_ui().remove_lines_of_kind(objective_line_kind);
   int objectives = 0, notices = 0;
   for (const IGO3DMessageBox::message& m : box()->Messages()) {
     objectives += m.id == objective_line_kind ? 1 : 0;
@@ -103,7 +103,7 @@ TEST_F(MissionUiLink, ObjectiveLinesAndCollectibleNoticesReachTheAnnouncementBox
 TEST_F(MissionUiLink, ToaPromptsShowOnTheAgilityGauge) {
   IGO3DAgilityTest* gauge = root()->agility_test;
   ASSERT_NE(gauge, nullptr);
-  const toa_ui_services& ui = toa_ui();
+  const mission_ui_services& ui = mission_ui();
   ASSERT_TRUE(ui.has_prompt_widget());
   EXPECT_FALSE(ui.widget_showing());
   ui.widget_show_prompt(3);
@@ -160,7 +160,7 @@ namespace {
 // district and the district's name: no region names a district (the table
 // is never filled), and the names are the map's district labels.
 TEST_F(MissionUiLink, TheSpawnDataReadsDistrictsFromTheNeighbourhoodTable) {
-  const region_spawn_services& spawn = region_spawn();
+  const mission_ui_services& spawn = mission_ui();
   for (const char* name : {"MIDTOWN", ""}) EXPECT_EQ(spawn.district_of_region(compute_string_hash(name)), 42) << name;
   ASSERT_NE(spawn.district_display_name(21), nullptr);
   EXPECT_STREQ(spawn.district_display_name(21), zoom_map_districts[21].label);

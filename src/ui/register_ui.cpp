@@ -19,16 +19,13 @@
 #include "ui/mission_ui_link.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/radar/poi_placement.h"
-#include "ui/root/cross_spawn_ui_link.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
 #include "ui/text/hud_text_link.h"
-#include "ui/toa_prompt_link.h"
 #include "ui/trackers/entity_tracker_links.h"
-#include "ui/trackers/fog_marker.h"
 #include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/widget_records.h"
 #include "world/missions/mission_manager_hooks.h"
@@ -146,11 +143,8 @@ const start_step ui_steps[] = {
     step<create_movie_manager, delete_movie_manager>("movie manager"),
     step<create_character_info_table, delete_character_info_table>("character info table"),
     step<install_actor_ui, remove_actor_ui>("actor ui"),
-    step<fog_marker_install_services, fog_marker_reset_services>("fog markers"),
-    step<cross_spawn_ui_link_install, cross_spawn_ui_link_reset>("cross spawn ui"),
     step<health_ring_install_services, health_ring_reset_services>("health rings"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
-    step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),
     step<install_front_end_black, remove_front_end_black>("front end black"),
     step<face_buttons_install_hooks, face_buttons_reset_hooks>("face buttons"),
     step<install_hero_hud_services, remove_hero_hud_services>("hero hud"),

@@ -80,8 +80,7 @@ void widget_success() {
 
 }  // namespace
 
-void toa_prompt_link_install() {
-  toa_ui_services s{};
+void toa_prompt_answers(mission_ui_services& s) {
   s.has_prompt_widget = [] { return gauge() != nullptr; };
   s.widget_ready = widget_ready;
   s.widget_showing = widget_showing;
@@ -93,10 +92,6 @@ void toa_prompt_link_install() {
   s.widget_no_prompt_state = widget_no_prompt_state;
   s.widget_hide = widget_hide;
   s.widget_success = widget_success;
-  toa_ui.install(s);
 }
 
-void toa_prompt_link_reset() {
-  toa_ui.reset();
-  g_prompt = toa_prompt_state{};
-}
+void toa_prompt_forget() { g_prompt = toa_prompt_state{}; }

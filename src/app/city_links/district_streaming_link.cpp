@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "app/city_links/door_link.h"
+#include "app/combat_links/damage_frame_link.h"
+#include "app/city_links/ped_frame_link.h"
+#include "app/city_links/zombie_crowd_link.h"
 #include "app/game/game.h"
+#include "app/story_links/trigger_characters_link.h"
 #include "app/world_frame/world.h"
 #include "hero/cameras/camera.h"
 #include "hero/traversal/swing_anchor_finder.h"
@@ -59,7 +64,7 @@ void mission_district_going(region* r, worldly_pack_slot* slot) {
 }  // namespace
 
 void install_district_streaming_services() {
-  district_streaming_services s = {};
+  world_game_services s = {};
   s.world_exists = world_exists;
   s.session_ending = session_ending;
   s.hero_placed = hero_placed;
@@ -73,13 +78,18 @@ void install_district_streaming_services() {
   s.regions_changed = [] {
     if (g_world != nullptr) g_world->regions_changed = 1;
   };
-  district_streaming.install(s);
+  door_answers(s);
+  damage_job_answers(s);
+  scripted_ped_answers(s);
+  zombie_crowd_answers(s);
+  trigger_character_answers(s);
+  world_game.install(s);
   stream_suspension_install();
 }
 
 void remove_district_streaming_services() {
   stream_suspension_reset();
-  district_streaming.reset();
+  world_game.reset();
 }
 
 void district_streaming_print_changes(bool on) { print_changes = on; }

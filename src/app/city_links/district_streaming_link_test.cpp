@@ -19,15 +19,15 @@ TEST(DistrictStreamingLink, ADistrictsLoadAndUnloadReachTheMissionManager) {
   g_mission_manager = &missions;
   install_district_streaming_services();
   region district(mString("d_link"));
-  district_streaming().mission_district_loaded(&district, nullptr);
+  world_game().mission_district_loaded(&district, nullptr);
   ASSERT_EQ(missions.side_script_count, 1);
   EXPECT_EQ(missions.side_scripts[0].district, &district);
   EXPECT_EQ(missions.side_scripts[0].key.value, string_hash("_d_link").value);
-  district_streaming().mission_district_going(&district, nullptr);
+  world_game().mission_district_going(&district, nullptr);
   EXPECT_EQ(missions.side_script_count, 0);
   remove_district_streaming_services();
   // Without the game's answers nothing reaches the manager.
-  district_streaming().mission_district_loaded(&district, nullptr);
+  world_game().mission_district_loaded(&district, nullptr);
   EXPECT_EQ(missions.side_script_count, 0);
   g_mission_manager = saved;
 }

@@ -24,10 +24,8 @@ void give_card_interface(entity_base* ped) { create_card_interface_on_demand(ped
 
 }  // namespace
 
-void install_ped_frame_services() {
-  scripted_ped.install({reset_handed_ped, no_conglomerate_value, give_card_interface});
-}
-
-void remove_ped_frame_services() {
-  scripted_ped.reset();
+void scripted_ped_answers(world_game_services& s) {
+  s.ped_reset = reset_handed_ped;
+  s.apply_conglomerate_value = no_conglomerate_value;
+  s.ped_setup = give_card_interface;
 }

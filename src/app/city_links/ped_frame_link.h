@@ -1,8 +1,8 @@
 #pragma once
-// The game's answers to the ped frame (the current camera's position and
-// forward, the world clock's time scale) and to the scripts' hand-over of
-// peds to the ped manager (the reset to a plain pooled ped, and a card
-// interface for a ped that has none). Installed with the game, removed with it.
+// The game's answers to the scripts' hand-over of peds to the ped manager
+// (the reset to a plain pooled ped, and a card interface for a ped that has
+// none), filled into the world's game table that the district streaming
+// link installs.
 
-void install_ped_frame_services();
-void remove_ped_frame_services();
+struct world_game_services;
+void scripted_ped_answers(world_game_services& s);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -19,13 +21,16 @@ class ped_frame_link : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     ped_lists().clear();
-    install_ped_frame_services();
+    world_game_services s = world_game();
+    scripted_ped_answers(s);
+    links.emplace(world_game, s);
   }
   void TearDown() override {
-    remove_ped_frame_services();
+    links.reset();
     ped_lists().clear();
     world_fixture::TearDown();
   }
+  std::optional<scoped_install<world_game_services>> links;
 };
 
 TEST_F(ped_frame_link, AHandedPedWithoutACardGetsAnEmptyOne) {

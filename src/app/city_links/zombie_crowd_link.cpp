@@ -21,18 +21,12 @@ bool crowd_paused() {
 
 }  // namespace
 
-void install_zombie_crowd_services() {
+void zombie_crowd_answers(world_game_services& s) {
   // A zombie's mini-map marker is its tracker's.
-  zombie_crowd_world_services s{};
   s.set_mini_map_active = entity_tracker_set_mini_map_active;
   s.paused = crowd_paused;
   // TODO(world): in_zone asks whether a position lies in a ped zone of kind
   // 7 (despawn) or 8 (fade), but what a ped zone is (its record, the data
   // that holds it, its containment test) is not known, so none exists and
   // no position lies in one.
-  zombie_crowd_world.install(s);
-}
-
-void remove_zombie_crowd_services() {
-  zombie_crowd_world.reset();
 }

@@ -21,7 +21,7 @@ class ZombieCrowdLink : public game_test::app_environment_fixture {};
 TEST_F(ZombieCrowdLink, TheCrowdStandsStillWhilePausedOrCoveredAndLivesInTheWorldsList) {
   make_app();
   ASSERT_NE(g_world, nullptr);
-  const zombie_crowd_world_services& crowd = zombie_crowd_world();
+  const world_game_services& crowd = world_game();
   EXPECT_EQ(g_game_state.world_entities, &g_world->entity_list);
   EXPECT_FALSE(crowd.paused()) << "no pause and no UI root yet";
   g_game->paused = true;

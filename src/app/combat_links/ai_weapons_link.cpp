@@ -133,10 +133,11 @@ ai_weapon_interface_services world_weapons() {
   return s;
 }
 
+}  // namespace
+
 // A grenade's blast asks after the victims' AI: whether they have one,
 // whether the thrower's team likes theirs, and tells their combat brain.
-grenade_blast_services grenade_blast_ai() {
-  grenade_blast_services s{};
+void grenade_blast_ai_answers(world_game_services& s) {
   s.has_ai = [](entity_base* e) { return e != nullptr && ai_core_of(e) != nullptr; };
   s.team_likes = [](entity_base* holder, entity_base* victim) {
     const ai_core* a = holder != nullptr ? ai_core_of(holder) : nullptr;
@@ -152,10 +153,7 @@ grenade_blast_services grenade_blast_ai() {
     actor* by = attacker != nullptr && attacker->is_actor() ? static_cast<actor*>(attacker) : nullptr;
     cpu_combat_inode::notify_incoming_attack(victim, by, nullptr, 1);
   };
-  return s;
 }
-
-}  // namespace
 
 void install_ai_weapons_link() {
   ai_weapon_interface_services s = world_weapons();
@@ -167,10 +165,8 @@ void install_ai_weapons_link() {
     if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
   };
   ai_weapon_interfaces.install(s);
-  grenade_blast_hooks.install(grenade_blast_ai());
 }
 
 void remove_ai_weapons_link() {
-  grenade_blast_hooks.reset();
   ai_weapon_interfaces.reset();
 }

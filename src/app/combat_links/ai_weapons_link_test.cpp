@@ -85,12 +85,15 @@ TEST_F(AiWeaponsLink, TheBlastAsksTheAiWhoHasACoreAndWhichTeamsLikeEachOther) {
   body thrower(4), friend_of(5), stranger(6);
   actor plain(string_hash("plain"), 0);
   ai_team_set_likes(4, 5);
-  EXPECT_TRUE(grenade_blast_hooks().has_ai(&thrower.a));
-  EXPECT_FALSE(grenade_blast_hooks().has_ai(&plain));
-  EXPECT_TRUE(grenade_blast_hooks().team_likes(&thrower.a, &friend_of.a));
-  EXPECT_FALSE(grenade_blast_hooks().team_likes(&thrower.a, &stranger.a));
-  EXPECT_FALSE(grenade_blast_hooks().team_likes(&thrower.a, &plain)) << "a victim without AI is nobody's friend";
-  EXPECT_FALSE(grenade_blast_hooks().team_likes(&plain, &friend_of.a));
+  world_game_services answers = world_game();
+  grenade_blast_ai_answers(answers);
+  scoped_install<world_game_services> blast(world_game, answers);
+  EXPECT_TRUE(world_game().has_ai(&thrower.a));
+  EXPECT_FALSE(world_game().has_ai(&plain));
+  EXPECT_TRUE(world_game().team_likes(&thrower.a, &friend_of.a));
+  EXPECT_FALSE(world_game().team_likes(&thrower.a, &stranger.a));
+  EXPECT_FALSE(world_game().team_likes(&thrower.a, &plain)) << "a victim without AI is nobody's friend";
+  EXPECT_FALSE(world_game().team_likes(&plain, &friend_of.a));
   ai_team_relations_init();
 }
 

@@ -1,4 +1,5 @@
 #include "app/combat_links/damage_frame_link.h"
+#include "app/combat_links/ai_weapons_link.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 #include <cstdint>
@@ -150,8 +151,9 @@ void install_damage_frame_services() {
   frame.life_bar_update = hud_life_bar_update;
   frame.life_bar_free = hud_life_bar_free;
   damage_frame_hooks.install(frame);
+}
 
-  damage_job_services job{};
+void damage_job_answers(world_game_services& job) {
   job.pristine_entity_callback = pristine_entity_callback;
   // An exploded vehicle is a game event of the quests.
   job.quest_game_event = [](int32_t event, entity_base*) {
@@ -160,10 +162,9 @@ void install_damage_frame_services() {
   job.apply_force = apply_force;
   job.vehicle_damage_all_parts = vehicle_damage_all_parts_of;
   job.stop_all_sounds = stop_all_sounds;
-  damage_job_hooks.install(job);
+  grenade_blast_ai_answers(job);
 }
 
 void remove_damage_frame_services() {
-  damage_job_hooks.reset();
   damage_frame_hooks.reset();
 }

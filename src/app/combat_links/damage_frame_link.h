@@ -6,3 +6,8 @@
 
 void install_damage_frame_services();
 void remove_damage_frame_services();
+
+// The damage job's and the blast's answers, filled into the world's game
+// table that the district streaming link installs.
+struct world_game_services;
+void damage_job_answers(world_game_services& job);

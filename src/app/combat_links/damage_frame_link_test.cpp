@@ -271,6 +271,9 @@ class ExplosionLink : public entity_test::world_fixture {
     register_mash_classes();
     damage_interface_services_install();
     install_damage_frame_services();
+    world_game_services answers = world_game();
+    damage_job_answers(answers);
+    job_answers.emplace(world_game, answers);
     entity_image_contents c;
     c.id = h("template_id");
     c.flags = entity_base::flag_visible;
@@ -313,6 +316,7 @@ class ExplosionLink : public entity_test::world_fixture {
     world_record_.reset();
     world_.reset();
     g_list = nullptr;
+    job_answers.reset();
     remove_damage_frame_services();
     damage_interface_services_remove();
     damage_victim_list_free();
@@ -383,6 +387,7 @@ class ExplosionLink : public entity_test::world_fixture {
   std::optional<scoped_install<scene_entity_world_services>> world_;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<game_context_services>> game_;
+  std::optional<scoped_install<world_game_services>> job_answers;
   std::unique_ptr<entity> camera;
   std::unique_ptr<guard> source;
   std::vector<std::unique_ptr<guard>> victims;
@@ -490,6 +495,9 @@ class PristineCallback : public ::testing::Test {
     ASSERT_TRUE(acquire_script_executable("pristine_scripts", &key, nullptr));
     acquired = true;
     install_damage_frame_services();
+    world_game_services answers = world_game();
+    damage_job_answers(answers);
+    job_answers.emplace(world_game, answers);
     original = std::make_unique<actor>(string_hash("intact"), 0);
     script_test_native_calls().clear();
   }
@@ -532,15 +540,16 @@ class PristineCallback : public ::testing::Test {
   bool acquired = false;
   std::unique_ptr<actor> original;
   std::vector<std::unique_ptr<actor>> made;
+  std::optional<scoped_install<world_game_services>> job_answers;
 };
 
 TEST_F(PristineCallback, TheMadeEntitysScriptIsToldAtOnceWhatItStandsIn) {
-  damage_job_hooks().pristine_entity_callback(make_with_script("wreck"), original.get());
+  world_game().pristine_entity_callback(make_with_script("wreck"), original.get());
   EXPECT_EQ(recorded(), std::vector<uint32_t>{original->handle});
 
-  damage_job_hooks().pristine_entity_callback(make_with_script("plain"), original.get());
+  world_game().pristine_entity_callback(make_with_script("plain"), original.get());
   made.push_back(std::make_unique<actor>(string_hash("scriptless"), 0));
-  damage_job_hooks().pristine_entity_callback(made.back().get(), original.get());
+  world_game().pristine_entity_callback(made.back().get(), original.get());
   EXPECT_TRUE(recorded().empty()) << "without the function, or without a script";
 }
 

@@ -5,9 +5,14 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "app/game/game.h"
 #include "app/game/game_flow.h"
+#include "app/hero_links/progression/hero_meters_link.h"
+#include "app/hero_links/progression/hero_upgrades_link.h"
 #include "app/hero_links/frame/hero_senses_link.h"
 #include "app/pending_services.h"
 #include "app/world_frame/world.h"
+#include "app/story_links/quest_link.h"
+#include "app/world_frame/cut_scene_link.h"
+#include "app/world_frame/toa_link.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_context.h"
@@ -105,6 +110,11 @@ void install_mission_game_services() {
   s.clear_animated_camera_inhibit = clear_animated_camera_inhibit;
   s.end_hero_reflexes = &end_world_hero_reflexes;
   s.open_final_screen = open_final_screen;
+  summon_meter_answers(s);
+  upgrade_store_answers(s);
+  toa_game_answers(s);
+  cut_scene_player_answers(s);
+  quest_answers(s);
   mission_game.install(s);
 }
 

@@ -275,8 +275,9 @@ void item_from_entry(const quest_conversation::entry&, quest_conversation_item* 
 void install_quest_services() {
   counts = {};
   last_reward_frame = 0xffffffffu;
-  // The conversation menu's close is the ui's own, installed with it.
-  quest_manager_services q = quest_manager_hooks();
+}
+
+void quest_answers(mission_game_services& q) {
   q.hud_message = hud_message;
   q.hud_expire_tag = hud_expire_tag;
   q.objective_text = objective_text;
@@ -302,7 +303,6 @@ void install_quest_services() {
   q.open_conversation = open_conversation;
   q.drop_conversation = drop_conversation;
   q.item_from_entry = item_from_entry;
-  quest_manager_hooks.install(q);
 }
 
 void remove_quest_services() {
@@ -311,31 +311,6 @@ void remove_quest_services() {
     for (auto& [c, play] : plays()) m->ReleaseConversation(&play->record, false);
   plays().clear();
   presses().clear();
-  quest_manager_hooks.reset(&quest_manager_services::create_sphere_trigger);
-  quest_manager_hooks.reset(&quest_manager_services::delete_sphere_trigger);
-  quest_manager_hooks.reset(&quest_manager_services::show_game_button);
-  quest_manager_hooks.reset(&quest_manager_services::remove_game_button);
-  quest_manager_hooks.reset(&quest_manager_services::add_press_callback);
-  quest_manager_hooks.reset(&quest_manager_services::remove_press_callback);
-  quest_manager_hooks.reset(&quest_manager_services::remove_all_game_buttons);
-  quest_manager_hooks.reset(&quest_manager_services::set_hero_value);
-  quest_manager_hooks.reset(&quest_manager_services::open_conversation);
-  quest_manager_hooks.reset(&quest_manager_services::drop_conversation);
-  quest_manager_hooks.reset(&quest_manager_services::item_from_entry);
-  quest_manager_hooks.reset(&quest_manager_services::hud_message);
-  quest_manager_hooks.reset(&quest_manager_services::hud_expire_tag);
-  quest_manager_hooks.reset(&quest_manager_services::objective_text);
-  quest_manager_hooks.reset(&quest_manager_services::rpg_reward);
-  quest_manager_hooks.reset(&quest_manager_services::hero_position);
-  quest_manager_hooks.reset(&quest_manager_services::hero_ground_state);
-  quest_manager_hooks.reset(&quest_manager_services::raise_at_hero);
-  quest_manager_hooks.reset(&quest_manager_services::localized_text);
-  quest_manager_hooks.reset(&quest_manager_services::load_settled);
-  quest_manager_hooks.reset(&quest_manager_services::save_in_progress);
-  quest_manager_hooks.reset(&quest_manager_services::lift_black_screen);
-  quest_manager_hooks.reset(&quest_manager_services::mark_save_changed);
-  quest_manager_hooks.reset(&quest_manager_services::request_autosave);
-  quest_manager_hooks.reset(&quest_manager_services::set_game_variable);
 }
 
 quest_link_counts quest_link_counts_get() { return counts; }

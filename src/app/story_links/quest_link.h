@@ -9,8 +9,13 @@
 
 #include <cstdint>
 
+// The link's own counts and the conversations it plays, started afresh and
+// released at shut-down; the answers are filled into the missions' game
+// table, which the mission link installs.
 void install_quest_services();
 void remove_quest_services();
+struct mission_game_services;
+void quest_answers(mission_game_services& q);
 
 // What the quests did in the game since start-up, for the headless summary.
 struct quest_link_counts {

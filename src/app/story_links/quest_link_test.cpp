@@ -196,7 +196,7 @@ TEST_F(QuestInTheGame, AGiverAppearsTalksGivesItsQuestAndTheRewardIsSaved) {
   // Between missions the quest is on offer and the giver has its marker.
   ASSERT_TRUE(run_until([&] { return quest_state() == quest_manager::quest_available; }, 300)) << capture.text();
   ASSERT_NE(desc->marker_record, nullptr);
-  EXPECT_TRUE(marker_ui().marker_alive(static_cast<quest_giver_marker*>(desc->marker_record)->marker));
+  EXPECT_TRUE(mission_ui().marker_alive(static_cast<quest_giver_marker*>(desc->marker_record)->marker));
 
   // Into the sphere: the prompt shows and SQUARE listens.
   g_game->teleport_hero(g_world, vector3d(giver_x + 1.0f, 0.5f, giver_z), false, false);

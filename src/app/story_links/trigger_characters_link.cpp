@@ -49,6 +49,7 @@ bool previous_position(entity_base* hero, vector3d* out) {
 
 }  // namespace
 
-void install_trigger_character_services() { trigger_characters.install({gather, previous_position}); }
-
-void remove_trigger_character_services() { trigger_characters.reset(); }
+void trigger_character_answers(world_game_services& s) {
+  s.gather = gather;
+  s.previous_position = previous_position;
+}

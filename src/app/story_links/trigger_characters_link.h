@@ -3,6 +3,8 @@
 // the traffic's vehicles; and the hero's previous position, which his
 // player interface records each frame, so that a fast hero sweeps through
 // a trigger instead of jumping over it.
+// Filled into the world's game table that the district streaming link
+// installs.
 
-void install_trigger_character_services();
-void remove_trigger_character_services();
+struct world_game_services;
+void trigger_character_answers(world_game_services& s);

@@ -43,7 +43,7 @@ TEST_F(TriggerCharacters, TheAisActorsThenTheLiveVehiclesAreGathered) {
   live_vehicle_list_add(car.handle);
 
   std::vector<entity_base*> out(64, nullptr);
-  const uint32_t n = trigger_characters().gather(out.data(), static_cast<uint32_t>(out.size()));
+  const uint32_t n = world_game().gather(out.data(), static_cast<uint32_t>(out.size()));
   ASSERT_LE(n, out.size());
   out.resize(n);
   EXPECT_NE(std::find(out.begin(), out.end(), &thug), out.end());
@@ -54,19 +54,19 @@ TEST_F(TriggerCharacters, TheAisActorsThenTheLiveVehiclesAreGathered) {
 
   // A full array still counts everyone.
   entity_base* one[1] = {nullptr};
-  EXPECT_EQ(trigger_characters().gather(one, 1), n);
+  EXPECT_EQ(world_game().gather(one, 1), n);
   EXPECT_NE(one[0], nullptr);
 }
 
 TEST_F(TriggerCharacters, TheHerosPreviousPositionIsWhatHisPlayerInterfaceRecorded) {
   entity hero(string_hash("HERO"), 0);
   vector3d at;
-  EXPECT_FALSE(trigger_characters().previous_position(&hero, &at)) << "no player interface";
+  EXPECT_FALSE(world_game().previous_position(&hero, &at)) << "no player interface";
   auto* pi = static_cast<player_interface*>(interface_table_get_or_create(
       &hero, interface_type_player, [] { return static_cast<generic_interface*>(new player_interface()); }));
   ASSERT_NE(pi, nullptr);
   pi->last_position = vector3d(3.0f, 4.0f, -5.0f);
-  ASSERT_TRUE(trigger_characters().previous_position(&hero, &at));
+  ASSERT_TRUE(world_game().previous_position(&hero, &at));
   EXPECT_EQ(at.x, 3.0f);
   EXPECT_EQ(at.y, 4.0f);
   EXPECT_EQ(at.z, -5.0f);

@@ -364,7 +364,7 @@ void audio_start(uint32_t name, bool named) {
 // records; the resources' own lookup otherwise.
 void* find_scene_anim(uint32_t hash) {
   if (const nalSceneAnim* a = nalFindSceneAnim(nalResourceKey{nullptr, hash})) return const_cast<nalSceneAnim*>(a);
-  return cut_scene_player_links.defaults().find_scene_anim(hash);
+  return mission_game.defaults().find_scene_anim(hash);
 }
 
 }  // namespace
@@ -372,8 +372,7 @@ void* find_scene_anim(uint32_t hash) {
 const cut_scene_tally& cut_scene_tally_get() { return g_tally; }
 void cut_scene_tally_reset() { g_tally = cut_scene_tally{}; }
 
-void install_cut_scene_services() {
-  cut_scene_player_services s{};
+void cut_scene_player_answers(mission_game_services& s) {
   s.find_scene_anim = find_scene_anim;
   s.scene_anim_duration = scene_anim_duration;
   s.anim_start = anim_start;
@@ -418,9 +417,4 @@ void install_cut_scene_services() {
   s.audio_running = audio_running;
   s.audio_start = audio_start;
   s.audio_stop = [] { cut_scene_sound_stop(); };
-  cut_scene_player_links.install(s);
-}
-
-void remove_cut_scene_services() {
-  cut_scene_player_links.reset();
 }

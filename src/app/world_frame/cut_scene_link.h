@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
-void install_cut_scene_services();
-void remove_cut_scene_services();
+// Filled into the missions' game table, which the mission link installs.
+struct mission_game_services;
+void cut_scene_player_answers(mission_game_services& s);
 
 // What reached the interface and the sound over the process: the black
 // screen's fades to black, the HUD hidden, the soundtracks the sound kit

@@ -24,8 +24,12 @@
 namespace {
 
 struct installed {
-  installed() { install_cut_scene_services(); }
-  ~installed() { remove_cut_scene_services(); }
+  static mission_game_services answers() {
+    mission_game_services s = mission_game();
+    cut_scene_player_answers(s);
+    return s;
+  }
+  scoped_install<mission_game_services> table{mission_game, answers()};
 };
 
 TEST(CutSceneLink, AShotLastsAsLongAsItsSceneAnimation) {
@@ -37,7 +41,7 @@ TEST(CutSceneLink, AShotLastsAsLongAsItsSceneAnimation) {
   } rows[] = {{&anims.two_seconds, 2.0f}, {&anims.three_seconds, 3.0f}};
   for (const row& r : rows) {
     const nalSceneAnim* scene = r.image->at<nalSceneAnim>(r.image->record);
-    EXPECT_FLOAT_EQ(cut_scene_player_links().scene_anim_duration(scene), r.seconds);
+    EXPECT_FLOAT_EQ(mission_game().scene_anim_duration(scene), r.seconds);
   }
 }
 
@@ -46,10 +50,10 @@ TEST(CutSceneLink, WithoutAWorldNothingStartsAndNothingIsFound) {
   installed link;
   cut_scene_kit_anims anims = cut_scene_kit_scene_anims();
   void* scene = anims.two_seconds.at<nalSceneAnim>(anims.two_seconds.record);
-  EXPECT_EQ(cut_scene_player_links().anim_start(scene, "kit"), -1);
-  EXPECT_LT(cut_scene_player_links().anim_progress(1), 0.0f) << "an instance that does not exist has finished";
-  EXPECT_EQ(cut_scene_player_links().find_entity(12345u), 0u);
-  EXPECT_EQ(cut_scene_player_links().create_entity(1u, 2u), 0u);
+  EXPECT_EQ(mission_game().anim_start(scene, "kit"), -1);
+  EXPECT_LT(mission_game().anim_progress(1), 0.0f) << "an instance that does not exist has finished";
+  EXPECT_EQ(mission_game().find_entity(12345u), 0u);
+  EXPECT_EQ(mission_game().create_entity(1u, 2u), 0u);
 }
 
 // The skip controls sit on input slots 1 and 11: a press on either counts
@@ -58,16 +62,16 @@ TEST(CutSceneLink, EitherSkipSlotPressedAsksForASkipOnceAFrame) {
   installed link;
   for (uint32_t slot : {1u, 11u}) {
     scripted_input input;
-    EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
+    EXPECT_FALSE(mission_game().skip_pressed(1.0f / 30.0f)) << slot;
     input.set(slot, 1.0f, input_mgr::pad_device);
-    EXPECT_TRUE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
-    EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << "held, not pressed again: " << slot;
+    EXPECT_TRUE(mission_game().skip_pressed(1.0f / 30.0f)) << slot;
+    EXPECT_FALSE(mission_game().skip_pressed(1.0f / 30.0f)) << "held, not pressed again: " << slot;
     input.set(slot, 0.0f, input_mgr::pad_device);
-    EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << slot;
+    EXPECT_FALSE(mission_game().skip_pressed(1.0f / 30.0f)) << slot;
   }
   scripted_input other;
   other.set(2, 1.0f, input_mgr::pad_device);
-  EXPECT_FALSE(cut_scene_player_links().skip_pressed(1.0f / 30.0f)) << "another slot is no skip";
+  EXPECT_FALSE(mission_game().skip_pressed(1.0f / 30.0f)) << "another slot is no skip";
 }
 
 TEST(CutSceneLink, AShotsClockHourSetsTheMissionManagersClock) {
@@ -76,10 +80,10 @@ TEST(CutSceneLink, AShotsClockHourSetsTheMissionManagersClock) {
   mission_manager* saved = g_mission_manager;
   g_mission_manager = &manager;
   manager.set_game_clock(3, 30);
-  cut_scene_player_links().set_clock_hour(21);
+  mission_game().set_clock_hour(21);
   EXPECT_EQ(manager.get_hour(), 21u);
   g_mission_manager = nullptr;
-  cut_scene_player_links().set_clock_hour(5);  // no manager: nothing to set
+  mission_game().set_clock_hour(5);  // no manager: nothing to set
   g_mission_manager = saved;
   EXPECT_EQ(manager.get_hour(), 21u);
 }
@@ -96,7 +100,7 @@ TEST(CutSceneLink, AShotsRegionsAreReadAndForcedInTheWorldsTable) {
   const uint32_t name = compute_string_hash(district_grid_name("d", 1, 0).c_str());
   region* r = region_table_find(table, name);
   ASSERT_NE(r, nullptr);
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   EXPECT_TRUE(links.region_pending(name)) << "a district not loaded holds the shot back";
   EXPECT_FALSE(links.region_pending(compute_string_hash("no_such_district")));
   links.force_region(name);
@@ -111,7 +115,7 @@ TEST(CutSceneLink, AShotsRegionsAreReadAndForcedInTheWorldsTable) {
 TEST(CutSceneLink, WithoutAWorldTheHeroAndRegionAnswersAreQuiet) {
   ASSERT_EQ(g_world, nullptr);
   installed link;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   EXPECT_FALSE(links.region_pending(0x1234u)) << "a region that does not exist holds no shot back";
   links.force_region(0x1234u);
   links.unforce_region(0x1234u);
@@ -171,14 +175,14 @@ TEST_F(CutSceneRestore, AParkedActorComesBackWithItsPlacementCollisionsAndRegion
     entry.position[2] = -7.0f;
     entry.rotation[1] = 90.0f;
     const float park[3] = {-999.0f, -999.0f, -999.0f};
-    EXPECT_TRUE(cut_scene_player_links().prepare_actor(a.handle, park, entry, false));
+    EXPECT_TRUE(mission_game().prepare_actor(a.handle, park, entry, false));
     a.enable_collisions(0, 1);
     ASSERT_TRUE(entity_update_regions(&a));
     ASSERT_EQ(a.regions[0], &restored_near);
     body->set_velocity(vector3d(3.0f, 0.0f, 0.0f));
     a.apply_relative_translation(vector3d(1.0f, 0.0f, 0.0f), 1.0f);
 
-    cut_scene_player_links().restore_actor(a.handle, entry, r.place);
+    mission_game().restore_actor(a.handle, entry, r.place);
 
     vector3d at;
     a.get_abs_position(at);
@@ -251,7 +255,7 @@ TEST_F(CutSceneRestore, ATimedEventReachesItsEntityWithItsTimeAndValue) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.mask);
     heard = heard_event{};
-    cut_scene_player_links().raise_event(a.handle, name, 1.25f, r.mask, r.value);
+    mission_game().raise_event(a.handle, name, 1.25f, r.mask, r.value);
     ASSERT_EQ(heard.count, 1u);
     EXPECT_TRUE(heard.animation);
     EXPECT_FLOAT_EQ(heard.time, 1.25f);

@@ -31,11 +31,7 @@ bool control_down(uint32_t control_id) {
 
 }  // namespace
 
-void install_toa_services() {
-  toa_game_services s{};
+void toa_game_answers(mission_game_services& s) {
   s.raise_hero_event = raise_hero_event;
   s.control_down = control_down;
-  toa_game.install(s);
 }
-
-void remove_toa_services() { toa_game.reset(); }

@@ -4,5 +4,6 @@
 // manager reads it pressed on the keyboard or the pad. The HUD's prompt
 // widget is the interface's own (ui/toa_prompt_link.h).
 
-void install_toa_services();
-void remove_toa_services();
+// Filled into the missions' game table that the mission link installs.
+struct mission_game_services;
+void toa_game_answers(mission_game_services& s);

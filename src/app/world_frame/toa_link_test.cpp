@@ -7,16 +7,22 @@
 
 namespace {
 
+// The link's answers in the missions' game table, as the mission link
+// installs them.
 struct installed {
-  installed() { install_toa_services(); }
-  ~installed() { remove_toa_services(); }
+  static mission_game_services answers() {
+    mission_game_services s = mission_game();
+    toa_game_answers(s);
+    return s;
+  }
+  scoped_install<mission_game_services> table{mission_game, answers()};
 };
 
 // A prompt's button is down when either device reads it past half way, in
 // either direction; without an input manager nothing is down.
 TEST(ToaLink, AControlIsDownFromTheKeyboardOrThePad) {
   installed link;
-  EXPECT_FALSE(toa_game().control_down(13));
+  EXPECT_FALSE(mission_game().control_down(13));
   scripted_input input;
   struct row {
     float keyboard, pad;
@@ -26,15 +32,15 @@ TEST(ToaLink, AControlIsDownFromTheKeyboardOrThePad) {
   for (const row& r : rows) {
     input.keyboard->levels[13] = r.keyboard;
     input.pad->levels[13] = r.pad;
-    EXPECT_EQ(toa_game().control_down(13), r.down) << r.keyboard << " " << r.pad;
-    EXPECT_FALSE(toa_game().control_down(14)) << "only the control pressed";
+    EXPECT_EQ(mission_game().control_down(13), r.down) << r.keyboard << " " << r.pad;
+    EXPECT_FALSE(mission_game().control_down(14)) << "only the control pressed";
   }
 }
 
 TEST(ToaLink, AnEventWithoutAHeroGoesNowhere) {
   installed link;
-  toa_game().raise_hero_event("CUT_SCENE_TOA_SUCCESS");
-  toa_game().raise_hero_event(nullptr);
+  mission_game().raise_hero_event("CUT_SCENE_TOA_SUCCESS");
+  mission_game().raise_hero_event(nullptr);
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ TEST_F(WorldHeroControls, CutScenesReadAndChangeTheHerosSuit) {
   ASSERT_NE(w->hero, nullptr);
   quellan_dvx_player_interface* hero = quellan_dvx_cast(player_interface_of(w->hero));
   ASSERT_NE(hero, nullptr);
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   links.hero_set_suit(0.0f, true);
   EXPECT_TRUE(hero->is_in_black_mode());
   EXPECT_TRUE(links.hero_black_suit());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/mission_ui_link.h"
+
 #include <memory>
 #include <vector>
 
@@ -34,7 +36,7 @@ class FogNatives : public hud_test::hud_fixture {
   void SetUp() override {
     hud_fixture::SetUp();
     templates[compute_string_hash("nullo")] = std::make_unique<fixture_buffer>(widget_model_image({}));
-    fog_marker_install_services();
+    mission_ui_link_install();
     g_fe_manager = new FEManager;
     g_fe_manager->CreateFrontEnd();
     root = fe_ui_root();
@@ -54,7 +56,7 @@ class FogNatives : public hud_test::hud_fixture {
     remove_fog_release_hook();
     delete g_fe_manager;
     g_fe_manager = nullptr;
-    fog_marker_reset_services();
+    mission_ui_link_reset();
     hud_fixture::TearDown();
   }
   std::vector<uint32_t> call(const char* name, std::vector<uint32_t> args) {

@@ -63,7 +63,7 @@ class CutSceneNatives : public ::testing::Test {
     resource_handler_table_reset();
   }
   static mission_game_services game() {
-    mission_game_services s{};
+    mission_game_services s = mission_game();
     s.hero_hit_points = [](float* out) {
       *out = hero_hit_points;
       return true;

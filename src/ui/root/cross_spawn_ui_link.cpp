@@ -28,8 +28,7 @@ int32_t asked_mode = 0;
 
 }  // namespace
 
-void cross_spawn_ui_link_install() {
-  cross_spawn_ui_services s{};
+void cross_spawn_ui_answers(mission_ui_services& s) {
   // A marker without a time limit, neither a mission's nor of the second kind.
   s.add_fog_marker = [](const vector3d& at, float radius) -> finger_of_god* {
     UIFrontEnd* root = fe_ui_root();
@@ -48,7 +47,7 @@ void cross_spawn_ui_link_install() {
   s.set_tracker_render_scale = [](void* tracker, float scale, bool) {
     if (tracker != nullptr) static_cast<entity_tracker*>(tracker)->set_wpt_widget_render_scale(scale);
   };
-  s.add_map_point = [](const vector3d& at, int32_t kind, bool flag) -> uint32_t {
+  s.add_cross_map_point = [](const vector3d& at, int32_t kind, bool flag) -> uint32_t {
     IGO3DZoomMap* map = zoom_map();
     const int32_t slot = map != nullptr ? map->AddPoi(at, kind, flag ? 1 : 0) : -1;
     return slot >= 0 ? static_cast<uint32_t>(slot) : no_map_slot;
@@ -97,10 +96,6 @@ void cross_spawn_ui_link_install() {
     IGO3DDialogWidget* d = dialog();
     return d != nullptr ? d->GetSelection() : 1;
   };
-  cross_spawn_ui.install(s);
 }
 
-void cross_spawn_ui_link_reset() {
-  asked_mode = 0;
-  cross_spawn_ui.reset();
-}
+void cross_spawn_ui_forget() { asked_mode = 0; }

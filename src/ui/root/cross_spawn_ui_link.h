@@ -1,7 +1,9 @@
 #pragma once
 // What the cross-neighbourhood encounters ask of the interface: the radar's
 // fog markers and their trackers, the zoom map's points, the black screen
-// and the UI root's 3-D dialog (register_ui installs and resets them).
+// and the UI root's 3-D dialog, filled into the table the mission UI link
+// installs; its reset forgets the dialog's asked mode.
 
-void cross_spawn_ui_link_install();
-void cross_spawn_ui_link_reset();
+struct mission_ui_services;
+void cross_spawn_ui_answers(mission_ui_services& s);
+void cross_spawn_ui_forget();

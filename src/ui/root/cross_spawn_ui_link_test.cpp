@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/mission_ui_link.h"
+
 #include <algorithm>
 
 #include "entity/handles/entity_handle.h"
@@ -23,18 +25,18 @@ class CrossSpawnUiLink : public ::testing::Test {
  protected:
   void SetUp() override {
     entity_handle_table_init();
-    cross_spawn_ui_link_install();
+    mission_ui_link_install();
   }
   void TearDown() override {
-    cross_spawn_ui_link_reset();
+    mission_ui_link_reset();
     entity_handle_table_free();
   }
 };
 
 TEST_F(CrossSpawnUiLink, WithoutAUiRootNothingIsMadeAndTheDialogAnswersTheFirstOption) {
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   EXPECT_EQ(ui.add_fog_marker(vector3d(1.0f, 0.0f, 2.0f), 5.0f), nullptr);
-  EXPECT_EQ(ui.add_map_point(vector3d(1.0f, 0.0f, 2.0f), cross_map_point_kind, false), no_map_slot);
+  EXPECT_EQ(ui.add_cross_map_point(vector3d(1.0f, 0.0f, 2.0f), cross_map_point_kind, false), no_map_slot);
   EXPECT_FALSE(ui.is_black_screen());
   ui.dialog_open(1);
   EXPECT_EQ(ui.dialog_selection(), 1);
@@ -42,7 +44,7 @@ TEST_F(CrossSpawnUiLink, WithoutAUiRootNothingIsMadeAndTheDialogAnswersTheFirstO
 
 TEST_F(CrossSpawnUiLink, MarkersAndMapPointsGoOnTheRootsRadarAndZoomMap) {
   ui_root_test::root_scope root;
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   ASSERT_NE(root.ui->radar, nullptr);
   finger_of_god* marker = ui.add_fog_marker(vector3d(3.0f, 0.0f, 4.0f), 12.0f);
   ASSERT_NE(marker, nullptr);
@@ -51,7 +53,7 @@ TEST_F(CrossSpawnUiLink, MarkersAndMapPointsGoOnTheRootsRadarAndZoomMap) {
   ui.remove_fog_marker(marker);
   EXPECT_EQ(std::find(markers.begin(), markers.end(), marker), markers.end());
   ASSERT_NE(root.ui->zoom_map, nullptr);
-  const uint32_t slot = ui.add_map_point(vector3d(3.0f, 0.0f, 4.0f), cross_map_point_kind, false);
+  const uint32_t slot = ui.add_cross_map_point(vector3d(3.0f, 0.0f, 4.0f), cross_map_point_kind, false);
   ASSERT_NE(slot, no_map_slot);
   EXPECT_TRUE(root.ui->zoom_map->IsPoiUsed(static_cast<int32_t>(slot)));
   ui.set_map_point_state(slot, 2);
@@ -64,7 +66,7 @@ TEST_F(CrossSpawnUiLink, MarkersAndMapPointsGoOnTheRootsRadarAndZoomMap) {
 TEST_F(CrossSpawnUiLink, TheQuestionOpensTheRootsDialogInTextModeWithBothOptions) {
   dialog_game_scope game;
   ui_root_test::root_scope root;
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   ui.dialog_reset();
   ui.dialog_set_option_label(2, 410);
   ui.dialog_show_option(2, true);

@@ -117,7 +117,7 @@ const char* localized_text_for_hash(uint32_t hash) {
 }
 
 // The quest givers' members of the marker table over the object's own.
-marker_ui_services with_quest_giver_markers(marker_ui_services s) {
+mission_ui_services with_quest_giver_markers(mission_ui_services s) {
   s.add_fog_finger_of_god = [](const vector3d& at, float radius, float time_limit, int32_t mission_marker,
                                int32_t second_flag) -> uint32_t {
     UIFrontEnd* root = fe_ui_root();
@@ -199,8 +199,7 @@ marker_ui_services with_quest_giver_markers(marker_ui_services s) {
 
 }  // namespace
 
-void fog_marker_install_services() {
-  marker_ui_services s = marker_ui();
+void fog_marker_answers(mission_ui_services& s) {
   s.set_target_icon = [](uint32_t entity, int32_t icon) {
     if (UIFrontEnd* root = fe_ui_root()) root->SetTargetIcon(entity, icon);
   };
@@ -217,11 +216,7 @@ void fog_marker_install_services() {
     with_tracker(tracker, [on, sticky](entity_tracker& t) { t.set_wpt_widget_active(on, sticky); });
   };
   s.release = release;
-  marker_ui.install(with_quest_giver_markers(s));
-}
-
-void fog_marker_reset_services() {
-  marker_ui.reset();
+  s = with_quest_giver_markers(s);
 }
 
 entity_tracker* fog_marker_tracker(const finger_of_god& marker) {

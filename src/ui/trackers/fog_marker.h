@@ -2,7 +2,7 @@
 // The interface's side of the fog markers (finger_of_god, world/objects):
 // each marker's tracker with its fog column, and its zoom map point, set up,
 // shown and hidden as the marker asks; the markers the quest givers make
-// and steer by handle (marker_ui, world/objects); the radar's switching of its markers
+// and steer by handle (mission_ui, world/objects); the radar's switching of its markers
 // with the mission state; and the fog column's fade as the camera comes
 // near.
 
@@ -13,10 +13,10 @@
 class entity_tracker;
 class finger_of_god;
 
-// Installs and resets the marker's answers and the quest givers' markers
-// over them (register_ui).
-void fog_marker_install_services();
-void fog_marker_reset_services();
+// The marker's answers and the quest givers' markers over them, filled into
+// the table the mission UI link installs.
+struct mission_ui_services;
+void fog_marker_answers(mission_ui_services& s);
 
 // The marker's tracker, or null without one or without the tracker table.
 entity_tracker* fog_marker_tracker(const finger_of_god& marker);

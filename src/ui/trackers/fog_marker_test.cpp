@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/mission_ui_link.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -42,7 +44,7 @@ class FogMarkers : public hud_test::hud_fixture {
   void SetUp() override {
     hud_fixture::SetUp();
     templates[compute_string_hash("nullo")] = std::make_unique<fixture_buffer>(widget_model_image({}));
-    fog_marker_install_services();
+    mission_ui_link_install();
     g_fe_manager = new FEManager;
     g_fe_manager->CreateFrontEnd();
     root = fe_ui_root();
@@ -54,7 +56,7 @@ class FogMarkers : public hud_test::hud_fixture {
     delete g_fe_manager;
     g_fe_manager = nullptr;
     g_mission_manager = saved_missions;
-    fog_marker_reset_services();
+    mission_ui_link_reset();
     hud_fixture::TearDown();
   }
   void in_mission(bool on, bool finished_screen = false) {
@@ -121,7 +123,7 @@ TEST_F(FogMarkers, PlacingMakesTheEntityTrackerMapPointAndTriggerAndShowsThem) {
 // handle, their tracker by its number; a removed marker is no longer alive
 // and answers no tracker.
 TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);
   ASSERT_NE(h, 0u);
   ASSERT_EQ(root->radar->fog_markers.size(), 1u);
@@ -158,7 +160,7 @@ TEST_F(FogMarkers, TheQuestGiversMakeSteerAndRemoveMarkersByHandle) {
 // The quests walk the table's trackers by number and know each by its
 // handle, the handle a giver's marker gives for its tracker.
 TEST_F(FogMarkers, TheQuestsCountNameAndFlagTheTablesTrackers) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   EXPECT_EQ(ui.tracker_count(), 0);
   EXPECT_EQ(ui.tracker_at(0), -1);
   const uint32_t h = ui.add_fog_finger_of_god(vector3d(5.0f, 0.0f, 6.0f), 0.0f, 0.0f, 0, 1);

@@ -15,14 +15,9 @@
 #include "resources/packs/resource_context.h"
 #include "world/lights/light_source.h"
 
-namespace {
-float no_light_value() { return 0.0f; }
-}  // namespace
-
-service_table<light_container_game_services> light_container_game(light_container_game_services{no_light_value});
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared light_container_game_light_value_declared{
-    light_container_game, "light_value", "light containers copy no game value"};
+    world_game, "light_value", "light containers copy no game value"};
 
 void bind_world_light_mash_classes() {
   mash_bind_class<qn3light_container>();
@@ -44,7 +39,7 @@ void qn3light_container::post_unmash() {
   flags |= light_container_loaded_flag;
   light_set = static_cast<EffectContainer*>(
       resource_find(resource_key(compute_string_hash(light_name.c_str()), light_set_resource_type), nullptr, nullptr));
-  value = light_container_game().light_value();
+  value = world_game().light_value();
 }
 
 void qn3light_container::release_members() {

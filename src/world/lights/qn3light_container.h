@@ -10,7 +10,7 @@
 #include "core/math/records/color32.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity.h"
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "entity/model/entity_names.h"
 
 struct EffectContainer;
@@ -77,14 +77,7 @@ inline constexpr uint32_t light_container_loaded_flag = 0x100;
 // Resource type of the light sets.
 inline constexpr uint32_t light_set_resource_type = 33;
 
-// The game's value that loaded containers lend their light. The game object
-// is above the world, so it installs the answer. Default: 0.
-// TODO(app): which of the game object's values a container copies when it
-// is fixed up is not given, so the game installs none yet.
-struct light_container_game_services {
-  float (*light_value)();
-};
-extern service_table<light_container_game_services> light_container_game;
+// What it asks of the game is world_game's (world/world_game.h).
 
 // Binds the light container's and the light source's classes into the
 // class registry.

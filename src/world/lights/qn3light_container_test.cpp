@@ -36,7 +36,7 @@ class qn3light_container_test : public ::testing::Test {
  protected:
   void SetUp() override { entity_handle_table_init(); }
   void TearDown() override {
-    light_container_game.reset();
+    world_game.reset(&world_game_services::light_value);
     entity_world.reset();
     entity_handle_table_free();
   }
@@ -46,7 +46,11 @@ TEST_F(qn3light_container_test, AFixedUpContainerFindsItsLightSetByNameAndTakesT
   pack_test::loaded_pack pack(lamp_pack());
   const void* lamp = pack.block(0) + sizeof(mash_header);
   resource_context_scope scope(&pack.slot);
-  light_container_game.install({lent_value});
+  {
+    world_game_services in_force = world_game();
+    in_force.light_value = lent_value;
+    world_game.install(in_force);
+  }
   struct row {
     const char* name;
     bool found;
@@ -61,7 +65,7 @@ TEST_F(qn3light_container_test, AFixedUpContainerFindsItsLightSetByNameAndTakesT
     EXPECT_STREQ(c.light_name.c_str(), r.name);  // the entity's own name is cleared, not the light's
   }
   // Without the game's answer the value is 0.
-  light_container_game.reset();
+  world_game.reset(&world_game_services::light_value);
   qn3light_container c(string_hash("box"));
   c.light_name = "lamp";
   c.value = 3.0f;

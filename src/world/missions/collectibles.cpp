@@ -25,25 +25,6 @@
 
 namespace {
 
-void record_message(const char* text, float display_time, int32_t tag, int32_t line, float timing_a, float timing_b,
-                    uint32_t colour) {
-  char args[64];
-  std::snprintf(args, sizeof args, " %s %d %d %s %s %08X", stub_arg(display_time).c_str(), tag, line,
-                stub_arg(timing_a).c_str(), stub_arg(timing_b).c_str(), static_cast<unsigned>(colour));
-  stub_call("mission_hud.message_box_add", std::string(text != nullptr ? text : "") + args);
-}
-
-void record_zoom_map_refresh() { stub_call("mission_hud.zoom_map_refresh_collectibles"); }
-
-// The objective lines answer nothing until the UI is there; the
-// collectible calls are recorded.
-constexpr mission_hud_services mission_hud_defaults = [] {
-  mission_hud_services s = answering_nothing<mission_hud_services>();
-  s.message_box_add = record_message;
-  s.zoom_map_refresh_collectibles = record_zoom_map_refresh;
-  return s;
-}();
-
 // Every collectible line on the message box shows for 5 s at tag 0, line 0,
 // with no timing of its own; the tier line is the bright one.
 constexpr float message_time = 5.0f;
@@ -58,12 +39,10 @@ const char* global_text(uint32_t index) {
 }
 
 void show(const char* text, uint32_t colour) {
-  mission_hud().message_box_add(text, message_time, 0, 0, 0.0f, 0.0f, colour);
+  mission_ui().message_box_add(text, message_time, 0, 0, 0.0f, 0.0f, colour);
 }
 
 }  // namespace
-
-constinit service_table<mission_hud_services> mission_hud{mission_hud_defaults};
 
 // ---- taking a collectible ----
 
@@ -130,7 +109,7 @@ void take_collectible(quest_manager& quests, uint32_t index, uint8_t value) {
   }
 
   if (g_upgrade_manager != nullptr) g_upgrade_manager->set_collected_count(count);
-  mission_hud().zoom_map_refresh_collectibles();
+  mission_ui().zoom_map_refresh_collectibles();
 
   // The hundredth is tested first: in a city of 200 it is also the half,
   // and it earns the hundred's achievement only.

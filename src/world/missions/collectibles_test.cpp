@@ -67,7 +67,7 @@ class Collectibles : public ::testing::Test {
     ASSERT_NE(table, nullptr);
     global_text_table_set(table);
 
-    mission_hud_services ui{};
+    mission_ui_services ui = mission_ui();
     ui.message_box_add = [](const char* text, float time, int32_t tag, int32_t line, float a, float b,
                             uint32_t colour) {
       EXPECT_EQ(time, 5.0f);
@@ -78,7 +78,7 @@ class Collectibles : public ::testing::Test {
       g_lines.push_back({text, colour});
     };
     ui.zoom_map_refresh_collectibles = [] { ++g_zoom_refreshes; };
-    ui_hooks.emplace(mission_hud, ui);
+    ui_hooks.emplace(mission_ui, ui);
     game_context_services spawn = game_context();
     spawn.hero = []() -> entity_base* { return g_test_hero; };
     spawn_hooks.emplace(game_context, spawn);
@@ -131,7 +131,7 @@ class Collectibles : public ::testing::Test {
 
   std::optional<fixture_buffer> texts;
   localized_string_table* table = nullptr;
-  std::optional<scoped_install<mission_hud_services>> ui_hooks;
+  std::optional<scoped_install<mission_ui_services>> ui_hooks;
   std::optional<scoped_install<game_context_services>> spawn_hooks;
   std::optional<scoped_install<entity_effect_services>> effect_hooks;
   upgrade_manager upgrades;

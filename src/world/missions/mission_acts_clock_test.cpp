@@ -45,7 +45,7 @@ int count(const char* name) {
 }
 
 mission_ui_services recording_ui() {
-  mission_ui_services s{};
+  mission_ui_services s = mission_ui();
   s.black_screen_on = [](float fade, int32_t third, float last) {
     char text[64];
     std::snprintf(text, sizeof text, "black on %.2f %d %.1f", fade, third, last);

@@ -58,7 +58,7 @@ struct recorded_ui {
     place_text.clear();
   }
   static mission_ui_services services() {
-    mission_ui_services s{};
+    mission_ui_services s = mission_ui();
     s.zoom_map_selected_id = [] { return selected_id; };
     s.zoom_map_remove_icon = [](int32_t id) { removed_icons.push_back(id); };
     s.zoom_map_clear_selection = [] {

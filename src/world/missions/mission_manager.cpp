@@ -1,10 +1,13 @@
 #include "world/missions/mission_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/game_sound.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -29,6 +32,8 @@
 #include "world/missions/mission_state.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/objects/city_shape/glass_house.h"
+#include "world/objects/finger_of_god.h"
+#include "world/peds/cross/cross_spawn_ui.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
@@ -46,17 +51,52 @@ mission_manager* g_mission_manager = nullptr;
 
 namespace {
 
+void record_remove(uint32_t marker) { stub_call("quest_marker_remove", std::to_string(marker)); }
+
+void record_message(const char* text, float display_time, int32_t tag, int32_t line, float timing_a, float timing_b,
+                    uint32_t colour) {
+  char args[64];
+  std::snprintf(args, sizeof args, " %s %d %d %s %s %08X", stub_arg(display_time).c_str(), tag, line,
+                stub_arg(timing_a).c_str(), stub_arg(timing_b).c_str(), static_cast<unsigned>(colour));
+  stub_call("mission_hud.message_box_add", std::string(text != nullptr ? text : "") + args);
+}
+
+void record_zoom_map_refresh() { stub_call("mission_hud.zoom_map_refresh_collectibles"); }
+
 constexpr mission_ui_services ui_defaults = [] {
   mission_ui_services s = answering_nothing<mission_ui_services>();
   s.chosen_dialog_option = [] { return int32_t{1}; };
   s.zoom_map_selected_id = [] { return int32_t{-1}; };
   s.refresh_quest_page = [] { stub_call("quest_page_refresh"); };
-  return s;
-}();
-
-constexpr mission_game_services game_defaults = [] {
-  mission_game_services s = answering_nothing<mission_game_services>();
-  s.in_play = [] { return true; };
+  // The fog markers': the marker object's members answer nothing (null,
+  // skipped) but the icon, which is recorded, and the tracker and map point,
+  // which are none; the quest givers' members answer nothing but the
+  // removal, which is recorded.
+  s.move_map_point = nullptr;
+  s.show = nullptr;
+  s.set_requires_senses = nullptr;
+  s.set_wpt_widget_active = nullptr;
+  s.release = nullptr;
+  s.set_target_icon = [](uint32_t entity, int32_t icon) {
+    stub_call("UIFrontEnd::SetTargetIcon", std::to_string(entity) + " " + std::to_string(icon));
+  };
+  // TODO(ui): without the interface a marker has no tracker or map point.
+  s.make_tracker = [](uint32_t) { return finger_of_god::no_tracker; };
+  s.add_map_point = [](const vector3d&) { return -1; };
+  s.remove_fog_finger_of_god = record_remove;
+  // The cross-neighbourhood spawns': no map slot, option 1 chosen.
+  s.add_cross_map_point = [](const vector3d&, int32_t, bool) { return no_map_slot; };
+  s.dialog_selection = [] { return int32_t{1}; };
+  // The HUD's: the collectible calls are recorded.
+  s.message_box_add = record_message;
+  s.zoom_map_refresh_collectibles = record_zoom_map_refresh;
+  // The spawn manager's: the AI's spectacle points; no district (42).
+  s.spectacle_add_point_of_interest = [](const vector3d& at, int32_t kind, float radius, float time,
+                                         entity_handle who, float shrink) -> int32_t {
+    return spectacle_add_point_of_interest(at.x, at.y, at.z, static_cast<uint32_t>(kind), radius, time, who, shrink);
+  };
+  s.spectacle_remove_point = [](int32_t index) { spectacle_remove_point_of_interest(index); };
+  s.district_of_region = [](uint32_t) -> int32_t { return 42; };
   return s;
 }();
 
@@ -77,7 +117,6 @@ constexpr uint32_t text_quit = 344;
 }  // namespace
 
 constinit service_table<mission_ui_services> mission_ui{ui_defaults};
-constinit service_table<mission_game_services> mission_game{game_defaults};
 
 mission_manager::mission_manager() {
   platform::call_log_record("engine", "mission_manager::mission_manager");

@@ -73,7 +73,7 @@ entity* g_hero = nullptr;
 void note(const std::string& s) { g_rec->log.push_back(s); }
 
 mission_ui_services fake_ui() {
-  mission_ui_services s{};
+  mission_ui_services s = mission_ui();
   s.black_screen_on = [](float fade, int32_t third, float last) {
     note("black_on " + std::to_string(fade) + " " + std::to_string(third) + " " + std::to_string(last));
   };
@@ -94,7 +94,7 @@ mission_ui_services fake_ui() {
 }
 
 mission_game_services fake_game() {
-  mission_game_services s{};
+  mission_game_services s = mission_game();
   s.open_final_screen = [] { note("final_screen"); };
   s.in_play = [] { return g_rec->in_play; };
   s.unpause = [] {

@@ -44,7 +44,7 @@ void note(const std::string& s) {
 }
 
 mission_ui_services recording_ui() {
-  mission_ui_services s{};
+  mission_ui_services s = mission_ui();
   s.clear_mission_widgets = [] { note("clear widgets"); };
   s.black_screen_on = [](float, int32_t, float last) { note("black on " + std::to_string(static_cast<int>(last))); };
   s.presence_set = [](int32_t key, int32_t value) { note("presence " + std::to_string(key) + "=" + std::to_string(value)); };
@@ -61,7 +61,7 @@ std::vector<std::string> posted_sounds() {
 }
 
 mission_game_services game() {
-  mission_game_services s{};
+  mission_game_services s = mission_game();
   s.end_hero_reflexes = [] { note("end reflexes"); };
   return s;
 }

@@ -31,23 +31,6 @@ beam* visible_head = nullptr;
 beam* hidden_head = nullptr;
 
 
-bool real_line_check(const vector3d& s, const vector3d& e, const local_collision::entfilter_base* entity_filter,
-                     const local_collision::static_colgeom_filter_base* static_filter, vector3d& point,
-                     vector3d& normal) {
-  line_info line(s, e);
-  if (!line.check_collision(entity_filter, static_filter)) return false;
-  point = line.hit_position;
-  normal = line.hit_normal;
-  return true;
-}
-
-bool real_hero_test(const vector3d& s, const vector3d& e, entity_base* hero, vector3d& point, vector3d& normal) {
-  if (hero == nullptr || hero->world_po == nullptr) return false;
-  matrix4x4 transform = *hero->world_po;
-  return colgeom_segment_test(s, e, hero, transform, point, normal);
-}
-
-constexpr beam_hooks beam_defaults = {real_line_check, real_hero_test};
 
 vector3d along(const vector3d& s, const vector3d& z, float d) {
   return vector3d(s.x + z.x * d, s.y + z.y * d, s.z + z.z * d);
@@ -83,10 +66,9 @@ void wrap_pair(float& start, float& end, float speed, float dt) {
 
 }  // namespace
 
-constinit service_table<beam_hooks> beam_world{beam_defaults};
 // The world's collision answers these itself: their defaults are the game's.
-const service_default_declared beam_line_check_declared{beam_world, "line_check", "the collision world's line check"};
-const service_default_declared beam_hero_test_declared{beam_world, "hero_test", "the hero's collision geometry test"};
+const service_default_declared beam_line_check_declared{world_game, "line_check", "the collision world's line check"};
+const service_default_declared beam_hero_test_declared{world_game, "hero_test", "the hero's collision geometry test"};
 
 beam* beam_visible_list() { return visible_head; }
 beam* beam_hidden_list() { return hidden_head; }
@@ -217,7 +199,7 @@ void beam::frame_advance(float dt) {
                                            ? shared_entfilter(shared_entfilter_entity_no_capsules)
                                            : entfilter_reject_all();
       vector3d point, normal;
-      if (beam_world().line_check(S, E, entities, shared_static_filter(shared_static_filter_line_segment_test), point,
+      if (world_game().line_check(S, E, entities, shared_static_filter(shared_static_filter_line_segment_test), point,
                            normal)) {
         impact_point = point;
         impact_normal = normal;
@@ -233,7 +215,7 @@ void beam::frame_advance(float dt) {
     }
     if (!(beam_flags & flag_not_beamable)) {
       vector3d point, normal;
-      if (beam_world().line_check(S, E, shared_entfilter(shared_entfilter_blocks_beams_lineseg_no_capsules),
+      if (world_game().line_check(S, E, shared_entfilter(shared_entfilter_blocks_beams_lineseg_no_capsules),
                            static_filter_reject_all(), point, normal))
         E = point;
     }
@@ -242,7 +224,7 @@ void beam::frame_advance(float dt) {
 
   entity_base* hero = visible_length > 0.01f ? g_game_state.hero : nullptr;
   if (hero != nullptr) {
-    if (beam_world().hero_test(S, E, hero, impact_point, impact_normal)) {
+    if (world_game().hero_test(S, E, hero, impact_point, impact_normal)) {
       if (!(beam_flags & flag_no_clip_at_hero)) E = end_point = impact_point;
       if (beam_flags & flag_no_hero_events) {
         impact_point = along(S, Z, visible_length);

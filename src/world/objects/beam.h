@@ -13,7 +13,7 @@
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/records/color32.h"
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/math/vector3d.h"
 #include "entity/model/entity.h"
 
@@ -25,17 +25,7 @@ class entfilter_base;
 class static_colgeom_filter_base;
 }  // namespace local_collision
 
-// What a beam asks of the world each frame. The defaults run the line
-// checks and the hero's segment test for real; the game installs its hero.
-struct beam_hooks {
-  // A line check from s to e; true on a hit, with its point and normal.
-  bool (*line_check)(const vector3d& s, const vector3d& e, const local_collision::entfilter_base* entity_filter,
-                     const local_collision::static_colgeom_filter_base* static_filter, vector3d& point,
-                     vector3d& normal);
-  // The segment against the hero's collision geometry.
-  bool (*hero_test)(const vector3d& s, const vector3d& e, entity_base* hero, vector3d& point, vector3d& normal);
-};
-extern service_table<beam_hooks> beam_world;
+// What it asks of the game is world_game's (world/world_game.h).
 
 class beam : public entity {
   MASH_CLASS_GLUE(beam, "beam", entity)

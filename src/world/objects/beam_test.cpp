@@ -79,15 +79,17 @@ class Beam : public ::testing::Test {
     event_registry_setup();
     g_world = stand_in{};
     g_events.clear();
-    beam_world.reset();
-    beam_hooks h = beam_world();
+    world_game.reset(&world_game_services::line_check);
+    world_game.reset(&world_game_services::hero_test);
+    world_game_services h = world_game();
     h.line_check = stand_in_line;
     h.hero_test = stand_in_hero;
-    beam_world.install(h);
+    world_game.install(h);
   }
   void TearDown() override {
     g_game_state.hero = nullptr;  // the tests' hero goes with them
-    beam_world.reset();
+    world_game.reset(&world_game_services::line_check);
+    world_game.reset(&world_game_services::hero_test);
     moved_entity_list_process();
     event_registry_shutdown();
     entity_handle_table_free();

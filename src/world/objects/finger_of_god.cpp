@@ -15,28 +15,6 @@
 
 namespace {
 
-void record_remove(uint32_t marker) { stub_call("quest_marker_remove", std::to_string(marker)); }
-
-// The marker object's members answer nothing (null, skipped) but the icon,
-// which is recorded, and the tracker and map point, which are none; the
-// quest givers' members answer nothing but the removal, which is recorded.
-constexpr marker_ui_services defaults = [] {
-  marker_ui_services s = answering_nothing<marker_ui_services>();
-  s.move_map_point = nullptr;
-  s.show = nullptr;
-  s.set_requires_senses = nullptr;
-  s.set_wpt_widget_active = nullptr;
-  s.release = nullptr;
-  s.set_target_icon = [](uint32_t entity, int32_t icon) {
-    stub_call("UIFrontEnd::SetTargetIcon", std::to_string(entity) + " " + std::to_string(icon));
-  };
-  // TODO(ui): without the interface a marker has no tracker or map point.
-  s.make_tracker = [](uint32_t) { return finger_of_god::no_tracker; };
-  s.add_map_point = [](const vector3d&) { return -1; };
-  s.remove_fog_finger_of_god = record_remove;
-  return s;
-}();
-
 entity_base* marker_entity(uint32_t handle) {
   keld_base* k = handle != 0 ? entity_from_handle(handle) : nullptr;
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
@@ -44,13 +22,11 @@ entity_base* marker_entity(uint32_t handle) {
 
 }  // namespace
 
-constinit service_table<marker_ui_services> marker_ui{defaults};
-
 finger_of_god::finger_of_god(const vector3d& at, float r, float limit, bool mission, bool second)
     : position(at), radius(r), time_limit(limit), mission_marker(mission ? 1 : 0), second_flag(second ? 1 : 0) {}
 
 finger_of_god::~finger_of_god() {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   if (enter_callback != 0 && trigger != nullptr)
     remove_event_callbacks(enter_callback, event_id::ENTER, trigger->handle);
   delete trigger;
@@ -65,7 +41,7 @@ finger_of_god::~finger_of_god() {
 }
 
 void finger_of_god::place() {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   world_entity_list* list = g_game_state.world_entities;
   entity_base* e = list != nullptr ? world_create_entity_by_name(list, compute_string_hash("nullo"), 0) : nullptr;
   if (e != nullptr) {
@@ -86,7 +62,7 @@ void finger_of_god::place() {
 }
 
 void finger_of_god::set_position(const vector3d& at) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   if (map_slot >= 0 && map_slot < map_slots && ui.move_map_point != nullptr) ui.move_map_point(map_slot, at);
   if (entity_base* e = marker_entity(entity)) e->set_rel_position(at);
   position = at;
@@ -99,7 +75,7 @@ void finger_of_god::set_radius(float r) {
 }
 
 void finger_of_god::set_visibility(bool on) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   if (ui.show != nullptr) ui.show(*this, on);
   visible = on ? 1 : 0;
 }
@@ -111,12 +87,12 @@ void finger_of_god::set_active(bool on) {
 }
 
 void finger_of_god::set_fog_requires_senses(bool on) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   if (tracker != no_tracker && ui.set_requires_senses != nullptr) ui.set_requires_senses(tracker, on);
 }
 
 void finger_of_god::set_wpt_widget_active(bool on, bool sticky) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   if (tracker != no_tracker && ui.set_wpt_widget_active != nullptr) ui.set_wpt_widget_active(tracker, on, sticky);
 }
 
@@ -130,7 +106,7 @@ void finger_of_god::on_trigger_enter(event*, uint32_t recipient, uint32_t data) 
 }
 
 void finger_of_god::set_poi_icon(int32_t icon) {
-  if (entity != 0 && marker_ui().set_target_icon != nullptr) marker_ui().set_target_icon(entity, icon);
+  if (entity != 0 && mission_ui().set_target_icon != nullptr) mission_ui().set_target_icon(entity, icon);
 }
 
 finger_of_god* finger_of_god_from_handle(uint32_t handle) {

@@ -21,8 +21,13 @@ class FingerOfGod : public ::testing::Test {
     icons().clear();
   }
   void TearDown() override { entity_handle_table_free(); }
-  scoped_install<marker_ui_services> ui{
-      marker_ui, {[](uint32_t entity, int32_t icon) { icons().emplace_back(entity, icon); }}};
+  scoped_install<mission_ui_services> ui{mission_ui, [] {
+                                            mission_ui_services s = mission_ui();
+                                            s.set_target_icon = [](uint32_t entity, int32_t icon) {
+                                              icons().emplace_back(entity, icon);
+                                            };
+                                            return s;
+                                          }()};
 };
 
 TEST_F(FingerOfGod, TheIconGoesToTheMarkersEntityAndAMarkerWithoutOneIgnoresIt) {

@@ -35,11 +35,6 @@ summon_manager* g_summon_manager = nullptr;
 
 namespace {
 
-constexpr summon_services summon_defaults = [] {
-  summon_services s = answering_nothing<summon_services>();
-  return s;
-}();
-
 void read_condition(state_condition*& condition, mash_info& info, void* owner, uint32_t section) {
   condition = nullptr;
   if (!info.ok()) return;
@@ -67,8 +62,6 @@ resource_key executable_key(const summon_descriptor& d) {
 }
 
 }  // namespace
-
-constinit service_table<summon_services> summon_game{summon_defaults};
 
 // ---- the resource ----
 
@@ -206,7 +199,7 @@ void summon_manager::update_progression() {
 }
 
 bool summon_manager::meter_full() const {
-  const summon_services& game = summon_game();
+  const mission_game_services& game = mission_game();
   const float lo = game.meter_min(0), hi = game.meter_max(0);
   if (hi - lo <= 0.0f) return false;
   return (game.meter_value(0) - lo) / (hi - lo) >= 1.0f;
@@ -218,7 +211,7 @@ bool summon_manager::situation_allows(const summon_descriptor& d, bool traversin
 
 void summon_manager::update_availability(float dt) {
   if (progression == nullptr) return;
-  const summon_services& game = summon_game();
+  const mission_game_services& game = mission_game();
   const uint8_t alignment = game.meter_value(1) > 0.0f ? 1 : 0;
   const bool traversing = game.hero_traversing();
   bool low = false;
@@ -342,7 +335,7 @@ static bool run_summon_function(script_object* object, script_instance* instance
 void summon_manager::frame_advance(float dt) {
   frame_trace("summon_manager::frame_advance", dt);
   if (game_context().paused() || progression == nullptr) return;
-  const summon_services& game = summon_game();
+  const mission_game_services& game = mission_game();
 
   near_giver = 0;
   if (g_spawn_table_manager != nullptr && g_region_pack_manager != nullptr && g_region_pack_manager->giver_lock == 0) {
@@ -453,7 +446,7 @@ void summon_manager::call_in_summon(const char* name) {
 
 void summon_manager::deduct_special_cost() {
   if (current == nullptr) return;
-  const summon_services& game = summon_game();
+  const mission_game_services& game = mission_game();
   game.set_meter(0, game.meter_value(0) - current->special_cost);
 }
 
@@ -476,7 +469,7 @@ void summon_manager::reset_mission_overrides() {
 
 void summon_manager::summon_meter_on_damage(bool dealt, int32_t amount) {
   if (amount <= 0 || current == nullptr) return;
-  const summon_services& game = summon_game();
+  const mission_game_services& game = mission_game();
   if (dealt)
     game.add_to_meter(0, static_cast<float>(amount) * current->meter_per_damage_dealt);
   else

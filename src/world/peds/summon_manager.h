@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_string_array.h"
 #include "resources/packs/pack_format.h"
@@ -91,28 +91,9 @@ static_assert(sizeof(summon_progression) == 44);
 
 void install_summon_progression_handler();
 
-// ---- what the manager asks of the game above the world ----
-//
-// The app installs the answers (the hero's meters and controls, his
-// traversal states, the front end); the defaults answer as a game without a
-// hero: no meters, no controls down, nothing traversing, no modal screen.
-struct summon_services {
-  // The meter of that type (0 the summon meter, 1 the alignment meter).
-  float (*meter_value)(uint32_t type);
-  float (*meter_min)(uint32_t type);
-  float (*meter_max)(uint32_t type);
-  void (*set_meter)(uint32_t type, float v);
-  void (*add_to_meter)(uint32_t type, float v);
-  void (*subtract_from_meter)(uint32_t type, float v);
-  // The summon control of that id (24 next, 22 call, 21 dismiss, 23
-  // previous) updated with dt: whether it is down, and its value.
-  bool (*update_control)(int32_t id, float dt, float* value);
-  // The hero's player interface is in one of its traversal states.
-  bool (*hero_traversing)();
-  // The front end's modal screen is up.
-  bool (*front_end_modal)();
-};
-extern service_table<summon_services> summon_game;
+// What the manager asks of the game above the world (the hero's meters and
+// controls, his traversal states, the front end) is mission_game's
+// (world/missions/mission_manager_hooks.h).
 
 class summon_manager {
  public:

@@ -50,8 +50,8 @@ struct hero_side {
     held.clear();
     traversing = modal = false;
   }
-  static summon_services services() {
-    summon_services s{};
+  static mission_game_services services() {
+    mission_game_services s = mission_game();
     s.meter_value = [](uint32_t t) { return t < 2 ? meter[t] : 0.0f; };
     s.meter_min = [](uint32_t) { return 0.0f; };
     s.meter_max = [](uint32_t) { return 100.0f; };
@@ -127,7 +127,7 @@ class Summons : public ::testing::Test {
     manager->load_from(image->root);
   }
 
-  scoped_install<summon_services> game{summon_game, hero_side::services()};
+  scoped_install<mission_game_services> game{mission_game, hero_side::services()};
   scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
   std::unique_ptr<entity> hero_entity;
   std::unique_ptr<loaded_spawn_image<summon_progression>> image;
@@ -513,7 +513,7 @@ class SummonCallIn : public pack_test::system_test {
   summon_manager& summons() { return *g_summon_manager; }
   bool held(const char* name) { return memory.is_pack_held(name); }
 
-  scoped_install<summon_services> game{summon_game, hero_side::services()};
+  scoped_install<mission_game_services> game{mission_game, hero_side::services()};
   scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
   mission_memory_manager memory;
   mission_manager missions;

@@ -46,14 +46,8 @@
 
 namespace {
 
-constexpr district_streaming_services defaults = [] {
-  district_streaming_services s = answering_nothing<district_streaming_services>();
-  return s;
-}();
 
 }  // namespace
-
-constinit service_table<district_streaming_services> district_streaming{defaults};
 
 namespace {
 
@@ -274,10 +268,10 @@ void on_district_pack_read(region* r, worldly_pack_slot* slot) {
 }
 
 void on_district_pack_loaded(region* r, worldly_pack_slot* slot) {
-  district_streaming().mission_district_loaded(r, slot);
+  world_game().mission_district_loaded(r, slot);
   r->set_pack_loaded(true, slot);
   stream_suspension_wake_check(r);
-  if (!district_streaming().hero_placed() && district_loaded_hook != nullptr) district_loaded_hook();
+  if (!world_game().hero_placed() && district_loaded_hook != nullptr) district_loaded_hook();
   if (pack_named_after_district(slot, r)) acquire_script_executable_in(r->name.c_str(), nullptr, slot);
   run_global_callback("district_loaded_callback(uint)", district_id_of(r));
   district_lod_list_set_loaded(r->name.c_str(), true);
@@ -293,7 +287,7 @@ void on_district_pack_unloaded(region* r, worldly_pack_slot* slot) {
 bool on_district_pack_unload_step(region* r, worldly_pack_slot* slot, time_budget* budget) {
   if (r->unload_state == 2) return false;
   if (r->unload_step(budget)) return true;
-  district_streaming().mission_district_going(r, slot);
+  world_game().mission_district_going(r, slot);
   if (pack_named_after_district(slot, r)) release_script_executable_in(r->name.c_str(), slot);
   run_global_callback("district_unloaded_callback(uint)", district_id_of(r));
   r->unload_state = 2;
@@ -327,7 +321,7 @@ void on_district_load_failed(region_table* table, region* r) {
   if (retry.given_up) return;
   ++retry.failures;
   table->retries_changed = true;
-  const bool hero_placed = district_streaming().hero_placed();
+  const bool hero_placed = world_game().hero_placed();
   if (retry.failures >= district_load_tries) {
     retry.given_up = true;
     debug_printf("district %s: its pack did not load in %u tries; it is not asked for again\n", r->name.c_str(),
@@ -465,7 +459,7 @@ void region_table::start_streaming(void (*hook)()) {
 // ---- wanted districts ------------------------------------------------------
 
 void region_table::compute_wanted_districts(std::vector<pack_stream_pair>& out) {
-  const district_streaming_services& game = district_streaming();
+  const world_game_services& game = world_game();
   if (!game.world_exists()) return;
   entity* hero = game_hero_entity();
   if (hero == nullptr || game.session_ending()) return;
@@ -559,7 +553,7 @@ void region_table::measure_district_distances(const vector3d& hero_position, reg
     w.queue.push_back(n);
   }
 
-  if (w.queue.empty() && !district_streaming().hero_placed()) {
+  if (w.queue.empty() && !world_game().hero_placed()) {
     // The hero is not placed yet and may stand anywhere: every district that
     // may stream is a candidate at its straight distance.
     for (region* r : regions) {
@@ -779,7 +773,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     building_lod_horizon_build(building_lod, slot_building_lod_param(slot, name));
     // The population hears of the region through the region spawn manager
     // below, whose table holds loaded regions only.
-    district_streaming().regions_changed();
+    world_game().regions_changed();
     if (g_region_spawn_manager != nullptr) {
       // The region's spawn data is looked up in its own pack.
       resource_context_scope scope(slot);
@@ -789,7 +783,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     if (g_mission_manager != nullptr && g_mission_manager->get_current_act() == 2) place_region_wreckage(this);
     region_pathfinding_loaded(this);
     raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
-    district_streaming().district_changed(this, true);
+    world_game().district_changed(this, true);
     return;
   }
 
@@ -813,12 +807,12 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   prelight = nullptr;
   building_lod_horizon_build(building_lod, nullptr);
   light_resources.clear();
-  district_streaming().regions_changed();
+  world_game().regions_changed();
   flags &= ~region_flag_loaded;
   set_pathfinding_data(nullptr);
   if (g_mission_manager != nullptr && g_mission_manager->get_current_act() == 2) clear_region_wreckage(this);
   raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
-  district_streaming().district_changed(this, false);
+  world_game().district_changed(this, false);
   dynamic_records().give_back(dynamic_data);
   dynamic_data = nullptr;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/math/vector3d.h"
 #include "resources/packs/streaming/pack_stream_registry.h"
 #include "world/streaming/regions/region.h"
@@ -40,27 +40,7 @@ inline constexpr float district_retry_longest_wait = 30.0f;
 inline constexpr uint32_t stream_request_district = 2;
 inline constexpr uint32_t stream_request_dependency = 3;
 
-// What district streaming asks of the game, installed by the game; the
-// defaults answer as a process without a game (nothing placed). The hero
-// comes from the game context.
-struct district_streaming_services {
-  bool (*world_exists)();
-  bool (*session_ending)();
-  bool (*hero_placed)();
-  // The position of the game's current camera; false without one.
-  bool (*camera_position)(vector3d* out);
-  // The world's regions-changed byte.
-  void (*regions_changed)();
-  // Told of each district bound (true) and unbound (false), after its event.
-  void (*district_changed)(const region* r, bool loaded);
-  // The mission manager's district notices: the district's script runs
-  // beside the missions while it is loaded. (The third act's wreckage hooks
-  // run from the region's own load and unload.)
-  void (*mission_district_loaded)(region* r, worldly_pack_slot* slot);
-  void (*mission_district_going)(region* r, worldly_pack_slot* slot);
-  uint32_t (*current_act)();
-};
-extern service_table<district_streaming_services> district_streaming;
+// What it asks of the game is world_game's (world/world_game.h).
 
 // The stream set's wanted-list callback: the world region table's wanted
 // districts.

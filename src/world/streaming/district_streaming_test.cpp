@@ -77,8 +77,8 @@ bool g_has_camera = false;
 vector3d g_camera;
 int g_hook_calls = 0;
 
-district_streaming_services test_game() {
-  district_streaming_services s = {};
+world_game_services test_game() {
+  world_game_services s = world_game();
   s.world_exists = [] { return true; };
   s.hero_placed = [] { return g_hero_placed; };
   s.camera_position = [](vector3d* out) {
@@ -213,7 +213,7 @@ class CityWalk : public pack_test::system_test {
     g_has_camera = false;
     g_hook_calls = 0;
     active_region_table_reset();
-    installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+    installed = std::make_unique<scoped_install<world_game_services>>(world_game, test_game());
     context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
     // The pathfinder's region answers over the live table, as the game lends
     // them.
@@ -336,7 +336,7 @@ class CityWalk : public pack_test::system_test {
   }
 
   entity hero;
-  std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<scoped_install<world_game_services>> installed;
   std::unique_ptr<scoped_install<game_context_services>> context;
   std::unique_ptr<scoped_install<ai_world_services>> region_answers;
   std::unique_ptr<script_machine> machine;
@@ -1124,7 +1124,7 @@ class DistrictWalk : public ::testing::Test {
     g_hero = &hero;
     g_hero_placed = true;
     g_has_camera = false;
-    installed = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, test_game());
+    installed = std::make_unique<scoped_install<world_game_services>>(world_game, test_game());
     context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
   }
   void TearDown() override {
@@ -1160,7 +1160,7 @@ class DistrictWalk : public ::testing::Test {
   }
 
   entity hero;
-  std::unique_ptr<scoped_install<district_streaming_services>> installed;
+  std::unique_ptr<scoped_install<world_game_services>> installed;
   std::unique_ptr<scoped_install<game_context_services>> context;
   std::unique_ptr<region_table> table;
   partition_descriptor descriptor{};
@@ -1228,9 +1228,9 @@ TEST_F(DistrictWalk, AParentPackIsWantedJustNearerThanItsNearestChild) {
 TEST_F(DistrictWalk, NothingIsWantedOutsideEveryDistrictOrWhileTheSessionEnds) {
   make(district_grid(2, 2, 100.0f, 50.0f));
   EXPECT_TRUE(distances_at(5000, 5000).empty());
-  district_streaming_services s = test_game();
+  world_game_services s = test_game();
   s.session_ending = [] { return true; };
-  scoped_install<district_streaming_services> ending(district_streaming, s);
+  scoped_install<world_game_services> ending(world_game, s);
   EXPECT_TRUE(distances_at(50, 50).empty());
 }
 

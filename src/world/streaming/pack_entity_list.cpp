@@ -12,15 +12,6 @@
 
 namespace {
 
-constexpr pack_entity_services defaults = [] {
-  pack_entity_services s = answering_nothing<pack_entity_services>();
-  // The actor keeps the context it was loaded in (null on the heap).
-  s.actor_context = [](entity_base* a) -> resource_pack_slot* {
-    return a != nullptr && a->is_actor() ? static_cast<actor*>(a)->pack_slot : nullptr;
-  };
-  return s;
-}();
-
 pack_entity_vector* vector_of(const pack_entity_list* list) { return static_cast<pack_entity_vector*>(list->list); }
 
 // One entry, under the world's lock. A list outside the pool, or the
@@ -35,7 +26,7 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
   if (e == nullptr || (e->flags & entity_base::flag_member) != 0) return;
   // It leaves the world's list first, its delayed destroy with it.
   if (world_entity_list* world = g_game_state.world_entities) world->remove(e);
-  resource_pack_slot* context = e->is_actor() ? pack_entity().actor_context(e) : nullptr;
+  resource_pack_slot* context = e->is_actor() ? world_game().actor_context(e) : nullptr;
   resource_context_scope scope(context);
   if ((e->flags2 & entity_base::flags2_constructed) != 0)
     delete e;
@@ -46,11 +37,9 @@ void destroy_entry(pack_entity_vector* entities, uint32_t index) {
 
 }  // namespace
 
-constinit service_table<pack_entity_services> pack_entity{defaults};
-
 // Actors are the entity model's, below this area: the default reads the
 // context an actor keeps, which is the game's answer.
-const service_default_declared pack_entity_actor_context_declared{pack_entity, "actor_context",
+const service_default_declared pack_entity_actor_context_declared{world_game, "actor_context",
                                                                   "the actor keeps its own context"};
 
 int32_t pack_entity_list_pool::find(const pack_entity_vector* list) const {

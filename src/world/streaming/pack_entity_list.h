@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/locks/recursive_lock.h"
 
 class entity_base;
@@ -33,14 +33,7 @@ struct pack_entity_list_pool {
 };
 pack_entity_list_pool& world_pack_entity_lists();
 
-// What destroying a pack's entities asks of the entity model.
-struct world_entity_list;
-
-struct pack_entity_services {
-  // The context an actor keeps, pushed while it is destroyed (null: none).
-  resource_pack_slot* (*actor_context)(entity_base* actor);
-};
-extern service_table<pack_entity_services> pack_entity;
+// What it asks of the game is world_game's (world/world_game.h).
 
 // A new list in the world's pool (the pack slot's take_list service).
 void* pack_entity_list_take(worldly_pack_slot* slot);

@@ -45,12 +45,16 @@ class PackEntityList : public ::testing::Test {
     entity_handle_table_init();
     g_log.clear();
     g_actor_slot = nullptr;
-    pack_entity.install({[](entity_base*) -> resource_pack_slot* { return g_actor_slot; }});
+    {
+      world_game_services in_force = world_game();
+      in_force.actor_context = [](entity_base*) -> resource_pack_slot* { return g_actor_slot; };
+      world_game.install(in_force);
+    }
     list = {progress_not_started, 0, pack_entity_list_take(nullptr)};
   }
   void TearDown() override {
     if (list.list != nullptr) pack_entity_list_step(&list, nullptr, nullptr);
-    pack_entity.reset();
+    world_game.reset(&world_game_services::actor_context);
     entity_handle_table_free();
   }
   pack_entity_vector& entities() { return *static_cast<pack_entity_vector*>(list.list); }

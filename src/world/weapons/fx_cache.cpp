@@ -65,21 +65,6 @@ void fx_cache::post_unmash() {
 
 namespace {
 
-void* default_find_resource(resource_key key, void** slot) {
-  resource_pack_slot* found_in = nullptr;
-  void* found = resource_find(key, nullptr, &found_in);
-  *slot = found_in;
-  return found;
-}
-
-entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
-  world_entity_list* list = g_game_state.world_entities;
-  if (list == nullptr) return nullptr;
-  return world_create_entity_with_id(list, type_hash, id, 0);
-}
-
-constexpr fx_cache_services defaults = {&default_find_resource, &default_create_entity};
-
 // The instantiated caches, linked through next; one lock for find-or-load.
 struct fx_cache_registry {
   recursive_lock lock;
@@ -101,7 +86,7 @@ void instantiate(fx_cache* c, void* slot) {
     fx_cache_entry* entry = c->entries.data[i];
     if (entry == nullptr) continue;
     const uint32_t id = fx_cache_next_entity_id();
-    entity_base* e = fx_cache_world().create_entity(c->entity_type[0], &id);
+    entity_base* e = world_game().create_entity(c->entity_type[0], &id);
     if (e == nullptr) {
       // The id names nothing: back to its family, or every load of a cache
       // whose entities cannot be made would take ids for good.
@@ -134,8 +119,6 @@ void age(fx_cache_entry& entry, float dt) {
 
 }  // namespace
 
-constinit service_table<fx_cache_services> fx_cache_world{defaults};
-
 void install_fx_cache_resource_handler() {
   resource_handler_table_set(fx_cache_resource_type, &make_resource_handler<mashable_resource_handler<fx_cache>>);
 }
@@ -150,7 +133,7 @@ fx_cache* fx_cache_find_or_load(resource_key key) {
   recursive_lock_guard hold(&g_caches.lock);
   if (key.name == 0) return nullptr;
   void* slot = nullptr;
-  auto* found = static_cast<fx_cache*>(fx_cache_world().find_resource(key, &slot));
+  auto* found = static_cast<fx_cache*>(world_game().find_resource(key, &slot));
   if (found == nullptr) return nullptr;
   for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
     if (c->key[0] == found->key[0] && c->key[1] == found->key[1] && c->resource == found) {
@@ -222,7 +205,7 @@ void fx_cache_registry_reset() {
 
 // The defaults find in the current pack context and make the entities in
 // the game world's list, which is what the game does.
-const service_default_declared fx_cache_find_declared{fx_cache_world, "find_resource",
+const service_default_declared fx_cache_find_declared{world_game, "find_resource",
                                                       "the resource lookup below answers"};
-const service_default_declared fx_cache_create_declared{fx_cache_world, "create_entity",
+const service_default_declared fx_cache_create_declared{world_game, "create_entity",
                                                         "the world's entity list answers"};

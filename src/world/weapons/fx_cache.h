@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "resources/keys/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_ptr_vector.h"
@@ -76,15 +76,8 @@ void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entr
 // reported and gets this many.
 constexpr uint32_t fx_cache_max_entries = 64;
 
-// What the cache asks of the world and the resources above it. Defaults:
-// resource_find in the current context (the pack slot it was found in comes
-// back through *slot), world_create_entity_with_id into the game world's
-// list.
-struct fx_cache_services {
-  void* (*find_resource)(resource_key key, void** slot);
-  entity_base* (*create_entity)(uint32_t type_hash, const uint32_t* id);
-};
-extern service_table<fx_cache_services> fx_cache_world;
+// What the cache asks of the world and the resources above it is
+// world_game's (world/world_game.h).
 
 // Serves the "fx_cache" type with mashable_resource_handler<fx_cache>; the
 // world's registration calls it.

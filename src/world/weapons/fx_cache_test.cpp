@@ -133,9 +133,9 @@ fx_cache* g_other_resource = nullptr;
 
 class FxCacheRegistry : public entity_test::world_fixture {
  protected:
-  scoped_install<fx_cache_services> services{fx_cache_world, make_services()};
-  static fx_cache_services make_services() {
-    fx_cache_services s = {};
+  scoped_install<world_game_services> services{world_game, make_services()};
+  static world_game_services make_services() {
+    world_game_services s = world_game();
     s.find_resource = [](resource_key k, void** slot) -> void* {
       *slot = nullptr;
       if (k.name == 0x1234) return g_resource;
@@ -226,9 +226,9 @@ TEST_F(FxCacheRegistry, TwoUsersShareOneSetOfHiddenEntitiesAndAreCounted) {
 // A world that makes no entity for an entry: the ids taken for them go
 // back, so loading the cache again and again issues the same few ids.
 TEST_F(FxCacheRegistry, IdsOfEntriesThatGetNoEntityAreGivenBack) {
-  fx_cache_services s = make_services();
+  world_game_services s = make_services();
   s.create_entity = [](uint32_t, const uint32_t*) -> entity_base* { return nullptr; };
-  scoped_install<fx_cache_services> none{fx_cache_world, s};
+  scoped_install<world_game_services> none{world_game, s};
   entity_id_family* family = entity_id_family_find_or_add(mString("fx_cache"));
   const uint32_t numbers_before = family->next_number;
   for (int load = 0; load < 3; ++load) {
@@ -427,10 +427,10 @@ class FxCachePack : public FxCacheRegistry {
     loaded = pack->slot.directory != nullptr && !pack->slot.load_step(nullptr);
   }
   // The real lookup; the creations recorded with their context.
-  scoped_install<fx_cache_services> lookups{fx_cache_world, with_real_lookup()};
-  static fx_cache_services with_real_lookup() {
-    fx_cache_services s = fx_cache_world();
-    s.find_resource = fx_cache_world.defaults().find_resource;
+  scoped_install<world_game_services> lookups{world_game, with_real_lookup()};
+  static world_game_services with_real_lookup() {
+    world_game_services s = world_game();
+    s.find_resource = world_game.defaults().find_resource;
     s.create_entity = [](uint32_t type, const uint32_t* id) -> entity_base* {
       entity_base* e = make_services().create_entity(type, id);
       g_made_in_context.push_back({e, resource_context_current(), resource_context_depth()});

@@ -83,7 +83,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
     w.destroy_entity = [](entity_base* gone) { g_fx->destroyed.push_back(gone); };
     world_.emplace(scene_entity_world, w);
     world_record_.emplace(game_state_record{.world_entities = &g_fx->list});
-    fx_cache_services s{};
+    world_game_services s = world_game();
     s.find_resource = [](resource_key k, void** slot) -> void* {
       *slot = nullptr;
       return k.name == h("sparks") ? &g_fx->cache : nullptr;
@@ -92,7 +92,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
       g_fx->cached.push_back(std::make_unique<coloured>());
       return g_fx->cached.back().get();
     };
-    caches_.emplace(fx_cache_world, s);
+    caches_.emplace(world_game, s);
     entity_effect_services fxs = entity_effects();
     fxs.ise_request = [](entity_base* on, const ise_effect_request& r) -> uint32_t {
       const matrix4x4& m = *r.offset_po;
@@ -173,7 +173,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
   std::unique_ptr<weapon_fx_record, in_place_delete> record;
   std::optional<scoped_install<scene_entity_world_services>> world_;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
-  std::optional<scoped_install<fx_cache_services>> caches_;
+  std::optional<scoped_install<world_game_services>> caches_;
   std::optional<scoped_install<entity_effect_services>> effects_;
 };
 

@@ -31,46 +31,6 @@ void make_real_zombie(zombie_impostor* slot, const vector3d& reference, const ve
   if (g_zombie_manager != nullptr) g_zombie_manager->crowd.spawn_from_pool(slot, reference, view);
 }
 
-// An entity's axis 2 (the third row of its world transform).
-bool axis2_of(const entity_base* e, vector3d* axis2) {
-  if (e == nullptr || e->world_po == nullptr) return false;
-  *axis2 = vector3d(e->world_po->m[2][0], e->world_po->m[2][1], e->world_po->m[2][2]);
-  return true;
-}
-
-// Whether pool creation pushed the zombies' pack context (popped at its end).
-bool pool_context_pushed = false;
-
-// The zombies' pack is the first slot of partition 9.
-constexpr uint32_t zombie_partition = 9;
-
-constexpr zombie_crowd_world_services defaults = [] {
-  zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
-  s.camera = [](vector3d* position, vector3d* axis2) {
-    entity_base* camera = game_context().camera();
-    if (camera == nullptr || !axis2_of(camera, axis2)) return false;
-    camera->get_abs_position(*position);
-    return true;
-  };
-  s.hero_axis2 = [](vector3d* axis2) { return axis2_of(game_context().hero(), axis2); };
-  // The pool fills under the pack system's locks, in the zombies' pack
-  // context when that partition has a slot (else the current one stays).
-  s.begin_pool_creation = [] {
-    recursive_lock_enter(&resource_system_lock);
-    recursive_lock_enter(&resource_context_lock);
-    worldly_pack_slot* slot = resource_partition_first_slot(zombie_partition);
-    pool_context_pushed = slot != nullptr;
-    if (pool_context_pushed) resource_context_push(slot);
-  };
-  s.end_pool_creation = [] {
-    if (pool_context_pushed) resource_context_pop();
-    pool_context_pushed = false;
-    recursive_lock_release(&resource_context_lock);
-    recursive_lock_release(&resource_system_lock);
-  };
-  return s;
-}();
-
 constexpr uint32_t zone_despawn = 7;
 constexpr uint32_t zone_fade = 8;
 constexpr float view_test = 0.7f;
@@ -100,21 +60,20 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 
 }  // namespace
 
-constinit service_table<zombie_crowd_world_services> zombie_crowd_world{defaults};
 // What a ped zone is and where the game keeps them is not known, so no
 // position lies in one.
 const service_default_declared zombie_crowd_world_in_zone_declared{
-    zombie_crowd_world, "in_zone", "what a ped zone is and where it is kept is not known"};
+    world_game, "in_zone", "what a ped zone is and where it is kept is not known"};
 
 // The camera and the hero come from the game context, and the pack locks
 // and context from the resources below: the defaults are the game's answers.
-const service_default_declared zombie_crowd_camera_declared{zombie_crowd_world, "camera",
+const service_default_declared zombie_crowd_camera_declared{world_game, "camera",
                                                             "the game context's camera answers"};
-const service_default_declared zombie_crowd_hero_declared{zombie_crowd_world, "hero_axis2",
+const service_default_declared zombie_crowd_hero_declared{world_game, "hero_axis2",
                                                           "the game context's hero answers"};
-const service_default_declared zombie_crowd_begin_declared{zombie_crowd_world, "begin_pool_creation",
+const service_default_declared zombie_crowd_begin_declared{world_game, "begin_pool_creation",
                                                            "the pack system's locks answer"};
-const service_default_declared zombie_crowd_end_declared{zombie_crowd_world, "end_pool_creation",
+const service_default_declared zombie_crowd_end_declared{world_game, "end_pool_creation",
                                                          "the pack system's locks answer"};
 
 
@@ -133,7 +92,7 @@ void zombie_impostor::advance() {
 }
 
 void zombie_crowd::fill_pool() {
-  zombie_crowd_world().begin_pool_creation();
+  world_game().begin_pool_creation();
   // Zombies made in the zombies' pack context belong to that pack: the first
   // one lives in its template's bytes and the others resolve their resources
   // there, so the pack's unload walk must destroy them (their handles then
@@ -146,10 +105,10 @@ void zombie_crowd::fill_pool() {
     pack_entity_list_add(home_list, e);
     if (!e->is_actor()) break;
     e->set_visible(false, false);
-    zombie_crowd_world().set_mini_map_active(e, false);
+    world_game().set_mini_map_active(e, false);
     zombies.push_back(e->handle);
   }
-  zombie_crowd_world().end_pool_creation();
+  world_game().end_pool_creation();
 }
 
 void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
@@ -213,7 +172,7 @@ void zombie_crowd::spawn_from_pool(zombie_impostor* slot, const vector3d& p, con
 }
 
 void zombie_crowd::frame_advance(float dt) {
-  if (zombie_crowd_world().paused()) return;
+  if (world_game().paused()) return;
 
   if (!active || mission_crowd_blocked()) {
     if (!slots.empty()) slots.clear();
@@ -222,10 +181,10 @@ void zombie_crowd::frame_advance(float dt) {
   }
 
   vector3d reference, camera_axis;
-  if (!zombie_crowd_world().camera(&reference, &camera_axis)) return;
+  if (!world_game().camera(&reference, &camera_axis)) return;
   vector3d view(camera_axis.x, 0.0f, camera_axis.z);
   if (view.x == 0.0f && view.y == 0.0f && view.z == 0.0f) {
-    if (!zombie_crowd_world().hero_axis2(&view)) view = vector3d(0.0f, 0.0f, 0.0f);
+    if (!world_game().hero_axis2(&view)) view = vector3d(0.0f, 0.0f, 0.0f);
   }
   view.normalize();
 
@@ -249,7 +208,7 @@ void zombie_crowd::frame_advance(float dt) {
     if (z == nullptr || !visible(z)) continue;
     vector3d at;
     z->get_abs_position(at);
-    if (zombie_crowd_world().in_zone(at, zone_despawn)) {
+    if (world_game().in_zone(at, zone_despawn)) {
       despawn_zombie(z, false);
       continue;
     }
@@ -273,7 +232,7 @@ void zombie_crowd::frame_advance(float dt) {
 
     s.advance();
     vector3d position = po_axis(s.transform, 3);
-    if (zombie_crowd_world().in_zone(position, zone_despawn) || zombie_crowd_world().in_zone(position, zone_fade)) {
+    if (world_game().in_zone(position, zone_despawn) || world_game().in_zone(position, zone_fade)) {
       s.fade_out();
       continue;
     }

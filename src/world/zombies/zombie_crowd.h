@@ -9,12 +9,12 @@
 // (zombie_impostors.h) and the making of a real zombie (the zombie manager's
 // crowd) are called directly; what the areas above answer (the pause, the
 // camera, the hero, the ped zones, the world's entity list, the pack locks
-// and the mini map) the crowd asks through zombie_crowd_world_services.
+// and the mini map) the crowd asks through world_game_services.
 
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
@@ -24,6 +24,9 @@ struct world_entity_list;
 
 // One impostor slot: its transform (rows: axes 0, 1, 2, position) and its
 // fade state.
+// The zombies' pack is the first slot of partition 9.
+inline constexpr uint32_t zombie_partition = 9;
+
 struct zombie_impostor {
   static constexpr int8_t fade_in = 32;
   static constexpr int8_t fade_out_step = -32;  // the byte 0xE0
@@ -42,23 +45,7 @@ struct zombie_impostor {
 };
 static_assert(sizeof(zombie_impostor) == 68);
 
-struct zombie_crowd_world_services {
-  // Paused game, open pause menu, or the HUD in its loading or fade state.
-  bool (*paused)();
-  // The current camera's position and its axis 2; false without a camera.
-  bool (*camera)(vector3d* position, vector3d* axis2);
-  // The hero's axis 2; false without a hero.
-  bool (*hero_axis2)(vector3d* axis2);
-  // Whether a position lies in a ped zone of the kind (7 and 8 here).
-  bool (*in_zone)(const vector3d& position, uint32_t kind);
-  // Around the pool's filling: the pack system's list and load locks and the
-  // context of the first pack slot of partition 9 (the zombies' pack).
-  void (*begin_pool_creation)();
-  void (*end_pool_creation)();
-  // The zombie's marker on the mini map.
-  void (*set_mini_map_active)(entity_base* zombie, bool on);
-};
-extern service_table<zombie_crowd_world_services> zombie_crowd_world;
+// What it asks of the game is world_game's (world/world_game.h).
 
 class zombie_crowd {
  public:

@@ -57,8 +57,8 @@ struct crowd_world {
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-zombie_crowd_world_services services() {
-  zombie_crowd_world_services s{};
+world_game_services services() {
+  world_game_services s = world_game();
   s.paused = [] { return g->paused; };
   s.camera = [](vector3d* p, vector3d* a) {
     *p = g->camera;
@@ -124,7 +124,7 @@ class ZombieCrowd : public entity_test::world_fixture {
     g->roads.segments.data = g->segments;
     saved_roads = g_road_network;
     g_road_network = &g->roads;
-    zombie_crowd_world.install(services());
+    world_game.install(services());
     g_zombie_manager = &manager;
     crowd.active = 1;
   }
@@ -132,7 +132,13 @@ class ZombieCrowd : public entity_test::world_fixture {
     crowd.clear_pool();
     while (!g->list.entities.empty()) world_destroy_entity(&g->list, g->list.entities.back());
     g_zombie_manager = nullptr;
-    zombie_crowd_world.reset();
+    world_game.reset(&world_game_services::paused);
+    world_game.reset(&world_game_services::camera);
+    world_game.reset(&world_game_services::hero_axis2);
+    world_game.reset(&world_game_services::in_zone);
+    world_game.reset(&world_game_services::begin_pool_creation);
+    world_game.reset(&world_game_services::end_pool_creation);
+    world_game.reset(&world_game_services::set_mini_map_active);
     g_road_network = saved_roads;
     g->roads.points.release();
     g->roads.profiles = {};
@@ -476,14 +482,20 @@ static entity_base* g_context_hero = nullptr;
 TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
   entity_handle_table_init();
   {
-    zombie_crowd_world.reset();
+    world_game.reset(&world_game_services::paused);
+    world_game.reset(&world_game_services::camera);
+    world_game.reset(&world_game_services::hero_axis2);
+    world_game.reset(&world_game_services::in_zone);
+    world_game.reset(&world_game_services::begin_pool_creation);
+    world_game.reset(&world_game_services::end_pool_creation);
+    world_game.reset(&world_game_services::set_mini_map_active);
     game_context_services g{};
     g.camera = [] { return g_context_camera; };
     g.hero = [] { return g_context_hero; };
     scoped_install<game_context_services> context(game_context, g);
     vector3d at, axis;
-    EXPECT_FALSE(zombie_crowd_world().camera(&at, &axis)) << "no camera";
-    EXPECT_FALSE(zombie_crowd_world().hero_axis2(&axis)) << "no hero";
+    EXPECT_FALSE(world_game().camera(&at, &axis)) << "no camera";
+    EXPECT_FALSE(world_game().hero_axis2(&axis)) << "no hero";
     entity camera(string_hash("CAM"), 0);
     matrix4x4 po;
     po.set_identity();
@@ -495,18 +507,18 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
     camera.set_abs_po(po);
     g_context_camera = &camera;
     g_context_hero = &camera;
-    ASSERT_TRUE(zombie_crowd_world().camera(&at, &axis));
+    ASSERT_TRUE(world_game().camera(&at, &axis));
     EXPECT_EQ(at.x, 4.0f);
     EXPECT_EQ(at.z, -6.0f);
     EXPECT_EQ(axis.y, -1.0f);
     vector3d hero_axis;
-    ASSERT_TRUE(zombie_crowd_world().hero_axis2(&hero_axis));
+    ASSERT_TRUE(world_game().hero_axis2(&hero_axis));
     EXPECT_EQ(hero_axis.y, -1.0f);
     g_context_camera = g_context_hero = nullptr;
     // Without a zombie partition the context stays; both locks are let go.
     const uint32_t depth = resource_context_depth();
-    zombie_crowd_world().begin_pool_creation();
-    zombie_crowd_world().end_pool_creation();
+    world_game().begin_pool_creation();
+    world_game().end_pool_creation();
     EXPECT_EQ(resource_context_depth(), depth);
     EXPECT_EQ(resource_system_lock.count, 0u);
     EXPECT_EQ(resource_context_lock.count, 0u);
@@ -555,17 +567,23 @@ class ZombieCrowdPack : public ZombieCrowd {
     home->state = pack_slot_loaded;
     partition.slots.push_back(home);
     pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
-    zombie_crowd_world.reset();
-    zombie_crowd_world_services s = services();
-    s.begin_pool_creation = zombie_crowd_world().begin_pool_creation;
-    s.end_pool_creation = zombie_crowd_world().end_pool_creation;
-    zombie_crowd_world.install(s);
+    world_game.reset(&world_game_services::paused);
+    world_game.reset(&world_game_services::camera);
+    world_game.reset(&world_game_services::hero_axis2);
+    world_game.reset(&world_game_services::in_zone);
+    world_game.reset(&world_game_services::begin_pool_creation);
+    world_game.reset(&world_game_services::end_pool_creation);
+    world_game.reset(&world_game_services::set_mini_map_active);
+    world_game_services s = services();
+    s.begin_pool_creation = world_game().begin_pool_creation;
+    s.end_pool_creation = world_game().end_pool_creation;
+    world_game.install(s);
   }
   void TearDown() override {
     ZombieCrowd::TearDown();
     if (home->entity_list != nullptr && home->entity_list->list != nullptr)
       pack_entity_list_step(home->entity_list, home, nullptr);
-    pack_entity.reset();
+    world_game.reset(&world_game_services::actor_context);
     pack_entity_list_world.reset();
     resource_partition_list = saved_partitions;
   }

@@ -91,7 +91,7 @@ void zombie_retire_entity(entity_base* z) {
   parked.set_identity();
   parked.m[3][0] = parked.m[3][1] = parked.m[3][2] = -999.0f;
   z->set_abs_po(parked);
-  zombie_crowd_world().set_mini_map_active(z, false);
+  world_game().set_mini_map_active(z, false);
   if (z->is_entity()) static_cast<entity*>(z)->request_region_update();
   z->set_visible(false, false);
   if (physical_interface* pi = find_physical_interface(z)) {
@@ -120,7 +120,7 @@ void zombie_activate(entity_base* z, const matrix4x4& transform) {
   // TODO(interfaces): the effects interface restarts its effects here; the
   // operation and what it restarts are not known.
   z->set_visible(true, false);
-  zombie_crowd_world().set_mini_map_active(z, true);
+  world_game().set_mini_map_active(z, true);
 }
 
 void zombie_impostors_render(zombie_crowd& crowd) {

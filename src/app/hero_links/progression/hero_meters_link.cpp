@@ -85,8 +85,7 @@ void hero_meter_answers(hero_world_services& world) {
   world.summon_manager_exists = &summon_manager_exists;
 }
 
-void install_hero_meter_services() {
-  summon_services summons{};
+void summon_meter_answers(mission_game_services& summons) {
   summons.meter_value = &meter_value;
   summons.meter_min = &meter_min;
   summons.meter_max = &meter_max;
@@ -96,10 +95,8 @@ void install_hero_meter_services() {
   summons.update_control = &update_summon_control;
   summons.hero_traversing = &hero_traversing;
   summons.front_end_modal = &front_end_modal;
-  summon_game.install(summons);
 }
 
-void remove_hero_meter_services() { summon_game.reset(); }
 
 int hero_meters_report_line(char* out, size_t size) {
   const hero_meters_tally& t = hero_meters_tally_get();

@@ -10,8 +10,12 @@ struct hero_world_services;
 // (hero_block_link.cpp); the summon manager's view of the hero is installed
 // on its own.
 void hero_meter_answers(hero_world_services& world);
-void install_hero_meter_services();
-void remove_hero_meter_services();
+
+struct mission_game_services;
+// The summon manager's questions of the hero's meters, controls and
+// traversal and of the front end, filled into the missions' game table that
+// the mission link installs.
+void summon_meter_answers(mission_game_services& summons);
 
 // The headless run's summary line (no newline) into out; the characters
 // written:

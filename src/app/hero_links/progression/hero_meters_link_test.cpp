@@ -16,7 +16,7 @@ class HeroMetersLink : public game_test::app_fixture {};
 TEST_F(HeroMetersLink, TheSummonsAskWhetherTheHeroTraverses) {
   world* w = g_world;
   ASSERT_NE(w, nullptr);
-  EXPECT_FALSE(summon_game().hero_traversing()) << "no hero";
+  EXPECT_FALSE(mission_game().hero_traversing()) << "no hero";
   auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
   w->entity_list.add(hero);
   w->hero = hero;
@@ -32,9 +32,9 @@ TEST_F(HeroMetersLink, TheSummonsAskWhetherTheHeroTraverses) {
                {hero_state_jump, false},          {hero_state_combat, false}};
   for (const auto& c : cases) {
     pi->state_id = c.state;
-    EXPECT_EQ(summon_game().hero_traversing(), c.traversing) << "state " << c.state;
+    EXPECT_EQ(mission_game().hero_traversing(), c.traversing) << "state " << c.state;
   }
-  EXPECT_FALSE(summon_game().front_end_modal()) << "the pause menu is closed";
+  EXPECT_FALSE(mission_game().front_end_modal()) << "the pause menu is closed";
   w->hero = nullptr;
 }
 

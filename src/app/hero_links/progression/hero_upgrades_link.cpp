@@ -28,8 +28,7 @@ void hero_upgrade_answers(hero_world_services& s) {
   };
 }
 
-void install_hero_upgrade_services() {
-  upgrade_store_services store{};
+void upgrade_store_answers(mission_game_services& store) {
   store.hero_exists = [] { return g_world != nullptr && g_world->hero != nullptr; };
   store.hero_rpg = []() -> rpg_interface* {
     return g_world != nullptr && g_world->hero != nullptr ? rpg_interface_of(g_world->hero) : nullptr;
@@ -43,9 +42,5 @@ void install_hero_upgrade_services() {
                                         m->timing[0], m->colour);
     return true;
   };
-  upgrade_store.install(store);
 }
 
-void remove_hero_upgrade_services() {
-  upgrade_store.reset();
-}

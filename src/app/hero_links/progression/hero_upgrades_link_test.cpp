@@ -19,7 +19,7 @@ class HeroUpgradesLink : public game_test::app_environment_fixture {};
 TEST_F(HeroUpgradesLink, TheStoresNoticeGoesToTheHudsMessageBox) {
   make_app();
   const upgrade_hud_message message{12, 2.0f, 0, 0, {0.0f, 0.0f}, 0xFFECB4FFu};
-  EXPECT_FALSE(upgrade_store().show_hud_message(&message)) << "no HUD yet";
+  EXPECT_FALSE(mission_game().show_hud_message(&message)) << "no HUD yet";
   fe_manager_start();
   fe_manager_create_front_end();
   UIFrontEnd* root = fe_ui_root();
@@ -27,9 +27,9 @@ TEST_F(HeroUpgradesLink, TheStoresNoticeGoesToTheHudsMessageBox) {
   ASSERT_NE(root->announcements, nullptr);
   ASSERT_NE(root->announcements->box, nullptr);
   const size_t before = root->announcements->box->Messages().size();
-  EXPECT_TRUE(upgrade_store().show_hud_message(&message));
+  EXPECT_TRUE(mission_game().show_hud_message(&message));
   EXPECT_EQ(root->announcements->box->Messages().size(), before + 1);
-  EXPECT_FALSE(upgrade_store().show_hud_message(nullptr));
+  EXPECT_FALSE(mission_game().show_hud_message(nullptr));
 }
 
 }  // namespace

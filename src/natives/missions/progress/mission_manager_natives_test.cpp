@@ -162,7 +162,7 @@ TEST_F(MissionManagerNatives, RegistryValuesAreSharedByTheScopesTextAndItsHash) 
 }
 
 TEST_F(MissionManagerNatives, TheScreensKeepTheirArgumentsAndTheScrapbookFollowsTheMode) {
-  mission_ui_services ui{};
+  mission_ui_services ui = mission_ui();
   ui.open_scrapbook = [](int32_t page, int32_t view, int32_t entry) {
     g_scrapbook->insert(g_scrapbook->end(), {page, view, entry});
   };

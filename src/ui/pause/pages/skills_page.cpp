@@ -47,7 +47,7 @@ void set_dimmed(IGO3DText* t, bool dimmed) {
 }
 
 float hero_points() {
-  const rpg_interface* rpg = upgrade_store().hero_rpg();
+  const rpg_interface* rpg = mission_game().hero_rpg();
   return rpg != nullptr ? rpg->experience_pool : 0.0f;
 }
 

@@ -38,10 +38,10 @@ class SkillsPage : public front_end_test::front_end_fixture {
  protected:
   void SetUp() override {
     front_end_fixture::SetUp();
-    upgrade_store_services s{};
+    mission_game_services s = mission_game();
     s.hero_rpg = [] { return g_hero_rpg; };
     s.hero_exists = [] { return true; };
-    store_links.emplace(upgrade_store, s);
+    store_links.emplace(mission_game, s);
     g_hero_rpg = &rpg;
     rpg.experience_pool = 250.0f;
     buffer = std::make_unique<fixture_buffer>(upgrades_tree_minimal_set().finish());
@@ -81,7 +81,7 @@ class SkillsPage : public front_end_test::front_end_fixture {
   std::vector<std::string> sounds() { return recorded("ui_sound"); }
 
   rpg_interface rpg;
-  std::optional<scoped_install<upgrade_store_services>> store_links;
+  std::optional<scoped_install<mission_game_services>> store_links;
   upgrade_manager store;
   std::unique_ptr<fixture_buffer> buffer;
   rpg_upgrades* list = nullptr;

@@ -188,7 +188,7 @@ void cut_scene_timed_event::vector_value(float out[3]) const {
 }
 
 float cut_scene_shot::duration() const {
-  return scene_anim != nullptr ? cut_scene_player_links().scene_anim_duration(scene_anim) : 0.0f;
+  return scene_anim != nullptr ? mission_game().scene_anim_duration(scene_anim) : 0.0f;
 }
 
 // ---- the actor set ----
@@ -285,7 +285,7 @@ void cut_scene::post_unmash() {
       s->cameras.data[c].camera_name.count_instance();
       s->cameras.data[c].second_name.count_instance();
     }
-    s->scene_anim = s->scene_anim_hash != 0 ? cut_scene_player_links().find_scene_anim(s->scene_anim_hash) : nullptr;
+    s->scene_anim = s->scene_anim_hash != 0 ? mission_game().find_scene_anim(s->scene_anim_hash) : nullptr;
   }
   pack_slot = resource_context_current();
   flags &= ~flag_playing;

@@ -17,29 +17,6 @@
 
 namespace {
 
-constexpr uint32_t scene_animation_resource_type = 22;
-
-constexpr cut_scene_player_services player_defaults = [] {
-  cut_scene_player_services s = answering_nothing<cut_scene_player_services>();
-  // The lookup itself is the resources' (type 22 goes to the "SANM" blocks
-  // of the merged packages); only reading the animation needs the app.
-  s.find_scene_anim = [](uint32_t hash) { return resource_get_by_type(nullptr, scene_animation_resource_type, hash); };
-  s.scene_anim_duration = [](const void*) { return 0.0f; };
-  s.anim_start = [](void*, const char*) { return -1; };
-  s.anim_progress = [](int32_t) { return -1.0f; };
-  // Without a streamer nothing waits for it.
-  s.streamer_at_equilibrium = [] { return true; };
-  // The sound layer's cut-scene sound.
-  s.audio_running = [](uint32_t* name) {
-    const bool running = cut_scene_sound_is_playing();
-    *name = running ? cut_scene_sound_get_event() : 0;
-    return running;
-  };
-  s.audio_start = [](uint32_t name, bool named) { cut_scene_sound_start(named, name); };
-  s.audio_stop = [] { cut_scene_sound_stop(); };
-  return s;
-}();
-
 const uint32_t suit_change_red = compute_string_hash("suit_change_red");
 const uint32_t suit_change_black = compute_string_hash("suit_change_black");
 const uint32_t effect_black_only = compute_string_hash("event_play_effect_rarurored_only");
@@ -47,8 +24,6 @@ const uint32_t effect_red_only = compute_string_hash("event_play_effect_redsuit_
 const uint32_t play_effect = compute_string_hash("PLAY_EFFECT");
 
 }  // namespace
-
-constinit service_table<cut_scene_player_services> cut_scene_player_links{player_defaults};
 
 cut_scene_player* g_cut_scene_player = nullptr;
 
@@ -97,7 +72,7 @@ float cut_scene_player::scene_time() const {
   for (uint32_t i = 0; i < shot_index && i < scene->shot_count(); ++i) t += scene->shot(i)->duration();
   const cut_scene_shot* s = current_shot();
   if (s != nullptr && anim_instance >= 0) {
-    const float progress = cut_scene_player_links().anim_progress(anim_instance);
+    const float progress = mission_game().anim_progress(anim_instance);
     if (progress > 0.0f) t += std::min(progress, 1.0f) * s->duration();
   }
   return t;
@@ -116,7 +91,7 @@ float cut_scene_player::time_to_shot_end() const {
 
 bool cut_scene_player::play(cut_scene* s) {
   if (s == nullptr || s->loop_count == 0 || s->shot_count() == 0) return false;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
 
   if (s->red_suit)
     links.hero_set_suit(0.0f, false);
@@ -187,7 +162,7 @@ bool cut_scene_player::play(cut_scene* s) {
 }
 
 void cut_scene_player::prepare_actors() {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   const float park[3] = {park_position, park_position, park_position};
   scene->actors.for_each([&](cut_scene_actor_entry& e) {
     e.target_handle = 0;
@@ -214,7 +189,7 @@ void cut_scene_player::prepare_actors() {
 bool cut_scene_player::is_shot_ready(float step) {
   const cut_scene_shot* s = current_shot();
   if (s == nullptr) return false;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   for (uint32_t i = 0; i < s->regions.count; ++i) {
     if (links.region_pending(s->regions.data[i])) {
       ready_wait += step;
@@ -227,7 +202,7 @@ bool cut_scene_player::is_shot_ready(float step) {
 void cut_scene_player::start_shot() {
   cut_scene_shot* s = current_shot();
   if (s == nullptr) return;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   resource_context_scope in_pack(static_cast<resource_pack_slot*>(scene->pack_slot));
   flags &= ~flag_shot_begun;
   for (uint32_t i = 0; i < s->regions.count; ++i) {
@@ -248,7 +223,7 @@ void cut_scene_player::start_shot() {
 }
 
 void cut_scene_player::end_shot() {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   flags &= ~flag_shot_begun;
   ready_wait = 0.0f;
   if (anim_instance >= 0) links.anim_stop(anim_instance);
@@ -271,7 +246,7 @@ void cut_scene_player::end_shot() {
 void cut_scene_player::begin_shot() {
   if ((flags & flag_shot_started) == 0) return;
   flags &= ~flag_shot_started;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   const cut_scene_shot* s = current_shot();
   if (anim_instance >= 0) links.anim_hold(anim_instance, false);
   uint32_t running = 0;
@@ -298,13 +273,13 @@ void cut_scene_player::attach_cameras() {
   if (s == nullptr) return;
   resource_context_scope in_pack(static_cast<resource_pack_slot*>(scene->pack_slot));
   for (uint32_t i = 0; i < s->cameras.count; ++i)
-    cut_scene_player_links().attach_camera(compute_string_hash(s->cameras.data[i].camera_name.c_str()));
+    mission_game().attach_camera(compute_string_hash(s->cameras.data[i].camera_name.c_str()));
 }
 
 // ---- timed events ----
 
 void cut_scene_player::fire_track(const cut_scene_actor_entry& track, uint32_t target, bool forced) {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   const int32_t from = cut_scene_time_units(previous_time);
   const int32_t to = cut_scene_time_units(time);
   for (uint32_t i = 0; i < track.events.count; ++i) {
@@ -346,7 +321,7 @@ void cut_scene_player::fire_all_events(bool forced) {
 // ---- fades ----
 
 void cut_scene_player::start_end_fade() {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   if ((scene->flags & cut_scene::flag_no_fades) == 0 && (scene->end_fade[0] > 0.0f || scene->end_fade[2] > 0.0f)) {
     fade_state = 1;
     publish_playing();
@@ -362,7 +337,7 @@ void cut_scene_player::start_end_fade() {
 }
 
 bool cut_scene_player::fade_step(float step) {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   if (fade_state == 0) return true;
   const bool scene_playing = (flags & flag_playing) != 0;
   if (scene_playing && fade_state != 1 && !is_shot_ready(step)) return false;
@@ -418,7 +393,7 @@ void cut_scene_player::update_depth_of_field() {
   if (scene == nullptr || !is_playing()) return;
   if (scene->dof_from_camera) {
     float a = 0.0f, b = 0.0f;
-    if (!cut_scene_player_links().camera_focus(&a, &b)) return;
+    if (!mission_game().camera_focus(&a, &b)) return;
     a /= 100.0f;
     b /= 100.0f;
     dof_focus = (a + b) / 2.0f;
@@ -437,7 +412,7 @@ void cut_scene_player::frame_advance(float dt) {
   frame_trace("cut_scene_player::frame_advance", dt);
   const float step = std::min(dt, 0.1f);
   update_depth_of_field();
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   const bool scene_playing = (flags & flag_playing) != 0;
   if (scene_playing) {
     previous_time = time;
@@ -517,7 +492,7 @@ void cut_scene_player::frame_advance(float dt) {
 // ---- stopping ----
 
 void cut_scene_player::stop(cut_scene* s) {
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   flags &= ~flag_shot_started;
   if (scene != nullptr) {
     scene->flags &= ~cut_scene::flag_playing;
@@ -561,14 +536,14 @@ void cut_scene_player::release_scene(cut_scene* s) {
   finish();
   fade_state = 0;
   publish_playing();
-  cut_scene_player_links().black_screen_hide();
-  cut_scene_player_links().hero_release_freezes();
+  mission_game().black_screen_hide();
+  mission_game().hero_release_freezes();
   sync_render_values();
 }
 
 void cut_scene_player::finish() {
   if (scene == nullptr) return;
-  const auto& links = cut_scene_player_links();
+  const auto& links = mission_game();
   for (uint32_t h : prepared_entities)
     if (links.entity_exists(h)) links.clear_member_name(h);
   prepared_entities.clear();

@@ -10,99 +10,21 @@
 // The world includes neither the hero nor the animation library nor the
 // user interface: the scene animations, the entities, the hero, the camera,
 // the letterbox, the HUD and the cut-scene audio are reached through
-// cut_scene_player_links, which the app installs. Without them a shot has no
+// mission_game, which the app installs. Without them a shot has no
 // animation (it ends at once) and no entity exists.
 
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/missions/mission_manager_hooks.h"
 
 struct cut_scene;
 struct cut_scene_shot;
 struct cut_scene_actor_entry;
 
-struct cut_scene_player_services {
-  // ---- the scene animations ----
-  // The loaded scene animation ("SANM") of that name hash, or null.
-  void* (*find_scene_anim)(uint32_t name_hash);
-  // Its duration in seconds.
-  float (*scene_anim_duration)(const void* scene_anim);
-  // Starts the shot's scene animation by its name; the instance id, or -1.
-  int32_t (*anim_start)(void* scene_anim, const char* name);
-  void (*anim_stop)(int32_t instance);
-  // Its progress, 0 to 1; below 0 when the instance no longer exists.
-  float (*anim_progress)(int32_t instance);
-  void (*anim_hold)(int32_t instance, bool held);
-
-  // ---- the entities ----
-  // The handle of the entity of that name hash, or 0.
-  uint32_t (*find_entity)(uint32_t name_hash);
-  bool (*entity_exists)(uint32_t handle);
-  // Created from the template with the id and creation flags 0x2000; 0 when
-  // it could not be.
-  uint32_t (*create_entity)(uint32_t template_hash, uint32_t id);
-  void (*destroy_entity)(uint32_t handle);
-  // Moves it to the parking place, flags it parked, stops it, disables an
-  // untracked actor's AI and applies the entry's variant, member-reference
-  // name and stop byte. Answers whether its collisions were on (0x4000).
-  bool (*prepare_actor)(uint32_t handle, const float park[3], const cut_scene_actor_entry& entry, bool created);
-  // Gives the AI back, places it (when place), restores its collisions and
-  // sector and puts it back into the current region.
-  void (*restore_actor)(uint32_t handle, const cut_scene_actor_entry& entry, bool place);
-  // Clears the member-reference name the scene gave it.
-  void (*clear_member_name)(uint32_t handle);
-  // The timed event on the entity (0: the hero): name hash, time, value mask
-  // (0 none, 4 integer, 2 float, 1 vector) and the value's words.
-  void (*raise_event)(uint32_t target, uint32_t name_hash, float time, uint32_t mask, const uint32_t* value);
-
-  // ---- the hero ----
-  bool (*hero_black_suit)();
-  void (*hero_set_suit)(float blend, bool black);
-  void (*hero_advance_suit)(float dt);
-  void (*hero_freeze)(bool frozen);
-  // Releases every freeze request still held.
-  void (*hero_release_freezes)();
-  // The hero readied for a scene that does not leave him free (web lines,
-  // reflexes, UI mode, standing, animation, effects, AI cut-scene word), and
-  // given back afterwards.
-  void (*hero_prepare)();
-  void (*hero_release)();
-
-  // ---- the world ----
-  // A region the shot lists that exists and is not loaded yet.
-  bool (*region_pending)(uint32_t name_hash);
-  void (*force_region)(uint32_t name_hash);
-  void (*unforce_region)(uint32_t name_hash);
-  bool (*streamer_at_equilibrium)();
-  void (*set_clock_hour)(int32_t hour);
-  // Either skip control pressed this frame and not disabled.
-  bool (*skip_pressed)(float dt);
-
-  // ---- the camera ----
-  void (*attach_camera)(uint32_t name_hash);
-  // The named camera takes the view, when it is a camera and the current
-  // camera is the hero camera.
-  void (*end_camera_take_view)(const char* name);
-  void (*set_camera_option)(bool option);
-  // The current camera's two focus distances in hundredths; false to decline.
-  bool (*camera_focus)(float* a, float* b);
-
-  // ---- the user interface and the audio ----
-  void (*set_letterbox)(float time, float amount);
-  void (*set_hud_hidden)(bool hidden);
-  bool (*black_screen_shown)();
-  void (*black_screen_fade_in)(float time, uint32_t colour);
-  void (*black_screen_fade_out)(float time);
-  void (*black_screen_hide)();
-  // The cut-scene sound (the sound layer's, by default): the soundtrack
-  // running and its name (0 when it runs none).
-  bool (*audio_running)(uint32_t* name);
-  void (*audio_start)(uint32_t name, bool named);
-  void (*audio_stop)();
-};
-
-extern service_table<cut_scene_player_services> cut_scene_player_links;
+// What the player asks of the areas above the world (the scene animations,
+// the entities, the hero, the world, the camera, the user interface and the
+// audio) is mission_game's (world/missions/mission_manager_hooks.h).
 
 class cut_scene_player {
  public:

@@ -56,8 +56,8 @@ struct fake_world {
     if (g_game_state.cut_scene_playing != playing) ++current->record_misses;
   }
 
-  scoped_install<cut_scene_player_services> player_links;
-  fake_world() : player_links(cut_scene_player_links, answers()) {
+  scoped_install<mission_game_services> player_links;
+  fake_world() : player_links(mission_game, answers()) {
     current = this;
   }
   ~fake_world() { current = nullptr; }
@@ -74,15 +74,15 @@ struct fake_world {
     return b;
   }
   // The scene animations: a record holding the duration.
-  static void answer_scene_anims(cut_scene_player_services& s) {
+  static void answer_scene_anims(mission_game_services& s) {
     s.find_scene_anim = [](uint32_t hash) -> void* {
       auto it = current->durations.find(hash);
       return it != current->durations.end() ? &it->second : nullptr;
     };
     s.scene_anim_duration = [](const void* a) { return *static_cast<const float*>(a); };
   }
-  static cut_scene_player_services answers() {
-    cut_scene_player_services s{};
+  static mission_game_services answers() {
+    mission_game_services s = mission_game();
     answer_scene_anims(s);
     s.anim_start = [](void* a, const char*) {
       const int32_t id = current->next_instance++;

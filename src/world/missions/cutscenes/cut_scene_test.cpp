@@ -26,13 +26,13 @@ uint32_t h(const char* text) { return compute_string_hash(text); }
 // whose first word is its duration in hundredths of a second.
 struct fake_scene_anims {
   std::map<uint32_t, uint32_t> hundredths;
-  scoped_install<cut_scene_player_services> links;
+  scoped_install<mission_game_services> links;
   static fake_scene_anims* current;
-  fake_scene_anims() : links(cut_scene_player_links, answers()) { current = this; }
+  fake_scene_anims() : links(mission_game, answers()) { current = this; }
   ~fake_scene_anims() { current = nullptr; }
   // Only the scene animations; the player's other links stay as they are.
-  static cut_scene_player_services answers() {
-    cut_scene_player_services s = cut_scene_player_links();
+  static mission_game_services answers() {
+    mission_game_services s = mission_game();
     s.find_scene_anim = [](uint32_t hash) -> void* {
       auto it = current->hundredths.find(hash);
       return it != current->hundredths.end() ? &it->second : nullptr;

@@ -15,8 +15,6 @@ constexpr uint32_t button_ids[toa_cutscene::button_count] = {13, 14, 16, 15, 17,
 constexpr uint16_t control_disabled = 0x10;
 constexpr uint16_t control_inactive = 0x810;
 
-constexpr toa_ui_services ui_defaults = answering_nothing<toa_ui_services>();
-constexpr toa_game_services game_defaults = answering_nothing<toa_game_services>();
 
 // Script numbers truncate toward zero; what is not a number is 0.
 int32_t whole(float v) {
@@ -26,15 +24,13 @@ int32_t whole(float v) {
   return static_cast<int32_t>(v);
 }
 
-void raise(const char* name) { toa_game().raise_hero_event(name); }
+void raise(const char* name) { mission_game().raise_hero_event(name); }
 void sound(const char* name) { sound_post_event(name); }
 
 bool player_busy() { return g_game_state.cut_scene_playing; }
 
 }  // namespace
 
-constinit service_table<toa_ui_services> toa_ui{ui_defaults};
-constinit service_table<toa_game_services> toa_game{game_defaults};
 
 toa_cutscene* toa_cutscene::instance() {
   // Destroyed at exit; it holds no resource that outlives the packs.
@@ -89,13 +85,13 @@ bool toa_cutscene::window_over() const {
 
 bool toa_cutscene::prompt_allowed() const {
   const bool to_end = scene != nullptr && scene->prompt_to_end;
-  return window_opened() && (!toa_ui().has_prompt_widget() || to_end || toa_ui().widget_ready()) && !failed &&
+  return window_opened() && (!mission_ui().has_prompt_widget() || to_end || mission_ui().widget_ready()) && !failed &&
          !scene_started && !stage_succeeded;
 }
 
 bool toa_cutscene::prompt_visible_test() const {
   if (scene_started) return false;
-  if (stage_succeeded && !toa_ui().widget_showing()) return false;
+  if (stage_succeeded && !mission_ui().widget_showing()) return false;
   if (!window_opened()) return false;
   const bool to_end = scene != nullptr && scene->prompt_to_end;
   return to_end || window_not_over();
@@ -123,7 +119,7 @@ void toa_cutscene::reset_controls() {
 void toa_cutscene::update_controls() {
   controls[0].down = controls[0].pressed = 0;
   for (uint32_t i = 1; i < static_cast<uint32_t>(control_count); ++i) {
-    const bool down = toa_game().control_down(i);
+    const bool down = mission_game().control_down(i);
     controls[i].pressed = down && !controls[i].down;
     controls[i].down = down;
   }
@@ -160,15 +156,15 @@ void toa_cutscene::play(cut_scene* s) {
 
 void toa_cutscene::hold_animation(bool held) {
   if (g_cut_scene_player != nullptr && g_cut_scene_player->anim_instance >= 0)
-    cut_scene_player_links().anim_hold(g_cut_scene_player->anim_instance, held);
+    mission_game().anim_hold(g_cut_scene_player->anim_instance, held);
   animation_held = held ? 1 : 0;
 }
 
 void toa_cutscene::show_prompt() {
   const int32_t n = stage_prompts();
-  toa_ui().widget_show_prompt(control_glyph(expected_button()));
-  toa_ui().widget_set_time_per_prompt(n > 0 ? (window_end() - window_start()) / static_cast<float>(n) : 0.0f);
-  toa_ui().widget_set_prompt_to_end(scene != nullptr && scene->prompt_to_end);
+  mission_ui().widget_show_prompt(control_glyph(expected_button()));
+  mission_ui().widget_set_time_per_prompt(n > 0 ? (window_end() - window_start()) / static_cast<float>(n) : 0.0f);
+  mission_ui().widget_set_prompt_to_end(scene != nullptr && scene->prompt_to_end);
 }
 
 // ---- the chain ----
@@ -201,7 +197,7 @@ bool toa_cutscene::start(const std::vector<std::string>& scene_names, const std:
   if (first == nullptr) return false;
   player_flags = (player_flags & ~(player_letterbox_at_first | player_no_first_letterbox)) | player_keep_letterbox;
   play(first);
-  toa_ui().widget_hide();
+  mission_ui().widget_hide();
   last_pressed = 0;
   prompt_index = 0;
   failed = stage_succeeded = prompt_visible = animation_held = 0;
@@ -251,7 +247,7 @@ void toa_cutscene::update(float dt) {
           stage_succeeded = 1;
           raise("CUT_SCENE_TOA_HIT_BUTTON_SUCCESS");
           sound("TOA_SUCCESS");
-          toa_ui().widget_success();
+          mission_ui().widget_success();
         }
       } else {
         ++stage;
@@ -288,13 +284,13 @@ void toa_cutscene::update(float dt) {
   // 4. The prompt display.
   if (prompt_visible && stage < stages) {
     if (failed || (scene != nullptr && scene->prompt_to_end)) {
-      if (!toa_ui().widget_in_no_prompt_state()) toa_ui().widget_no_prompt_state();
-    } else if (!toa_ui().widget_shows_prompt() && prompts_left()) {
+      if (!mission_ui().widget_in_no_prompt_state()) mission_ui().widget_no_prompt_state();
+    } else if (!mission_ui().widget_shows_prompt() && prompts_left()) {
       show_prompt();
       sound("TOA_START");
     }
   } else {
-    toa_ui().widget_hide();
+    mission_ui().widget_hide();
   }
   // 5. One of the two every frame.
   raise(prompt_allowed() && stage < stages && !failed && !scene_started ? "CUT_SCENE_TOA_BUTTON_SHOWN"
@@ -310,8 +306,8 @@ void toa_cutscene::reset() {
   buttons.clear();
   window_starts.clear();
   window_ends.clear();
-  toa_ui().widget_hide();
-  toa_ui().widget_set_prompt_to_end(false);
+  mission_ui().widget_hide();
+  mission_ui().widget_set_prompt_to_end(false);
   running = 0;
   scene = nullptr;
 }

@@ -14,36 +14,12 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "world/missions/mission_manager_hooks.h"
 
 struct cut_scene;
 
-// The button-prompt widget of the HUD, the hero's events and the pad, which
-// sit above the world; the ui, app and input install the answers. Without
-// them there is no widget (prompts are allowed whenever the window is open)
-// and no button is ever down.
-struct toa_ui_services {
-  bool (*has_prompt_widget)();
-  bool (*widget_ready)();          // may take a prompt now
-  bool (*widget_showing)();        // still shows something (a success display)
-  bool (*widget_shows_prompt)();   // shows a prompt glyph
-  bool (*widget_in_no_prompt_state)();
-  void (*widget_show_prompt)(uint32_t glyph);  // shows the glyph, restarted
-  void (*widget_set_time_per_prompt)(float seconds);
-  void (*widget_set_prompt_to_end)(bool prompt_to_end);
-  void (*widget_no_prompt_state)();
-  void (*widget_hide)();
-  void (*widget_success)();
-};
-extern service_table<toa_ui_services> toa_ui;
-
-struct toa_game_services {
-  // Raises the named event on the hero entity.
-  void (*raise_hero_event)(const char* name);
-  // Whether the input control (an id of the input manager, any device) is
-  // down now.
-  bool (*control_down)(uint32_t control_id);
-};
-extern service_table<toa_game_services> toa_game;
+// The button-prompt widget of the HUD is mission_ui's to answer, the hero's
+// events and the pad mission_game's (world/missions/mission_manager_hooks.h).
 
 class toa_cutscene {
  public:

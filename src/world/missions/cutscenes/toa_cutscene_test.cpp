@@ -37,8 +37,8 @@ struct recording {
 };
 recording* recording::current = nullptr;
 
-toa_ui_services recording_ui() {
-  toa_ui_services s{};
+mission_ui_services recording_ui() {
+  mission_ui_services s = mission_ui();
   s.has_prompt_widget = [] { return true; };
   s.widget_ready = [] { return true; };
   s.widget_showing = [] { return false; };
@@ -59,8 +59,8 @@ toa_ui_services recording_ui() {
   return s;
 }
 
-toa_game_services recording_game() {
-  toa_game_services s{};
+mission_game_services recording_game() {
+  mission_game_services s = mission_game();
   s.raise_hero_event = [](const char* name) {
     // The per-frame pair would drown the rest; it is checked on its own.
     const std::string n = name;
@@ -80,7 +80,7 @@ std::vector<std::string> posted_sounds() {
 
 // The kit's two scene animations, a record holding the duration, over the
 // player's other links.
-cut_scene_player_services with_kit_anims(cut_scene_player_services s) {
+mission_game_services with_kit_anims(mission_game_services s) {
   s.find_scene_anim = [](uint32_t hash) -> void* {
     static float two = 2.0f, three = 3.0f;
     if (hash == compute_string_hash(k::anim_two_seconds)) return &two;
@@ -104,8 +104,8 @@ struct shot_anims {
     for (auto& [id, in] : running)
       if (!in.held) in.at = std::min(in.at + dt, in.duration);
   }
-  static cut_scene_player_services links() {
-    cut_scene_player_services s{};
+  static mission_game_services links() {
+    mission_game_services s = mission_game();
     s.anim_start = [](void* a, const char*) {
       current->running[current->next] = {*static_cast<float*>(a), 0.0f, false};
       return current->next++;
@@ -189,10 +189,10 @@ class ToaChain : public ::testing::Test {
   }
 
   recording rec;
-  scoped_install<toa_ui_services> ui{toa_ui, recording_ui()};
-  scoped_install<toa_game_services> game{toa_game, recording_game()};
+  scoped_install<mission_ui_services> ui{mission_ui, recording_ui()};
+  scoped_install<mission_game_services> game{mission_game, recording_game()};
   shot_anims anims_running;
-  scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, with_kit_anims(shot_anims::links())};
+  scoped_install<mission_game_services> player_links{mission_game, with_kit_anims(shot_anims::links())};
   cut_scene_player player;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;

@@ -191,7 +191,7 @@ const mission_objective_data* as_objective(const mission_progression_data* d) {
 
 void mission_progression_registry::refresh_objective_display() {
   ++display_refreshes_;
-  mission_hud().remove_lines_of_kind(objective_line_kind);
+  mission_ui().remove_lines_of_kind(objective_line_kind);
   // Ids run from 0 without gaps, so the passes count up to each map's size,
   // taken once before the passes that use it.
   const uint32_t global_count = static_cast<uint32_t>(global_objectives.size());
@@ -244,7 +244,7 @@ void mission_progression_registry::add_objective_line(const mission_objective_da
   line.indent = static_cast<float>(depth - 1) * indent_per_level;
   line.size = required ? required_size : optional_size;
   line.colour = line_colour(required);
-  mission_hud().add_line(&line);
+  mission_ui().add_line(&line);
   ++display_sequence;
   const uint32_t child_count = static_cast<uint32_t>(objective->children.size());
   for (uint32_t c = 0; c < child_count; ++c)

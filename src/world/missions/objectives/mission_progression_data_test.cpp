@@ -175,14 +175,14 @@ class ObjectiveDisplay : public MissionProgression {
   void SetUp() override {
     MissionProgression::SetUp();
     g_display = &record;
-    mission_hud_services s{};
+    mission_ui_services s = mission_ui();
     s.remove_lines_of_kind = [](uint32_t kind) { g_display->calls.push_back("remove " + std::to_string(kind)); };
     s.add_line = [](const objective_display_line* l) {
       g_display->calls.push_back(std::string("add ") + l->text);
       g_display->lines.push_back({l->text, l->number, l->indent, l->size, l->kind, l->sequence, l->colour.b,
                                   l->colour.g, l->colour.r, l->colour.a});
     };
-    display.emplace(mission_hud, s);
+    display.emplace(mission_ui, s);
   }
   void TearDown() override {
     if (table != nullptr) table->release_members();
@@ -223,7 +223,7 @@ class ObjectiveDisplay : public MissionProgression {
   }
 
   display_record record;
-  std::optional<scoped_install<mission_hud_services>> display;
+  std::optional<scoped_install<mission_ui_services>> display;
   std::optional<fixture_buffer> text_buffer;
   localized_string_table* table = nullptr;
 };

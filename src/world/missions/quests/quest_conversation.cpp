@@ -10,6 +10,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/services/ai_script_services.h"
+#include "audio/sounds/cut_scene_sound.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* light_melee = "ENABLE_PLR_CMD_COMBAT_LIGHT_MELEE";
 constexpr float trigger_radius = 2.0f;
 constexpr int32_t talk_button_glyph = 2;
+// The resource type of the scene animations.
+constexpr uint32_t scene_animation_resource_type = 22;
 
 std::string handle_arg(const void* p) {
   char buf[24];
@@ -108,11 +111,43 @@ void face_through_als(entity* e, const vector3d& d) {
   if (als_inode* als = core != nullptr ? ai_core_als_of(core) : nullptr) als->set_vector_param(als_face_request, d, 0);
 }
 
-// The quests' own members record the visible calls and answer as a game
-// without a hero would; the givers' talk records its calls and the giver's
-// AI answers itself.
-constexpr quest_manager_services defaults = [] {
-  quest_manager_services s = answering_nothing<quest_manager_services>();
+// What the world asks of the game: the missions' members answer as a game
+// in play, not paused, with nothing else to do and no hero; the cut scene
+// player's find the scene animations in the packs and play the sound
+// layer's cut-scene sound; the quests' own members record the visible calls
+// and answer as a game without a hero would; the givers' talk records its
+// calls and the giver's AI answers itself.
+constexpr mission_game_services defaults = [] {
+  mission_game_services s = answering_nothing<mission_game_services>();
+  s.in_play = [] { return true; };
+  s.hero_rpg = [] {
+    stub_call("upgrade_store::hero_rpg");
+    return static_cast<rpg_interface*>(nullptr);
+  };
+  s.hero_exists = [] {
+    stub_call("upgrade_store::hero_exists");
+    return false;
+  };
+  s.show_hud_message = [](const upgrade_hud_message*) {
+    stub_call("upgrade_store::show_hud_message");
+    return false;
+  };
+  // The lookup itself is the resources' (type 22 goes to the "SANM" blocks
+  // of the merged packages); only reading the animation needs the app.
+  s.find_scene_anim = [](uint32_t hash) { return resource_get_by_type(nullptr, scene_animation_resource_type, hash); };
+  s.scene_anim_duration = [](const void*) { return 0.0f; };
+  s.anim_start = [](void*, const char*) { return -1; };
+  s.anim_progress = [](int32_t) { return -1.0f; };
+  // Without a streamer nothing waits for it.
+  s.streamer_at_equilibrium = [] { return true; };
+  // The sound layer's cut-scene sound.
+  s.audio_running = [](uint32_t* name) {
+    const bool running = cut_scene_sound_is_playing();
+    *name = running ? cut_scene_sound_get_event() : 0;
+    return running;
+  };
+  s.audio_start = [](uint32_t name, bool named) { cut_scene_sound_start(named, name); };
+  s.audio_stop = [] { cut_scene_sound_stop(); };
   s.hud_message = record_hud_message;
   s.hud_expire_tag = record_hud_expire;
   s.objective_text = record_objective_text;
@@ -143,7 +178,7 @@ constexpr quest_manager_services defaults = [] {
 // Localised labels; the index itself stands in while the table has none,
 // so a label is never empty.
 std::string label_text(int32_t index) {
-  if (const char* t = quest_manager_hooks().localized_text(index)) return t;
+  if (const char* t = mission_game().localized_text(index)) return t;
   return "#" + std::to_string(index);
 }
 
@@ -179,22 +214,22 @@ quest_conversation_item make_item(std::string label, const char* line, int32_t s
 
 }  // namespace
 
-constinit service_table<quest_manager_services> quest_manager_hooks{defaults};
+constinit service_table<mission_game_services> mission_game{defaults};
 
-const service_default_declared quest_victim_declared{quest_manager_hooks, "victim_matches",
+const service_default_declared quest_victim_declared{mission_game, "victim_matches",
                                                      "the combat identity is the world's own answer"};
-const service_default_declared quest_reset_query_declared{quest_manager_hooks, "hero_quest_reset",
+const service_default_declared quest_reset_query_declared{mission_game, "hero_quest_reset",
                                                           "no interface's quest-reset answer is known"};
 
 // The giver's AI lies below the world and answers these itself: what the
 // defaults do is what the game does.
-const service_default_declared quest_giver_marked_declared{quest_manager_hooks, "mark_giver",
+const service_default_declared quest_giver_marked_declared{mission_game, "mark_giver",
                                                            "the giver's AI answers below the world"};
-const service_default_declared quest_giver_fighting_declared{quest_manager_hooks, "giver_fighting",
+const service_default_declared quest_giver_fighting_declared{mission_game, "giver_fighting",
                                                              "the giver's AI answers below the world"};
-const service_default_declared quest_giver_still_declared{quest_manager_hooks, "giver_standing_still",
+const service_default_declared quest_giver_still_declared{mission_game, "giver_standing_still",
                                                           "the giver's AI answers below the world"};
-const service_default_declared quest_giver_facing_declared{quest_manager_hooks, "face_direction",
+const service_default_declared quest_giver_facing_declared{mission_game, "face_direction",
                                                            "the giver's animation logic answers below the world"};
 
 // ---- the conversation record ----
@@ -242,8 +277,8 @@ void quest_giver_talk::register_quest_giver_entity(entity* e, uint8_t auto_accep
   record->handle = e->handle;
   record->auto_accept = auto_accept;
   if (const quest_giver_descriptor* g = giver_for(e)) record->display_name = g->name.c_str();
-  quest_manager_hooks().mark_giver(e);
-  record->trigger = quest_manager_hooks().create_sphere_trigger(e, trigger_radius, record.get());
+  mission_game().mark_giver(e);
+  record->trigger = mission_game().create_sphere_trigger(e, trigger_radius, record.get());
   giver_entities.push_back(std::move(record));
 }
 
@@ -252,19 +287,19 @@ void quest_giver_talk::discard_conversation(quest_giver_entity_record& record) {
   if (c == nullptr) return;
   record.conversation = nullptr;
   // The menu may still hold it: it lets go before the conversation goes.
-  quest_manager_hooks().drop_conversation(c);
+  mission_game().drop_conversation(c);
   if (c->owned != 0) delete c;
 }
 
 void quest_giver_talk::release(quest_giver_entity_record& record) {
   discard_conversation(record);
-  if (record.trigger != 0) quest_manager_hooks().delete_sphere_trigger(record.trigger);
+  if (record.trigger != 0) mission_game().delete_sphere_trigger(record.trigger);
   record.trigger = 0;
-  if (record.button != 0) quest_manager_hooks().remove_game_button(record.button);
+  if (record.button != 0) mission_game().remove_game_button(record.button);
   record.button = 0;
-  if (record.press_callback != 0) quest_manager_hooks().remove_press_callback(record.press_callback);
+  if (record.press_callback != 0) mission_game().remove_press_callback(record.press_callback);
   record.press_callback = 0;
-  quest_manager_hooks().set_hero_value(light_melee, 1.0f);
+  mission_game().set_hero_value(light_melee, 1.0f);
 }
 
 void quest_giver_talk::unregister_quest_giver_entity(entity* e) {
@@ -345,7 +380,7 @@ quest_conversation* quest_giver_talk::build_quest_conversation(entity* e, const 
   }
   for (const quest_conversation::entry& entry : c->extra_lines) {
     quest_conversation_item item;
-    quest_manager_hooks().item_from_entry(entry, &item);
+    mission_game().item_from_entry(entry, &item);
     c->items.push_back(std::move(item));
   }
   c->items.push_back(make_item(
@@ -480,27 +515,27 @@ void quest_giver_talk::end_conversation() { set_conversation_entity(nullptr); }
 
 void quest_giver_talk::on_giver_enter(quest_giver_entity_record* record) {
   if (record == nullptr) return;
-  quest_manager_hooks().set_hero_value(light_melee, 0.0f);
+  mission_game().set_hero_value(light_melee, 0.0f);
   entity* e = record->giver();
-  if (e != nullptr && quest_manager_hooks().giver_fighting(e)) return;
-  if (record->button == 0) record->button = quest_manager_hooks().show_game_button(talk_button_glyph, -1.0f, 0.0f);
+  if (e != nullptr && mission_game().giver_fighting(e)) return;
+  if (record->button == 0) record->button = mission_game().show_game_button(talk_button_glyph, -1.0f, 0.0f);
   if (record->press_callback == 0)
-    record->press_callback = quest_manager_hooks().add_press_callback("SQUARE_PRESSED", record);
+    record->press_callback = mission_game().add_press_callback("SQUARE_PRESSED", record);
 }
 
 void quest_giver_talk::on_giver_leave(quest_giver_entity_record* record) {
   if (record == nullptr) return;
-  quest_manager_hooks().set_hero_value(light_melee, 1.0f);
-  if (record->button != 0) quest_manager_hooks().remove_game_button(record->button);
+  mission_game().set_hero_value(light_melee, 1.0f);
+  if (record->button != 0) mission_game().remove_game_button(record->button);
   record->button = 0;
-  if (record->press_callback != 0) quest_manager_hooks().remove_press_callback(record->press_callback);
+  if (record->press_callback != 0) mission_game().remove_press_callback(record->press_callback);
   record->press_callback = 0;
   if (entity* e = record->giver()) e->unsuspend(0);
 }
 
 void quest_giver_talk::on_talk_pressed(quest_giver_entity_record* record) {
   if (record == nullptr) return;
-  const bool ready = quest_manager_hooks().hero_ground_state() == 1;
+  const bool ready = mission_game().hero_ground_state() == 1;
   if (record->conversation != nullptr && ready) {
     const mission_manager* m = g_mission_manager;
     const bool settled = m == nullptr || m->is_between_missions() || m->is_in_mission();
@@ -509,8 +544,8 @@ void quest_giver_talk::on_talk_pressed(quest_giver_entity_record* record) {
       return;
     }
     const bool met = mark_giver_met(record->display_name.c_str());
-    quest_manager_hooks().open_conversation(record->conversation, met, 1);
-    quest_manager_hooks().remove_all_game_buttons();
+    mission_game().open_conversation(record->conversation, met, 1);
+    mission_game().remove_all_game_buttons();
     // The prompts are gone from the screen; the ids go with them.
     for (const auto& r : giver_entities) r->button = 0;
     set_conversation_entity(record->giver());
@@ -521,16 +556,16 @@ void quest_giver_talk::on_talk_pressed(quest_giver_entity_record* record) {
 
 void quest_giver_talk::face_hero_frame() {
   vector3d hero;
-  if (giver_entities.empty() || !quest_manager_hooks().hero_position(&hero)) return;
+  if (giver_entities.empty() || !mission_game().hero_position(&hero)) return;
   for (const auto& r : giver_entities) {
     entity* e = r->giver();
-    if (e == nullptr || !quest_manager_hooks().giver_standing_still(e)) continue;
+    if (e == nullptr || !mission_game().giver_standing_still(e)) continue;
     vector3d at;
     e->get_abs_position(at);
     vector3d d(hero.x - at.x, hero.y - at.y, hero.z - at.z);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.0f) continue;
     d = vector3d(d.x / len, d.y / len, d.z / len);
-    quest_manager_hooks().face_direction(e, d);
+    mission_game().face_direction(e, d);
   }
 }

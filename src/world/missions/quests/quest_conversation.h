@@ -10,7 +10,7 @@
 //
 // The trigger sphere belongs to the world objects and the prompt, the
 // controller-button event source and the conversation menu to the ui, both
-// above this library: they are reached through quest_manager_hooks,
+// above this library: they are reached through mission_game,
 // whose defaults record the calls and answer as a game without them would;
 // the app installs the game's answers (app/story_links/quest_link.h).
 
@@ -120,8 +120,8 @@ struct quest_giver_entity_record {
 };
 
 // What the givers' talk asks of the world objects, the user interface and
-// the game goes through the quests' table (quest_manager_hooks,
-// quest_manager.h).
+// the game goes through the missions' game table (mission_game,
+// mission_manager_hooks.h).
 
 class quest_giver_talk {
  public:

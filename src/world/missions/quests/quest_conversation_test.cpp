@@ -51,8 +51,8 @@ bool g_still = false;
 vector3d g_hero{0.0f, 0.0f, 0.0f};
 std::vector<vector3d> g_faces;
 
-constexpr quest_manager_services hero_services = [] {
-  quest_manager_services s{};
+constexpr mission_game_services hero_services = [] {
+  mission_game_services s{};
   s.hero_ground_state = [] { return g_ground; };
   s.hero_position = [](vector3d* out) {
     *out = g_hero;
@@ -61,8 +61,8 @@ constexpr quest_manager_services hero_services = [] {
   return s;
 }();
 // The fixture's hero and giver AI, over the table's defaults for the rest.
-constexpr quest_manager_services fixture_services = [] {
-  quest_manager_services s = hero_services;
+constexpr mission_game_services fixture_services = [] {
+  mission_game_services s = hero_services;
   s.giver_fighting = [](entity*) { return g_fighting; };
   s.giver_standing_still = [](entity*) { return g_still; };
   s.face_direction = [](entity*, const vector3d& d) { g_faces.push_back(d); };
@@ -140,7 +140,7 @@ class QuestTalk : public entity_test::world_fixture {
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
   bool loaded = false;
-  scoped_install<quest_manager_services> hero_and_ai{quest_manager_hooks, fixture_services};
+  scoped_install<mission_game_services> hero_and_ai{mission_game, fixture_services};
 };
 
 struct expected_item {
@@ -477,9 +477,9 @@ TEST_F(QuestTalk, StillGiversTurnTowardsTheHero) {
 TEST_F(QuestTalk, TheGiversOwnAiAnswersFightingAndFacing) {
   load();
   // The AI's own answers; the fixture puts its fakes back.
-  quest_manager_hooks.reset(&quest_manager_services::giver_fighting);
-  quest_manager_hooks.reset(&quest_manager_services::giver_standing_still);
-  quest_manager_hooks.reset(&quest_manager_services::face_direction);
+  mission_game.reset(&mission_game_services::giver_fighting);
+  mission_game.reset(&mission_game_services::giver_standing_still);
+  mission_game.reset(&mission_game_services::face_direction);
   swift_test::swift_actor giver("g1");
   giver.a.core->add_inode(new ai_basic_inode());  // holds the AI's variables
   talk().register_quest_giver_entity(&giver.a, 0);

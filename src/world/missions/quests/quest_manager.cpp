@@ -42,7 +42,7 @@ constexpr const char* quest_complete_sound = "ui_quest_complete";
 // The texts used while the localised table has none: what the format
 // strings take, in the same order.
 const char* text_or_default(int32_t index) {
-  if (const char* t = quest_manager_hooks().localized_text(index)) return t;
+  if (const char* t = mission_game().localized_text(index)) return t;
   switch (index) {
     case 428: return "%s %d/%d";
     case 430: return "New quest:";
@@ -78,7 +78,7 @@ bool name_is(const mString& name, const std::string& s) {
   return static_cast<size_t>(name.length()) == s.size() && std::memcmp(name.c_str(), s.data(), s.size()) == 0;
 }
 
-void mark_save_changed() { quest_manager_hooks().mark_save_changed(); }
+void mark_save_changed() { mission_game().mark_save_changed(); }
 
 // Quest names whose completion (the next quest not completed) sets a
 // narration variable on load.
@@ -343,7 +343,7 @@ void quest_manager::show_line(int32_t i, int32_t k, int32_t text_index, int32_t 
   const quest_descriptor* d = quests[i].desc;
   const bool series = quest_kind_is_series(d->kind);
   const std::string text = format_line(text_index, objective_text_of(d, k), c, objective_target(d, k));
-  quest_manager_hooks().hud_message(text.c_str(), 15.0f, i, k + 1, 0.0f, series ? 0.0f : t1,
+  mission_game().hud_message(text.c_str(), 15.0f, i, k + 1, 0.0f, series ? 0.0f : t1,
                                     series ? series_colour : quest_colour);
 }
 
@@ -360,9 +360,9 @@ void quest_manager::activate_quest(int32_t i) {
   for (int32_t k = 0; k < 4; ++k) q.counter[k] = q.reserved[k] = 0;
   q.timer = 0.0f;
   const bool mission = has_mission_objective(d);
-  if (mission) quest_manager_hooks().objective_text("", -2.0f);
+  if (mission) mission_game().objective_text("", -2.0f);
   if (!quest_kind_is_silent(d->kind) && !mission) {
-    if (d->notify != 0) quest_manager_hooks().objective_text(accept.c_str(), -2.0f);
+    if (d->notify != 0) mission_game().objective_text(accept.c_str(), -2.0f);
     if (!quest_kind_is_series(d->kind)) {
       for (int32_t k = 3; k >= 0; --k) {
         const int32_t kind = objective_kind(d, k);
@@ -421,7 +421,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
   if (!d->turn_in_giver.empty() && !pick_up_available_quests) {
     const std::string text = format_title(431, (std::string(d->title.c_str()) + ". " + d->turn_in_giver.c_str()).c_str());
     if (!quest_kind_is_silent(d->kind) && d->notify != 0) {
-      quest_manager_hooks().objective_text(text.c_str(), -2.0f);
+      mission_game().objective_text(text.c_str(), -2.0f);
       post_completion_sound();
     }
     update_quest_giver_marker(*this, d->turn_in_giver.c_str());
@@ -429,7 +429,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
     finish_quest(i);
     if (!quest_kind_is_silent(d->kind) && !has_mission_objective(d) && d->notify != 0) {
       const std::string text = std::string(text_or_default(3436)) + ": " + d->title.c_str();
-      quest_manager_hooks().objective_text(text.c_str(), -2.0f);
+      mission_game().objective_text(text.c_str(), -2.0f);
       post_completion_sound();
     }
   }
@@ -440,7 +440,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
 
 void quest_manager::finish_quest(int32_t i) {
   release_quest_content(i);
-  quest_manager_hooks().hud_expire_tag(i);
+  mission_game().hud_expire_tag(i);
   grant_rewards(i);
   quests[i].progress = quest_completed;
   availability_dirty = 1;
@@ -481,7 +481,7 @@ void quest_manager::grant_rewards(int32_t i) {
     const bool capped = n > max_portions;
     if (capped) n = max_portions;
     vector3d centre(0.0f, 0.0f, 0.0f);
-    quest_manager_hooks().hero_position(&centre);
+    mission_game().hero_position(&centre);
     int32_t paid = 0;
     for (int32_t k = 0; k < n; ++k) {
       int32_t portion = k == 0 && amount % 20 != 0 ? amount % 20 : 20;
@@ -489,7 +489,7 @@ void quest_manager::grant_rewards(int32_t i) {
       paid += portion;
       const float angle = static_cast<float>(k) * 360.0f / static_cast<float>(n) * 3.14159265f / 180.0f;
       const vector3d at(centre.x + 4.0f * std::cos(angle), centre.y, centre.z + 4.0f * std::sin(angle));
-      quest_manager_hooks().rpg_reward(portion, 3, at);
+      mission_game().rpg_reward(portion, 3, at);
     }
   }
   if (g_mission_manager != nullptr) g_mission_manager->award_meter_points(static_cast<int32_t>(d->alignment_reward));
@@ -500,10 +500,10 @@ void quest_manager::grant_rewards(int32_t i) {
 void quest_manager::fail_quest(int32_t i) {
   const quest_descriptor* d = quests[i].desc;
   release_quest_content(i);
-  quest_manager_hooks().hud_expire_tag(i);
+  mission_game().hud_expire_tag(i);
   if (!quest_kind_is_silent(d->kind)) {
     const std::string text = format_title(432, d->title.c_str());
-    quest_manager_hooks().hud_message(text.c_str(), 15.0f, 0, 0, 0.0f, 0.0f,
+    mission_game().hud_message(text.c_str(), 15.0f, 0, 0, 0.0f, 0.0f,
                                       quest_kind_is_series(d->kind) ? series_colour : quest_colour);
   }
   quests[i].progress = quest_failed;
@@ -535,7 +535,7 @@ void quest_manager::remind(int32_t i, bool awaiting_turn_in) {
     text = format_title(431, (std::string(d->title.c_str()) + ". " + d->turn_in_giver.c_str()).c_str());
   else
     text = !d->reminder_text.empty() ? d->reminder_text.c_str() : format_title(933, d->title.c_str());
-  quest_manager_hooks().hud_message(text.c_str(), 15.0f, 0, 0, 0.0f, 0.0f,
+  mission_game().hud_message(text.c_str(), 15.0f, 0, 0, 0.0f, 0.0f,
                                     quest_kind_is_series(d->kind) ? series_colour : quest_colour);
 }
 
@@ -556,7 +556,7 @@ void quest_manager::show_objective_lines(int32_t i) {
     // Five seconds with the timing pair 0.0 and 2.0. No tag, line or colour
     // of their own is known for these lines: they take tag 0 and line 0, as
     // the quests' other untagged lines do, and the quest's colour.
-    quest_manager_hooks().hud_message(text.c_str(), objective_line_seconds, 0, 0, 0.0f, 2.0f,
+    mission_game().hud_message(text.c_str(), objective_line_seconds, 0, 0, 0.0f, 2.0f,
                                       quest_kind_is_series(q.desc->kind) ? series_colour : quest_colour);
     ++objective_lines_shown;
     if (kind == 6) break;
@@ -599,16 +599,16 @@ void quest_manager::refresh_availability() {
 }
 
 void quest_manager::watch_hero() {
-  const int32_t ground = quest_manager_hooks().hero_ground_state();
+  const int32_t ground = mission_game().hero_ground_state();
   if (ground < 0) return;
   const bool grounded = ground == 1;
   if (grounded && hero_grounded_before == 0) {
     on_game_event(1);
-    quest_manager_hooks().raise_at_hero("GROUND_CONTACT");
+    mission_game().raise_at_hero("GROUND_CONTACT");
   } else if (!grounded && hero_grounded_before != 0) {
-    quest_manager_hooks().raise_at_hero("GROUND_CONTACT_ENDED");
+    mission_game().raise_at_hero("GROUND_CONTACT_ENDED");
   }
-  const bool condition = quest_manager_hooks().hero_quest_reset();
+  const bool condition = mission_game().hero_quest_reset();
   if (condition && hero_condition_before == 0) on_game_event(1);
   if (combat_move_noted.exchange(false, std::memory_order_relaxed)) on_game_event(3);
   hero_grounded_before = grounded ? 1 : 0;
@@ -687,10 +687,10 @@ void quest_manager::frame(float dt) {
     if (m != nullptr)
       for (const std::string& n : names) m->request_mission(n.c_str());
   }
-  if (pending_fade_in != 0 && quest_manager_hooks().load_settled()) {
+  if (pending_fade_in != 0 && mission_game().load_settled()) {
     pending_fade_in = 0;
     const bool busy = m != nullptr && (m->is_launch_pending() || m->is_in_mission() || m->has_queued_requests());
-    if (!busy && !quest_manager_hooks().save_in_progress()) quest_manager_hooks().lift_black_screen(0.25f);
+    if (!busy && !mission_game().save_in_progress()) mission_game().lift_black_screen(0.25f);
   }
 }
 
@@ -782,7 +782,7 @@ void quest_manager::on_damage(const quest_damage* source, entity_base* victim, i
       const quest_objective* o = d->objectives[k];
       if (o == nullptr) continue;
       if (objective_counts_damage(o->kind, source, defeated, special) &&
-          (o->name.empty() || quest_manager_hooks().victim_matches(victim, o->name.c_str())) &&
+          (o->name.empty() || mission_game().victim_matches(victim, o->name.c_str())) &&
           q.counter[k] < o->target)
         advance_objective(i, k, who);
       if (d->sequential != 0 && q.counter[k] != o->target) break;
@@ -820,7 +820,7 @@ void quest_manager::on_game_event(int32_t event) {
     }
     if (cleared && event != 10) drop_counted(i);
   }
-  if (event == 3) quest_manager_hooks().raise_at_hero("MOVE_FINISHED");
+  if (event == 3) mission_game().raise_at_hero("MOVE_FINISHED");
 }
 
 void quest_manager::on_suit_changed(bool black) {
@@ -864,7 +864,7 @@ void quest_manager::on_mission_succeeded(const char* mission_name) {
     if (changed) {
       start_mission_objectives(i);
       mark_save_changed();
-      quest_manager_hooks().request_autosave();
+      mission_game().request_autosave();
     }
   }
 }
@@ -978,7 +978,7 @@ void quest_manager::apply_loaded_state() {
     } else if (q.progress == quest_completed && i + 1 < count && quests[i + 1].progress != quest_completed) {
       // The last quest of the table has no next one and sets nothing.
       for (const narration_variable& v : narration_variables)
-        if (q.name == v.quest) quest_manager_hooks().set_game_variable(v.variable, 1.0f);
+        if (q.name == v.quest) mission_game().set_game_variable(v.variable, 1.0f);
     }
   }
   rebuild_quest_giver_markers(*this);

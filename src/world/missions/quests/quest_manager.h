@@ -16,6 +16,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_conversation.h"
 
 class entity_base;
@@ -50,73 +51,8 @@ struct counted_entity_record {
 static_assert(sizeof(counted_entity_record) == 8);
 
 // What the quest manager needs of the areas above it (the heads-up display,
-// the hero, the front end, the save system). The defaults record the
-// visible calls in the call log and answer as a game without them would.
-struct quest_manager_services {
-  // A HUD message box entry: text, display time, tag, line, two timing
-  // values and colour.
-  void (*hud_message)(const char* text, float time, int32_t tag, int32_t line, float t0, float t1,
-                      uint32_t colour);
-  void (*hud_expire_tag)(int32_t tag);
-  // The objective text area (display value -2.0: until replaced); an empty
-  // text clears it.
-  void (*objective_text)(const char* text, float display);
-  // A portion of experience handed to the hero's role-playing interface.
-  void (*rpg_reward)(int32_t amount, int32_t kind, const vector3d& position);
-  // The hero's position; false without a hero.
-  bool (*hero_position)(vector3d* out);
-  // -1 no hero, 0 off the ground, 1 both ground flags set.
-  int32_t (*hero_ground_state)();
-  // The player interface's quest-reset query.
-  bool (*hero_quest_reset)();
-  // A named event raised at the hero.
-  void (*raise_at_hero)(const char* name);
-  // The localised text of that index, null when there is none.
-  const char* (*localized_text)(int32_t index);
-  // The streamer reached equilibrium and the region packs have no work.
-  bool (*load_settled)();
-  bool (*save_in_progress)();
-  void (*lift_black_screen)(float fade);
-  void (*mark_save_changed)();
-  void (*request_autosave)();
-  // The conversation menu, the menus' busy state and the quest page are
-  // the user interface's, asked through mission_ui
-  // (world/missions/mission_manager_hooks.h).
-  void (*set_game_variable)(const char* name, float value);
-  // Whether the victim answers the objective's name (the combat identity).
-  bool (*victim_matches)(entity_base* victim, const char* name);
-
-  // ---- the givers' talk (quest_conversation.h) ----
-  // A sphere trigger of that radius attached to the entity, whose ENTER and
-  // LEAVE run quest_giver_talk::on_giver_enter / on_giver_leave with the
-  // record; its id (0: none).
-  uint32_t (*create_sphere_trigger)(entity* e, float radius, quest_giver_entity_record* record);
-  void (*delete_sphere_trigger)(uint32_t id);
-  // The face-button system: a prompt of that glyph type -> id.
-  uint32_t (*show_game_button)(int32_t type, float a, float b);
-  void (*remove_game_button)(uint32_t id);
-  void (*remove_all_game_buttons)();
-  // A callback for the controller-button event that runs
-  // quest_giver_talk::on_talk_pressed with the record -> id.
-  uint32_t (*add_press_callback)(const char* event, quest_giver_entity_record* record);
-  void (*remove_press_callback)(uint32_t id);
-  // A number value on the hero.
-  void (*set_hero_value)(const char* name, float value);
-  // The conversation menu: open (conversation, met, 1), drop a conversation
-  // it may still hold, and the item it makes of a resource entry.
-  void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
-  void (*drop_conversation)(quest_conversation* c);
-  void (*item_from_entry)(const quest_conversation::entry& entry, quest_conversation_item* out);
-  // The giver's AI (answered by the AI itself unless replaced): marks the
-  // aim-util and physical flags of a giver; its "currently_fighting" value;
-  // whether its surface layer's last desired goto speed is 0; request 143
-  // with the direction to its animation layer 0.
-  void (*mark_giver)(entity* e);
-  bool (*giver_fighting)(entity* e);
-  bool (*giver_standing_still)(entity* e);
-  void (*face_direction)(entity* e, const vector3d& direction);
-};
-extern service_table<quest_manager_services> quest_manager_hooks;
+// the hero, the front end, the save system) is mission_game's
+// (world/missions/mission_manager_hooks.h).
 
 // What a damage brings for the quests' damage objectives.
 struct quest_damage {

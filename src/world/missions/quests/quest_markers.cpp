@@ -31,11 +31,11 @@ vector3d offset_by(const vector3d& p, const vector3d& o) { return vector3d{p.x +
 // The handle while the interface still holds the marker, else none.
 uint32_t live_marker(const quest_giver_marker* record) {
   if (record == nullptr || record->marker == 0) return 0;
-  return marker_ui().marker_alive(record->marker) ? record->marker : 0;
+  return mission_ui().marker_alive(record->marker) ? record->marker : 0;
 }
 
 bool tracker_names_objective(const quest_manager& qm, int32_t tracker) {
-  const int32_t names = marker_ui().tracker_name_count(tracker);
+  const int32_t names = mission_ui().tracker_name_count(tracker);
   for (const quest_manager::quest_record& q : qm.quests) {
     const quest_descriptor* d = q.desc;
     if (q.progress != quest_manager::quest_active || d == nullptr) continue;
@@ -43,7 +43,7 @@ bool tracker_names_objective(const quest_manager& qm, int32_t tracker) {
     for (const quest_objective* o : d->objectives) {
       if (o == nullptr) continue;
       for (int32_t n = 0; n < names; ++n) {
-        const char* name = marker_ui().tracker_name(tracker, n);
+        const char* name = mission_ui().tracker_name(tracker, n);
         if (name != nullptr && o->name == name) return true;
       }
     }
@@ -103,7 +103,7 @@ quest_giver_marker* make_quest_giver_marker(quest_giver_descriptor* giver, uint3
   std::snprintf(where, sizeof where, "%0.3f,%0.3f,%0.3f", p.x, p.y, p.z);
   m->label = std::string(giver->name.c_str()) +
              (state == giver_marker_turn_in ? " is awaiting turnin\nat " : " has a quest for you\nat ") + where;
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   m->marker = ui.add_fog_finger_of_god(offset_by(p, giver->marker_offset), 0.0f, 0.0f, 0, 1);
   stub_call("quest_marker_add", m->label + " " + std::to_string(m->marker));
   if (m->marker != 0) {
@@ -127,7 +127,7 @@ void destroy_quest_giver_marker(quest_giver_descriptor* giver) {
   auto* m = static_cast<quest_giver_marker*>(giver->marker_record);
   giver->marker_record = nullptr;
   // A marker the interface already dropped is not removed twice.
-  if (const uint32_t marker = live_marker(m)) marker_ui().remove_fog_finger_of_god(marker);
+  if (const uint32_t marker = live_marker(m)) mission_ui().remove_fog_finger_of_god(marker);
   delete m;
 }
 
@@ -142,7 +142,7 @@ void rebuild_quest_giver_markers(quest_manager& qm) {
 }
 
 void follow_quest_giver_markers(quest_manager& qm) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   for (quest_giver_descriptor* d : qm.givers) {
     if (d == nullptr) continue;
     const uint32_t marker = live_marker(static_cast<quest_giver_marker*>(d->marker_record));
@@ -156,7 +156,7 @@ void follow_quest_giver_markers(quest_manager& qm) {
 }
 
 void mark_quest_target_trackers(const quest_manager& qm) {
-  const marker_ui_services& ui = marker_ui();
+  const mission_ui_services& ui = mission_ui();
   const int32_t count = ui.tracker_count();
   for (int32_t n = 0; n < count; ++n)
     if (const int32_t t = ui.tracker_at(n); t >= 0) ui.set_tracker_quest_target(t, false);
@@ -166,13 +166,13 @@ void mark_quest_target_trackers(const quest_manager& qm) {
 }
 
 void mark_quest_target_tracker(const quest_manager& qm, int32_t tracker) {
-  marker_ui().set_tracker_quest_target(tracker, false);
-  if (tracker_names_objective(qm, tracker)) marker_ui().set_tracker_quest_target(tracker, true);
+  mission_ui().set_tracker_quest_target(tracker, false);
+  if (tracker_names_objective(qm, tracker)) mission_ui().set_tracker_quest_target(tracker, true);
 }
 
 void localize_text(mString& text) {
   if (text.empty()) return;
-  if (const char* t = marker_ui().localized_text_for_hash(compute_string_hash(text.c_str()))) text = t;
+  if (const char* t = mission_ui().localized_text_for_hash(compute_string_hash(text.c_str()))) text = t;
 }
 
 void localize_quest_texts(quest_descriptor* d) {

@@ -6,7 +6,7 @@
 // the quest texts taken from the localised table.
 //
 // The markers, trackers, radar and the localised table are the interface's,
-// reached through marker_ui (world/objects/finger_of_god.h); the defaults
+// reached through mission_ui (world/missions/mission_manager_hooks.h); the defaults
 // record the calls and make no marker.
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class quest_manager;
 struct quest_descriptor;
 struct quest_giver_descriptor;
 
-// The markers and trackers are reached through marker_ui
+// The markers and trackers are reached through mission_ui
 // (world/objects/finger_of_god.h).
 
 // Marker states: the low byte holds the state, the flag says nothing is

@@ -60,8 +60,8 @@ struct fake_ui {
     for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
-  static marker_ui_services services() {
-    marker_ui_services s{};
+  static mission_ui_services services() {
+    mission_ui_services s = mission_ui();
     s.add_fog_finger_of_god = [](const vector3d& p, float, float, int32_t a, int32_t b) {
       const uint32_t h = ++next;
       live.insert(h);
@@ -181,7 +181,7 @@ class QuestMarkers : public entity_test::world_fixture {
   uint32_t stored(int g = 0) const { return qm.giver_states[g].marker_state; }
   quest_giver_marker* marker(int g = 0) const { return static_cast<quest_giver_marker*>(qm.givers[g]->marker_record); }
 
-  scoped_install<marker_ui_services> ui{marker_ui, fake_ui::services()};
+  scoped_install<mission_ui_services> ui{mission_ui, fake_ui::services()};
   mission_manager missions;
   spawn_table_manager tables;
   quest_manager qm;

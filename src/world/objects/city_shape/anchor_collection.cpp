@@ -12,13 +12,6 @@ namespace {
 
 recursive_lock lock{};
 
-constexpr anchor_system_services default_anchor_system = [] {
-  anchor_system_services s = answering_nothing<anchor_system_services>();
-  s.add_anchor = anchor_marker_create;
-  s.remove_anchor = anchor_marker_destroy;
-  return s;
-}();
-
 // The region whose name is the pack's, when the world has a region table.
 region* region_of_pack(const worldly_pack_slot* slot) {
   region_table* table = world_region_table();
@@ -26,8 +19,6 @@ region* region_of_pack(const worldly_pack_slot* slot) {
 }
 
 }  // namespace
-
-constinit service_table<anchor_system_services> anchor_system{default_anchor_system};
 
 recursive_lock& anchor_lock() { return lock; }
 
@@ -80,7 +71,7 @@ uint32_t anchor_collection_resource_handler::load(resource_entry* entry, time_bu
   // The time check comes before each anchor: a call that starts with the
   // budget spent adds nothing.
   while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < collection->anchor_count()) {
-    anchor_system().add_anchor(collection, static_cast<uint32_t>(next_anchor), owning_region);
+    world_game().add_anchor(collection, static_cast<uint32_t>(next_anchor), owning_region);
     ++next_anchor;
   }
   if (static_cast<uint32_t>(next_anchor) < collection->anchor_count()) return 1;
@@ -98,7 +89,7 @@ uint32_t anchor_collection_resource_handler::unload(resource_entry* entry, time_
   }
   if (next_anchor == -1) next_anchor = 0;
   while (!budget_exhausted(timer) && static_cast<uint32_t>(next_anchor) < c->anchor_count()) {
-    anchor_system().remove_anchor(c, static_cast<uint32_t>(next_anchor));
+    world_game().remove_anchor(c, static_cast<uint32_t>(next_anchor));
     ++next_anchor;
   }
   if (static_cast<uint32_t>(next_anchor) < c->anchor_count()) return 1;
@@ -112,6 +103,6 @@ uint32_t anchor_collection_resource_handler::unload(resource_entry* entry, time_
 
 // The defaults make and remove the anchors' marker entities, which is what
 // the game does; only tests install counters over them.
-const service_default_declared anchor_system_add_declared{anchor_system, "add_anchor", "the anchor markers answer"};
-const service_default_declared anchor_system_remove_declared{anchor_system, "remove_anchor",
+const service_default_declared anchor_system_add_declared{world_game, "add_anchor", "the anchor markers answer"};
+const service_default_declared anchor_system_remove_declared{world_game, "remove_anchor",
                                                              "the anchor markers answer"};

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <list>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
@@ -59,15 +59,7 @@ void anchor_collection_unlink(anchor_collection* c);
 // The unload's end: the loaded flag cleared, the collection's release run.
 void anchor_collection_release(resource_entry* entry);
 
-// What the handler does per anchor: by default it makes and removes the
-// anchor's marker entity (anchor_marker_create / anchor_marker_destroy,
-// region null for a pack that names no region), which the traversal code
-// finds through the regions; the handler's own tests count the calls.
-struct anchor_system_services {
-  void (*add_anchor)(anchor_collection* c, uint32_t anchor_index, region* r);
-  void (*remove_anchor)(anchor_collection* c, uint32_t anchor_index);
-};
-extern service_table<anchor_system_services> anchor_system;
+// What it asks of the game is world_game's (world/world_game.h).
 
 class anchor_collection_resource_handler final : public resource_handler_base {
  public:

@@ -56,15 +56,19 @@ class AnchorCollections : public ::testing::Test {
     g_calls.clear();
     g_regions_given.clear();
     g_ms_per_anchor = 0.0;
-    anchor_system.install({[](anchor_collection*, uint32_t index, region* r) {
-                             g_calls.push_back(static_cast<int>(index));
-                             g_regions_given.push_back(r);
-                             platform::game_clock_advance_ms(g_ms_per_anchor);
-                           },
-                           [](anchor_collection*, uint32_t index) {
-                             g_calls.push_back(-static_cast<int>(index) - 1);
-                             platform::game_clock_advance_ms(g_ms_per_anchor);
-                           }});
+    {
+      world_game_services in_force = world_game();
+      in_force.add_anchor = [](anchor_collection*, uint32_t index, region* r) {
+                               g_calls.push_back(static_cast<int>(index));
+                               g_regions_given.push_back(r);
+                               platform::game_clock_advance_ms(g_ms_per_anchor);
+                             };
+      in_force.remove_anchor = [](anchor_collection*, uint32_t index) {
+                               g_calls.push_back(-static_cast<int>(index) - 1);
+                               platform::game_clock_advance_ms(g_ms_per_anchor);
+                             };
+      world_game.install(in_force);
+    }
     // Two districts; the pack is the first one's.
     table = std::make_unique<region_table>(read(district_grid(2, 1, 100, 40, "da")));
     set_world_region_table(table.get());
@@ -78,7 +82,8 @@ class AnchorCollections : public ::testing::Test {
     platform::game_clock_set_driven(false);
     set_world_region_table(nullptr);
     table.reset();
-    anchor_system.reset();
+    world_game.reset(&world_game_services::add_anchor);
+    world_game.reset(&world_game_services::remove_anchor);
   }
   region* the_region() { return table->regions[0]; }
   std::unique_ptr<region_table> table;
@@ -158,9 +163,10 @@ TEST_F(AnchorCollections, UnloadingRemovesEveryAnchorFromTheFirstThenUnlinksAndR
 TEST_F(AnchorCollections, EachAnchorIsAPointOfTheCollectionOfferedByIndex) {
   static std::vector<vector3d> seen;
   seen.clear();
-  scoped_install<anchor_system_services> reading(
-      anchor_system, {[](anchor_collection* c, uint32_t index, region*) { seen.push_back(*c->anchor(index)); },
-                      [](anchor_collection* c, uint32_t index) { EXPECT_NE(c->anchor(index), nullptr); }});
+  world_game_services reads = world_game();
+  reads.add_anchor = [](anchor_collection* c, uint32_t index, region*) { seen.push_back(*c->anchor(index)); };
+  reads.remove_anchor = [](anchor_collection* c, uint32_t index) { EXPECT_NE(c->anchor(index), nullptr); };
+  scoped_install<world_game_services> reading(world_game, reads);
   loaded_collection c(std::vector<anchor_point>{{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}});
   ASSERT_EQ(handler->process_entry(0, &c.entry, nullptr), 0u);
   ASSERT_EQ(seen.size(), 3u);
@@ -205,7 +211,8 @@ world_entity_list* g_marker_list = nullptr;
 // each anchor, filed in the pack's region, and gives them all back when the
 // pack unloads.
 TEST_F(AnchorCollections, ByDefaultEachAnchorGetsAPooledMarkerInItsRegionUntilTheUnload) {
-  anchor_system.reset();
+  world_game.reset(&world_game_services::add_anchor);
+  world_game.reset(&world_game_services::remove_anchor);
   entity_handle_table_init();
   world_entity_list list;
   g_marker_list = &list;

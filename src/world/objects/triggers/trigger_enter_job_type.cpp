@@ -54,7 +54,7 @@ void test_character(trigger_manager* manager, entity_base* e) {
   auto visit = [&visitor](trigger* t) { visitor.visit(t); };
   if (visitor.hero) {
     vector3d q;
-    bool known = trigger_characters().previous_position(e, &q);
+    bool known = world_game().previous_position(e, &q);
     float dx = visitor.to.x - q.x, dy = visitor.to.y - q.y, dz = visitor.to.z - q.z;
     bool near = known && dx * dx + dy * dy + dz * dz < trigger_teleport_distance_squared;
     if (near) {

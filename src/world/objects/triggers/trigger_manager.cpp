@@ -72,20 +72,11 @@ entity_base* chain_target(entity_base* e) {
   return owner != nullptr ? owner : e;
 }
 
-constexpr trigger_character_services default_character_services = [] {
-  trigger_character_services s = answering_nothing<trigger_character_services>();
-  s.gather = [](entity_base**, uint32_t) -> uint32_t { return 0; };
-  s.previous_position = [](entity_base*, vector3d*) { return false; };
-  return s;
-}();
-
 // The characters of this frame's tests; the jobs read their batches from it
 // until the manager's wait returns.
 entity_base* gathered[trigger_gather_capacity];
 
 }  // namespace
-
-constinit service_table<trigger_character_services> trigger_characters{default_character_services};
 
 recursive_lock& trigger_lock() { return manager_lock; }
 recursive_lock& trigger_hit_lock() { return hit_lock; }
@@ -368,7 +359,7 @@ void trigger_manager::submit_tests(entity_base* hero) {
   if (any_char_count < 1) {
     if (hero != nullptr) gathered[count++] = hero;
   } else {
-    count = trigger_characters().gather(gathered, trigger_gather_capacity);
+    count = world_game().gather(gathered, trigger_gather_capacity);
     if (count > trigger_gather_capacity) {
       // The characters past the array go untested this frame; said once, as
       // a crowded scene would say it every frame.

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "world/objects/triggers/trigger_index.h"
@@ -143,21 +143,7 @@ trigger* trigger_find_for_entity(entity_base* e);
 // entity's chain is then empty.
 void entity_drop_triggers(entity_base* e, bool delete_member_marked, bool delete_entity_marked);
 
-// What the manager asks of the AI, the traffic and the hero, installed by
-// their owners; the defaults answer as a world without them.
-struct trigger_character_services {
-  // Appends the characters besides the hero that can trigger (the AI cores'
-  // actors, then the traffic's vehicles) to out, at most capacity; answers
-  // how many there were, which is more than capacity when the rest had to
-  // be left out. Default: none; the game gathers the AI system's two core
-  // lists and the traffic's vehicle list.
-  uint32_t (*gather)(entity_base** out, uint32_t capacity);
-  // The hero's position when its player interface last recorded it; false
-  // when it has none. Default: false, so the hero is tested at its point;
-  // the game answers with the player interface's last position.
-  bool (*previous_position)(entity_base* hero, vector3d* out);
-};
-extern service_table<trigger_character_services> trigger_characters;
+// What it asks of the game is world_game's (world/world_game.h).
 
 // Makes and deletes the process-wide manager (the app's start-up and
 // shut-down); the triggers still registered at shut-down are deleted with it.

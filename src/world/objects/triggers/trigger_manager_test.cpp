@@ -327,13 +327,17 @@ TEST_F(TriggerManagerLists, HitsThatDoNotFitEnterOnTheNextFrame) {
     crowd.push_back(std::make_unique<character>(vector3d(static_cast<float>(i % 20), 0, static_cast<float>(i / 20))));
     gathered.push_back(crowd.back().get());
   }
-  trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
-                                uint32_t n = 0;
-                                for (entity_base* e : gathered)
-                                  if (n < capacity) out[n++] = e;
-                                return static_cast<uint32_t>(gathered.size());
-                              },
-                              nullptr});
+  {
+    world_game_services in_force = world_game();
+    in_force.gather = [](entity_base** out, uint32_t capacity) -> uint32_t {
+                                  uint32_t n = 0;
+                                  for (entity_base* e : gathered)
+                                    if (n < capacity) out[n++] = e;
+                                  return static_cast<uint32_t>(gathered.size());
+                                };
+    in_force.previous_position = nullptr;
+    world_game.install(in_force);
+  }
   std::unique_ptr<box_trigger> a(box_at("a", vector3d(10, 0, 15), 12, 2, 18));
   std::unique_ptr<box_trigger> b(box_at("b", vector3d(10, 0, 15), 12, 2, 18));
   for (trigger* t : {static_cast<trigger*>(a.get()), static_cast<trigger*>(b.get())}) {
@@ -361,11 +365,15 @@ TEST_F(TriggerManagerLists, AnOverfullGatheringIsCutAndReportedOnce) {
   crowd.clear();
   for (uint32_t i = 0; i < trigger_gather_capacity + 76; ++i)
     crowd.push_back(std::make_unique<character>(vector3d(0, 0, 0)));
-  trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
-                                for (uint32_t i = 0; i < capacity; ++i) out[i] = crowd[i].get();
-                                return static_cast<uint32_t>(crowd.size());
-                              },
-                              nullptr});
+  {
+    world_game_services in_force = world_game();
+    in_force.gather = [](entity_base** out, uint32_t capacity) -> uint32_t {
+                                  for (uint32_t i = 0; i < capacity; ++i) out[i] = crowd[i].get();
+                                  return static_cast<uint32_t>(crowd.size());
+                                };
+    in_force.previous_position = nullptr;
+    world_game.install(in_force);
+  }
   std::unique_ptr<box_trigger> t(box_at("plaza", vector3d(0, 0, 0), 2, 2, 2));
   admit_everyone(t.get(), false);
   debug_capture capture;
@@ -410,12 +418,16 @@ TEST_F(TriggerDetection, AnyCharacterTriggerRaisesOnceForAGroupUnlessEachEntranc
     static entity_base* peds[2];
     peds[0] = &a;
     peds[1] = &b;
-    trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
-                                  out[0] = peds[0];
-                                  out[1] = peds[1];
-                                  return 2;
-                                },
-                                nullptr});
+    {
+      world_game_services in_force = world_game();
+      in_force.gather = [](entity_base** out, uint32_t) -> uint32_t {
+                                    out[0] = peds[0];
+                                    out[1] = peds[1];
+                                    return 2;
+                                  };
+      in_force.previous_position = nullptr;
+      world_game.install(in_force);
+    }
     a.place(vector3d(1, 0, 0));
     frame(&hero);
     b.place(vector3d(-1, 0, 0));
@@ -432,7 +444,8 @@ TEST_F(TriggerDetection, AnyCharacterTriggerRaisesOnceForAGroupUnlessEachEntranc
                  : std::vector<logged_event>{{"ENTER", t->handle, a.handle}, {"LEAVE", t->handle, b.handle}};
     EXPECT_EQ(g_events, expected) << (multiple ? "multiple entrance" : "once");
     EXPECT_EQ(manager().occupied.count, 0u);
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
   }
 }
 
@@ -442,11 +455,15 @@ TEST_F(TriggerDetection, ADeadCharacterIsDroppedUnlessTheTriggerSeesTheDead) {
     character ped(vector3d(0, 0, 0));
     static entity_base* only;
     only = &ped;
-    trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
-                                  out[0] = only;
-                                  return 1;
-                                },
-                                nullptr});
+    {
+      world_game_services in_force = world_game();
+      in_force.gather = [](entity_base** out, uint32_t) -> uint32_t {
+                                    out[0] = only;
+                                    return 1;
+                                  };
+      in_force.previous_position = nullptr;
+      world_game.install(in_force);
+    }
     std::unique_ptr<box_trigger> t(box_at("room", vector3d(0, 0, 0), 3, 3, 3));
     admit_everyone(t.get(), false);
     if (sees_dead) t->flags |= trigger::flag_sees_dead_people;
@@ -458,7 +475,8 @@ TEST_F(TriggerDetection, ADeadCharacterIsDroppedUnlessTheTriggerSeesTheDead) {
     std::vector<logged_event> expected{{"ENTER", t->handle, ped.handle}};
     if (!sees_dead) expected.push_back({"LEAVE", t->handle, ped.handle});
     EXPECT_EQ(g_events, expected) << (sees_dead ? "sees dead people" : "the living only");
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
   }
 }
 
@@ -488,10 +506,15 @@ TEST_F(TriggerDetection, ASwingAcrossAThinTriggerEntersATeleportDoesNot) {
       {-10, -5, false},
   };
   static vector3d previous;
-  trigger_characters.install({nullptr, [](entity_base*, vector3d* out) {
-                                *out = previous;
-                                return true;
-                              }});
+  {
+    world_game_services in_force = world_game();
+    in_force.gather = nullptr;
+    in_force.previous_position = [](entity_base*, vector3d* out) {
+                                  *out = previous;
+                                  return true;
+                                };
+    world_game.install(in_force);
+  }
   for (const row& r : rows) {
     g_events.clear();
     character hero(vector3d(r.from_x, 0, 0), true);
@@ -534,11 +557,15 @@ TEST_F(TriggerDetection, TheWaterHeightComesFromTheWaterBoxesMet) {
   swimmer = &in_pool;
   EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), -999999.0f);
   admit_everyone(pool.get(), false);
-  trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
-                                out[0] = swimmer;
-                                return 1;
-                              },
-                              nullptr});
+  {
+    world_game_services in_force = world_game();
+    in_force.gather = [](entity_base** out, uint32_t) -> uint32_t {
+                                  out[0] = swimmer;
+                                  return 1;
+                                };
+    in_force.previous_position = nullptr;
+    world_game.install(in_force);
+  }
   frame(nullptr);
   EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), 0.0f);
 
@@ -647,11 +674,15 @@ TEST_F(TriggerDetection, TheCharactersAreTestedInBatchesOfTen) {
     int characters;
     std::vector<uint32_t> batches;
   } rows[] = {{1, {1}}, {10, {10}}, {11, {10, 1}}, {47, {10, 10, 10, 10, 7}}};
-  trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
-                                for (size_t i = 0; i < peds.size(); ++i) out[i] = peds[i].get();
-                                return static_cast<uint32_t>(peds.size());
-                              },
-                              nullptr});
+  {
+    world_game_services in_force = world_game();
+    in_force.gather = [](entity_base** out, uint32_t) -> uint32_t {
+                                  for (size_t i = 0; i < peds.size(); ++i) out[i] = peds[i].get();
+                                  return static_cast<uint32_t>(peds.size());
+                                };
+    in_force.previous_position = nullptr;
+    world_game.install(in_force);
+  }
   jq_callback real = trigger_enter_job_type.descriptor.callback;
   trigger_enter_job_type.descriptor.callback = [](jq_job* job) {
     batches.push_back(job->payload[3]);
@@ -682,13 +713,17 @@ TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
     g_events.clear();
     peds.clear();
     for (int i = 0; i < crowd; ++i) peds.push_back(std::make_unique<character>(vector3d(100.0f + i, 0, 0)));
-    trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
-                                  uint32_t n = 0;
-                                  for (auto& p : peds)
-                                    if (n < capacity) out[n++] = p.get();
-                                  return n;
-                                },
-                                nullptr});
+    {
+      world_game_services in_force = world_game();
+      in_force.gather = [](entity_base** out, uint32_t capacity) -> uint32_t {
+                                    uint32_t n = 0;
+                                    for (auto& p : peds)
+                                      if (n < capacity) out[n++] = p.get();
+                                    return n;
+                                  };
+      in_force.previous_position = nullptr;
+      world_game.install(in_force);
+    }
     std::vector<std::unique_ptr<box_trigger>> boxes;
     std::map<uint32_t, int> box_index;  // handles differ between runs; the box's place does not
     for (int b = 0; b < 4; ++b) {
@@ -728,7 +763,8 @@ TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
     std::sort(log.begin(), log.end());
     boxes.clear();
     peds.clear();
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
     return log;
   };
   auto inline_log = run(0);

@@ -31,8 +31,12 @@ class TriggerPacks : public pack_test::system_test {
     trigger_manager_create();
     install_world_object_resource_handlers();
     g_anchors_added = 0;
-    anchor_system.install({[](anchor_collection*, uint32_t, region*) { ++g_anchors_added; },
-                           [](anchor_collection*, uint32_t) { --g_anchors_added; }});
+    {
+      world_game_services in_force = world_game();
+      in_force.add_anchor = [](anchor_collection*, uint32_t, region*) { ++g_anchors_added; };
+      in_force.remove_anchor = [](anchor_collection*, uint32_t) { --g_anchors_added; };
+      world_game.install(in_force);
+    }
     std::vector<uint8_t> graph = district_grid(2, 1, 100, 40, "dt").build();
     district_graph g;
     ASSERT_TRUE(district_graph_read(graph.data(), static_cast<uint32_t>(graph.size()), g, "test"));
@@ -43,7 +47,8 @@ class TriggerPacks : public pack_test::system_test {
     system_test::TearDown();
     set_world_region_table(nullptr);
     table.reset();
-    anchor_system.reset();
+    world_game.reset(&world_game_services::add_anchor);
+    world_game.reset(&world_game_services::remove_anchor);
     trigger_manager_destroy();
     event_registry_shutdown();
     entity_handle_table_free();

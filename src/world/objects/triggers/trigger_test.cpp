@@ -76,13 +76,17 @@ class TriggerSetters : public fixture {
   void crowd(std::vector<entity_base*> peds) {
     static std::vector<entity_base*> g_peds;
     g_peds = std::move(peds);
-    trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
-                                  uint32_t n = 0;
-                                  for (entity_base* e : g_peds)
-                                    if (n < capacity) out[n++] = e;
-                                  return n;
-                                },
-                                nullptr});
+    {
+      world_game_services in_force = world_game();
+      in_force.gather = [](entity_base** out, uint32_t capacity) -> uint32_t {
+                                    uint32_t n = 0;
+                                    for (entity_base* e : g_peds)
+                                      if (n < capacity) out[n++] = e;
+                                    return n;
+                                  };
+      in_force.previous_position = nullptr;
+      world_game.install(in_force);
+    }
   }
   std::vector<uint32_t> occupants(const trigger& t) { return t.occupants ? *t.occupants : std::vector<uint32_t>{}; }
 };
@@ -164,7 +168,8 @@ TEST_F(TriggerSetters, ClearingSeesDeadPeopleDropsOnlyTheDead) {
     std::vector<logged_event> expected;
     if (multiple) expected.push_back({"LEAVE", t->handle, dead.handle});
     EXPECT_EQ(g_events, expected) << multiple;
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
   }
 }
 
@@ -198,7 +203,8 @@ TEST_F(TriggerSetters, DeactivatingDropsTheOccupantsAndLeavesTheOccupiedList) {
     frame(nullptr);
     ASSERT_FALSE(g_events.empty()) << multiple;
     EXPECT_EQ(g_events.front().what, "ENTER");
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
   }
 }
 
@@ -215,7 +221,8 @@ TEST_F(TriggerSetters, ClearingAnyCharacterKeepsOnlyTheHero) {
   EXPECT_EQ(occupants(*t), std::vector<uint32_t>{hero.handle});
   EXPECT_EQ(g_events, (std::vector<logged_event>{{"LEAVE", t->handle, ped.handle}}));
   EXPECT_EQ(manager().any_char_count, 0);
-  trigger_characters.reset();
+  world_game.reset(&world_game_services::gather);
+  world_game.reset(&world_game_services::previous_position);
 }
 
 // A LEAVE callback that deletes its trigger ends the setter's walk there.
@@ -238,7 +245,8 @@ TEST_F(TriggerSetters, ALeaveCallbackMayDeleteTheTriggerMidWalk) {
   t->set_active(false);
   EXPECT_EQ(leaves, 1);
   EXPECT_EQ(entity_from_handle(h), nullptr);
-  trigger_characters.reset();
+  world_game.reset(&world_game_services::gather);
+  world_game.reset(&world_game_services::previous_position);
 }
 
 }  // namespace

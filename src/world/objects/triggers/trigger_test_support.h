@@ -110,7 +110,8 @@ class fixture : public ::testing::Test {
     g_events.clear();
   }
   void TearDown() override {
-    trigger_characters.reset();
+    world_game.reset(&world_game_services::gather);
+    world_game.reset(&world_game_services::previous_position);
     trigger_manager_destroy();
     moved_entity_list_process();
     event_registry_shutdown();

@@ -50,7 +50,7 @@ void send_quest_event(const mString& name) {
 // A restart of the mission under way holds the arrival back, as does the
 // black loading screen.
 bool arrival_may_send() {
-  if (cross_spawn_ui().is_black_screen()) return false;
+  if (mission_ui().is_black_screen()) return false;
   const mission_manager* m = g_mission_manager;
   return m == nullptr || (!m->is_restart_pending() && !m->is_restarting());
 }
@@ -67,7 +67,7 @@ void dialog_selected(event*, uint32_t, uint32_t data) {
   auto* item = reinterpret_cast<cross_neighborhood_spawn*>(static_cast<uintptr_t>(data));
   if (item == nullptr || item->dialog_callback == 0) return;
   cross_spawn_state& s = item->run_state();
-  if (cross_spawn_ui().dialog_selection() == dialog_accept && !item->quest_event_name.empty() &&
+  if (mission_ui().dialog_selection() == dialog_accept && !item->quest_event_name.empty() &&
       s.quest_event_sent == 0) {
     send_quest_event(item->quest_event_name);
     s.quest_event_sent = 1;
@@ -83,7 +83,7 @@ void drop_dialog_callback(cross_neighborhood_spawn& item) {
 }
 
 void open_dialog(cross_neighborhood_spawn& item) {
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   ui.dialog_reset();
   ui.dialog_set_option_label(2, dialog_option2_text);
   ui.dialog_show_option(2, true);
@@ -121,7 +121,7 @@ void build_points(cross_neighborhood_spawn& item, cross_spawn_state& s) {
 }
 
 void show_markers(cross_neighborhood_spawn& item, cross_spawn_state& s) {
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   if (!(item.stage_time > 0.0f)) {
     if (s.fog_markers.size() == s.points.size()) return;
     item.remove_markers();
@@ -139,7 +139,7 @@ void show_markers(cross_neighborhood_spawn& item, cross_spawn_state& s) {
   if (s.map_points.size() == s.points.size()) return;
   item.remove_markers();
   for (size_t i = 0; i < s.points.size(); ++i) {
-    const uint32_t slot = ui.add_map_point(s.points[i]->position, cross_map_point_kind, false);
+    const uint32_t slot = ui.add_cross_map_point(s.points[i]->position, cross_map_point_kind, false);
     s.map_points.push_back(slot);
     int32_t state = 0;
     if (s.timers.size() == s.points.size()) {
@@ -165,7 +165,7 @@ void count_down(cross_neighborhood_spawn& item, cross_spawn_state& s, float dt) 
       left = 0.0f;
       ++expired;
     }
-    if (i < s.map_points.size()) cross_spawn_ui().set_map_point_state(s.map_points[i], marker_state(item, left));
+    if (i < s.map_points.size()) mission_ui().set_map_point_state(s.map_points[i], marker_state(item, left));
   }
   // A stage none of whose names found a point has nothing to wait for.
   if (expired >= count) ++s.current_stage;
@@ -221,7 +221,7 @@ bool cross_neighborhood_spawn::may_spawn() const {
 
 void cross_neighborhood_spawn::remove_markers() {
   if (state == nullptr) return;
-  const cross_spawn_ui_services& ui = cross_spawn_ui();
+  const mission_ui_services& ui = mission_ui();
   for (finger_of_god* marker : state->fog_markers)
     if (marker != nullptr) ui.remove_fog_marker(marker);
   state->fog_markers.clear();

@@ -48,8 +48,8 @@ entity* g_cross_hero = nullptr;
 // Stand-ins for the markers: only their addresses are used.
 char g_marker_tokens[64];
 
-cross_spawn_ui_services recording_ui() {
-  cross_spawn_ui_services s{};
+mission_ui_services recording_ui() {
+  mission_ui_services s = mission_ui();
   s.add_fog_marker = [](const vector3d&, float) {
     finger_of_god* e = reinterpret_cast<finger_of_god*>(&g_marker_tokens[g_ui->fog_made++ % 64]);
     g_ui->fog.push_back(e);
@@ -57,7 +57,7 @@ cross_spawn_ui_services recording_ui() {
   };
   s.remove_fog_marker = [](finger_of_god* e) { std::erase(g_ui->fog, e); };
   s.fog_marker_tracker = [](finger_of_god*) -> void* { return nullptr; };
-  s.add_map_point = [](const vector3d&, int32_t kind, bool) {
+  s.add_cross_map_point = [](const vector3d&, int32_t kind, bool) {
     g_ui->kinds.push_back(kind);
     g_ui->map[g_ui->next_slot] = -1;
     return g_ui->next_slot++;
@@ -156,7 +156,7 @@ class CrossSpawn : public ::testing::Test {
     s.hero = []() -> entity_base* { return g_cross_hero; };
     hero_hook = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     g_ui = &ui;
-    ui_hook = std::make_unique<scoped_install<cross_spawn_ui_services>>(cross_spawn_ui, recording_ui());
+    ui_hook = std::make_unique<scoped_install<mission_ui_services>>(mission_ui, recording_ui());
     saved_region_manager = g_region_spawn_manager;
     regions = std::make_unique<region_spawn_manager>();
     g_region_spawn_manager = regions.get();
@@ -200,7 +200,7 @@ class CrossSpawn : public ::testing::Test {
   ui_record ui;
   std::unique_ptr<entity> hero;
   std::unique_ptr<scoped_install<game_context_services>> hero_hook;
-  std::unique_ptr<scoped_install<cross_spawn_ui_services>> ui_hook;
+  std::unique_ptr<scoped_install<mission_ui_services>> ui_hook;
   region_spawn_manager* saved_region_manager = nullptr;
   std::unique_ptr<region_spawn_manager> regions;
   spawn_table_manager* m = nullptr;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr scripted_ped_services defaults = answering_nothing<scripted_ped_services>();
-
 constexpr uint32_t ped_setup_done_bit = 1u << 15;
 constexpr float conglomerate_value = 2.0f;
 
@@ -17,8 +15,6 @@ bool contains(const std::vector<uint32_t>& list, uint32_t handle) {
 }
 
 }  // namespace
-
-constinit service_table<scripted_ped_services> scripted_ped{defaults};
 
 bool scripted_ped_lists::has_ped(uint32_t handle) const { return contains(peds, handle); }
 bool scripted_ped_lists::has_vendor(uint32_t handle) const { return contains(vendors, handle); }
@@ -39,13 +35,13 @@ void peds_add_ped_entity(uint32_t entity_handle, float front) {
   if (e == nullptr) return;
   scripted_ped_lists& lists = ped_lists();
   if (lists.has_ped(e->handle)) return;
-  scripted_ped().ped_reset(e);
+  world_game().ped_reset(e);
   if (front != 0.0f)
     lists.peds.insert(lists.peds.begin(), e->handle);
   else
     lists.peds.push_back(e->handle);
-  if (e->is_conglomerate()) scripted_ped().apply_conglomerate_value(e, conglomerate_value);
-  if (e->interfaces == nullptr || (e->interfaces->mask & ped_setup_done_bit) == 0) scripted_ped().ped_setup(e);
+  if (e->is_conglomerate()) world_game().apply_conglomerate_value(e, conglomerate_value);
+  if (e->interfaces == nullptr || (e->interfaces->mask & ped_setup_done_bit) == 0) world_game().ped_setup(e);
 }
 
 void peds_add_vendor_entity(uint32_t entity_handle) {
@@ -54,7 +50,7 @@ void peds_add_vendor_entity(uint32_t entity_handle) {
   scripted_ped_lists& lists = ped_lists();
   if (lists.has_vendor(e->handle)) return;
   lists.vendors.push_back(e->handle);
-  if (e->is_conglomerate()) scripted_ped().apply_conglomerate_value(e, conglomerate_value);
+  if (e->is_conglomerate()) world_game().apply_conglomerate_value(e, conglomerate_value);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 
 class entity_base;
 
@@ -21,17 +21,7 @@ struct scripted_ped_lists {
 // The process-wide lists.
 scripted_ped_lists& ped_lists();
 
-// What adding a ped asks of the ped manager and the entity model.
-// The game installs them with the ped frame's services.
-struct scripted_ped_services {
-  // Returns the ped to its plain pooled state.
-  void (*ped_reset)(entity_base* ped);
-  // The entity operation that conglomerates receive the value 2.0 through.
-  void (*apply_conglomerate_value)(entity_base* e, float value);
-  // The set-up a new ped gets unless its interface table marks it.
-  void (*ped_setup)(entity_base* ped);
-};
-extern service_table<scripted_ped_services> scripted_ped;
+// What it asks of the game is world_game's (world/world_game.h).
 
 // Script function "peds_add_ped_entity(entity, num)": a ped not yet listed is
 // reset, listed (at the front when the flag is not 0, else at the end), given

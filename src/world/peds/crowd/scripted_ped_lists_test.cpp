@@ -21,14 +21,18 @@ class ScriptedPeds : public ::testing::Test {
     entity_handle_table_init();
     ped_lists().clear();
     g_calls.clear();
-    scripted_ped_services s = {
-        [](entity_base* e) { g_calls.push_back("reset " + tag(e)); },
-        [](entity_base* e, float v) { g_calls.push_back("value " + tag(e) + " " + std::to_string(static_cast<int>(v))); },
-        [](entity_base* e) { g_calls.push_back("setup " + tag(e)); }};
-    scripted_ped.install(s);
+    world_game_services s = world_game();
+    s.ped_reset = [](entity_base* e) { g_calls.push_back("reset " + tag(e)); };
+    s.apply_conglomerate_value = [](entity_base* e, float v) {
+      g_calls.push_back("value " + tag(e) + " " + std::to_string(static_cast<int>(v)));
+    };
+    s.ped_setup = [](entity_base* e) { g_calls.push_back("setup " + tag(e)); };
+    world_game.install(s);
   }
   void TearDown() override {
-    scripted_ped.reset();
+    world_game.reset(&world_game_services::ped_reset);
+    world_game.reset(&world_game_services::apply_conglomerate_value);
+    world_game.reset(&world_game_services::ped_setup);
     ped_lists().clear();
     entity_handle_table_free();
   }

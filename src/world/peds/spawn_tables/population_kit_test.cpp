@@ -73,8 +73,8 @@ void on_neighborhood_changed(event* e, uint32_t, uint32_t) {
   g_kit_changes.push_back(text != nullptr ? text : "(null)");
 }
 
-district_streaming_services kit_game() {
-  district_streaming_services s = {};
+world_game_services kit_game() {
+  world_game_services s = world_game();
   s.world_exists = [] { return true; };
   s.hero_placed = [] { return true; };
   s.camera_position = [](vector3d*) { return false; };
@@ -102,7 +102,7 @@ class PopulationKit : public pack_test::system_test {
     entity_handle_table_init();
     event_registry_setup();
     active_region_table_reset();
-    streaming = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, kit_game());
+    streaming = std::make_unique<scoped_install<world_game_services>>(world_game, kit_game());
     spawn = std::make_unique<scoped_install<game_context_services>>(game_context, kit_spawn_services());
     destroy_script_library();
     machine = std::make_unique<script_machine>();
@@ -215,7 +215,7 @@ class PopulationKit : public pack_test::system_test {
 
   mission_memory_manager memory;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<district_streaming_services>> streaming;
+  std::unique_ptr<scoped_install<world_game_services>> streaming;
   std::unique_ptr<scoped_install<game_context_services>> spawn;
   std::unique_ptr<script_machine> machine;
   district_graph graph;

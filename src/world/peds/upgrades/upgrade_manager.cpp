@@ -21,22 +21,6 @@ upgrade_manager* g_upgrade_manager = nullptr;
 
 namespace {
 
-constexpr upgrade_store_services store_defaults = [] {
-  upgrade_store_services s = answering_nothing<upgrade_store_services>();
-  s.hero_rpg = [] {
-    stub_call("upgrade_store::hero_rpg");
-    return static_cast<rpg_interface*>(nullptr);
-  };
-  s.hero_exists = [] {
-    stub_call("upgrade_store::hero_exists");
-    return false;
-  };
-  s.show_hud_message = [](const upgrade_hud_message*) {
-    stub_call("upgrade_store::show_hud_message");
-    return false;
-  };
-  return s;
-}();
 
 bool is_purchased_state(int32_t s) {
   return s == upgrade_manager::state_temporarily_purchased || s == upgrade_manager::state_purchased;
@@ -45,8 +29,6 @@ bool is_purchased_state(int32_t s) {
 float hero_orbs(const rpg_interface* rpg) { return rpg != nullptr ? rpg->experience_pool : 0.0f; }
 
 }  // namespace
-
-constinit service_table<upgrade_store_services> upgrade_store{store_defaults};
 
 upgrade_manager::upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::upgrade_manager"); }
 upgrade_manager::~upgrade_manager() { platform::call_log_record("engine", "upgrade_manager::~upgrade_manager"); }
@@ -143,7 +125,7 @@ void upgrade_manager::clear() {
 
 void upgrade_manager::frame(float dt) {
   frame_trace("upgrade_manager::frame", dt);
-  const upgrade_store_services& game = upgrade_store();
+  const mission_game_services& game = mission_game();
   if (!game.hero_exists()) return;
   rpg_interface* rpg = game.hero_rpg();
   if (rpg == nullptr) {
@@ -238,7 +220,7 @@ const rpg_upgrade* upgrade_manager::get_prerequisite(int32_t index, int32_t i) c
 int32_t upgrade_manager::get_kind_stat_number(int32_t index) const {
   const rpg_upgrade* r = entry(index);
   if (r == nullptr) return -1;
-  const rpg_interface* rpg = upgrade_store().hero_rpg();
+  const rpg_interface* rpg = mission_game().hero_rpg();
   const rpg_stat* stat = rpg != nullptr ? rpg->stat(r->kind) : nullptr;
   return stat != nullptr ? stat->level : -1;
 }
@@ -246,7 +228,7 @@ int32_t upgrade_manager::get_kind_stat_number(int32_t index) const {
 bool upgrade_manager::can_afford(int32_t index) const {
   const rpg_upgrade* r = entry(index);
   if (r == nullptr) return false;
-  const rpg_interface* rpg = upgrade_store().hero_rpg();
+  const rpg_interface* rpg = mission_game().hero_rpg();
   return rpg != nullptr && r->cost > 0.0f && r->state == state_available && hero_orbs(rpg) >= r->cost;
 }
 
@@ -389,7 +371,7 @@ void upgrade_manager::lock(rpg_upgrade* r) {
 
 void upgrade_manager::take_orbs(float cost) {
   // A price above the orbs leaves them as they are.
-  if (rpg_interface* rpg = upgrade_store().hero_rpg()) rpg->add_to_pool(-cost);
+  if (rpg_interface* rpg = mission_game().hero_rpg()) rpg->add_to_pool(-cost);
 }
 
 bool upgrade_manager::set_state_saving(int32_t index, int32_t s) {
@@ -445,7 +427,7 @@ void upgrade_manager::update_availability(int32_t index) {
   // A call from outside a pass is a pass of its own.
   if (pass_depth == 0) {
     ++pass_stamp;
-    pass_rpg = upgrade_store().hero_rpg();
+    pass_rpg = mission_game().hero_rpg();
   }
   ++pass_depth;
   update_one(index);
@@ -572,7 +554,7 @@ bool upgrade_manager::is_purchasable(int32_t index) const {
   if (!free && !auto_upgrade) return false;
   if (!is_quest_requirement_met(index)) return false;
   if (free) return true;
-  const rpg_interface* rpg = upgrade_store().hero_rpg();
+  const rpg_interface* rpg = mission_game().hero_rpg();
   if (!(hero_orbs(rpg) >= r->cost)) return false;
   switch (r->kind) {
     case kind_red:
@@ -615,7 +597,7 @@ void upgrade_manager::refund_upgrade(int32_t index, bool cascade) {
   r->previous_state = state_purchased;
   r->state = state_available;
   // A sum below zero leaves the orbs as they are.
-  if (rpg_interface* rpg = upgrade_store().hero_rpg()) rpg->add_to_pool(r->cost);
+  if (rpg_interface* rpg = mission_game().hero_rpg()) rpg->add_to_pool(r->cost);
   dirty = true;
   if (!cascade) return;
   std::vector<int32_t> dependents;

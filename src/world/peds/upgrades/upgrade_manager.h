@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "core/strings/mstring.h"
 
 struct rpg_upgrade;
@@ -41,20 +41,8 @@ struct upgrade_hud_message {
   uint32_t colour;  // 0xRRGGBBAA
 };
 
-// What the store asks of the game above it; the app installs it. The
-// default answers that there is no hero.
-struct upgrade_store_services {
-  // The hero's rpg interface (its pool is the orbs), or null without a hero
-  // or without the interface.
-  rpg_interface* (*hero_rpg)();
-  // A hero exists (with or without the interface).
-  bool (*hero_exists)();
-  // Adds a localised text to the HUD's message box; false (nothing shown)
-  // while there is no HUD or it has no message box.
-  bool (*show_hud_message)(const upgrade_hud_message* message);
-};
-
-extern service_table<upgrade_store_services> upgrade_store;
+// What the store asks of the game above it is mission_game's
+// (world/missions/mission_manager_hooks.h).
 
 class upgrade_manager {
  public:

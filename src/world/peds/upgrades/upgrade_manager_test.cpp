@@ -63,10 +63,10 @@ class UpgradeStore : public ::testing::Test {
     for (int i = 0; i < 4; ++i) rpg.stats.push_back(new rpg_stat());
     g_rpg = &rpg;
     g_hero_exists = true;
-    upgrade_store_services s{};
+    mission_game_services s = mission_game();
     s.hero_rpg = [] { return g_rpg; };
     s.hero_exists = [] { return g_hero_exists; };
-    store_installed.emplace(upgrade_store, s);
+    store_installed.emplace(mission_game, s);
     saved_quests = g_quest_manager;
     g_quest_manager = &quests;
     saved_store = g_upgrade_manager;
@@ -105,7 +105,7 @@ class UpgradeStore : public ::testing::Test {
   upgrade_manager store;
   std::unique_ptr<fixture_buffer> buffer;
   rpg_upgrades* list = nullptr;
-  std::optional<scoped_install<upgrade_store_services>> store_installed;
+  std::optional<scoped_install<mission_game_services>> store_installed;
   quest_manager* saved_quests = nullptr;
   upgrade_manager* saved_store = nullptr;
 };
@@ -728,7 +728,7 @@ TEST_F(UpgradeStore, TheAutoUpgradeMessageIsShownOncePerRunOfPurchases) {
   std::vector<upgrade_hud_message> messages;
   g_messages = &messages;
   g_hud_answers = true;
-  upgrade_store_services s{};
+  mission_game_services s = mission_game();
   s.hero_rpg = [] { return g_rpg; };
   s.hero_exists = [] { return g_hero_exists; };
   s.show_hud_message = [](const upgrade_hud_message* m) {
@@ -736,7 +736,7 @@ TEST_F(UpgradeStore, TheAutoUpgradeMessageIsShownOncePerRunOfPurchases) {
     return g_hud_answers;
   };
   store_installed.reset();
-  store_installed.emplace(upgrade_store, s);
+  store_installed.emplace(mission_game, s);
 
   load({u("R0", 0, 10.0f, {}, 0), u("R1", 0, 10.0f, {}, 1), u("R2", 0, 10.0f, {}, 2), u("R3", 0, 10.0f, {}, 3)});
   store.auto_upgrade = true;

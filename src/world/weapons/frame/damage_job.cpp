@@ -30,22 +30,6 @@
 
 namespace {
 
-constexpr damage_job_services service_defaults = [] {
-  damage_job_services s = answering_nothing<damage_job_services>();
-  s.pristine_entity_callback = [](entity_base*, entity_base*) { stub_call("damage_job::pristine_entity_callback"); };
-  s.quest_game_event = [](int32_t event, entity_base*) {
-    stub_call("damage_job::quest_game_event", std::to_string(event));
-  };
-  s.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float scale, void*) {
-    stub_call("damage_job::apply_force", std::to_string(mode) + " " + stub_arg(push.x) + " " + stub_arg(push.y) + " " +
-                                             stub_arg(push.z) + " " + stub_arg(scale));
-    return true;  // nothing to make room for
-  };
-  s.vehicle_damage_all_parts = [](entity_base*) { stub_call("damage_job::vehicle_damage_all_parts"); };
-  s.stop_all_sounds = [](entity_base*) { stub_call("damage_job::stop_all_sounds"); };
-  return s;
-}();
-
 // Creation flags of destroyers and explosion entities.
 constexpr uint32_t made_entity_flags = 0x2000;
 // The owner's second flag word: it has a physics body.
@@ -88,7 +72,7 @@ entity_base* make_from_template(uint32_t template_name, const char* word, entity
 void take_over_from(entity_base* made, entity_base* original) {
   if (original == nullptr) return;
   made->set_distance_clip(original->get_distance_clip(), 0);
-  if (made->is_actor()) damage_job_hooks().pristine_entity_callback(made, original);
+  if (made->is_actor()) world_game().pristine_entity_callback(made, original);
 }
 
 void show_at(entity_base* e, const matrix4x4& po) {
@@ -135,8 +119,6 @@ void* first_body_of(entity_base* source) {
 }
 
 }  // namespace
-
-constinit service_table<damage_job_services> damage_job_hooks{service_defaults};
 
 void damage_frame_advance(float dt) {
   damage_interface_frame_advance(dt);
@@ -191,15 +173,15 @@ bool explosion_frame_advance(explosion* x, float dt) {
   // With the physics records all taken, the oldest other explosions give
   // theirs up one by one; with none left to give, this one goes unpushed.
   const int32_t mode = x->all_bodies != 0 ? 15 : 3;
-  while (!damage_job_hooks().apply_force(made, mode, explosion_capped_push(x->push), x->push_scale, body) &&
+  while (!world_game().apply_force(made, mode, explosion_capped_push(x->push), x->push_scale, body) &&
          explosion_list_drop_oldest()) {
   }
   x->spawned = made->handle;
   explosion_apply_blast_damage(x);
   if (source != nullptr) {
     if (source->is_vehicle())
-      damage_job_hooks().quest_game_event(game_event_vehicle_exploded, source);
-    if (interface_table_has(source, interface_type_sound)) damage_job_hooks().stop_all_sounds(source);
+      world_game().quest_game_event(game_event_vehicle_exploded, source);
+    if (interface_table_has(source, interface_type_sound)) world_game().stop_all_sounds(source);
   }
   return false;
 }
@@ -226,7 +208,7 @@ void explosion_apply_blast_damage(explosion* x) {
     // A victim at the very centre is thrown straight up.
     dir = length > 0.0f ? vector3d(dir.x / length, dir.y / length, dir.z / length) : vector3d(0.0f, 1.0f, 0.0f);
     const vector3d push(dir.x * 10.0f, dir.y * 10.0f, dir.z * 10.0f);
-    if (v->is_vehicle()) damage_job_hooks().vehicle_damage_all_parts(v);
+    if (v->is_vehicle()) world_game().vehicle_damage_all_parts(v);
     if (v == made || (instigator != nullptr && v == instigator)) continue;
     quat3_record block;
     if (is_heroic(v)) {

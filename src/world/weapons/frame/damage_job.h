@@ -7,31 +7,13 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "world/world_game.h"
 
 class entity_base;
 struct explosion;
 
-// What the damage job needs of the areas above it. Each default records its
-// call in the call log and answers nothing; the game installs the answers
-// at start-up (app/combat_links/damage_frame_link.h).
-struct damage_job_services {
-  // Runs the script function "set_pristine_entity_callback(entity)" of the
-  // made entity's script object at once with the original as its argument,
-  // when the class has it.
-  void (*pristine_entity_callback)(entity_base* made, entity_base* original);
-  // The quest manager's game event (5: a vehicle exploded).
-  void (*quest_game_event)(int32_t event, entity_base* about);
-  // The physics push of a new explosion entity (mode 3, or 15 for all
-  // bodies), giving it a physics record; body is the source's first rigid
-  // body or null. False when the physics had no record free for it (nothing
-  // was started).
-  bool (*apply_force)(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body);
-  // Every breakable part of a vehicle damaged by a blast.
-  void (*vehicle_damage_all_parts)(entity_base* vehicle);
-  // The sound interface's stop of every sound of the entity.
-  void (*stop_all_sounds)(entity_base* e);
-};
-extern service_table<damage_job_services> damage_job_hooks;
+// What the damage job asks of the areas above it is world_game's
+// (world/world_game.h).
 
 // Once a frame on the main thread: the update dispatch, the destroyers, the
 // explosions.

@@ -73,7 +73,7 @@ class DamageJob : public entity_test::world_fixture {
     game.camera = [] { return g_camera; };
     game_.emplace(game_context, game);
     g_log = &log;
-    damage_job_services hooks{};
+    world_game_services hooks = world_game();
     hooks.apply_force = [](entity_base* e, int32_t mode, const vector3d& push, float, void*) {
       if (g_log->free_records == 0) {
         g_log->calls.push_back("apply_force refused");
@@ -89,7 +89,7 @@ class DamageJob : public entity_test::world_fixture {
     hooks.quest_game_event = [](int32_t event, entity_base*) {
       g_log->calls.push_back("quest " + std::to_string(event));
     };
-    hooks_.emplace(damage_job_hooks, hooks);
+    hooks_.emplace(world_game, hooks);
     damage_frame_services frame = damage_frame_hooks();
     frame.remove_physics_record = [](entity_base* e) {
       auto& held = g_log->pushed;
@@ -137,7 +137,7 @@ class DamageJob : public entity_test::world_fixture {
   std::optional<scoped_install<scene_entity_world_services>> world_;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<game_context_services>> game_;
-  std::optional<scoped_install<damage_job_services>> hooks_;
+  std::optional<scoped_install<world_game_services>> hooks_;
   std::optional<scoped_install<damage_frame_services>> frame_hooks_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<actor> source;

@@ -17,66 +17,6 @@ namespace {
 
 using namespace door_bits;
 
-trigger* trigger_of(uint32_t handle) {
-  keld_base* k = entity_from_handle(handle);
-  return (k != nullptr && k->is_trigger()) ? static_cast<trigger*>(k) : nullptr;
-}
-
-constexpr door_play_services defaults() {
-  door_play_services s;
-  s.raise_event = [](uint32_t e, uint32_t recipient) {
-    if (event_registry_ready()) raise_event(e, recipient);
-  };
-  s.post_sound = [](door* d, const char* name) {
-    if (!interface_table_has_sound(d)) return;
-    auto* sound = static_cast<sound_interface*>(entity_get_interface(d, interface_type_sound));
-    if (sound != nullptr) sound->post_event(compute_string_hash(name), false);
-  };
-  // The callback runs on the door's own script instance. A door whose
-  // script lacks it (or that has none) skips the step: its state still says
-  // opening or closing, and only door_animation_completed moves it on.
-  s.start_script = [](door* d, const char* callback, uint32_t entity_handle) {
-    script_instance* own = script_spawn().entity_script_instance(d);
-    const int32_t index = script_instance_find_function(compute_string_hash(callback), own);
-    vm_thread* thread = script_thread_spawn_for_entity(index, own, d);
-    if (thread == nullptr) return;
-    script_thread_push_word(thread, entity_handle);
-    script_thread_run_now(thread);
-  };
-  s.hero_handle = []() -> uint32_t { return 0; };
-  s.resolves = [](uint32_t h) { return h != 0 && entity_from_handle(h) != nullptr; };
-  s.find_triggers = [](door* d, uint32_t& enter, uint32_t& exit) { return d->find_triggers(enter, exit); };
-  s.view_trigger = [](uint32_t h) {
-    door_trigger_view v;
-    if (trigger* t = trigger_of(h)) {
-      v.occupied = t->has_flag(trigger::flag_occupied);
-      v.occupants = t->has_flag(trigger::flags_keep_occupants) ? t->occupants : nullptr;
-      v.last_entity = t->last_entity;
-    }
-    return v;
-  };
-  // The point test at the hero's position (through the hero hook, so a
-  // world that names its hero answers here too).
-  s.trigger_contains_hero = [](uint32_t h) {
-    trigger* t = trigger_of(h);
-    entity_base* hero = entity_base_from_handle(door_play_hooks().hero_handle());
-    if (t == nullptr || hero == nullptr) return false;
-    vector3d at;
-    hero->get_abs_position(at);
-    return t->contains_point(at);
-  };
-  s.set_trigger_enabled = [](uint32_t h, bool on) {
-    if (trigger* t = trigger_of(h)) t->flags = on ? (t->flags | trigger::flag_active) : (t->flags & ~trigger::flag_active);
-  };
-  s.set_camera_collision = [](door* d, bool on) {
-    d->set_colgeom_flags(door::colgeom_door_bit, on);
-    if (d->colgeom == nullptr) return;
-    uint32_t w = actor_physics().flag_word(d->colgeom);
-    actor_physics().set_flag_word(d->colgeom, on ? (w | door::colgeom_door_bit) : (w & ~door::colgeom_door_bit));
-  };
-  return s;
-}
-
 // The entity a trigger's extended event names.
 template <class EVENT>
 bool crossing_handle(event* e, uint32_t& out) {
@@ -108,28 +48,32 @@ void clear(door* d, uint32_t bits) { d->door_flags &= ~bits; }
 
 }  // namespace
 
-constinit service_table<door_play_services> door_play_hooks{defaults()};
 // The world's own answers: the defaults read the door, its triggers and the
 // script and sound areas directly; only the hero comes from the app.
-const service_default_declared door_raise_declared{door_play_hooks, "raise_event", "the event registry's raise"};
-const service_default_declared door_sound_declared{door_play_hooks, "post_sound", "the door's sound interface"};
-const service_default_declared door_script_declared{door_play_hooks, "start_script", "the door's script object"};
-const service_default_declared door_resolves_declared{door_play_hooks, "resolves", "the entity handles"};
-const service_default_declared door_triggers_declared{door_play_hooks, "find_triggers", "the door's trigger members"};
-const service_default_declared door_view_declared{door_play_hooks, "view_trigger", "the trigger object"};
-const service_default_declared door_contains_declared{door_play_hooks, "trigger_contains_hero",
+const service_default_declared door_raise_declared{world_game, "raise_event", "the event registry's raise"};
+const service_default_declared door_sound_declared{world_game, "post_sound", "the door's sound interface"};
+const service_default_declared door_script_declared{world_game, "start_script", "the door's script object"};
+const service_default_declared door_resolves_declared{world_game, "resolves", "the entity handles"};
+const service_default_declared door_triggers_declared{world_game, "find_triggers", "the door's trigger members"};
+const service_default_declared door_view_declared{world_game, "view_trigger", "the trigger object"};
+const service_default_declared door_contains_declared{world_game, "trigger_contains_hero",
                                                       "the trigger's point test"};
-const service_default_declared door_enable_declared{door_play_hooks, "set_trigger_enabled", "the trigger's flag"};
-const service_default_declared door_camera_declared{door_play_hooks, "set_camera_collision",
+const service_default_declared door_enable_declared{world_game, "set_trigger_enabled", "the trigger's flag"};
+const service_default_declared door_camera_declared{world_game, "set_camera_collision",
                                                     "the door's collision flags"};
 
-const door_play_services& door_play() { return door_play_hooks(); }
+const world_game_services& door_play() { return world_game(); }
+
+trigger* door_trigger_of(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return (k != nullptr && k->is_trigger()) ? static_cast<trigger*>(k) : nullptr;
+}
 
 bool door_bind_triggers(door* d) {
   uint32_t enter = 0, exit = 0;
   if (d == nullptr || !d->find_triggers(enter, exit)) return false;
   for (uint32_t h : {enter, exit}) {
-    if (trigger* t = trigger_of(h)) t->flags |= trigger::flag_extended_events | trigger::flag_script_locked;
+    if (trigger* t = door_trigger_of(h)) t->flags |= trigger::flag_extended_events | trigger::flag_script_locked;
   }
   // The door is told by handle: it may go before its members' triggers do.
   add_event_callback(script_event_hashes(script_event_type::EXTENDED_ENTER).name, enter, on_enter_event, d->handle,
@@ -151,9 +95,9 @@ void door_open(door* d, uint32_t entity_handle) {
   clear(d, closed);
   set(d, opening);
   // The camera passes through an opening door unless the door says otherwise.
-  if (!has(d, always_camera_collide)) door_play_hooks().set_camera_collision(d, false);
-  door_play_hooks().post_sound(d, "open");
-  door_play_hooks().start_script(d, "open_door(entity)", entity_handle);
+  if (!has(d, always_camera_collide)) world_game().set_camera_collision(d, false);
+  world_game().post_sound(d, "open");
+  world_game().start_script(d, "open_door(entity)", entity_handle);
 }
 
 void door_close(door* d, uint32_t entity_handle) {
@@ -162,45 +106,45 @@ void door_close(door* d, uint32_t entity_handle) {
     set(d, close_pending);
     return;
   }
-  if (!has(d, always_camera_collide)) door_play_hooks().set_camera_collision(d, true);
+  if (!has(d, always_camera_collide)) world_game().set_camera_collision(d, true);
   clear(d, open);
   set(d, closing);
-  door_play_hooks().post_sound(d, "close");
-  door_play_hooks().start_script(d, "close_door(entity)", entity_handle);
+  world_game().post_sound(d, "close");
+  world_game().start_script(d, "close_door(entity)", entity_handle);
 }
 
 void door_lock(door* d) {
-  door_play_hooks().raise_event(compute_string_hash("DOOR_LOCKED"), d->handle);
+  world_game().raise_event(compute_string_hash("DOOR_LOCKED"), d->handle);
   if (has(d, locked)) return;
   set(d, locked);
-  door_play_hooks().post_sound(d, "locked");
+  world_game().post_sound(d, "locked");
 }
 
 bool door_may_walk_open(const door* d, uint32_t entity_handle) {
-  const uint32_t hero = door_play_hooks().hero_handle();
+  const uint32_t hero = world_game().hero_handle();
   if (hero != 0 && entity_handle == hero) return !has(d, ignore_hero);
   return has(d, allow_any_char);
 }
 
 void door_unlock(door* d) {
-  door_play_hooks().raise_event(compute_string_hash("DOOR_UNLOCKED"), d->handle);
+  world_game().raise_event(compute_string_hash("DOOR_UNLOCKED"), d->handle);
   if (!has(d, locked)) return;
   clear(d, locked);
-  door_play_hooks().post_sound(d, "unlocked");
+  world_game().post_sound(d, "unlocked");
   uint32_t enter = 0, exit = 0;
-  if (!door_play_hooks().find_triggers(d, enter, exit)) return;
-  const door_trigger_view v = door_play_hooks().view_trigger(enter);
+  if (!world_game().find_triggers(d, enter, exit)) return;
+  const door_trigger_view v = world_game().view_trigger(enter);
   if (!v.occupied) return;
   if (v.occupants != nullptr) {
     for (uint32_t h : *v.occupants) {
-      if (door_play_hooks().resolves(h) && door_may_walk_open(d, h)) {
+      if (world_game().resolves(h) && door_may_walk_open(d, h)) {
         door_open(d, h);
         return;
       }
     }
     return;
   }
-  if (!has(d, ignore_hero)) door_open(d, door_play_hooks().hero_handle());
+  if (!has(d, ignore_hero)) door_open(d, world_game().hero_handle());
 }
 
 void door_on_open_done(door* d) {
@@ -209,7 +153,7 @@ void door_on_open_done(door* d) {
   if (!has(d, close_pending)) return;
   clear(d, close_pending);
   uint32_t enter = 0, exit = 0;
-  if (door_play_hooks().find_triggers(d, enter, exit)) door_close(d, door_play_hooks().view_trigger(exit).last_entity);
+  if (world_game().find_triggers(d, enter, exit)) door_close(d, world_game().view_trigger(exit).last_entity);
 }
 
 void door_on_close_done(door* d) {
@@ -218,16 +162,16 @@ void door_on_close_done(door* d) {
   if (!has(d, open_pending)) return;
   clear(d, open_pending);
   uint32_t enter = 0, exit = 0;
-  if (door_play_hooks().find_triggers(d, enter, exit)) door_open(d, door_play_hooks().view_trigger(enter).last_entity);
+  if (world_game().find_triggers(d, enter, exit)) door_open(d, world_game().view_trigger(enter).last_entity);
 }
 
 void door_on_enter(door* d, uint32_t entity_handle) {
-  if (!door_play_hooks().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  if (!world_game().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
   door_open(d, entity_handle);
 }
 
 void door_on_leave(door* d, uint32_t entity_handle) {
-  if (!door_play_hooks().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
+  if (!world_game().resolves(entity_handle) || !door_may_walk_open(d, entity_handle)) return;
   door_close(d, entity_handle);
 }
 
@@ -239,18 +183,18 @@ void door_set_allow_any_char(door* d, bool on) {
     clear(d, allow_any_char);
   }
   uint32_t enter = 0, exit = 0;
-  if (!door_play_hooks().find_triggers(d, enter, exit)) return;
-  door_play_hooks().set_trigger_enabled(enter, on);
-  door_play_hooks().set_trigger_enabled(exit, on);
+  if (!world_game().find_triggers(d, enter, exit)) return;
+  world_game().set_trigger_enabled(enter, on);
+  world_game().set_trigger_enabled(exit, on);
 }
 
 bool door_contains_hero(door* d) {
   uint32_t enter = 0, exit = 0;
-  if (!door_play_hooks().find_triggers(d, enter, exit)) return false;
+  if (!world_game().find_triggers(d, enter, exit)) return false;
   if (has(d, allow_any_char)) {
-    const uint32_t hero = door_play_hooks().hero_handle();
+    const uint32_t hero = world_game().hero_handle();
     for (uint32_t t : {enter, exit}) {
-      const door_trigger_view v = door_play_hooks().view_trigger(t);
+      const door_trigger_view v = world_game().view_trigger(t);
       if (v.occupants == nullptr) continue;
       for (uint32_t h : *v.occupants) {
         if (h == hero) return true;
@@ -258,7 +202,7 @@ bool door_contains_hero(door* d) {
     }
     return false;
   }
-  return door_play_hooks().trigger_contains_hero(enter) || door_play_hooks().trigger_contains_hero(exit);
+  return world_game().trigger_contains_hero(enter) || world_game().trigger_contains_hero(exit);
 }
 
 void door_script_lock(door* d, int32_t num) {

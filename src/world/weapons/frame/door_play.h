@@ -1,14 +1,14 @@
 // The door's play: opening, closing, locking and the reactions to characters
 // walking through its triggers. The state lives in door::door_flags; what the
 // door does to the world (events, sounds, script callbacks, camera collision,
-// its triggers) goes through door_play_services so the state machine stays
+// its triggers) goes through world_game's door members so the state machine stays
 // the same whichever parts of the world are present.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 
 class door;
 class keld_base;
@@ -33,33 +33,13 @@ struct door_trigger_view {
   uint32_t last_entity = 0;              // the entity that last entered or left
 };
 
-struct door_play_services {
-  // Raises an event with the door as recipient.
-  void (*raise_event)(uint32_t event_hash, uint32_t recipient_handle) = nullptr;
-  // Posts a sound on the door's sound interface; skipped when it has none.
-  void (*post_sound)(door* d, const char* sound) = nullptr;
-  // Finds the callback by name on the door's script object and starts it.
-  void (*start_script)(door* d, const char* callback, uint32_t entity_handle) = nullptr;
-  // The hero's handle, 0 when there is no hero.
-  uint32_t (*hero_handle)() = nullptr;
-  // True when the handle resolves to an entity.
-  bool (*resolves)(uint32_t entity_handle) = nullptr;
-  // The door's "trig_enter" / "trig_exit" triggers; true only when both exist.
-  bool (*find_triggers)(door* d, uint32_t& enter, uint32_t& exit) = nullptr;
-  door_trigger_view (*view_trigger)(uint32_t trigger_handle) = nullptr;
-  // The trigger's point test against the hero's position.
-  bool (*trigger_contains_hero)(uint32_t trigger_handle) = nullptr;
-  void (*set_trigger_enabled)(uint32_t trigger_handle, bool on) = nullptr;
-  // Camera collision (0x10 of the geometry flag word) on the door, its
-  // members and its own collision geometry.
-  void (*set_camera_collision)(door* d, bool on) = nullptr;
-};
-
-// Installed by the app (door_link); null members keep the defaults (which
-// do nothing where the world part is absent). Installing {} restores all
-// defaults.
-extern service_table<door_play_services> door_play_hooks;
-const door_play_services& door_play();
+// What the door asks of the world and the game is world_game's
+// (world/world_game.h); the defaults read the door, its triggers and the
+// script and sound areas directly, and only the hero comes from the app.
+const world_game_services& door_play();
+// The trigger a handle names, or null.
+class trigger;
+trigger* door_trigger_of(uint32_t handle);
 
 // The door's set-up: when both triggers exist, they raise their extended
 // events (options 0x20 and 0x1000), and the door hears

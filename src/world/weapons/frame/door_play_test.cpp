@@ -26,6 +26,22 @@
 
 namespace {
 
+// The doors' members of the world's game table back to their defaults,
+// the rest as they are.
+void door_answers_to_defaults() {
+  world_game.reset(&world_game_services::raise_event);
+  world_game.reset(&world_game_services::post_sound);
+  world_game.reset(&world_game_services::start_script);
+  world_game.reset(&world_game_services::hero_handle);
+  world_game.reset(&world_game_services::resolves);
+  world_game.reset(&world_game_services::find_triggers);
+  world_game.reset(&world_game_services::view_trigger);
+  world_game.reset(&world_game_services::trigger_contains_hero);
+  world_game.reset(&world_game_services::set_trigger_enabled);
+  world_game.reset(&world_game_services::set_camera_collision);
+}
+
+
 using namespace door_bits;
 
 // Everything the door did to the world, in order.
@@ -53,7 +69,7 @@ class DoorPlay : public ::testing::Test {
     d = ::new (storage) door(::mash_in_place);
     d->handle = 77;
     d->door_flags = closed;
-    door_play_services s;
+    world_game_services s = world_game();
     s.raise_event = [](uint32_t e, uint32_t r) {
       EXPECT_EQ(r, 77u);
       g_log->events.push_back(e);
@@ -78,10 +94,10 @@ class DoorPlay : public ::testing::Test {
     s.trigger_contains_hero = [](uint32_t t) { return t == enter_trigger && g_log->hero_in_enter_box; };
     s.set_trigger_enabled = [](uint32_t t, bool on) { g_log->enabled.emplace_back(t, on); };
     s.set_camera_collision = [](door*, bool on) { g_log->camera = on; };
-    door_play_hooks.install(s);
+    world_game.install(s);
   }
   void TearDown() override {
-    door_play_hooks.install({});
+    door_answers_to_defaults();
     g_log = nullptr;
   }
   std::vector<std::string> take() {
@@ -319,9 +335,9 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
     static uint32_t s_enter, s_exit;
     s_enter = enter.handle;
     s_exit = exit.handle;
-    door_play_services s = door_play();
-    const door_play_services base = [] {
-      door_play_hooks.install({});
+    world_game_services s = door_play();
+    const world_game_services base = [] {
+      door_answers_to_defaults();
       return door_play();
     }();
     s.view_trigger = base.view_trigger;
@@ -331,7 +347,7 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
       b = s_exit;
       return true;
     };
-    door_play_hooks.install(s);
+    world_game.install(s);
 
     enter.add_occupant(5);
     enter.flags |= trigger::flag_occupied;
@@ -365,13 +381,13 @@ class DoorInTheWorld : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    door_play_hooks.install({});
-    door_play_services s;
+    door_answers_to_defaults();
+    world_game_services s = world_game();
     s.hero_handle = [] { return g_hero_handle; };
-    door_play_hooks.install(s);
+    world_game.install(s);
   }
   void TearDown() override {
-    door_play_hooks.install({});
+    door_answers_to_defaults();
     door_play_unregister();
     g_hero_handle = 0;
     for (door* d : doors_) d->release_members();

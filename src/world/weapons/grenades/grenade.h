@@ -238,22 +238,9 @@ void grenade_remove_from_weapon(grenade* g);
 void grenades_frame_update(float dt);
 
 // ---- the blast (grenade_blast.cpp) ----
-#include "core/base/service_table.h"
+#include "world/world_game.h"
 
-// What the blast needs of the AI, which lies above the weapons' reach. Each
-// default answers as a world without AI: nobody has an ai_core, no team
-// likes another, nobody is told.
-struct grenade_blast_services {
-  // Whether the entity has an ai_core.
-  bool (*has_ai)(entity_base* e);
-  // Whether both have an ai_core and the first's team likes the second's.
-  bool (*team_likes)(entity_base* holder, entity_base* victim);
-  // The victim's combat brain hears of the blast: who threw it, the weapon
-  // entity and its thrown weapon, and whether the grenade flew on its own.
-  void (*incoming_attack)(entity_base* victim, entity_base* attacker, entity_base* weapon_owner,
-                          thrown_weapon_interface* weapon, bool propelled);
-};
-extern service_table<grenade_blast_services> grenade_blast_hooks;
+// What the blast asks of the AI is world_game's (world/world_game.h).
 
 // The push of a blast victim with a physical interface, for a force above
 // 0: u x force, raised to at least 5 upward for an upright standing victim,

@@ -49,14 +49,6 @@ constexpr uint32_t blast_query_flags = damage_query_shown | damage_query_geometr
 // victim; the grenade's own body never does.
 using blocker_predicate = entfilter_AND<entfilter_ENTITY, entfilter_NO_CAPSULES>;
 
-constexpr grenade_blast_services blast_defaults = [] {
-  grenade_blast_services s = answering_nothing<grenade_blast_services>();
-  s.has_ai = [](entity_base*) { return false; };
-  s.team_likes = [](entity_base*, entity_base*) { return false; };
-  s.incoming_attack = [](entity_base*, entity_base*, entity_base*, thrown_weapon_interface*, bool) {};
-  return s;
-}();
-
 entity_base* entity_of(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 
 vector3d position_of(const entity_base* e) {
@@ -237,7 +229,7 @@ void hit_victim(const blast_context& b, entity_base* victim) {
     }
   }
   if (!spared && push_in_damage && b.holder != nullptr && !b.g->is_deflected &&
-      grenade_blast_hooks().team_likes(b.holder, victim))
+      world_game().team_likes(b.holder, victim))
     spared = true;
   if (!spared) {
     quat3_record first, second;
@@ -258,11 +250,11 @@ void hit_victim(const blast_context& b, entity_base* victim) {
   }
 
   // Spared or not, a victim with AI hears of the blast.
-  const bool noticed = grenade_blast_hooks().has_ai(victim);
+  const bool noticed = world_game().has_ai(victim);
   int32_t k = 6;
   if (noticed) {
     k = notice_kind(victim);
-    grenade_blast_hooks().incoming_attack(victim, b.attacker, b.owner, b.w, b.propelled);
+    world_game().incoming_attack(victim, b.attacker, b.owner, b.w, b.propelled);
   }
   if (victim->is_conglomerate() && b.w->victim_effect_name != 0) {
     entity_base* part = static_cast<conglomerate*>(victim)->find_nearest_bone(b.at.x, b.at.y, b.at.z, false);
@@ -304,8 +296,6 @@ matrix4x4 submunition_frame(grenade* g, const vector3d& at, uint32_t flags, bool
 }
 
 }  // namespace
-
-constinit service_table<grenade_blast_services> grenade_blast_hooks{blast_defaults};
 
 void grenade_push_victim(entity_base* victim, const vector3d& u, float force) {
   physical_interface* pi = victim != nullptr ? find_physical_interface(victim) : nullptr;

@@ -498,13 +498,13 @@ std::vector<heard> g_heard;
 entity_base* g_liked = nullptr;
 
 TEST_F(GrenadeBlast, ALikedTeamIsSparedOnlyWithThePushInTheHitAndEveryVictimWithAIHearsOfIt) {
-  grenade_blast_services fake{};
+  world_game_services fake = world_game();
   fake.has_ai = [](entity_base*) { return true; };
   fake.team_likes = [](entity_base*, entity_base* v) { return v == g_liked; };
   fake.incoming_attack = [](entity_base* v, entity_base* a, entity_base* o, thrown_weapon_interface*, bool p) {
     g_heard.push_back({v, a, o, p});
   };
-  scoped_install<grenade_blast_services> hooks(grenade_blast_hooks, fake);
+  scoped_install<world_game_services> hooks(world_game, fake);
   entity_base* holder = ents->hull_actor;
   weapon.weapon->holder = holder->handle;
   damage_interface* d = with_damage(ents->capsule_actor);
@@ -626,12 +626,12 @@ TEST_F(GrenadeBlast, TheScriptMayRefuseAVictimOrChangeOrSpareItsDamage) {
     ASSERT_NE(instances.back(), nullptr) << name;
   }
   static bool g_was_heard;
-  grenade_blast_services fake{};
+  world_game_services fake = world_game();
   fake.has_ai = [](entity_base*) { return true; };
   fake.incoming_attack = [](entity_base*, entity_base*, entity_base*, thrown_weapon_interface*, bool) {
     g_was_heard = true;
   };
-  scoped_install<grenade_blast_services> hooks(grenade_blast_hooks, fake);
+  scoped_install<world_game_services> hooks(world_game, fake);
   damage_interface* d = with_damage(ents->capsule_actor);
   place(ents->capsule_actor, beside(3.0f));
   weapon.script_executable_name = "blasts";

@@ -20,6 +20,22 @@
 
 namespace {
 
+// The doors' members of the world's game table back to their defaults,
+// the rest as they are.
+void report_door_answers_to_defaults() {
+  world_game.reset(&world_game_services::raise_event);
+  world_game.reset(&world_game_services::post_sound);
+  world_game.reset(&world_game_services::start_script);
+  world_game.reset(&world_game_services::hero_handle);
+  world_game.reset(&world_game_services::resolves);
+  world_game.reset(&world_game_services::find_triggers);
+  world_game.reset(&world_game_services::view_trigger);
+  world_game.reset(&world_game_services::trigger_contains_hero);
+  world_game.reset(&world_game_services::set_trigger_enabled);
+  world_game.reset(&world_game_services::set_camera_collision);
+}
+
+
 uint32_t g_hero = 0;
 
 std::string line() {
@@ -36,15 +52,15 @@ class WorldObjectsReport : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     trigger_manager_create();
-    door_play_hooks.install({});
-    door_play_services s;
+    report_door_answers_to_defaults();
+    world_game_services s = world_game();
     s.hero_handle = [] { return g_hero; };
-    door_play_hooks.install(s);
+    world_game.install(s);
     door_play_register();
     world_objects_report_reset();
   }
   void TearDown() override {
-    door_play_hooks.install({});
+    report_door_answers_to_defaults();
     door_play_unregister();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();

@@ -64,9 +64,9 @@ region_spawn_interface* region_spawn_interface_build(region_spawn_manager* manag
       resource_find(resource_key(name_hash, region_spawn_interface_resource_type), nullptr, nullptr));
   region_spawn_interface* global = manager != nullptr ? manager->global_interface : nullptr;
   region_spawn_interface* district = nullptr;
-  const int32_t d = building_district ? no_district : region_spawn().district_of_region(name_hash);
+  const int32_t d = building_district ? no_district : mission_ui().district_of_region(name_hash);
   if (d != no_district && manager != nullptr) {
-    const char* display = region_spawn().district_display_name(d);
+    const char* display = mission_ui().district_display_name(d);
     std::string resource_name = display != nullptr ? display : "";
     spawn_name_normalize(resource_name.data());
     building_district = true;

@@ -133,8 +133,8 @@ struct district_table {
     return 42;
   }
   static const char* name(int32_t d) { return d == 3 ? "Upper East" : d == 5 ? "Bare Side" : ""; }
-  static region_spawn_services services() {
-    region_spawn_services s{};
+  static mission_ui_services services() {
+    mission_ui_services s = mission_ui();
     s.district_of_region = of;
     s.district_display_name = name;
     return s;
@@ -143,7 +143,7 @@ struct district_table {
 
 class RegionSpawnBuild : public ::testing::Test {
  protected:
-  scoped_install<region_spawn_services> districts{region_spawn, district_table::services()};
+  scoped_install<mission_ui_services> districts{mission_ui, district_table::services()};
 };
 
 TEST_F(RegionSpawnBuild, ARegionIsServedByItsOwnThenItsDistrictsThenTheGlobalInterface) {

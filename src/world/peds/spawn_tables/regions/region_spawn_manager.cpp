@@ -22,17 +22,6 @@
 
 namespace {
 
-constexpr region_spawn_services spawn_defaults = [] {
-  region_spawn_services s = answering_nothing<region_spawn_services>();
-  s.spectacle_add_point_of_interest = [](const vector3d& at, int32_t kind, float radius, float time,
-                                         entity_handle who, float shrink) -> int32_t {
-    return spectacle_add_point_of_interest(at.x, at.y, at.z, static_cast<uint32_t>(kind), radius, time, who, shrink);
-  };
-  s.spectacle_remove_point = [](int32_t index) { spectacle_remove_point_of_interest(index); };
-  s.district_of_region = [](uint32_t) -> int32_t { return 42; };
-  return s;
-}();
-
 constexpr int32_t hero_spectacle_kind = 1;
 constexpr float hero_spectacle_radius = 25.0f;
 constexpr uint32_t global_interface_missing = 1u;
@@ -43,8 +32,6 @@ uint32_t name_hash_of(const region* r) { return compute_string_hash(r->name.c_st
 mString name_or_empty(const mString* name) { return name != nullptr ? *name : mString(); }
 
 }  // namespace
-
-constinit service_table<region_spawn_services> region_spawn{spawn_defaults};
 
 region_spawn_manager* g_region_spawn_manager = nullptr;
 spawn_data_persistence* g_spawn_data_persistence = nullptr;
@@ -277,15 +264,15 @@ void region_spawn_manager::update_hero_spectacle_point() {
     // The point is found again through its entity and kind (they reuse their
     // slot) before it goes.
     if (hero_spectacle_point_kind != -1)
-      hero_spectacle_point_index = region_spawn().spectacle_add_point_of_interest(
+      hero_spectacle_point_index = mission_ui().spectacle_add_point_of_interest(
           at, hero_spectacle_point_kind, 0.1f, 1.0f, hero->handle, 0.0f);
-    region_spawn().spectacle_remove_point(hero_spectacle_point_index);
+    mission_ui().spectacle_remove_point(hero_spectacle_point_index);
     hero_spectacle_point_index = -1;
     hero_spectacle_point_kind = -1;
   }
   if (wanted) {
     hero_spectacle_point_kind = hero_spectacle_kind;
-    hero_spectacle_point_index = region_spawn().spectacle_add_point_of_interest(
+    hero_spectacle_point_index = mission_ui().spectacle_add_point_of_interest(
         at, hero_spectacle_kind, hero_spectacle_radius, 1.0f, hero->handle, 0.0f);
   }
 }
@@ -298,7 +285,7 @@ void spawn_table_selector_reselect() {
 
 // The spectacle points are the AI's civilian attractions, below this area:
 // the defaults call them, which is what the game does.
-const service_default_declared region_spawn_add_point_declared{region_spawn, "spectacle_add_point_of_interest",
+const service_default_declared region_spawn_add_point_declared{mission_ui, "spectacle_add_point_of_interest",
                                                                "the AI's spectacle points answer"};
-const service_default_declared region_spawn_remove_point_declared{region_spawn, "spectacle_remove_point",
+const service_default_declared region_spawn_remove_point_declared{mission_ui, "spectacle_remove_point",
                                                                   "the AI's spectacle points answer"};

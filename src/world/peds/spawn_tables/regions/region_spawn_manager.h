@@ -13,6 +13,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/regions/region_spawn_interface.h"
 
 class entity;
@@ -21,21 +22,7 @@ struct neighborhood_interface;
 struct neighborhood_set;
 
 // What the spawn manager asks of the areas above it and of the AI's
-// spectacle points (places of interest that make nearby pedestrians stop and
-// watch); by default the spectacle points of the AI's civilian code answer.
-struct region_spawn_services {
-  // (position, kind, radius, time, entity, 0.0) -> the point's index in the
-  // table of 200; the same entity and kind reuse their slot.
-  int32_t (*spectacle_add_point_of_interest)(const vector3d& position, int32_t kind, float radius, float time,
-                                             entity_handle who, float extra);
-  // Indices of 200 and above are ignored.
-  void (*spectacle_remove_point)(int32_t index);
-  // The district a region (by name hash) belongs to, 42 for none, and a
-  // district's display name; the user interface's district table answers.
-  int32_t (*district_of_region)(uint32_t name_hash);
-  const char* (*district_display_name)(int32_t district);
-};
-extern service_table<region_spawn_services> region_spawn;
+// spectacle points is mission_ui's (world/missions/mission_manager_hooks.h).
 
 // The spawn settings of the current neighbourhood, as the manager keeps them.
 // TODO(world): which record of the neighbourhood or spawn data the manager's

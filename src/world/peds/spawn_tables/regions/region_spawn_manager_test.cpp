@@ -54,8 +54,8 @@ struct recorded_points {
   static inline std::vector<std::string> calls;
   static inline int32_t next = 0;
   static inline entity* hero = nullptr;
-  static region_spawn_services services() {
-    region_spawn_services s{};
+  static mission_ui_services services() {
+    mission_ui_services s = mission_ui();
     s.spectacle_add_point_of_interest = [](const vector3d&, int32_t kind, float radius, float, entity_handle,
                                            float) {
       calls.push_back("add " + std::to_string(kind) + " r" + std::to_string(static_cast<int>(radius * 10.0f)));
@@ -80,7 +80,7 @@ class HeroSpectacle : public event_world {
     recorded_points::calls.clear();
     return out;
   }
-  scoped_install<region_spawn_services> points{region_spawn, recorded_points::services()};
+  scoped_install<mission_ui_services> points{mission_ui, recorded_points::services()};
   scoped_install<game_context_services> context{game_context, {.hero = []() -> entity_base* { return recorded_points::hero; }}};
   region_spawn_manager manager;
   region_spawn_settings settings{};
