@@ -24,6 +24,7 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "render/city/world_region_services.h"
 #include "script/library/script_native_frame.h"
 
 namespace {
@@ -268,9 +269,9 @@ int32_t parenting_districts(const vector3d& centre, float, region** out, uint32_
 TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce) {
   parenting_west = test_district{};
   parenting_east = test_district{};
-  entity_sphere_region_services s = {};
+  world_region_services s = world_regions();
   s.regions_for_sphere = parenting_districts;
-  entity_sphere_regions.install(s);
+  world_regions.install(s);
   entity parent(string_hash("transform_far_parent"), 0);
   matrix4x4 shifted;
   matrix4x4_translation(shifted, vector3d(300, 0, 0));
@@ -289,7 +290,7 @@ TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce)
     ASSERT_EQ(a.region_count, 1u) << native;
     EXPECT_EQ(a.regions[0], &parenting_east) << native;
   }
-  entity_sphere_regions.reset();
+  world_regions.reset();
 }
 
 // Every facing setter tells an animated actor's locomotion its new world

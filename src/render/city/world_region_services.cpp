@@ -3,8 +3,13 @@
 namespace {
 
 // A world without regions: nothing is loaded, nothing has data, every walk
-// finds nothing. Null answers (a stamp, a lock) are tested by their users.
-constexpr world_region_services defaults = answering_nothing<world_region_services>();
+// finds nothing, and a sphere finds no region table. Null answers (a stamp, a
+// lock) are tested by their users.
+constexpr world_region_services defaults = [] {
+  world_region_services s = answering_nothing<world_region_services>();
+  s.regions_for_sphere = [](const vector3d&, float, region**, uint32_t) -> int32_t { return -1; };
+  return s;
+}();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #pragma once
-// What the world render passes read of a region. Regions are the world's
-// records (above the renderer); the world installs these answers when it
-// makes its region table. The defaults answer as a world without regions.
+// What the renderer reads of the world's regions: the world render passes'
+// questions of a region, the moved entities' region refresh (run on job
+// threads) and the far trees' walk of the region array. Regions are the
+// world's records (above the renderer); the world installs these answers when
+// it makes its region table. The defaults answer as a world without regions.
 
 #include <cstdint>
 
@@ -47,5 +49,15 @@ struct world_region_services {
   region* (*innermost_district_for_point)(const vector3d& point);
   // The region's environment box set (an environment_box_set), or null.
   void* (*environment_boxes)(const region* r);
+  // Writes at most `max` regions the sphere touches into `out`; returns how
+  // many. A negative answer means "no region table": a moved entity's regions
+  // stay as they are.
+  int32_t (*regions_for_sphere)(const vector3d& centre, float radius, region** out, uint32_t max);
+  // The region of the world's table at the index, or null.
+  region* (*region_at_index)(uint32_t index);
+  // The number of regions in the world's table.
+  uint32_t (*region_count)();
+  // A region's centre (false without a region).
+  bool (*region_centre)(const region* r, vector3d* out);
 };
 extern service_table<world_region_services> world_regions;

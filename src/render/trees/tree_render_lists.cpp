@@ -374,12 +374,12 @@ void tree_species_gather_billboards_only(tree_species& model, bool all_regions) 
   nglSceneUpdateMatricesIfDirty(scene);
   const vector4& eye = scene->camera_position;
   const vector4& ahead = scene->camera_forward;
-  const uint32_t regions = std::min(tree_regions().region_count(), tree_far_bucket_count);
+  const uint32_t regions = std::min(world_regions().region_count(), tree_far_bucket_count);
   for (uint32_t i = 0; i < regions; ++i) {
     if (tree_species_billboard_count(model, i) < 1) continue;
-    region* r = tree_regions().region_at(i);
+    region* r = world_regions().region_at_index(i);
     vector3d centre;
-    if (r == nullptr || !tree_regions().region_centre(r, &centre)) continue;
+    if (r == nullptr || !world_regions().region_centre(r, &centre)) continue;
     if (!all_regions && world_regions().is_loaded(r)) continue;
     const float dx = centre.x - eye.x, dz = centre.z - eye.z;
     if (dx * ahead.x + dz * ahead.z > 0.0f || dx * dx + dz * dz < billboards_only_range_squared)

@@ -251,15 +251,13 @@ TEST_F(TreeGather, FarRegionsAheadOrWithinTwoHundredGetABillboardsOnlyNode) {
       {vector3d(0, 900, -100), 2, false},   // behind, 100 away horizontally
   };
   static int records[7];
-  tree_region_services t{};
-  t.region_count = [] { return 7u; };
-  t.region_at = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
-  t.region_centre = [](const region* r, vector3d* out) {
+  world_region_services w = world_regions();
+  w.region_count = [] { return 7u; };
+  w.region_at_index = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
+  w.region_centre = [](const region* r, vector3d* out) {
     *out = table[reinterpret_cast<const int*>(r) - records].centre;
     return true;
   };
-  scoped_install<tree_region_services> trees_installed(tree_regions, t);
-  world_region_services w = world_regions();
   w.is_loaded = [](const region* r) { return table[reinterpret_cast<const int*>(r) - records].loaded; };
   scoped_install<world_region_services> regions_installed(world_regions, w);
 

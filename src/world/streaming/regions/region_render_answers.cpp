@@ -104,25 +104,18 @@ void install_region_render_answers() {
   s.region_map = region_map;
   s.district_for_point = district_for_point;
   s.innermost_district_for_point = innermost_district_for_point;
-  world_regions.install(s);
-
-  entity_sphere_region_services spheres = {};
-  spheres.regions_for_sphere = regions_for_sphere;
-  spheres.region_at_index = region_at_index;
-  entity_sphere_regions.install(spheres);
-
-  tree_region_services trees = {};
-  trees.region_count = []() -> uint32_t {
+  s.regions_for_sphere = regions_for_sphere;
+  s.region_at_index = region_at_index;
+  s.region_count = []() -> uint32_t {
     region_table* t = world_region_table();
     return t != nullptr ? static_cast<uint32_t>(t->regions.size()) : 0;
   };
-  trees.region_at = region_at_index;
-  trees.region_centre = [](const region* r, vector3d* out) {
+  s.region_centre = [](const region* r, vector3d* out) {
     if (r == nullptr || out == nullptr) return false;
     *out = r->centre;
     return true;
   };
-  tree_regions.install(trees);
+  world_regions.install(s);
 
   // The world's fixed fade rows, before its entities are first drawn.
   lod_fade_table_init();

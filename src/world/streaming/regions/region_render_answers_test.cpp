@@ -60,8 +60,8 @@ TEST(RegionRenderAnswers, TheRendererReadsTheWorldsRegionsThroughThem) {
   ASSERT_EQ(s.connection_count(centre), 4u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.connected_region(centre, i), t.regions[centre->connections[i]]);
   EXPECT_EQ(s.connected_region(centre, 4), nullptr);
-  EXPECT_EQ(entity_sphere_regions().region_at_index(8), t.regions[8]);
-  EXPECT_EQ(entity_sphere_regions().region_at_index(9), nullptr);
+  EXPECT_EQ(world_regions().region_at_index(8), t.regions[8]);
+  EXPECT_EQ(world_regions().region_at_index(9), nullptr);
 
   EXPECT_EQ(s.district_for_point(vector3d(150, 10, 150)), centre);
   EXPECT_EQ(s.entity_lock(centre), &centre->lock);
