@@ -217,21 +217,25 @@ void install_world_hooks() {
   // time of day and act; the light clocks and the steering nodes the world
   // clock; the material kinds scroll their textures by the game object's
   // running time; the post-process blurs the screen by the app's blur amount.
-  render_game.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
-                       [](vector3d& lo, vector3d& hi) {
-                         if (g_world == nullptr || g_world->regions == nullptr) return false;
-                         world_bounds(lo, hi);
-                         return true;
-                       },
-                       world_game_time,
-                       []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
-                       // TODO(world): the act texture is black while an act
-                       // change loads and then the texture the act's data
-                       // names, but which name (in which record of the act's
-                       // data) is not known; the effects bind black.
-                       nullptr,
-                       [] { return g_game != nullptr ? g_game->play_time : 0.0f; },
-                       [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
+  render_game_services r = {};
+  r.game_time = [] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; };
+  r.world_bounds_get = [](vector3d& lo, vector3d& hi) {
+    if (g_world == nullptr || g_world->regions == nullptr) return false;
+    world_bounds(lo, hi);
+    return true;
+  };
+  r.world_time = world_game_time;
+  r.current_act = []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; };
+  // TODO(world): the act texture is black while an act change loads and
+  // then the texture the act's data names, but which name (in which record
+  // of the act's data) is not known; the effects bind black.
+  r.act_texture = nullptr;
+  r.game_running_time = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  r.blur_amount = [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; };
+  // The camera's render data; a pack-building run draws nothing.
+  if (!pack_mode) camera_render_answers(r);
+  world_interface_answers(r);
+  render_game.install(r);
 }
 
 void remove_world_hooks() {
@@ -254,7 +258,6 @@ void start_renderer() {
   efx_set_sort_callback(render_data_effect_sort);
   // Effect meshes take the lights of the district they stand in.
   efx_set_mesh_hook(mesh_add_with_district_lights);
-  install_camera_render_services();
   render_idle_callbacks_set = false;
   sound_bank_idle_step = render_idle_step;
 }
@@ -262,7 +265,6 @@ void start_renderer() {
 void stop_renderer() {
   if (pack_mode) return;
   sound_bank_idle_step = nullptr;
-  remove_camera_render_services();
   efx_set_mesh_hook(nullptr);
   efx_set_sort_callback(nullptr);
   render_teardown();
@@ -316,7 +318,6 @@ const start_step app_steps[] = {
     step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
     step<install_vehicle_services, remove_vehicle_services>("vehicles"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
-    step<install_world_interface_managers, remove_world_interface_managers>("world interface managers"),
     step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
     step<install_reward_services, remove_reward_services>("rewards"),

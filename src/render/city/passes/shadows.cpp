@@ -14,7 +14,7 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/visibility/view_polygon.h"

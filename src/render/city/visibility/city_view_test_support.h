@@ -20,7 +20,7 @@
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_data.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/world_region_services.h"
 
 namespace city_view_fixture {
@@ -147,8 +147,8 @@ inline world_region_services region_answers() {
   return s;
 }
 
-inline camera_render_services camera_answers() {
-  camera_render_services s = {};
+inline render_game_services camera_answers() {
+  render_game_services s = render_game();
   s.view = [](camera*, camera_render_view* out) {
     out->entity = nullptr;
     out->world = &camera_matrix;

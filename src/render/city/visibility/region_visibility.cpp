@@ -4,7 +4,7 @@
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/static_world/ground_polygon.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_polygon.h"
 #include "render/city/world_region_services.h"
