@@ -5,7 +5,6 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/props/vehicle_wheels.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/motion_support.h"
 
@@ -15,18 +14,16 @@ constexpr const char* members_0[] = {"standing"};
 constexpr const char* members_1[] = {"pathfinder_accepts_walkable_entity"};
 constexpr const char* members_2[] = {"frame_delta", "global_time_factor", "move_to", "set_velocity"};
 constexpr const char* members_3[] = {"find", "find_generation", "is_prop_physics_running", "start_prop_physics", "evict_oldest", "apply_pendulums", "flags", "gravity_vector", "fall_time", "get_gravity", "velocity", "set_up_pendulums", "set_substep_limit"};
-constexpr const char* members_4[] = {"wheels", "mode"};
-constexpr const char* members_5[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root", "region_map"};
-constexpr const char* members_6[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision"};
+constexpr const char* members_4[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root", "region_map"};
+constexpr const char* members_5[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision", "vehicle_wheels", "vehicle_mode"};
 
 constexpr service_table_row rows[] = {
     {"physics", "capsule_floor", &capsule_floor, members_0, 1},
     {"physics", "collision_filter_hooks", &collision_filter_hooks, members_1, 1},
     {"physics", "motion_apply", &motion_apply, members_2, 4},
     {"physics", "phys_interface_hooks", &phys_interface_hooks, members_3, 13},
-    {"physics", "phys_vehicles", &phys_vehicles, members_4, 2},
-    {"physics", "region_records", &region_records, members_5, 8},
-    {"physics", "trajectory_entity", &trajectory_entity, members_6, 4},
+    {"physics", "region_records", &region_records, members_4, 8},
+    {"physics", "trajectory_entity", &trajectory_entity, members_5, 6},
 };
 
 }  // namespace
