@@ -35,6 +35,7 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ class Game : public game_test::app_fixture {
 // ---- the game's life ----
 
 TEST_F(Game, TheGameGivesThePackSlotsTheWorldsEntityListsWhileItLives) {
-  EXPECT_EQ(pack_entity_list_world().step, &pack_entity_list_step);
-  EXPECT_EQ(pack_entity_list_world().take_list, &pack_entity_list_take);
+  EXPECT_EQ(pack_streaming().entity_list_step, &pack_entity_list_step);
+  EXPECT_EQ(pack_streaming().take_entity_list, &pack_entity_list_take);
   app_test_stop();
-  EXPECT_EQ(pack_entity_list_world().step, pack_entity_list_world.defaults().step);
-  EXPECT_EQ(pack_entity_list_world().take_list, pack_entity_list_world.defaults().take_list);
+  EXPECT_EQ(pack_streaming().entity_list_step, pack_streaming.defaults().entity_list_step);
+  EXPECT_EQ(pack_streaming().take_entity_list, pack_streaming.defaults().take_entity_list);
 }
 
 // ---- the game frame ----

@@ -51,7 +51,6 @@ const std::set<std::string> installed_by_the_game = {
     "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
     // game::game: the game's packs.
     "pack_streaming",
-    "pack_entity_list_world",
     // The world's region table, made as the world loads.
     "pf_regions", "region_records", "world_regions",
     // The renderer's device, made as the game starts rendering.
