@@ -297,8 +297,7 @@ const start_step app_steps[] = {
     step<install_door_services, remove_door_services>("doors"),
     step<install_manip_services, remove_manip_services>("manip"),
     // Before the game makes the controller.
-    step<install_script_controller_input, remove_script_controller_input>("script controller input"),
-    step<install_script_debug_camera, remove_script_debug_camera>("script debug camera"),
+    step<install_script_hero_services, remove_script_hero_services>("script hero services"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
     step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
     step<install_hero_upgrade_services, remove_hero_upgrade_services>("hero upgrades"),

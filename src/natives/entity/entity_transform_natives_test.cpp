@@ -26,6 +26,7 @@
 #include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/world_region_services.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -369,10 +370,10 @@ TEST_F(EntityTransformNatives, ADebugCameraHeldByAnotherThreadIsNotMoved) {
   entity camera(string_hash("transform_camera"), 0);
   entity parent(string_hash("transform_parent"), 0);
   place(camera);
-  script_debug_camera_services services{};
-  services.camera_entity = [] { return g_camera; };
-  services.held_stamp = [] { return g_held_stamp; };
-  scoped_install<script_debug_camera_services> installed{script_debug_camera, services};
+  script_hero_services services = script_hero();
+  services.debug_camera_entity = [] { return g_camera; };
+  services.debug_camera_held_stamp = [] { return g_held_stamp; };
+  scoped_install<script_hero_services> installed{script_hero, services};
   g_camera = &camera;
   for (const float stamp : {1.0f, std::nanf("")}) {
     g_held_stamp = stamp;
