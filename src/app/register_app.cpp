@@ -338,7 +338,6 @@ const start_step app_steps[] = {
     step<install_anchor_world_services, remove_anchor_world_services>("anchor world"),
     step<install_zombie_crowd_services, remove_zombie_crowd_services>("zombie crowd"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
-    step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_hero_search_services, remove_hero_search_services>("hero searches"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     step<install_trigger_character_services, remove_trigger_character_services>("trigger characters"),

@@ -2,22 +2,19 @@
 #include "app/seams/service_table_registry.h"
 
 #include "render/city/world_region_services.h"
-#include "render/entity_draw/actors/morph_weights.h"
 #include "render/entity_draw/entity_draw_services.h"
 #include "render/render_game_services.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials"};
-constexpr const char* members_1[] = {"channel_weights", "evaluate", "create_animation", "destroy_animation"};
-constexpr const char* members_2[] = {"game_time", "world_bounds_get", "world_time", "current_act", "act_texture", "game_running_time", "blur_amount", "view", "refresh_regions", "find_district", "zoom_map_open", "program_code", "run_collision_requests", "weapons", "beam_pools", "guns", "grenades", "entity_effects", "thrown_weapons", "vehicle_interfaces", "beams", "fx_caches"};
-constexpr const char* members_3[] = {"is_loaded", "ground_height", "visibility_stamp", "bounds_leaf", "static_leaf_tree", "render_data", "mesh_count", "mesh", "lighting_word", "light_grid", "connection_count", "connected_region", "entity_lock", "visit_entities_in_polygon", "region_map", "district_for_point", "innermost_district_for_point", "environment_boxes", "regions_for_sphere", "region_at_index", "region_count", "region_centre"};
+constexpr const char* members_0[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials", "morph_channel_weights", "morph_evaluate", "create_morph_animation", "destroy_morph_animation"};
+constexpr const char* members_1[] = {"game_time", "world_bounds_get", "world_time", "current_act", "act_texture", "game_running_time", "blur_amount", "view", "refresh_regions", "find_district", "zoom_map_open", "program_code", "run_collision_requests", "weapons", "beam_pools", "guns", "grenades", "entity_effects", "thrown_weapons", "vehicle_interfaces", "beams", "fx_caches"};
+constexpr const char* members_2[] = {"is_loaded", "ground_height", "visibility_stamp", "bounds_leaf", "static_leaf_tree", "render_data", "mesh_count", "mesh", "lighting_word", "light_grid", "connection_count", "connected_region", "entity_lock", "visit_entities_in_polygon", "region_map", "district_for_point", "innermost_district_for_point", "environment_boxes", "regions_for_sphere", "region_at_index", "region_count", "region_centre"};
 
 constexpr service_table_row rows[] = {
-    {"render", "entity_draw", &entity_draw, members_0, 25},
-    {"render", "morph_render", &morph_render, members_1, 4},
-    {"render", "render_game", &render_game, members_2, 22},
-    {"render", "world_regions", &world_regions, members_3, 22},
+    {"render", "entity_draw", &entity_draw, members_0, 29},
+    {"render", "render_game", &render_game, members_1, 22},
+    {"render", "world_regions", &world_regions, members_2, 22},
 };
 
 }  // namespace

@@ -286,17 +286,14 @@ TEST_F(ConglomerateDraw, AMorphingConglomerateDrawsThroughTheMorphGeometryShader
   source.owner = nullptr;
   source.targets = &set;
   static const float channel[2] = {0.0f, 0.75f};
-  morph_services m{};
-  m.channel_weights = [](actor*, uint32_t* count) -> const float* {
+  entity_draw_services s = services();
+  s.morph_source = [](entity_base*) { return &source; };
+  s.morph_channel_weights = [](actor*, uint32_t* count) -> const float* {
     *count = 2;
     return channel;
   };
-  morph_render.install(m);
-  entity_draw_services s = services();
-  s.morph_source = [](entity_base*) { return &source; };
   entity_draw.install(s);
   c->render(1.0f);
-  morph_render.reset();
   ASSERT_FALSE(meshes().empty());
   const ngl_mesh_add& own = meshes()[0];
   EXPECT_EQ(own.mesh, &own_mesh_);
