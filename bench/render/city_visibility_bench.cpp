@@ -41,7 +41,6 @@
 #include "render/city/passes/render_data_handover.h"
 #include "render/city/render_setup.h"
 #include "render/city/visibility/city_view_test_support.h"
-#include "render/city/world_region_services.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ memory_city& downtown() {
 
 void BM_CityVisibilityFrame(benchmark::State& state) {
   the_city = &downtown();
-  scoped_install<world_region_services> regions(world_regions, region_answers());
+  scoped_install<region_record_services> regions(region_records, region_answers());
   scoped_install<render_game_services> cameras(render_game, camera_answers());
   // A job queue without workers: the world render's wait runs the frame's
   // job on this thread, so the figure is one thread's work.

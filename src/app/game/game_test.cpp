@@ -30,7 +30,7 @@
 #include "hwospc/input/rumble_request_table.h"
 #include "natives/globals/global_value_natives.h"
 #include "render/city/entity_sphere_region_job_type.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "natives/player/time_dilation_natives.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
@@ -375,13 +375,13 @@ TEST_F(Game, TeleportingFilesTheHeroInTheDistrictHeLandsIn) {
   static test_district west, east;
   west = test_district{};
   east = test_district{};
-  world_region_services s = world_regions();
+  region_record_services s = region_records();
   s.regions_for_sphere = [](const vector3d& centre, float, region** out, uint32_t max) -> int32_t {
     if (max == 0) return 0;
     out[0] = centre.x < 100.0f ? &west : &east;
     return 1;
   };
-  scoped_install<world_region_services> regions(world_regions, s);
+  scoped_install<region_record_services> regions(region_records, s);
   // The districts are the entity model's stand-ins, filed as it files them.
   scoped_install<entity_world_services> filing(entity_world, entity_test::world_services());
   entity* hero = make_hero(vector3d(0, 0, 0));

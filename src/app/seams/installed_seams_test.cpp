@@ -52,7 +52,7 @@ const std::set<std::string> installed_by_the_game = {
     // game::game: the game's packs.
     "pack_streaming",
     // The world's region table, made as the world loads.
-    "pf_regions", "region_records", "world_regions",
+    "pf_regions", "region_records",
     // The renderer's device, made as the game starts rendering.
     "shader_device",
     // The renderer's default texture, lent once its built-in resources are

@@ -24,7 +24,7 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_controller.h"
 
@@ -270,9 +270,9 @@ int32_t parenting_districts(const vector3d& centre, float, region** out, uint32_
 TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce) {
   parenting_west = test_district{};
   parenting_east = test_district{};
-  world_region_services s = world_regions();
+  region_record_services s = region_records();
   s.regions_for_sphere = parenting_districts;
-  world_regions.install(s);
+  region_records.install(s);
   entity parent(string_hash("transform_far_parent"), 0);
   matrix4x4 shifted;
   matrix4x4_translation(shifted, vector3d(300, 0, 0));
@@ -291,7 +291,7 @@ TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce)
     ASSERT_EQ(a.region_count, 1u) << native;
     EXPECT_EQ(a.regions[0], &parenting_east) << native;
   }
-  world_regions.reset();
+  region_records.reset();
 }
 
 // Every facing setter tells an animated actor's locomotion its new world

@@ -15,7 +15,7 @@
 #include "entity/model/entity_math.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ std::atomic<int32_t> job_run_nesting{0};
 // then the regions the sphere touches. False without a region table.
 bool gather_regions(const entity* e, const vector3d& centre, float radius, region_set& set) {
   set.count = 0;
-  if (e->home_region_index != entity_no_home_region) set.add(world_regions().region_at_index(e->home_region_index));
+  if (e->home_region_index != entity_no_home_region) set.add(region_records().region_at_index(e->home_region_index));
   region* found[entity_sphere_region_max];
-  int32_t n = world_regions().regions_for_sphere(centre, radius, found, entity_sphere_region_max);
+  int32_t n = region_records().regions_for_sphere(centre, radius, found, entity_sphere_region_max);
   if (n < 0) return false;
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(entity_sphere_region_max); ++i) set.add(found[i]);
   return true;

@@ -15,7 +15,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/view/world_view.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/world_data/city_data.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
