@@ -224,7 +224,6 @@ void install_world_hooks() {
     world_bounds(lo, hi);
     return true;
   };
-  r.world_time = world_game_time;
   r.current_act = []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; };
   // TODO(world): the act texture is black while an act change loads and
   // then the texture the act's data names, but which name (in which record

@@ -31,9 +31,6 @@ struct render_game_services {
   // The bounds of the world's regions into min and max; false when the game
   // has no region table (the outputs are then untouched). Default: false.
   bool (*world_bounds_get)(vector3d& min_out, vector3d& max_out);
-  // The world clock's scaled time in seconds: the light animation's clock
-  // nodes and the steering nodes' realtime clock. Default: 0.
-  float (*world_time)();
   // The mission manager's current act (0 to 2). Default: 0.
   int32_t (*current_act)();
   // The texture the current act's mission data names once its pack is
