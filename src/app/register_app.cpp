@@ -313,7 +313,6 @@ const start_step app_steps[] = {
     step<install_hero_frame_services, remove_hero_frame_services>("hero frame"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
-    step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
     step<install_vehicle_services, remove_vehicle_services>("vehicles"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
     step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
