@@ -4,7 +4,8 @@
 // (its home region first), worked out in batches of 20 entities on the job
 // queue (inline while jobs are off, or inside another run that uses jobs);
 // once every batch is done each entity is re-filed in its regions' lists on
-// the world's thread.
+// the world's thread. The world answers which regions a sphere touches and
+// which region an index names (region_records, run on job threads).
 
 #include <cstdint>
 
