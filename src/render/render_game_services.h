@@ -54,7 +54,9 @@ struct render_game_services {
   void (*refresh_regions)(camera* c);
   // The district of the world's region table that holds the point, or null.
   region* (*find_district)(const vector3d& point);
-  // The user interface's zoom map exists and is active or open.
+  // The user interface's zoom map exists and is active or open: the camera
+  // looks for its district from above, and entity drawing leaves out what
+  // the map hides.
   bool (*zoom_map_open)();
 
   // The code of a shader program by name (null when unknown). Default: the

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"zoom_map_showing", "highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials", "morph_channel_weights", "morph_evaluate", "create_morph_animation", "destroy_morph_animation"};
+constexpr const char* members_0[] = {"highlight_color", "time_of_day", "hero_target", "hero_excluded", "hero_highlight_all", "hero_highlight_radius", "hero_state_word", "hero_suit", "camera_is_game_camera", "environment_at_point", "environment_in_region", "environment_global", "region_light_set", "region_contains_point", "traffic_color", "vehicle_paint", "variant_value", "morph_source", "card_fields", "render_override", "detail_meshes", "detail_scene", "region_data_block", "card_create_materials", "morph_channel_weights", "morph_evaluate", "create_morph_animation", "destroy_morph_animation"};
 constexpr const char* members_1[] = {"game_time", "world_bounds_get", "current_act", "act_texture", "game_running_time", "blur_amount", "view", "refresh_regions", "find_district", "zoom_map_open", "program_code", "run_collision_requests", "weapons", "beam_pools", "guns", "grenades", "entity_effects", "thrown_weapons", "vehicle_interfaces", "beams", "fx_caches"};
 
 constexpr service_table_row rows[] = {
-    {"render", "entity_draw", &entity_draw, members_0, 29},
+    {"render", "entity_draw", &entity_draw, members_0, 28},
     {"render", "render_game", &render_game, members_1, 21},
 };
 

@@ -21,8 +21,6 @@ struct morph_draw_source;
 struct card_draw_fields;
 
 struct entity_draw_services {
-  // Either display flag of the front end's full-screen zoom map.
-  bool (*zoom_map_showing)();
   // The front end's highlight colour (r, g, b, a) for a handle.
   bool (*highlight_color)(uint32_t handle, float* rgba);
   // The game clock's time of day in whole seconds.

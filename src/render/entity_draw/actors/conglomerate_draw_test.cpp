@@ -10,6 +10,7 @@
 #include "render/entity_draw/actors/morph_weights.h"
 #include "render/ngl/shaders/ngl_geometryshader.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -270,9 +271,9 @@ TEST_F(ConglomerateDraw, FullPassMeshTableTakesNoFurtherVehicle) {
 TEST_F(ConglomerateDraw, ZoomMapHidesEverything) {
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);
-  entity_draw_services s = services();
-  s.zoom_map_showing = [] { return true; };
-  entity_draw.install(s);
+  render_game_services zoom = render_game();
+  zoom.zoom_map_open = [] { return true; };
+  scoped_install<render_game_services> showing(render_game, zoom);
   c->render(1.0f);
   EXPECT_TRUE(meshes().empty());
 }
