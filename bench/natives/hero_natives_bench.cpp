@@ -152,7 +152,14 @@ void move_input(scripted_input& input, int frame) {
 
 void BM_controller_update_ruvade(benchmark::State& state) {
   entity_test::world_start();
-  script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
+  {
+    script_hero_services s = script_hero();
+    s.construct_control = make_control;
+    s.destroy_control = unmake_control;
+    s.construct_axis = make_axis;
+    s.destroy_axis = unmake_axis;
+    script_hero.install(s);
+  }
   {
     scripted_input input;
     script_controller_create();
@@ -165,7 +172,7 @@ void BM_controller_update_ruvade(benchmark::State& state) {
     }
     script_controller_destroy();
   }
-  script_controller_input.reset();
+  script_hero.reset();
   entity_test::world_stop();
   state.SetItemsProcessed(state.iterations() * frames);
 }

@@ -127,7 +127,7 @@ struct scene {
     }
     region_bounds_table = records.data();
     region_bounds_count = static_cast<uint32_t>(records.size());
-    region_record_services rs{};
+    region_record_services rs = region_records();
     rs.static_root = [](const void* r) -> const void* { return r; };
     records_install = std::make_unique<scoped_install<region_record_services>>(region_records, rs);
     for (size_t i = 0; i < records.size(); ++i)

@@ -53,7 +53,7 @@ struct city {
 };
 
 region_record_services records() {
-  region_record_services s{};
+  region_record_services s = region_records();
   s.flags = [](const void* r) { return static_cast<const bench_region*>(r)->flags; };
   s.bounding_leaf = [](const void* r) -> const void* { return static_cast<const bench_region*>(r)->box; };
   return s;

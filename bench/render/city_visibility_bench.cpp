@@ -35,13 +35,12 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/passes/render_data_handover.h"
 #include "render/city/render_setup.h"
 #include "render/city/visibility/city_view_test_support.h"
-#include "render/city/world_region_services.h"
 
 namespace {
 
@@ -76,8 +75,8 @@ memory_city& downtown() {
 
 void BM_CityVisibilityFrame(benchmark::State& state) {
   the_city = &downtown();
-  scoped_install<world_region_services> regions(world_regions, region_answers());
-  scoped_install<camera_render_services> cameras(camera_render, camera_answers());
+  scoped_install<region_record_services> regions(region_records, region_answers());
+  scoped_install<render_game_services> cameras(render_game, camera_answers());
   // A job queue without workers: the world render's wait runs the frame's
   // job on this thread, so the figure is one thread's work.
   const bool jobs_were = jobs_enabled;

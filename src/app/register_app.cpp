@@ -196,21 +196,24 @@ void install_world_hooks() {
   // time of day and act; the light clocks and the steering nodes the world
   // clock; the material kinds scroll their textures by the game object's
   // running time; the post-process blurs the screen by the app's blur amount.
-  render_game.install({[] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; },
-                       [](vector3d& lo, vector3d& hi) {
-                         if (g_world == nullptr || g_world->regions == nullptr) return false;
-                         world_bounds(lo, hi);
-                         return true;
-                       },
-                       world_game_time,
-                       []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; },
-                       // TODO(world): the act texture is black while an act
-                       // change loads and then the texture the act's data
-                       // names, but which name (in which record of the act's
-                       // data) is not known; the effects bind black.
-                       nullptr,
-                       [] { return g_game != nullptr ? g_game->play_time : 0.0f; },
-                       [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; }});
+  render_game_services r = {};
+  r.game_time = [] { return g_mission_manager != nullptr ? g_mission_manager->get_game_time() : 0.0f; };
+  r.world_bounds_get = [](vector3d& lo, vector3d& hi) {
+    if (g_world == nullptr || g_world->regions == nullptr) return false;
+    world_bounds(lo, hi);
+    return true;
+  };
+  r.current_act = []() -> int32_t { return g_mission_manager != nullptr ? g_mission_manager->get_current_act() : 0; };
+  // TODO(world): the act texture is black while an act change loads and
+  // then the texture the act's data names, but which name (in which record
+  // of the act's data) is not known; the effects bind black.
+  r.act_texture = nullptr;
+  r.game_running_time = [] { return g_game != nullptr ? g_game->play_time : 0.0f; };
+  r.blur_amount = [] { return g_app != nullptr ? g_app->blur_amount : 0.0f; };
+  // The camera's render data; a pack-building run draws nothing.
+  if (!pack_mode) camera_render_answers(r);
+  world_interface_answers(r);
+  render_game.install(r);
 }
 
 void remove_world_hooks() {
@@ -232,7 +235,6 @@ void start_renderer() {
   efx_set_sort_callback(render_data_effect_sort);
   // Effect meshes take the lights of the district they stand in.
   efx_set_mesh_hook(mesh_add_with_district_lights);
-  install_camera_render_services();
   render_idle_callbacks_set = false;
   sound_bank_idle_step = render_idle_step;
 }
@@ -240,7 +242,6 @@ void start_renderer() {
 void stop_renderer() {
   if (pack_mode) return;
   sound_bank_idle_step = nullptr;
-  remove_camera_render_services();
   efx_set_mesh_hook(nullptr);
   efx_set_sort_callback(nullptr);
   render_teardown();
@@ -268,8 +269,7 @@ const start_step app_steps[] = {
     step<install_water_services, remove_water_services>("water"),
     step<install_manip_services, remove_manip_services>("manip"),
     // Before the game makes the controller.
-    step<install_script_controller_input, remove_script_controller_input>("script controller input"),
-    step<install_script_debug_camera, remove_script_debug_camera>("script debug camera"),
+    step<install_script_hero_services, remove_script_hero_services>("script hero services"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
     step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
@@ -281,10 +281,8 @@ const start_step app_steps[] = {
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
-    step<install_script_world_object_services, remove_script_world_object_services>("script world objects"),
     step<install_vehicle_services, remove_vehicle_services>("vehicles"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
-    step<install_world_interface_managers, remove_world_interface_managers>("world interface managers"),
     step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
     step<install_reward_services, remove_reward_services>("rewards"),
@@ -305,7 +303,6 @@ const start_step app_steps[] = {
     step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
-    step<install_morph_render_link, remove_morph_render_link>("morph render"),
     step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     // New links go here, each as its (install, remove) pair.
 };

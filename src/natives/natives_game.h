@@ -82,5 +82,14 @@ struct natives_game_services {
   bool (*option_settings)(natives_option_settings* out);
   // Ends every vibration of the controller at once; nothing without one.
   void (*stop_vibration)();
+
+  // The world objects scripts make from nothing (natives/missions/
+  // world_object_natives.h): a new beam, polytube or web wall (null when
+  // nothing was made), and the hero made anew from the named character, in
+  // place or at the start.
+  entity_base* (*create_beam)();
+  entity_base* (*create_polytube)();
+  entity_base* (*create_web_wall)();
+  void (*swap_hero_costume)(const char* character, bool keep_place);
 };
 extern service_table<natives_game_services> natives_game;

@@ -24,6 +24,7 @@ constexpr trajectory_entity_services entity_defaults = [] {
   s.combat_priority = [](entity_base*) -> int32_t { return -1; };
   s.physical_velocity = [](entity_base*) { return vector3d(0, 0, 0); };
   s.record_collision = [](entity_base*, const vector3d&, const vector3d&, uint32_t) {};
+  s.vehicle_mode = [](entity_base*) -> int32_t { return -1; };
   return s;
 }();
 

@@ -13,27 +13,32 @@ namespace {
 void zero_control(script_controller_control* control) { std::memset(control, 0, sizeof(*control)); }
 void zero_axis(script_controller_axis* axis) { std::memset(axis, 0, sizeof(*axis)); }
 
-constexpr script_controller_input_services defaults = [] {
-  script_controller_input_services s = answering_nothing<script_controller_input_services>();
+const void* no_debug_camera() { return nullptr; }
+float no_held_stamp() { return 0.0f; }
+
+constexpr script_hero_services defaults = [] {
+  script_hero_services s = answering_nothing<script_hero_services>();
   s.construct_control = zero_control;
   s.construct_axis = zero_axis;
+  s.debug_camera_entity = no_debug_camera;
+  s.debug_camera_held_stamp = no_held_stamp;
   return s;
 }();
 
 }  // namespace
 
-constinit service_table<script_controller_input_services> script_controller_input{defaults};
+constinit service_table<script_hero_services> script_hero{defaults};
 
 script_controller* g_script_controller = nullptr;
 
 script_controller::script_controller() : keld_base(), initialised(0), pad{}, device_index(unbound_device) {
-  for (script_controller_control& c : controls) script_controller_input().construct_control(&c);
-  for (script_controller_axis& a : axes) script_controller_input().construct_axis(&a);
+  for (script_controller_control& c : controls) script_hero().construct_control(&c);
+  for (script_controller_axis& a : axes) script_hero().construct_axis(&a);
 }
 
 script_controller::~script_controller() {
-  for (uint32_t i = axis_count; i-- > 0;) script_controller_input().destroy_axis(&axes[i]);
-  for (uint32_t i = control_count; i-- > 0;) script_controller_input().destroy_control(&controls[i]);
+  for (uint32_t i = axis_count; i-- > 0;) script_hero().destroy_axis(&axes[i]);
+  for (uint32_t i = control_count; i-- > 0;) script_hero().destroy_control(&controls[i]);
 }
 
 void* script_controller::operator new(std::size_t size) noexcept { return heap_alloc(size); }

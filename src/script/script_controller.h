@@ -8,8 +8,7 @@
 // The controls and axes are the player input's game_control and game_axis
 // objects. The script machine lies below the area that builds them, so it
 // keeps their bytes here and makes and unmakes them through
-// script_controller_input (the app installs the game control's and the game
-// axis's). The binding and the per-frame update are the native library's
+// script_hero (the app installs the game control's and the game axis's). The binding and the per-frame update are the native library's
 // (natives/missions/script/script_controller_natives.h).
 
 #include <cstddef>
@@ -28,15 +27,21 @@ struct script_controller_axis {
 static_assert(sizeof(script_controller_control) == 76);
 static_assert(sizeof(script_controller_axis) == 88);
 
-// How the controller makes and unmakes its controls and axes in place.
-// Defaults: zeroed bytes, nothing to undo.
-struct script_controller_input_services {
+// What the script library asks of the hero area above it: how the
+// controller makes and unmakes its controls and axes in place (defaults:
+// zeroed bytes, nothing to undo), and, for the natives' check of who holds
+// the free debug camera (script_native_debug_camera_allows), the game's free
+// debug camera entity and the stamp of the thread that holds it (default: no
+// camera, stamp 0). The app installs them.
+struct script_hero_services {
   void (*construct_control)(script_controller_control* control);
   void (*destroy_control)(script_controller_control* control);
   void (*construct_axis)(script_controller_axis* axis);
   void (*destroy_axis)(script_controller_axis* axis);
+  const void* (*debug_camera_entity)();
+  float (*debug_camera_held_stamp)();
 };
-extern service_table<script_controller_input_services> script_controller_input;
+extern service_table<script_hero_services> script_hero;
 
 class script_controller : public keld_base {
   MASH_CLASS_GLUE(script_controller, "script_controller", keld_base)

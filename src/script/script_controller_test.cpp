@@ -60,12 +60,12 @@ std::vector<std::pair<char, int>> indexed(const script_controller* c) {
 }
 
 TEST_F(ScriptController, AFreshControllerIsUnboundAndMakesItsControlsInOrderAndUnmakesThemInReverse) {
-  script_controller_input_services s = {};
+  script_hero_services s = script_hero();
   s.construct_control = [](script_controller_control* c) { seen.push_back({'c', c}); };
   s.construct_axis = [](script_controller_axis* a) { seen.push_back({'a', a}); };
   s.destroy_control = [](script_controller_control* c) { seen.push_back({'C', c}); };
   s.destroy_axis = [](script_controller_axis* a) { seen.push_back({'A', a}); };
-  scoped_install<script_controller_input_services> input(script_controller_input, s);
+  scoped_install<script_hero_services> input(script_hero, s);
   seen.clear();
   script_controller_create();
   script_controller* c = g_script_controller;

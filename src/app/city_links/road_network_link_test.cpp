@@ -32,6 +32,7 @@
 #include "physics/engine/phys_world.h"
 #include "physics/collision/entities/filters/filter_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -314,15 +315,15 @@ TEST_F(TrafficAnswers, APlacedEntityIsFiledInTheRegionsItOverlapsAtOnce) {
   for (const row& r : rows) {
     placed_west = test_district{};
     placed_east = test_district{};
-    entity_sphere_region_services s = {};
+    region_record_services s = region_records();
     s.regions_for_sphere = placement_districts;
-    entity_sphere_regions.install(s);
+    region_records.install(s);
     entity e(string_hash(r.name), 0);
     e.set_abs_position(vector3d(20, 0, 0));
     ASSERT_TRUE(entity_update_regions(&e)) << r.name;
     ASSERT_EQ(e.regions[0], &placed_west) << r.name;
     if (r.manual) e.set_manual_regions();
-    if (!r.region_table) entity_sphere_regions.reset();
+    if (!r.region_table) region_records.reset();
     moved_entity_list_process();
     matrix4x4 east;
     matrix4x4_translation(east, vector3d(300, 0, 0));
@@ -332,7 +333,7 @@ TEST_F(TrafficAnswers, APlacedEntityIsFiledInTheRegionsItOverlapsAtOnce) {
     EXPECT_EQ(e.region_count, 1u) << r.name;
     EXPECT_EQ(e.regions[0], r.expected) << r.name;
     EXPECT_EQ(marked_moved(e.handle), r.marked) << r.name;
-    entity_sphere_regions.reset();
+    region_records.reset();
     moved_entity_list_process();
     e.remove_from_all_regions(false);
   }

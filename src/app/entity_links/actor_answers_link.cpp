@@ -192,20 +192,17 @@ void install_actor_answers() {
 
   script_spawn.install({entity_script_instance});
 
-  phys_vehicles.install({vehicle_wheels, vehicle_mode});
-
-  trajectory_entity_services t = trajectory_entity();
+  trajectory_entity_services t = {};
   t.physical_flags = physical_flags;
   t.physical_velocity = physical_velocity;
   t.record_collision = record_collision;
+  t.vehicle_wheels = vehicle_wheels;
+  t.vehicle_mode = vehicle_mode;
   trajectory_entity.install(t);
 }
 
 void remove_actor_answers() {
-  trajectory_entity.reset(&trajectory_entity_services::physical_flags);
-  trajectory_entity.reset(&trajectory_entity_services::physical_velocity);
-  trajectory_entity.reset(&trajectory_entity_services::record_collision);
-  phys_vehicles.reset();
+  trajectory_entity.reset();
   entity_mission.reset();
   script_spawn.reset();
   for (auto member : {&actor_interface_services::remove_vehicle_physics,

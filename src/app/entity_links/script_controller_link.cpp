@@ -5,6 +5,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "script/script_controller.h"
+#include "app/entity_links/script_debug_camera_link.h"
 
 namespace {
 
@@ -27,13 +28,14 @@ void destroy_axis(script_controller_axis* bytes) { std::launder(reinterpret_cast
 
 }  // namespace
 
-void install_script_controller_input() {
-  script_controller_input_services s{};
+void install_script_hero_services() {
+  script_hero_services s{};
   s.construct_control = &construct_control;
   s.destroy_control = &destroy_control;
   s.construct_axis = &construct_axis;
   s.destroy_axis = &destroy_axis;
-  script_controller_input.install(s);
+  script_debug_camera_answers(s);
+  script_hero.install(s);
 }
 
-void remove_script_controller_input() { script_controller_input.reset(); }
+void remove_script_hero_services() { script_hero.reset(); }

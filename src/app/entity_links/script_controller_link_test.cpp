@@ -8,7 +8,7 @@
 namespace {
 
 TEST(script_controller_link, the_controller_makes_its_controls_as_fresh_game_controls) {
-  install_script_controller_input();
+  install_script_hero_services();
   script_controller_create();
   ASSERT_NE(g_script_controller, nullptr);
   for (script_controller_control& bytes : g_script_controller->controls) {
@@ -25,7 +25,7 @@ TEST(script_controller_link, the_controller_makes_its_controls_as_fresh_game_con
   first.copy_child_a(pad_a);
   EXPECT_NE(first.child_a, nullptr);
   script_controller_destroy();
-  remove_script_controller_input();
+  remove_script_hero_services();
 }
 
 }  // namespace

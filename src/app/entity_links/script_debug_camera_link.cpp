@@ -3,7 +3,7 @@
 #include "app/world_frame/world.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/scripted/tavik_camera.h"
-#include "script/library/script_native_frame.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ float held_stamp() {
 
 }  // namespace
 
-void install_script_debug_camera() { script_debug_camera.install({camera_entity, held_stamp}); }
-
-void remove_script_debug_camera() { script_debug_camera.reset(); }
+void script_debug_camera_answers(script_hero_services& s) {
+  s.debug_camera_entity = camera_entity;
+  s.debug_camera_held_stamp = held_stamp;
+}

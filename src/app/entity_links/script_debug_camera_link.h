@@ -3,5 +3,7 @@
 // camera and the priority the request that enabled it recorded: a script
 // enables it with its thread's camera stamp as that priority.
 
-void install_script_debug_camera();
-void remove_script_debug_camera();
+// Its members of the script library's hero services, which the script
+// controller link installs.
+struct script_hero_services;
+void script_debug_camera_answers(script_hero_services& s);

@@ -11,6 +11,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/vm_thread.h"
+#include "app/entity_links/script_controller_link.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ class ScriptDebugCameraLink : public game_test::app_fixture {
   void SetUp() override {
     game_test::app_fixture::SetUp();
     debug_cameras_create(g_game->world_object);
-    install_script_debug_camera();
+    install_script_hero_services();
   }
   void TearDown() override {
-    remove_script_debug_camera();
+    remove_script_hero_services();
     game_test::app_fixture::TearDown();
   }
 };

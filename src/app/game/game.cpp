@@ -126,6 +126,7 @@
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/support/anchor_markers.h"
+#include "app/world_frame/script_world_objects.h"
 
 game* g_game = nullptr;
 
@@ -262,6 +263,8 @@ void install_natives_clock() {
   s.stop_vibration = [] {
     if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
   };
+  // The world objects scripts make, and the hero's costume swap.
+  script_world_object_answers(s);
   natives_game.install(s);
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {

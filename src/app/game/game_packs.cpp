@@ -72,8 +72,9 @@ void game_packs_install_services() {
   streaming.wait_callback = wait_unbinding_device;
   streaming.loading_wait_callback = world_load_wait_unbinding_device;
   streaming.remember_level_pack = remember_level_pack_in_save;
+  streaming.entity_list_step = pack_entity_list_step;
+  streaming.take_entity_list = pack_entity_list_take;
   pack_streaming.install(streaming);
-  pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
 }
 
 void game_packs_remove_services() {
@@ -84,7 +85,8 @@ void game_packs_remove_services() {
   pack_streaming.reset(&pack_streaming_services::wait_callback);
   pack_streaming.reset(&pack_streaming_services::loading_wait_callback);
   pack_streaming.reset(&pack_streaming_services::remember_level_pack);
-  pack_entity_list_world.reset();
+  pack_streaming.reset(&pack_streaming_services::entity_list_step);
+  pack_streaming.reset(&pack_streaming_services::take_entity_list);
 }
 
 game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {

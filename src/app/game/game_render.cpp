@@ -33,7 +33,7 @@
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/far_away_list.h"
 #include "render/city/render_data/material_anim_frame.h"
 #include "render/environment/environment_record.h"
@@ -410,17 +410,11 @@ region* district_at(const vector3d& point) {
 
 }  // namespace
 
-void install_camera_render_services() {
-  camera_render_services s = {};
+void camera_render_answers(render_game_services& s) {
   s.view = camera_view;
   s.refresh_regions = camera_refresh_regions;
   s.find_district = district_at;
   s.zoom_map_open = ui_zoom_map_is_open;
-  camera_render.install(s);
-}
-
-void remove_camera_render_services() {
-  camera_render.reset();
 }
 
 uint32_t frame_render_entity_draws() { return static_cast<uint32_t>(entity_visibility_totals().drawn); }

@@ -55,10 +55,11 @@ struct frame_render_handles {
 extern frame_render_handles g_frame_render_handles;
 void frame_render_handles_lookup();
 
-// The camera render-data update's services (render/city/view/camera_render_services.h),
-// answered from the game, the world, the cameras and the user interface.
-void install_camera_render_services();
-void remove_camera_render_services();
+// The camera render-data update's members of the renderer's game services
+// (render/render_game_services.h), answered from the game, the world, the
+// cameras and the user interface; the app's world hooks install them.
+struct render_game_services;
+void camera_render_answers(render_game_services& s);
 
 // Draws the visibility pass has asked of entities since start-up, for the
 // runner's frame summary.

@@ -23,6 +23,7 @@
 #include "render/city/passes/world_scene.h"
 #include "render/city/view/world_view.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"
 #include "ui/front_end.h"
@@ -502,9 +503,9 @@ int32_t note_tree_centre(const vector3d& centre, float, region**, uint32_t) {
 
 TEST_F(GameRender, TheTreesUpdateAroundTheHeroEachWorldFrameButNotUnderTheZoomMap) {
   tree_centres.clear();
-  entity_sphere_region_services fake{};
+  region_record_services fake = region_records();
   fake.regions_for_sphere = note_tree_centre;
-  scoped_install<entity_sphere_region_services> install(entity_sphere_regions, fake);
+  scoped_install<region_record_services> install(region_records, fake);
   world_in_region(2.4f);
   const uint32_t advances = tree_wind().advances();
   g_game->render();

@@ -30,10 +30,12 @@
 #include "hwospc/input/rumble_request_table.h"
 #include "natives/globals/global_value_natives.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "natives/player/time_dilation_natives.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -72,11 +74,11 @@ class Game : public game_test::app_fixture {
 // ---- the game's life ----
 
 TEST_F(Game, TheGameGivesThePackSlotsTheWorldsEntityListsWhileItLives) {
-  EXPECT_EQ(pack_entity_list_world().step, &pack_entity_list_step);
-  EXPECT_EQ(pack_entity_list_world().take_list, &pack_entity_list_take);
+  EXPECT_EQ(pack_streaming().entity_list_step, &pack_entity_list_step);
+  EXPECT_EQ(pack_streaming().take_entity_list, &pack_entity_list_take);
   app_test_stop();
-  EXPECT_EQ(pack_entity_list_world().step, pack_entity_list_world.defaults().step);
-  EXPECT_EQ(pack_entity_list_world().take_list, pack_entity_list_world.defaults().take_list);
+  EXPECT_EQ(pack_streaming().entity_list_step, pack_streaming.defaults().entity_list_step);
+  EXPECT_EQ(pack_streaming().take_entity_list, pack_streaming.defaults().take_entity_list);
 }
 
 // ---- the game frame ----
@@ -373,13 +375,13 @@ TEST_F(Game, TeleportingFilesTheHeroInTheDistrictHeLandsIn) {
   static test_district west, east;
   west = test_district{};
   east = test_district{};
-  entity_sphere_region_services s = {};
+  region_record_services s = region_records();
   s.regions_for_sphere = [](const vector3d& centre, float, region** out, uint32_t max) -> int32_t {
     if (max == 0) return 0;
     out[0] = centre.x < 100.0f ? &west : &east;
     return 1;
   };
-  scoped_install<entity_sphere_region_services> regions(entity_sphere_regions, s);
+  scoped_install<region_record_services> regions(region_records, s);
   // The districts are the entity model's stand-ins, filed as it files them.
   scoped_install<entity_world_services> filing(entity_world, entity_test::world_services());
   entity* hero = make_hero(vector3d(0, 0, 0));

@@ -51,15 +51,8 @@ const std::set<std::string> installed_by_the_game = {
     "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
     // game::game: the game's packs.
     "pack_streaming",
-    "pack_entity_list_world",
     // The world's region table, made as the world loads.
-    "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
-    "world_regions.ground_height", "world_regions.visibility_stamp", "world_regions.bounds_leaf",
-    "world_regions.static_leaf_tree", "world_regions.render_data", "world_regions.mesh_count",
-    "world_regions.mesh", "world_regions.connection_count", "world_regions.connected_region",
-    "world_regions.entity_lock", "world_regions.visit_entities_in_polygon", "world_regions.region_map",
-    "world_regions.district_for_point", "world_regions.innermost_district_for_point",
-    "world_regions.environment_boxes",
+    "region_records",
     // The renderer's device, made as the game starts rendering.
     "shader_device",
     // The renderer's default texture, lent once its built-in resources are

@@ -3,30 +3,27 @@
 
 #include "resources/handlers/resource_handlers.h"
 #include "resources/handlers/shader_manager.h"
-#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"step", "take_list"};
-constexpr const char* members_1[] = {"world_started", "quit_requested", "load_completed", "wait_callback", "loading_wait_callback", "use_loading_wait", "remember_level_pack"};
-constexpr const char* members_2[] = {"front_end_black"};
-constexpr const char* members_3[] = {"mission_memory_advance"};
-constexpr const char* members_4[] = {"sound_advance"};
-constexpr const char* members_5[] = {"renderer_may_release_package", "slim_system_has_machine", "slim_build_machine", "scene_container_read", "scene_container_count", "scene_entity_create", "region_of_pack"};
-constexpr const char* members_6[] = {"default_texture", "lighting_texture", "mesh_lookup"};
-constexpr const char* members_7[] = {"create_vertex_shader", "create_pixel_shader", "release_shader"};
+constexpr const char* members_0[] = {"world_started", "quit_requested", "load_completed", "wait_callback", "loading_wait_callback", "use_loading_wait", "remember_level_pack", "entity_list_step", "take_entity_list"};
+constexpr const char* members_1[] = {"front_end_black"};
+constexpr const char* members_2[] = {"mission_memory_advance"};
+constexpr const char* members_3[] = {"sound_advance"};
+constexpr const char* members_4[] = {"renderer_may_release_package", "slim_system_has_machine", "slim_build_machine", "scene_container_read", "scene_container_count", "scene_entity_create", "region_of_pack"};
+constexpr const char* members_5[] = {"default_texture", "lighting_texture", "mesh_lookup"};
+constexpr const char* members_6[] = {"create_vertex_shader", "create_pixel_shader", "release_shader"};
 
 constexpr service_table_row rows[] = {
-    {"resources", "pack_entity_list_world", &pack_entity_list_world, members_0, 2},
-    {"resources", "pack_streaming", &pack_streaming, members_1, 7},
-    {"resources", "pack_streaming_front_end", &pack_streaming_front_end, members_2, 1},
-    {"resources", "pack_streaming_memory", &pack_streaming_memory, members_3, 1},
-    {"resources", "pack_streaming_sound", &pack_streaming_sound, members_4, 1},
-    {"resources", "resource_handler", &resource_handler, members_5, 7},
-    {"resources", "resource_renderer", &resource_renderer, members_6, 3},
-    {"resources", "shader_device", &shader_device, members_7, 3},
+    {"resources", "pack_streaming", &pack_streaming, members_0, 9},
+    {"resources", "pack_streaming_front_end", &pack_streaming_front_end, members_1, 1},
+    {"resources", "pack_streaming_memory", &pack_streaming_memory, members_2, 1},
+    {"resources", "pack_streaming_sound", &pack_streaming_sound, members_3, 1},
+    {"resources", "resource_handler", &resource_handler, members_4, 7},
+    {"resources", "resource_renderer", &resource_renderer, members_5, 3},
+    {"resources", "shader_device", &shader_device, members_6, 3},
 };
 
 }  // namespace

@@ -2,22 +2,19 @@
 #include "app/seams/service_table_registry.h"
 
 #include "script/calls/script_thread_spawn.h"
-#include "script/library/script_native_frame.h"
 #include "script/script_controller.h"
 #include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"construct_control", "destroy_control", "construct_axis", "destroy_axis"};
-constexpr const char* members_1[] = {"camera_entity", "held_stamp"};
-constexpr const char* members_2[] = {"entity_script_instance"};
-constexpr const char* members_3[] = {"thread_ending"};
+constexpr const char* members_0[] = {"construct_control", "destroy_control", "construct_axis", "destroy_axis", "debug_camera_entity", "debug_camera_held_stamp"};
+constexpr const char* members_1[] = {"entity_script_instance"};
+constexpr const char* members_2[] = {"thread_ending"};
 
 constexpr service_table_row rows[] = {
-    {"script", "script_controller_input", &script_controller_input, members_0, 4},
-    {"script", "script_debug_camera", &script_debug_camera, members_1, 2},
-    {"script", "script_spawn", &script_spawn, members_2, 1},
-    {"script", "vm_thread_end", &vm_thread_end, members_3, 1},
+    {"script", "script_hero", &script_hero, members_0, 6},
+    {"script", "script_spawn", &script_spawn, members_1, 1},
+    {"script", "vm_thread_end", &vm_thread_end, members_2, 1},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "world/missions/mission_manager.h"
@@ -141,12 +142,12 @@ class CutSceneRestore : public entity_test::world_fixture {
     world_fixture::SetUp();
     restored_near = test_district{};
     restored_far = test_district{};
-    entity_sphere_region_services s = {};
+    region_record_services s = region_records();
     s.regions_for_sphere = restore_districts;
-    entity_sphere_regions.install(s);
+    region_records.install(s);
   }
   void TearDown() override {
-    entity_sphere_regions.reset();
+    region_records.reset();
     world_fixture::TearDown();
   }
 };

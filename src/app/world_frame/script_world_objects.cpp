@@ -6,7 +6,7 @@
 #include "core/debug/debug.h"
 #include "entity/handles/entity_id.h"
 #include "entity/polytube/polytube.h"
-#include "natives/missions/world_object_natives.h"
+#include "natives/natives_game.h"
 #include "world/objects/beam.h"
 #include "world/objects/web_wall.h"
 
@@ -76,9 +76,9 @@ void script_swap_hero_costume(const char* character, bool keep_place) {
 
 }  // namespace
 
-void install_script_world_object_services() {
-  natives_world_objects.install(
-      {script_create_beam, script_create_polytube, script_create_web_wall, script_swap_hero_costume});
+void script_world_object_answers(natives_game_services& s) {
+  s.create_beam = script_create_beam;
+  s.create_polytube = script_create_polytube;
+  s.create_web_wall = script_create_web_wall;
+  s.swap_hero_costume = script_swap_hero_costume;
 }
-
-void remove_script_world_object_services() { natives_world_objects.reset(); }

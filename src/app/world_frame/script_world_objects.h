@@ -25,6 +25,7 @@ entity_base* script_create_beam();
 entity_base* script_create_polytube();
 entity_base* script_create_web_wall();
 
-// The natives' answers, installed and removed by the app's registration.
-void install_script_world_object_services();
-void remove_script_world_object_services();
+// The natives' answers (these three and the hero's costume swap), set into
+// the natives' game table the game installs.
+struct natives_game_services;
+void script_world_object_answers(natives_game_services& s);

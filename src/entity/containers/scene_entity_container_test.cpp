@@ -27,6 +27,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -77,15 +78,15 @@ class SceneEntityContainer : public entity_test::world_fixture {
     };
     world_.emplace(scene_entity_world, world);
 
-    pack_entity_list_world_services lists = {};
-    lists.take_list = [](worldly_pack_slot*) -> void* { return &g_pack_list; };
-    lists.step = [](pack_entity_list* list, worldly_pack_slot*, time_budget*) {
+    pack_streaming_services lists = pack_streaming();
+    lists.take_entity_list = [](worldly_pack_slot*) -> void* { return &g_pack_list; };
+    lists.entity_list_step = [](pack_entity_list* list, worldly_pack_slot*, time_budget*) {
       for (entity_base* e : g_pack_list) e->release_members();
       g_pack_list.clear();
       list->state = progress_finished;
       return false;
     };
-    lists_.emplace(pack_entity_list_world, lists);
+    lists_.emplace(pack_streaming, lists);
   }
   void TearDown() override {
     lists_.reset();
@@ -107,7 +108,7 @@ class SceneEntityContainer : public entity_test::world_fixture {
 
   std::optional<scoped_install<resource_handler_services>> handlers_;
   std::optional<scoped_install<scene_entity_world_services>> world_;
-  std::optional<scoped_install<pack_entity_list_world_services>> lists_;
+  std::optional<scoped_install<pack_streaming_services>> lists_;
   debug_capture capture_;
 };
 

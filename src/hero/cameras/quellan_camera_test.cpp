@@ -18,6 +18,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/effects/ise_listener.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -635,9 +636,9 @@ int32_t cut_districts(const vector3d& centre, float, region** out, uint32_t max)
 TEST_F(QuellanCamera, ACutFilesTheCameraInTheDistrictItCutTo) {
   cut_west = test_district{};
   cut_east = test_district{};
-  entity_sphere_region_services s = {};
+  region_record_services s = region_records();
   s.regions_for_sphere = cut_districts;
-  entity_sphere_regions.install(s);
+  region_records.install(s);
   frames(1);
   cam().set_abs_position(vector3d(20.0f, 2.0f, 0.0f));
   ASSERT_TRUE(entity_update_regions(&cam()));
@@ -648,7 +649,7 @@ TEST_F(QuellanCamera, ACutFilesTheCameraInTheDistrictItCutTo) {
   cam().apply_view(&from);
   ASSERT_EQ(cam().region_count, 1u);
   EXPECT_EQ(cam().regions[0], &cut_east);
-  entity_sphere_regions.reset();
+  region_records.reset();
 }
 
 vector3d g_handed_up;

@@ -11,6 +11,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
+#include "render/entity_draw/entity_draw_services.h"
 
 namespace {
 constexpr uint32_t region_partition = 3;
@@ -67,8 +68,8 @@ morph_interface::~morph_interface() {
 }
 
 void morph_interface::destroy_objects() {
-  if (primary != nullptr) morph_render().destroy_animation(primary);
-  if (blink != nullptr) morph_render().destroy_animation(blink);
+  if (primary != nullptr) entity_draw().destroy_morph_animation(primary);
+  if (blink != nullptr) entity_draw().destroy_morph_animation(blink);
   primary = nullptr;
   blink = nullptr;
   forget_expression(this);
@@ -136,14 +137,14 @@ void morph_interface::update_blink(float dt) {
 
 void morph_interface::set_expression_anim(resource_key key) {
   if (key == current_expression(this, primary)) return;
-  if (primary != nullptr) morph_render().destroy_animation(primary);
+  if (primary != nullptr) entity_draw().destroy_morph_animation(primary);
   primary = nullptr;
   if (key.name == 0) {
     forget_expression(this);
     return;
   }
   actor* face = owner != nullptr && owner->is_actor() ? static_cast<actor*>(owner) : nullptr;
-  primary = morph_render().create_animation(face, key.name);
+  primary = entity_draw().create_morph_animation(face, key.name);
   remember_expression(this, primary, key);
 }
 

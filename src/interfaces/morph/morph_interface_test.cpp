@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/entity_draw/actors/morph_weights.h"
+#include "render/entity_draw/entity_draw_services.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ class MorphInterfaceObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     g_destroyed.clear();
-    morph_services s{};
-    s.destroy_animation = [](void* a) { g_destroyed.push_back(a); };
-    morph_render.install(s);
+    entity_draw_services s = entity_draw();
+    s.destroy_morph_animation = [](void* a) { g_destroyed.push_back(a); };
+    entity_draw.install(s);
   }
-  void TearDown() override { morph_render.reset(); }
+  void TearDown() override { entity_draw.reset(); }
 };
 
 // A loaded interface's animation words are bytes of the pack, not objects

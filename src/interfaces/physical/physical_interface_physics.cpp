@@ -11,6 +11,8 @@
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll/ragdoll.h"
+#include "interfaces/runtime/interface_contract.h"
+#include "interfaces/standing/standing_interface.h"
 
 namespace {
 
@@ -148,7 +150,10 @@ void physical_interface_als_answers(als_owner_services& s) {
 }
 
 void physical_interface_install_services() {
-  phys_interface_hooks.install(physical_interface_physics_services());
+  phys_interface_services s = physical_interface_physics_services();
+  interface_contract_motion_answers(s);
+  standing_interface_floor_answers(s);
+  phys_interface_hooks.install(s);
   physical_interface_install_actor_services();
 }
 

@@ -6,7 +6,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "physics/sweep/motion_support.h"
+#include "physics/game/physics_world.h"
 
 bool interface_named_number(actor* owner, uint32_t type_name, uint32_t name, float* out) {
   generic_interface* i = entity_find_interface_by_type_name(owner, string_hash(type_name));
@@ -45,21 +45,10 @@ void physical_set_velocity(entity_base* e, const vector3d& v) {
 
 }  // namespace
 
-void interface_contract_install() {
+void interface_contract_motion_answers(phys_interface_services& m) {
   // A moved body's step: its own time, or the world's.
-  motion_apply_services m = motion_apply();
   m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
   m.global_time_factor = [] { return time_interface_world_factor(false); };
   m.move_to = physical_move_to;
   m.set_velocity = physical_set_velocity;
-  motion_apply.install(m);
-}
-
-void interface_contract_remove() {
-  motion_apply_services m = motion_apply();
-  m.frame_delta = nullptr;
-  m.global_time_factor = nullptr;
-  m.move_to = nullptr;
-  m.set_velocity = nullptr;
-  motion_apply.install(m);
 }

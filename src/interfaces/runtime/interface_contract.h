@@ -1,7 +1,7 @@
 #pragma once
 // What the entity interfaces answer to the areas below them through the
 // hooks those areas declare: the time factors and the motion of a moved
-// body's step (installed here), and the animation rules' interface values
+// body's step (given to the physical interface's install), and the animation rules' interface values
 // (a named number, vector or text of the owner's interface found by its type
 // name), which the app's logic system link installs with the rules' other
 // sources.
@@ -11,8 +11,11 @@
 class actor;
 struct vector3d;
 
-void interface_contract_install();
-void interface_contract_remove();
+// A moved body's step (its frame delta, the world's time factor, its
+// physical interface's motion and velocity) in the physical interface's
+// answers, which physical_interface_install_services installs.
+struct phys_interface_services;
+void interface_contract_motion_answers(phys_interface_services& s);
 
 // The named number, vector or text hash of the actor's interface whose type
 // name hashes to `type_name`; false without that interface or name.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -18,6 +19,7 @@
 #include "interfaces/time/time_interface.h"
 #include "interfaces/variant/variant_interface.h"
 #include "physics/sweep/motion_support.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -114,7 +116,12 @@ TEST_F(InterfaceContract, ATypedNameBeatsScriptData) {
 
 // The animation rules read an interface's named values by its type name.
 TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
-  interface_contract_install();
+  std::optional<scoped_install<phys_interface_services>> contract;
+  contract.emplace(phys_interface_hooks, [] {
+    phys_interface_services s = phys_interface_hooks();
+    interface_contract_motion_answers(s);
+    return s;
+  }());
   auto a = std::make_unique<actor>(string_hash("reader"), 0);
   time_interface* time = create_time_interface_on_demand(a.get());
   time->dilation = 0.3f;
@@ -136,19 +143,19 @@ TEST_F(InterfaceContract, AnimationRulesReadInterfacesByTypeName) {
   // The physics' move step takes the body's own time.
   time->time_mode = 1;
   time->dilation = 0.5f;
-  EXPECT_EQ(motion_apply().frame_delta(a.get()), 0.5f);
-  EXPECT_EQ(motion_apply().global_time_factor(), 1.0f);
+  EXPECT_EQ(phys_interface_hooks().frame_delta(a.get()), 0.5f);
+  EXPECT_EQ(phys_interface_hooks().global_time_factor(), 1.0f);
   // Its velocity is its physical interface's; a body without one keeps none.
   physical_interface* pi = create_physical_interface_on_demand(a.get());
   ASSERT_NE(pi, nullptr);
-  motion_apply().set_velocity(a.get(), vector3d(0.0f, 4.0f, 0.0f));
+  phys_interface_hooks().set_velocity(a.get(), vector3d(0.0f, 4.0f, 0.0f));
   vector3d moving(0, 0, 0);
   pi->get_velocity(moving);
   EXPECT_EQ(moving.y, 4.0f);
   entity bodiless;
-  motion_apply().set_velocity(&bodiless, vector3d(1.0f, 0.0f, 0.0f));
-  interface_contract_remove();
-  EXPECT_EQ(motion_apply().frame_delta(a.get()), 1.0f);
+  phys_interface_hooks().set_velocity(&bodiless, vector3d(1.0f, 0.0f, 0.0f));
+  contract.reset();
+  EXPECT_EQ(phys_interface_hooks().frame_delta(a.get()), 1.0f);
 }
 
 }  // namespace

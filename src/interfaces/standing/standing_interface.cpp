@@ -17,6 +17,7 @@
 #include "physics/collision/queries/floor_query.h"
 #include "physics/collision/queries/sphere_sweep.h"
 #include "physics/collision/entities/capsule_updater.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -670,9 +671,8 @@ void standing_interface_release(entity_base* e) {
   si->set_standing_parent(nullptr);
 }
 
-void standing_interface_install_services() {
-  capsule_floor_services cs{};
-  cs.standing = [](entity_base* e, capsule_standing_facts* out) -> bool {
+void standing_interface_floor_answers(phys_interface_services& cs) {
+  cs.standing_facts = [](entity_base* e, capsule_standing_facts* out) -> bool {
     standing_interface* si = find_standing_interface(e);
     if (si == nullptr) return false;
     recursive_lock_guard guard(&si->lock);
@@ -681,9 +681,4 @@ void standing_interface_install_services() {
     out->standing = (si->flags & standing_interface::flag_standing) != 0;
     return true;
   };
-  capsule_floor.install(cs);
-}
-
-void standing_interface_remove_services() {
-  capsule_floor.reset();
 }

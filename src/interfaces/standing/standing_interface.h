@@ -173,5 +173,7 @@ void standing_interface_release(entity_base* e);
 
 // Installs the standing interface's answer to the capsule floor clamp of
 // the physics below.
-void standing_interface_install_services();
-void standing_interface_remove_services();
+// The capsule clamp's floor facts in the physical interface's answers,
+// which physical_interface_install_services installs.
+struct phys_interface_services;
+void standing_interface_floor_answers(phys_interface_services& s);

@@ -23,6 +23,7 @@
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/game/phys_records.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -433,16 +434,18 @@ TEST_F(Standing, FrameJobKillsTheHorizontalVelocityOfAStandingOwner) {
 }
 
 TEST_F(Standing, TheLowerAreasReadTheStandingState) {
-  const capsule_floor_services saved_cf = capsule_floor();
-  standing_interface_install_services();
+  const phys_interface_services saved_cf = phys_interface_hooks();
+  phys_interface_services floor = saved_cf;
+  standing_interface_floor_answers(floor);
+  phys_interface_hooks.install(floor);
   si->flags |= standing_interface::flag_standing;
   si->floor_offset = 0.8f;
   EXPECT_EQ(standing_interface_flags_of(owner), si->flags);
   capsule_standing_facts facts{};
-  ASSERT_TRUE(capsule_floor().standing(owner, &facts));
+  ASSERT_TRUE(phys_interface_hooks().standing_facts(owner, &facts));
   EXPECT_TRUE(facts.standing);
   EXPECT_EQ(facts.floor_offset, 0.8f);
-  capsule_floor.install(saved_cf);
+  phys_interface_hooks.install(saved_cf);
 }
 
 TEST(StandingSurfaceId, BoxFaces) {

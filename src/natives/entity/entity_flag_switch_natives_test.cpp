@@ -17,6 +17,7 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "script/library/script_native_frame.h"
 #include "world/missions/mission_manager.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -159,10 +160,10 @@ TEST_F(EntityFlagSwitchNatives, ForcedRegionsHoldUntilUnforced) {
   EXPECT_NE(e.flags2 & entity_base::flags2_queued_moved, 0u) << "filed by its position again";
   moved_entity_list_process();
 
-  script_debug_camera_services services{};
-  services.camera_entity = [] { return g_camera; };
-  services.held_stamp = [] { return 3.0f; };
-  scoped_install<script_debug_camera_services> installed{script_debug_camera, services};
+  script_hero_services services = script_hero();
+  services.debug_camera_entity = [] { return g_camera; };
+  services.debug_camera_held_stamp = [] { return 3.0f; };
+  scoped_install<script_hero_services> installed{script_hero, services};
   g_camera = static_cast<entity_base*>(&e);
   call("slf__entity__force_current_region__t", {e.handle});
   call("slf__entity__force_region__entity__t", {e.handle, source.handle});

@@ -20,6 +20,7 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -194,10 +195,10 @@ TEST_F(EntityMotionNatives, ADebugCameraHeldElsewhereWaitsWithoutMoving) {
   frame_time(0.25f);
   tavik_camera camera(string_hash("motion_camera"));
   camera.set_rel_position(vector3d(1, 2, 3));
-  script_debug_camera_services services{};
-  services.camera_entity = [] { return g_camera; };
-  services.held_stamp = [] { return 7.0f; };
-  scoped_install<script_debug_camera_services> installed{script_debug_camera, services};
+  script_hero_services services = script_hero();
+  services.debug_camera_entity = [] { return g_camera; };
+  services.debug_camera_held_stamp = [] { return 7.0f; };
+  scoped_install<script_hero_services> installed{script_hero, services};
   g_camera = static_cast<entity_base*>(&camera);
   native_test_thread t;
   with_marker(t).word(camera.handle).vector(vector3d(10, 0, 0)).num(1.0f);

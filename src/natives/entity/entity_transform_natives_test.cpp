@@ -24,7 +24,9 @@
 #include "natives/testing/native_case_table_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -268,9 +270,9 @@ int32_t parenting_districts(const vector3d& centre, float, region** out, uint32_
 TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce) {
   parenting_west = test_district{};
   parenting_east = test_district{};
-  entity_sphere_region_services s = {};
+  region_record_services s = region_records();
   s.regions_for_sphere = parenting_districts;
-  entity_sphere_regions.install(s);
+  region_records.install(s);
   entity parent(string_hash("transform_far_parent"), 0);
   matrix4x4 shifted;
   matrix4x4_translation(shifted, vector3d(300, 0, 0));
@@ -289,7 +291,7 @@ TEST_F(EntityTransformNatives, AnActorParentedAcrossADistrictIsFiledThereAtOnce)
     ASSERT_EQ(a.region_count, 1u) << native;
     EXPECT_EQ(a.regions[0], &parenting_east) << native;
   }
-  entity_sphere_regions.reset();
+  region_records.reset();
 }
 
 // Every facing setter tells an animated actor's locomotion its new world
@@ -368,10 +370,10 @@ TEST_F(EntityTransformNatives, ADebugCameraHeldByAnotherThreadIsNotMoved) {
   entity camera(string_hash("transform_camera"), 0);
   entity parent(string_hash("transform_parent"), 0);
   place(camera);
-  script_debug_camera_services services{};
-  services.camera_entity = [] { return g_camera; };
-  services.held_stamp = [] { return g_held_stamp; };
-  scoped_install<script_debug_camera_services> installed{script_debug_camera, services};
+  script_hero_services services = script_hero();
+  services.debug_camera_entity = [] { return g_camera; };
+  services.debug_camera_held_stamp = [] { return g_held_stamp; };
+  scoped_install<script_hero_services> installed{script_hero, services};
   g_camera = &camera;
   for (const float stamp : {1.0f, std::nanf("")}) {
     g_held_stamp = stamp;

@@ -13,6 +13,7 @@
 #include "natives/native_call_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -109,10 +110,10 @@ int32_t moved_districts(const vector3d& centre, float, region** out, uint32_t ma
 class AreaClearingMoves : public entity_test::world_fixture {};
 
 TEST_F(AreaClearingMoves, AMovedActorLosesHisPendingMotionAndTheTrackingMoveFilesHimAtOnce) {
-  const entity_sphere_region_services saved = entity_sphere_regions();
-  entity_sphere_region_services s = {};
+  const region_record_services saved = region_records();
+  region_record_services s = region_records();
   s.regions_for_sphere = moved_districts;
-  entity_sphere_regions.install(s);
+  region_records.install(s);
   struct row {
     const char* native;
     region* after;
@@ -137,7 +138,7 @@ TEST_F(AreaClearingMoves, AMovedActorLosesHisPendingMotionAndTheTrackingMoveFile
     ASSERT_EQ(a.region_count, 1u) << r.native;
     EXPECT_EQ(a.regions[0], r.after) << r.native;
   }
-  entity_sphere_regions.install(saved);
+  region_records.install(saved);
 }
 
 TEST_F(AreaClearingNatives, RidersAreSetDownOnlyWhenTheirCarrierGoesAHundredUnitsOrMore) {

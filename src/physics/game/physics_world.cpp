@@ -17,12 +17,18 @@
 #include "physics/game/ragdoll/ragdoll.h"
 
 // The physical interface's members are null without an installer (their
-// callers test them); the ragdolls' answer zero or nothing.
+// callers test them); the ragdolls' answer zero or nothing; a moved body
+// keeps the world's time and nothing is written back; no actor stands.
 constexpr phys_interface_services phys_interface_defaults = [] {
   phys_interface_services s{};
   s.velocity = no_answer<vector4, physical_interface*>;
   s.set_up_pendulums = no_answer<uint32_t, physical_interface*, float>;
   s.set_substep_limit = no_answer<void, physical_interface*, float>;
+  s.frame_delta = [](entity_base*) { return 1.0f; };
+  s.global_time_factor = [] { return 1.0f; };
+  s.move_to = no_answer<void, entity_base*, const matrix4x4&, float, vector3d&>;
+  s.set_velocity = no_answer<void, entity_base*, const vector3d&>;
+  s.standing_facts = no_answer<bool, entity_base*, capsule_standing_facts*>;
   return s;
 }();
 constinit service_table<phys_interface_services> phys_interface_hooks{phys_interface_defaults};

@@ -11,8 +11,10 @@
 #include "physics/game/phys_records.h"
 
 class entity_base;
+struct capsule_standing_facts;
 struct matrix4x4;
 struct rigid_body;
+struct vector3d;
 
 // ---- set-up, frame and shut-down ----
 
@@ -119,6 +121,21 @@ struct phys_interface_services {
   uint32_t (*set_up_pendulums)(physical_interface* pi, float ragdoll_mass);
   // Stores the interface's sub-step limit.
   void (*set_substep_limit)(physical_interface* pi, float seconds);
+
+  // What writing a sweep's result back asks (physics/sweep/motion_support.h):
+  // the entity's own frame delta when it has a time interface (default 1),
+  // the product of the five global time-scale factors (default 1), and the
+  // physical interface's move_to and set_velocity (default: nothing).
+  float (*frame_delta)(entity_base* e);
+  float (*global_time_factor)();
+  void (*move_to)(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity);
+  void (*set_velocity)(entity_base* e, const vector3d& v);
+
+  // The standing interface's floor data for the capsule clamp
+  // (physics/collision/entities/capsule_updater.h); false when the entity has
+  // no standing interface (the default: no actor has floor data and the
+  // clamp is never applied).
+  bool (*standing_facts)(entity_base* e, capsule_standing_facts* out);
 };
 extern service_table<phys_interface_services> phys_interface_hooks;
 

@@ -17,15 +17,9 @@
 #include "physics/sweep/trajectory_contacts.h"
 #include "physics/sweep/trajectory_math.h"
 #include "physics/sweep/trajectory_support.h"
+#include "physics/game/physics_world.h"
 
 namespace {
-
-constexpr motion_apply_services apply_defaults = [] {
-  motion_apply_services s = answering_nothing<motion_apply_services>();
-  s.frame_delta = [](entity_base*) { return 1.0f; };
-  s.global_time_factor = [] { return 1.0f; };
-  return s;
-}();
 
 using namespace trajectory_math;
 
@@ -35,8 +29,6 @@ constexpr uint32_t physical_driver_running = 0x1;
 constexpr uint32_t physical_keeps_velocity = 0x800;
 
 }  // namespace
-
-constinit service_table<motion_apply_services> motion_apply{apply_defaults};
 
 void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius) {
   const vector3d points[4] = {entry.start.a, entry.start.b, entry.end.a, entry.end.b};
@@ -644,9 +636,9 @@ void motion_record_apply(trajectory_record* record, float dt) {
   const bool physical = interface_table_has_physical(e);
   const uint32_t physical_flags = physical ? trajectory_entity().physical_flags(e) : 0;
   if (physical && (physical_flags & physical_driver_running) && e->parent == nullptr) {
-    float factor = interface_table_has(e, 10) ? motion_apply().frame_delta(e) : motion_apply().global_time_factor();
+    float factor = interface_table_has(e, 10) ? phys_interface_hooks().frame_delta(e) : phys_interface_hooks().global_time_factor();
     factor = std::max(factor, 0.01f);
-    motion_apply().move_to(e, m, dt * factor, record->velocity);
+    phys_interface_hooks().move_to(e, m, dt * factor, record->velocity);
     return;
   }
   e->set_abs_po(m);
@@ -654,6 +646,6 @@ void motion_record_apply(trajectory_record* record, float dt) {
   if (physical) {
     const bool keep = (e->flags & flags_velocity_kept) &&
                       (!(e->flags2 & entity_base::flags2_animation_driven) || (physical_flags & physical_keeps_velocity));
-    motion_apply().set_velocity(e, keep ? record->velocity : vector3d(0, 0, 0));
+    phys_interface_hooks().set_velocity(e, keep ? record->velocity : vector3d(0, 0, 0));
   }
 }

@@ -131,18 +131,10 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
 
 // ---- writing the results back ----
 
-// What writing a result back asks of the interfaces: frame_delta and the
-// world factor (installed by the interfaces), the physical interface's
-// move_to and set_velocity (installed by the app).
-struct motion_apply_services {
-  // The entity's own frame delta when it has a time interface.
-  float (*frame_delta)(entity_base* e);
-  // The product of the five global time-scale factors.
-  float (*global_time_factor)();
-  void (*move_to)(entity_base* e, const matrix4x4& m, float dt, vector3d& velocity);
-  void (*set_velocity)(entity_base* e, const vector3d& v);
-};
-extern service_table<motion_apply_services> motion_apply;
+// What writing a result back asks of the interfaces (the frame delta, the
+// world factor, the physical interface's move_to and set_velocity) is
+// phys_interface_services' (physics/game/physics_world.h), installed by the
+// interfaces.
 
 // Each record of the group in order: its contacts taken off when its entity
 // has a physical interface (the nodes are the pass's scratch), then its

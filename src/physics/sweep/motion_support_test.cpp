@@ -16,6 +16,7 @@
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/sweep/trajectory_support.h"
 #include "physics/sweep/trajectory_test_support.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ struct fake_world {
 };
 fake_world* world = nullptr;
 
-motion_apply_services apply() {
-  motion_apply_services s{};
+phys_interface_services apply() {
+  phys_interface_services s = phys_interface_hooks();
   s.global_time_factor = [] { return world->global_factor; };
   s.move_to = [](entity_base*, const matrix4x4&, float dt, vector3d& v) {
     world->moved_dt = dt;
@@ -115,7 +116,7 @@ class motion_support : public query_test::query_fixture {
   uint32_t live = 0;
   // Actors that keep a previous-frame record of their own.
   std::unique_ptr<trajectory_test::capsule_actors> actors;
-  scoped_install<motion_apply_services> app{motion_apply, apply()};
+  scoped_install<phys_interface_services> app{phys_interface_hooks, apply()};
   scoped_install<trajectory_entity_services> ent{trajectory_entity, entity_services()};
 };
 

@@ -313,7 +313,7 @@ void trajectory_respond_to_contact(trajectory_record* t, const closest_points_pa
     o->corrected = 1;
     if (other_class < own_class) o->priority = own_class - 1;
   } else if (other_entity != nullptr && interface_table_has_physical(other_entity)) {
-    motion_apply().set_velocity(other_entity, v2);
+    phys_interface_hooks().set_velocity(other_entity, v2);
   }
 }
 

@@ -15,14 +15,9 @@
 #include "entity/model/entity_math.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
-
-constexpr entity_sphere_region_services defaults = [] {
-  entity_sphere_region_services s = answering_nothing<entity_sphere_region_services>();
-  s.regions_for_sphere = [](const vector3d&, float, region**, uint32_t) -> int32_t { return -1; };
-  return s;
-}();
 
 // One moved entity: its sphere is filled by the batch that holds it, its
 // regions after.
@@ -57,17 +52,15 @@ std::atomic<int32_t> job_run_nesting{0};
 // then the regions the sphere touches. False without a region table.
 bool gather_regions(const entity* e, const vector3d& centre, float radius, region_set& set) {
   set.count = 0;
-  if (e->home_region_index != entity_no_home_region) set.add(entity_sphere_regions().region_at_index(e->home_region_index));
+  if (e->home_region_index != entity_no_home_region) set.add(region_records().region_at_index(e->home_region_index));
   region* found[entity_sphere_region_max];
-  int32_t n = entity_sphere_regions().regions_for_sphere(centre, radius, found, entity_sphere_region_max);
+  int32_t n = region_records().regions_for_sphere(centre, radius, found, entity_sphere_region_max);
   if (n < 0) return false;
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(entity_sphere_region_max); ++i) set.add(found[i]);
   return true;
 }
 
 }  // namespace
-
-constinit service_table<entity_sphere_region_services> entity_sphere_regions{defaults};
 
 job_type entity_sphere_region_helper_job_type{"entity_sphere_region_helper_jqCallback", entity_region_job_body};
 

@@ -4,11 +4,11 @@
 // (its home region first), worked out in batches of 20 entities on the job
 // queue (inline while jobs are off, or inside another run that uses jobs);
 // once every batch is done each entity is re-filed in its regions' lists on
-// the world's thread.
+// the world's thread. The world answers which regions a sphere touches and
+// which region an index names (region_records, run on job threads).
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/jobs/job_type.h"
 
 class entity;
@@ -21,17 +21,6 @@ extern job_type entity_sphere_region_helper_job_type;
 inline constexpr uint32_t entity_sphere_region_max = 15;
 inline constexpr uint32_t entity_region_batch_size = 20;
 inline constexpr uint16_t entity_no_home_region = 0xFFFF;
-
-// The world answers which regions a sphere touches and which region an index
-// names. Run on job threads.
-struct entity_sphere_region_services {
-  // Writes at most `max` regions into `out`; returns how many. A negative
-  // answer means "no region table": the entity's regions stay as they are.
-  int32_t (*regions_for_sphere)(const vector3d& centre, float radius, region** out, uint32_t max);
-  // The region of the world's table at the index, or null.
-  region* (*region_at_index)(uint32_t index);
-};
-extern service_table<entity_sphere_region_services> entity_sphere_regions;
 
 // The sphere that holds what is drawn of the entity and, for an actor with
 // collision geometry, its collision bounds too.

@@ -1,4 +1,5 @@
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ class entity_sphere_regions_test : public entity_test::world_fixture {
     world_fixture::SetUp();
     west = test_district{};
     east = test_district{};
-    entity_sphere_region_services s = {};
+    region_record_services s = region_records();
     s.regions_for_sphere = two_districts;
-    entity_sphere_regions.install(s);
+    region_records.install(s);
   }
   void TearDown() override {
-    entity_sphere_regions.reset();
+    region_records.reset();
     world_fixture::TearDown();
   }
   void move(entity& e, float x) {
@@ -70,9 +71,9 @@ TEST_F(entity_sphere_regions_test, entities_with_manual_regions_and_a_world_with
   EXPECT_EQ(placed.regions[0], &east);
 
   entity_test::add_entity(&east, &other);
-  entity_sphere_region_services none = {};
+  region_record_services none = region_records();
   none.regions_for_sphere = [](const vector3d&, float, region**, uint32_t) -> int32_t { return -1; };
-  entity_sphere_regions.install(none);
+  region_records.install(none);
   move(other, 20.0f);
   ASSERT_EQ(other.region_count, 1u);
   EXPECT_EQ(other.regions[0], &east);
@@ -110,10 +111,10 @@ int32_t overlapping(const vector3d&, float, region** out, uint32_t max) {
 }
 
 TEST_F(entity_sphere_regions_test, the_home_region_comes_first_and_each_region_once) {
-  entity_sphere_region_services s = {};
+  region_record_services s = region_records();
   s.regions_for_sphere = overlapping;
   s.region_at_index = [](uint32_t index) -> region* { return index < 20 ? &many[index] : nullptr; };
-  entity_sphere_regions.install(s);
+  region_records.install(s);
   entity e;
   e.home_region_index = 9;
   ASSERT_TRUE(entity_update_regions(&e));
@@ -124,7 +125,7 @@ TEST_F(entity_sphere_regions_test, the_home_region_comes_first_and_each_region_o
   // A sphere in no region and no home region: an empty list.
   entity lone;
   s.regions_for_sphere = [](const vector3d&, float, region**, uint32_t) -> int32_t { return 0; };
-  entity_sphere_regions.install(s);
+  region_records.install(s);
   ASSERT_TRUE(entity_update_regions(&lone));
   EXPECT_EQ(lone.region_count, 0u);
 }

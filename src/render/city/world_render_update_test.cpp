@@ -8,6 +8,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision_geometry.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::vector<std::string> updates;
 
 TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
   updates.clear();
-  world_interface_services s = {};
+  render_game_services s = render_game();
   s.run_collision_requests = [](uint32_t most) { updates.push_back("collision " + std::to_string(most)); };
 #define MANAGER(name) s.name = [](float dt) { updates.push_back(#name " " + std::to_string(dt)); }
   MANAGER(weapons);
@@ -73,7 +74,7 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
   MANAGER(fx_caches);
 #undef MANAGER
   {
-    scoped_install<world_interface_services> installed(world_interface_managers, s);
+    scoped_install<render_game_services> installed(render_game, s);
     world_interface_frame_step(0.5f);
   }
   EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "weapons 0.500000", "beam_pools 0.500000",

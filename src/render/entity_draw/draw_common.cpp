@@ -8,8 +8,9 @@
 #include "render/entity_draw/time_of_day_window.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
+#include "render/render_game_services.h"
 
-bool zoom_map_showing() { return entity_draw().zoom_map_showing(); }
+bool zoom_map_showing() { return render_game().zoom_map_open(); }
 
 nglMesh* entity_drawn_mesh(const entity* e) {
   if (nglMesh* over = entity_draw().render_override(e)) return over;

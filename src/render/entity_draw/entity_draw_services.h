@@ -1,7 +1,7 @@
 #pragma once
 // What entity drawing reads of the areas above the renderer (the hero's
 // player interface, the front end, the world's clock, regions and traffic,
-// the entity interfaces) and of renderer parts not built yet (lighting
+// the entity interfaces, the morph animation) and of renderer parts not built yet (lighting
 // environments, detail meshes). Each owner installs its members at start-up;
 // until then the defaults answer as a process without that area would: no
 // hero, no zoom map, midnight, no environment, no interfaces.
@@ -11,6 +11,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
+class actor;
 class entity_base;
 class conglomerate;
 struct nglMesh;
@@ -20,8 +21,6 @@ struct morph_draw_source;
 struct card_draw_fields;
 
 struct entity_draw_services {
-  // Either display flag of the front end's full-screen zoom map.
-  bool (*zoom_map_showing)();
   // The front end's highlight colour (r, g, b, a) for a handle.
   bool (*highlight_color)(uint32_t handle, float* rgba);
   // The game clock's time of day in whole seconds.
@@ -82,5 +81,15 @@ struct entity_draw_services {
   // plane materials of a card (a render-target material of the plane's size
   // for a plane rendered from the model, else one for its image name).
   void (*card_create_materials)(entity_base* owner, card_draw_fields* card);
+
+  // What the morph weights read of the animation: the morph channel of the
+  // owner's animation controller, evaluating a morph animation object into
+  // weights (valid until the next evaluation on the same thread), and the
+  // 64-byte animation objects made for an "ANIM" resource of the owner's
+  // pack partition.
+  const float* (*morph_channel_weights)(actor* owner, uint32_t* count);
+  const float* (*morph_evaluate)(void* animation, uint32_t* count);
+  void* (*create_morph_animation)(actor* owner, uint32_t name_hash);
+  void (*destroy_morph_animation)(void* animation);
 };
 extern service_table<entity_draw_services> entity_draw;

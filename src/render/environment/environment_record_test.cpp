@@ -68,13 +68,10 @@ class EnvironmentRecordTest : public pack_test::system_test {
 
   bool loaded_ = false;
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
-  scoped_install<render_game_services> clock{
-      render_game, {.game_time = [] { return g_seconds; }, .current_act = [] { return g_act; }}};
-  scoped_install<entity_draw_services> overlay{entity_draw, [] {
-                                                 entity_draw_services s = entity_draw();
-                                                 s.zoom_map_showing = [] { return g_zoom_map; };
-                                                 return s;
-                                               }()};
+  scoped_install<render_game_services> clock{render_game,
+                                              {.game_time = [] { return g_seconds; },
+                                               .current_act = [] { return g_act; },
+                                               .zoom_map_open = [] { return g_zoom_map; }}};
 };
 
 void expect_vec(const vector4& v, float x, float y, float z, float w) {

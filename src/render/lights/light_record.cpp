@@ -9,11 +9,36 @@
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
 #include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 
-constinit service_table<render_game_services> render_game{answering_nothing<render_game_services>()};
+namespace {
+// The game answers every member but the shader programs, whose default is
+// the embedded program set.
+constexpr render_game_services render_game_defaults = [] {
+  render_game_services s = answering_nothing<render_game_services>();
+  s.program_code = ngl_embedded_program_code;
+  return s;
+}();
+}  // namespace
+
+constinit service_table<render_game_services> render_game{render_game_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared render_game_act_texture_declared{
     render_game, "act_texture", "acts name no light texture"};
+const service_default_declared render_game_programs_embedded{render_game, "program_code",
+                                                             "the embedded program set is the game's"};
+const service_default_declared world_interface_managers_entity_effects_declared{
+    render_game, "entity_effects", "entity effects have no manager frame"};
+const service_default_declared world_interface_managers_vehicle_interfaces_declared{
+    render_game, "vehicle_interfaces", "vehicle interfaces have no manager frame"};
+// The world frame advances the beam list in its render-data step, after the
+// scene animations; a second advance here would move every beam twice.
+const service_default_declared world_interface_beams_declared{render_game, "beams",
+                                                              "the world frame advances the beam list"};
+// A thrown-weapon interface flies nothing itself: the grenades it launches
+// fly in the grenade update, so its manager has no frame work.
+const service_default_declared world_interface_thrown_declared{
+    render_game, "thrown_weapons", "thrown weapons fly as grenades, updated with the grenades"};
 
 vector4 light_projection_row{0.0f, 0.0f, 0.0f, 1.0f};
 

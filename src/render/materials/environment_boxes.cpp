@@ -9,7 +9,7 @@
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/passes/shadows.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/materials/outdoors.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
@@ -64,8 +64,8 @@ namespace {
 std::atomic<Environment*> g_global_environment{nullptr};
 
 const environment_box_set* box_set_of(const region* r) {
-  if (r == nullptr || !world_regions().is_loaded(r)) return nullptr;
-  return static_cast<const environment_box_set*>(world_regions().environment_boxes(r));
+  if (r == nullptr || !region_records().is_loaded(r)) return nullptr;
+  return static_cast<const environment_box_set*>(region_records().environment_boxes(r));
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ lighting_query_fn g_saved_query = nullptr;
 }  // namespace
 
 environment_state* environment_record_for_draw(const vector3d& point, bool* indoor) {
-  region* r = world_regions().district_for_point(point);
+  region* r = region_records().district_for_point(point);
   bool used_global = true;
   environment_state* rec = environment_record_at_point(&r, r != nullptr ? 1 : 0, point, &used_global);
   if (indoor != nullptr) *indoor = !used_global;

@@ -19,7 +19,7 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/materials/flicker/flicker.h"
 #include "render/ngl/frame/ngl_record.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/materials/outdoors.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_test_support.h"
@@ -177,8 +177,8 @@ class EnvironmentLookup : public pack_test::system_test {
   fake_region ra{true, nullptr}, rb{true, nullptr}, unloaded{false, nullptr}, bare{true, nullptr};
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = no_mesh}};
-  scoped_install<world_region_services> regions{
-      world_regions,
+  scoped_install<region_record_services> regions{
+      region_records,
       {.is_loaded = [](const region* r) { return of(r)->loaded; },
        .district_for_point = [](const vector3d&) { return g_district != nullptr ? as_region(*g_district) : nullptr; },
        .environment_boxes = [](const region* r) -> void* { return of(r)->boxes; }}};

@@ -67,7 +67,6 @@ struct lod_render_test : ngl_overlay_test::renderer_test {
   QNRoadLODParam road_params{};
   std::vector<std::unique_ptr<lod_object>> objects;
   scoped_install<render_game_services>* clock = nullptr;
-  scoped_install<entity_draw_services>* overlay = nullptr;
 
   void SetUp() override {
     renderer_test::SetUp();
@@ -102,15 +101,12 @@ struct lod_render_test : ngl_overlay_test::renderer_test {
 
     render_game_services clock_services = render_game();
     clock_services.game_time = [] { return game_seconds; };
+    clock_services.zoom_map_open = [] { return zoom_map_up; };
     clock = new scoped_install<render_game_services>(render_game, clock_services);
-    entity_draw_services overlay_services = entity_draw();
-    overlay_services.zoom_map_showing = [] { return zoom_map_up; };
-    overlay = new scoped_install<entity_draw_services>(entity_draw, overlay_services);
     game_seconds = 12.0f * 3600.0f;
     zoom_map_up = false;
   }
   void TearDown() override {
-    delete overlay;
     delete clock;
     shadow_pass_active = 0;
     for (nglTexture* t : textures) nglDestroyTexture(t);

@@ -659,7 +659,7 @@ TEST_F(fx_textures, SceneShadowAndActTextures) {
   EXPECT_EQ(bound(e, 4), ngl_builtin_texture(2));
   EXPECT_EQ(bound(e, 5), ngl_builtin_texture(1));
   act = ngl_builtin_texture(2);
-  scoped_install<render_game_services> mission{render_game, {nullptr, nullptr, nullptr, nullptr, [] { return act; }}};
+  scoped_install<render_game_services> mission{render_game, {nullptr, nullptr, nullptr, [] { return act; }}};
   set_fx_parameters(e, &instance, &section);
   EXPECT_EQ(bound(e, 5), act);
   // The subset filler refracts the back buffer and leaves the act texture.

@@ -12,8 +12,6 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 
-constinit service_table<tree_region_services> tree_regions{answering_nothing<tree_region_services>()};
-
 namespace {
 
 constexpr uint32_t seed_type = 97;  // speedtree_seed

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class pack_streamer;
@@ -54,13 +53,3 @@ uint32_t tree_position_hash(float x, float y, float z);
 // Rotation in degrees and scale of a hash.
 void tree_rotation_and_scale(uint32_t hash, float* rotation, float* scale);
 
-// What the far trees read of the world's region array (the world installs
-// the answers when it makes its region table; without one there are no
-// regions): the number of regions, the region of an index (null for none)
-// and a region's centre (false without a region).
-struct tree_region_services {
-  uint32_t (*region_count)();
-  region* (*region_at)(uint32_t index);
-  bool (*region_centre)(const region* r, vector3d* out);
-};
-extern service_table<tree_region_services> tree_regions;

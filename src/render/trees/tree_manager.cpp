@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "core/time/hires_timer.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "crt/crt.h"
 #include "render/trees/speedtree_collection.h"
@@ -512,9 +513,9 @@ void tree_frame_update(const matrix4x4* camera) {
 
 void tree_manager_frame(const vector3d& centre) {
   near_nodes.count = 0;
-  if (entity_sphere_regions().regions_for_sphere != nullptr) {
+  if (region_records().regions_for_sphere != nullptr) {
     region* found[tree_node_list::capacity];
-    int32_t n = entity_sphere_regions().regions_for_sphere(centre, 10.0f, found, tree_node_list::capacity);
+    int32_t n = region_records().regions_for_sphere(centre, 10.0f, found, tree_node_list::capacity);
     SpeedTreeManager::visitor_t visitor;
     for (int32_t i = 0; i < n; ++i) visitor.visit(found[i]);
   }

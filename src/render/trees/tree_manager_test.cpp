@@ -15,6 +15,7 @@
 #include "fixtures/city/tree_collection_writer.h"
 #include "core/base/service_table.h"
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "render/trees/tree_forest.h"
 #include "render/trees/tree_wind.h"
@@ -398,9 +399,9 @@ TEST(TreeManagerFrame, TheNearRegionsAreThoseWithinTenOfTheCentreGivenAtMostFift
   // The frame passes the hero's position, not the camera's: the kit's
   // camera (from the view) and the near regions' centre differ.
   queries.clear();
-  entity_sphere_region_services fake{};
+  region_record_services fake = region_records();
   fake.regions_for_sphere = twenty_regions;
-  scoped_install<entity_sphere_region_services> install(entity_sphere_regions, fake);
+  scoped_install<region_record_services> install(region_records, fake);
   tree_manager_frame(vector3d(5, 6, 7));
   ASSERT_EQ(queries.size(), 1u);
   EXPECT_EQ(queries[0].centre.x, 5.0f);

@@ -12,7 +12,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/scalar/angles.h"
 #include "physics/collision/subdivision/box_leaf.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/lights/view_culling.h"
 #include "render/materials/environment_boxes.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -60,7 +60,7 @@ bool near_hero(const void* region) {
 // The region's box raised to the trees' height, as a sphere; false when the
 // region has no box (nothing to cull it by).
 bool region_sphere(const void* r, vector3d& centre, float& radius) {
-  const void* leaf = world_regions().bounds_leaf(static_cast<const region*>(r));
+  const void* leaf = region_records().bounds_leaf(static_cast<const region*>(r));
   if (leaf == nullptr) return false;
   vector3d lo, hi;
   leaf_node_get_world_aabb(leaf, lo, hi);
@@ -374,13 +374,13 @@ void tree_species_gather_billboards_only(tree_species& model, bool all_regions) 
   nglSceneUpdateMatricesIfDirty(scene);
   const vector4& eye = scene->camera_position;
   const vector4& ahead = scene->camera_forward;
-  const uint32_t regions = std::min(tree_regions().region_count(), tree_far_bucket_count);
+  const uint32_t regions = std::min(region_records().region_count(), tree_far_bucket_count);
   for (uint32_t i = 0; i < regions; ++i) {
     if (tree_species_billboard_count(model, i) < 1) continue;
-    region* r = tree_regions().region_at(i);
+    region* r = region_records().region_at_index(i);
     vector3d centre;
-    if (r == nullptr || !tree_regions().region_centre(r, &centre)) continue;
-    if (!all_regions && world_regions().is_loaded(r)) continue;
+    if (r == nullptr || !region_records().region_centre(r, &centre)) continue;
+    if (!all_regions && region_records().is_loaded(r)) continue;
     const float dx = centre.x - eye.x, dz = centre.z - eye.z;
     if (dx * ahead.x + dz * ahead.z > 0.0f || dx * dx + dz * dz < billboards_only_range_squared)
       add_node(tree_pass::billboards_only, model, batch, tree_key_billboards, false, 0.0f, static_cast<int32_t>(i));

@@ -19,7 +19,7 @@
 #include "render/trees/tree_effect_test_support.h"
 #include "render/trees/tree_buffers.h"
 #include "render/trees/tree_forest.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/scene_nodes/building_lod_param.h"
 #include "render/scene_nodes/facades.h"
 
@@ -251,17 +251,15 @@ TEST_F(TreeGather, FarRegionsAheadOrWithinTwoHundredGetABillboardsOnlyNode) {
       {vector3d(0, 900, -100), 2, false},   // behind, 100 away horizontally
   };
   static int records[7];
-  tree_region_services t{};
-  t.region_count = [] { return 7u; };
-  t.region_at = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
-  t.region_centre = [](const region* r, vector3d* out) {
+  region_record_services w = region_records();
+  w.region_count = [] { return 7u; };
+  w.region_at_index = [](uint32_t i) { return reinterpret_cast<region*>(&records[i]); };
+  w.region_centre = [](const region* r, vector3d* out) {
     *out = table[reinterpret_cast<const int*>(r) - records].centre;
     return true;
   };
-  scoped_install<tree_region_services> trees_installed(tree_regions, t);
-  world_region_services w = world_regions();
   w.is_loaded = [](const region* r) { return table[reinterpret_cast<const int*>(r) - records].loaded; };
-  scoped_install<world_region_services> regions_installed(world_regions, w);
+  scoped_install<region_record_services> regions_installed(region_records, w);
 
   model.buffers = new tree_species_buffers();
   for (int i = 0; i < 7; ++i) model.buffers->far_trees[i].vertex_count = 4u * static_cast<uint32_t>(table[i].trees);

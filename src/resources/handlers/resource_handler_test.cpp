@@ -26,6 +26,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/world_pack_stack.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -648,9 +649,9 @@ TEST_F(Handlers, ALanguageTableLoadsThroughTheTextTablesClass) {
 TEST_F(Handlers, AnUnloadWaitsForThePacksEntitiesBeforeAnyHandler) {
   static int entity_steps;
   entity_steps = 0;
-  pack_entity_list_world_services world = {};
-  world.step = [](pack_entity_list*, worldly_pack_slot*, time_budget*) { return ++entity_steps < 3; };
-  scoped_install fakes(pack_entity_list_world, world);
+  pack_streaming_services world = pack_streaming();
+  world.entity_list_step = [](pack_entity_list*, worldly_pack_slot*, time_budget*) { return ++entity_steps < 3; };
+  scoped_install fakes(pack_streaming, world);
   resource_handler_table_set(103, &make_resource_handler<counting_handler>);
   pack_writer w;
   w.add_hashed(1, 3, mashed_zero_image(16));

@@ -6,6 +6,7 @@
 #include "script/vm/instances/vm_pools.h"
 #include "script/vm/interpreter/vm_fault.h"
 #include "script/vm/interpreter/vm_ops.h"
+#include "script/script_controller.h"
 
 script_ref_item* script_native_array(script_stack* stack, const uint8_t* arguments, uint32_t offset) {
   const uint32_t word = script_native_word(arguments, offset);
@@ -63,17 +64,8 @@ script_native_owner_context::script_native_owner_context(const script_stack* sta
   if (resource_pack_slot* slot = script_native_owner_slot(stack)) scope_.emplace(slot);
 }
 
-namespace {
-const void* no_debug_camera() { return nullptr; }
-float no_held_stamp() { return 0.0f; }
-constexpr script_debug_camera_services debug_camera_defaults = {no_debug_camera, no_held_stamp};
-}  // namespace
-
-// The game installs its free debug camera and the stamp its holder set.
-constinit service_table<script_debug_camera_services> script_debug_camera{debug_camera_defaults};
-
 bool script_native_debug_camera_allows(const script_stack* stack, const void* entity) {
-  const void* camera = script_debug_camera().camera_entity();
+  const void* camera = script_hero().debug_camera_entity();
   if (entity == nullptr || camera == nullptr || entity != camera) return true;
-  return script_native_camera_stamp(stack) == script_debug_camera().held_stamp();
+  return script_native_camera_stamp(stack) == script_hero().debug_camera_held_stamp();
 }

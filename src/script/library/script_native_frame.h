@@ -196,14 +196,9 @@ inline float script_native_camera_stamp(const script_stack* stack) {
   return stack->owner != nullptr ? stack->owner->inherited_float : 0.0f;
 }
 
-// What the check below asks of the game: its free debug camera entity and
-// the stamp of the thread that holds it. Default: no camera.
-struct script_debug_camera_services {
-  const void* (*camera_entity)();
-  float (*held_stamp)();
-};
-extern service_table<script_debug_camera_services> script_debug_camera;
-
+// What the check asks of the game (its free debug camera entity and the
+// stamp of the thread that holds it) is script_hero_services'
+// (script/script_controller.h).
 // False when `entity` is the game's free debug camera and the calling
 // thread's camera stamp differs from the stamp the camera holds (compared
 // as floats, a NaN never equal): the native then does nothing more. Any

@@ -17,6 +17,7 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/instances/vm_pools.h"
 #include "script/vm/interpreter/vm_fault.h"
+#include "script/script_controller.h"
 
 namespace {
 
@@ -215,8 +216,12 @@ TEST(ScriptNativeFrame, TheOwnerContextIsTheThreadsPackOnItsFirstCallOnly) {
 TEST(ScriptNativeFrame, OnlyTheHoldersStampMovesTheDebugCamera) {
   static int camera, other;
   static float held;
-  scoped_install<script_debug_camera_services> game{
-      script_debug_camera, {[]() -> const void* { return &camera; }, [] { return held; }}};
+  scoped_install<script_hero_services> game{script_hero, [] {
+    script_hero_services s = script_hero();
+    s.debug_camera_entity = []() -> const void* { return &camera; };
+    s.debug_camera_held_stamp = [] { return held; };
+    return s;
+  }()};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     const void* entity;

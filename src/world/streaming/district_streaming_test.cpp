@@ -195,8 +195,12 @@ struct entity_list_services {
   }
   scoped_install<resource_handler_services> with_handlers{resource_handler, handlers()};
   scoped_install<scene_entity_world_services> with_world{scene_entity_world, world()};
-  scoped_install<pack_entity_list_world_services> with_lists{pack_entity_list_world,
-                                                             {pack_entity_list_step, pack_entity_list_take}};
+  scoped_install<pack_streaming_services> with_lists{pack_streaming, [] {
+    pack_streaming_services s = pack_streaming();
+    s.entity_list_step = pack_entity_list_step;
+    s.take_entity_list = pack_entity_list_take;
+    return s;
+  }()};
 };
 
 class CityWalk : public pack_test::system_test {

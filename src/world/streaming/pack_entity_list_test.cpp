@@ -12,6 +12,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/streaming/time_budget.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -162,7 +163,10 @@ TEST_F(PackEntityList, TheWorldsOwnListIsNeverDestroyed) {
 
 TEST_F(PackEntityList, PackSlotUnloadRunsTheStepFirst) {
   {
-    scoped_install world(pack_entity_list_world, {pack_entity_list_step, pack_entity_list_take});
+    pack_streaming_services lists = pack_streaming();
+    lists.entity_list_step = pack_entity_list_step;
+    lists.take_entity_list = pack_entity_list_take;
+    scoped_install world(pack_streaming, lists);
     worldly_pack_slot slot;
     void* slot_list = slot.get_entity_list();
     ASSERT_NE(slot_list, nullptr);

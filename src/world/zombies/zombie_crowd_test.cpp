@@ -26,6 +26,7 @@
 #include "render/world_data/city_data.h"
 #include "world/streaming/pack_entity_list.h"
 #include "world/zombies/zombie_manager.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace {
 
@@ -566,7 +567,10 @@ class ZombieCrowdPack : public ZombieCrowd {
     home->key = resource_key(compute_string_hash("ACT3"), packfile_type);
     home->state = pack_slot_loaded;
     partition.slots.push_back(home);
-    pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
+    pack_streaming_services lists = pack_streaming();
+    lists.entity_list_step = pack_entity_list_step;
+    lists.take_entity_list = pack_entity_list_take;
+    pack_streaming.install(lists);
     world_game.reset(&world_game_services::paused);
     world_game.reset(&world_game_services::camera);
     world_game.reset(&world_game_services::hero_axis2);
@@ -584,7 +588,8 @@ class ZombieCrowdPack : public ZombieCrowd {
     if (home->entity_list != nullptr && home->entity_list->list != nullptr)
       pack_entity_list_step(home->entity_list, home, nullptr);
     world_game.reset(&world_game_services::actor_context);
-    pack_entity_list_world.reset();
+    pack_streaming.reset(&pack_streaming_services::entity_list_step);
+    pack_streaming.reset(&pack_streaming_services::take_entity_list);
     resource_partition_list = saved_partitions;
   }
   std::vector<resource_partition*> saved_partitions;

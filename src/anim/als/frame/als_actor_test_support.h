@@ -40,6 +40,7 @@
 #include "fixtures/city/scene_entity_container_writer.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/pack_test_support.h"
+#include "resources/packs/streaming/pack_streaming.h"
 
 namespace als_actor_test {
 
@@ -93,15 +94,15 @@ class actor_world : public entity_test::world_fixture {
     world.destroy_entity = [](entity_base* e) { e->release_members(); };
     scene_world_.emplace(scene_entity_world, world);
 
-    pack_entity_list_world_services lists = {};
-    lists.take_list = [](worldly_pack_slot*) -> void* { return &the_world()->entities_; };
-    lists.step = [](pack_entity_list* list, worldly_pack_slot*, time_budget*) {
+    pack_streaming_services lists = pack_streaming();
+    lists.take_entity_list = [](worldly_pack_slot*) -> void* { return &the_world()->entities_; };
+    lists.entity_list_step = [](pack_entity_list* list, worldly_pack_slot*, time_budget*) {
       for (entity_base* e : the_world()->entities_) e->release_members();
       the_world()->entities_.clear();
       list->state = progress_finished;
       return false;
     };
-    lists_.emplace(pack_entity_list_world, lists);
+    lists_.emplace(pack_streaming, lists);
 
     actor_ai_services ai = actor_ai();
     ai.create_core = [](void*, void*, actor*) { return reinterpret_cast<ai_core*>(new fake_ai_core()); };
@@ -224,7 +225,7 @@ class actor_world : public entity_test::world_fixture {
   std::unique_ptr<pack_test::loaded_pack> pack_;
   std::optional<scoped_install<resource_handler_services>> handlers_;
   std::optional<scoped_install<scene_entity_world_services>> scene_world_;
-  std::optional<scoped_install<pack_entity_list_world_services>> lists_;
+  std::optional<scoped_install<pack_streaming_services>> lists_;
   std::optional<scoped_install<actor_ai_services>> ai_;
 };
 

@@ -117,8 +117,6 @@ void install_entity_draw_game_services() {
   s.environment_at_point = [](const vector3d& p, bool* indoor) -> void* { return environment_record_for_draw(p, indoor); };
   s.environment_in_region = [](region* r, const vector3d& p) -> void* { return environment_record_at(r, p); };
   s.environment_global = []() -> void* { return environment_apply_global(); };
-  // While the zoom map covers the world the renderer leaves out what it hides.
-  s.zoom_map_showing = [] { return ui_zoom_map_is_open(); };
   // The sense view's glow: the UI root's records and the team colours.
   s.highlight_color = &quell_sense_highlight_color;
   s.time_of_day = time_of_day;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/strings/string_hash.h"
@@ -15,6 +17,8 @@
 #include "render/entity_draw/entity_draw_services.h"
 #include "ui/front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
+#include "app/game/game_render.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -23,7 +27,12 @@ namespace {
 // without a map.
 TEST(EntityDrawLink, TheZoomMapShowsWhileItIsOpenOrInTransition) {
   IGO3DZoomMap* const saved = g_ui_zoom_map;
-  install_entity_draw_game_services();
+  std::optional<scoped_install<render_game_services>> answers;
+  answers.emplace(render_game, [] {
+    render_game_services s = render_game();
+    camera_render_answers(s);
+    return s;
+  }());
   IGO3DZoomMap map;
   const struct {
     IGO3DZoomMap* member;
@@ -37,7 +46,7 @@ TEST(EntityDrawLink, TheZoomMapShowsWhileItIsOpenOrInTransition) {
     EXPECT_EQ(zoom_map_showing(), r.showing) << r.open << " " << r.in_transition;
   }
   g_ui_zoom_map = saved;
-  remove_entity_draw_game_services();
+  answers.reset();
   EXPECT_FALSE(zoom_map_showing());
 }
 

@@ -131,16 +131,14 @@ morph_draw_source* morph_source(entity_base* e) {
 
 }  // namespace
 
-void morph_draw_answers(entity_draw_services& draw) { draw.morph_source = morph_source; }
+void morph_draw_answers(entity_draw_services& draw) {
+  draw.morph_source = morph_source;
+  draw.morph_channel_weights = channel_weights;
+  draw.morph_evaluate = evaluate;
+  draw.create_morph_animation = create_animation;
+  draw.destroy_morph_animation = destroy_animation;
+}
 
 const nalAnim* morph_animation_anim(const void* animation) {
   return animation != nullptr ? static_cast<const morph_animation_object*>(animation)->instance.anim : nullptr;
-}
-
-void install_morph_render_link() {
-  morph_render.install({channel_weights, evaluate, create_animation, destroy_animation});
-}
-
-void remove_morph_render_link() {
-  morph_render.reset();
 }

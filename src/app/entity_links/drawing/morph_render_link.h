@@ -1,7 +1,7 @@
 #pragma once
-// Hands the morph weights of entity drawing what they read of the game: the
-// owner's morph interface (entity_draw().morph_source, which the entity draw
-// link installs), the morph channel of the owner's animation controller, and
+// Hands the morph weights of entity drawing what they read of the game, in
+// the table the entity draw link installs: the owner's morph interface
+// (entity_draw().morph_source), the morph channel of the owner's animation controller, and
 // the morph animation objects made from the "ANIM" resources of the owner's
 // packs, evaluated into weights.
 
@@ -12,12 +12,9 @@ struct nalAnim;
 // and the normalised time it is evaluated at. 64 bytes, made on the heap.
 struct morph_animation_object;
 
-// The drawing's read of the owner's morph interface, set into the table the
-// entity draw link installs.
+// The drawing's read of the owner's morph interface and the morph
+// animation's answers, set into the table the entity draw link installs.
 void morph_draw_answers(entity_draw_services& draw);
-
-void install_morph_render_link();
-void remove_morph_render_link();
 
 // The animation an object plays (null for none), for tests and reports.
 const nalAnim* morph_animation_anim(const void* animation);

@@ -62,12 +62,10 @@ class MorphRenderLink : public draw_fixture {
  protected:
   void SetUp() override {
     draw_fixture::SetUp();
-    install_morph_render_link();
     install_entity_draw_game_services();
   }
   void TearDown() override {
     remove_entity_draw_game_services();
-    remove_morph_render_link();
     draw_fixture::TearDown();
   }
 };
@@ -77,21 +75,21 @@ class MorphRenderLink : public draw_fixture {
 // makes none.
 TEST_F(MorphRenderLink, AnAnimationObjectEvaluatesToItsSliderWeights) {
   slider_anim fx;
-  void* object = morph_render().create_animation(nullptr, fx.hash);
+  void* object = entity_draw().create_morph_animation(nullptr, fx.hash);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(morph_animation_anim(object), fx.anims.anim());
   uint32_t count = 0;
-  const float* w = morph_render().evaluate(object, &count);
+  const float* w = entity_draw().morph_evaluate(object, &count);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(count, 3u);
   EXPECT_FLOAT_EQ(w[0], 0.0f);
   EXPECT_FLOAT_EQ(w[1], 0.5f);
   EXPECT_FLOAT_EQ(w[2], 1.0f);
-  morph_render().destroy_animation(object);
+  entity_draw().destroy_morph_animation(object);
 
-  EXPECT_EQ(morph_render().create_animation(nullptr, string_hash("no_such_anim").value), nullptr);
-  EXPECT_EQ(morph_render().create_animation(nullptr, 0), nullptr);
-  EXPECT_EQ(morph_render().evaluate(nullptr, &count), nullptr);
+  EXPECT_EQ(entity_draw().create_morph_animation(nullptr, string_hash("no_such_anim").value), nullptr);
+  EXPECT_EQ(entity_draw().create_morph_animation(nullptr, 0), nullptr);
+  EXPECT_EQ(entity_draw().morph_evaluate(nullptr, &count), nullptr);
   EXPECT_EQ(count, 0u);
 }
 
@@ -146,7 +144,7 @@ TEST_F(MorphRenderLink, AMorphInterfaceIsDrawnWithItsOwnersWeights) {
 
   // Still controller: the blink object shows while its amount lasts.
   for (uint32_t e = 0; e < 3; ++e) *nal_pose_element(pose, sliders, e) = 0.0f;
-  morph->blink = morph_render().create_animation(owner.get(), fx.hash);
+  morph->blink = entity_draw().create_morph_animation(owner.get(), fx.hash);
   ASSERT_NE(morph->blink, nullptr);
   morph->blink_amount = 0.05f;
   draw({{2, 0.5f}, {3, 1.0f}});
@@ -218,11 +216,9 @@ TEST_F(MorphRenderLink, RemovingTheLinkAnswersNothingAgain) {
                                 []() -> generic_interface* { return new morph_interface(); });
   EXPECT_NE(entity_draw().morph_source(owner.get()), nullptr);
   remove_entity_draw_game_services();
-  remove_morph_render_link();
   EXPECT_EQ(entity_draw().morph_source(owner.get()), nullptr);
   uint32_t count = 7;
-  EXPECT_EQ(morph_render().channel_weights(owner.get(), &count), nullptr);
-  install_morph_render_link();
+  EXPECT_EQ(entity_draw().morph_channel_weights(owner.get(), &count), nullptr);
   install_entity_draw_game_services();
 }
 

@@ -1,7 +1,7 @@
 #include "app/entity_links/drawing/world_interface_link.h"
 
 #include "physics/collision/queries/line_info.h"
-#include "render/city/world_render_update.h"
+#include "render/render_game_services.h"
 #include "world/weapons/fx_cache.h"
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/guns/gun_beam.h"
@@ -19,15 +19,11 @@ void weapon_effects_frame_update(float dt) {
 
 }  // namespace
 
-void install_world_interface_managers() {
-  world_interface_services s = {};
+void world_interface_answers(render_game_services& s) {
   s.run_collision_requests = line_check_queue_work_off;
   s.grenades = grenades_frame_update;
   s.beam_pools = gun_beam_pools_frame_update;
   s.guns = gun_weapon_interfaces_frame_advance;
   s.weapons = weapon_interfaces_frame_update;
   s.fx_caches = weapon_effects_frame_update;
-  world_interface_managers.install(s);
 }
-
-void remove_world_interface_managers() { world_interface_managers.reset(); }

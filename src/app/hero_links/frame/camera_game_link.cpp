@@ -12,7 +12,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/view/world_view.h"
 #include "render/city/visibility/view_frustum.h"
 #include "world/objects/city_shape/floor_map.h"
@@ -71,7 +71,7 @@ void cancel_hero_velocity(entity* hero) {
 // follow it before the next frame's render data update copies the rest.
 void refresh_render_view(camera* current) {
   camera_render_view view = {};
-  if (current == nullptr || !camera_render().view(current, &view) || view.world == nullptr) return;
+  if (current == nullptr || !render_game().view(current, &view) || view.world == nullptr) return;
   render_camera.fov = view.fov;
   render_camera.lens = view.lens;
   g_world_view.camera = *view.world;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/city/entity_sphere_region_job_type.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/framework/states/state_factory.h"
@@ -227,13 +228,13 @@ TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff)
   // The district the car stands in, where he is filed at once on mounting.
   static test_district under_car;
   under_car = test_district{};
-  entity_sphere_region_services districts = {};
+  region_record_services districts = region_records();
   districts.regions_for_sphere = [](const vector3d&, float, region** out, uint32_t max) -> int32_t {
     if (max == 0) return 0;
     out[0] = &under_car;
     return 1;
   };
-  scoped_install<entity_sphere_region_services> regions(entity_sphere_regions, districts);
+  scoped_install<region_record_services> regions(region_records, districts);
   auto rig = make_rig();
   ASSERT_NE(rig, nullptr);
   entity_base* vehicle = rig->arena->vehicle;

@@ -180,7 +180,7 @@ game_control* script_controller_button(script_controller* controller, int32_t in
 
 game_axis* script_controller_axis_of(script_controller* controller, int32_t index) {
   if (controller == nullptr || index < 0 || index >= static_cast<int32_t>(script_controller::axis_count)) return nullptr;
-  if (script_controller_input().construct_axis == script_controller_input.defaults().construct_axis) return nullptr;
+  if (script_hero().construct_axis == script_hero.defaults().construct_axis) return nullptr;
   return std::launder(reinterpret_cast<game_axis*>(&controller->axes[index]));
 }
 

@@ -52,7 +52,14 @@ class ScriptControllerNatives : public ::testing::Test {
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
-    script_controller_input.install({make_control, unmake_control, make_axis, unmake_axis});
+    {
+    script_hero_services s = script_hero();
+    s.construct_control = make_control;
+    s.destroy_control = unmake_control;
+    s.construct_axis = make_axis;
+    s.destroy_axis = unmake_axis;
+    script_hero.install(s);
+  }
     gate = {};
     natives_game.install({.zoom_map_up = [] { return gate.zoom_map; }, .zoom_map_brought_up = [] { return gate.brought_up; }});
     game_context.install({.paused = [] { return gate.paused; }});
@@ -67,7 +74,7 @@ class ScriptControllerNatives : public ::testing::Test {
     input.reset();
     natives_game.reset();
     game_context.reset();
-    script_controller_input.reset();
+    script_hero.reset();
     event_registry_shutdown();
   }
   void level(uint32_t slot, float value) { input->set(slot, value); }

@@ -12,10 +12,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
-constexpr capsule_floor_services floor_defaults = answering_nothing<capsule_floor_services>();
 
 vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
 vector3d sub(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
@@ -94,7 +94,7 @@ void update_fitted(capsule_updater& u) {
   bool standing = false, have_floor = false;
   if ((u.flags & capsule_flag_floor_clamp) && interface_table_has_standing(a)) {
     capsule_standing_facts facts{};
-    if (capsule_floor().standing(a, &facts)) {
+    if (phys_interface_hooks().standing_facts(a, &facts)) {
       have_floor = true;
       floor_point = sub(po_axis(po, 3), mul(up, facts.floor_offset));
       surface = vector3d(facts.surface.x, 1.0f, facts.surface.z);
@@ -157,7 +157,6 @@ void update_fitted(capsule_updater& u) {
 
 }  // namespace
 
-constinit service_table<capsule_floor_services> capsule_floor{floor_defaults};
 float g_capsule_standing_lift = 0.3f;
 
 void capsule_updater::bind(actor* a) {

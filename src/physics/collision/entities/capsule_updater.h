@@ -84,14 +84,10 @@ struct capsule_standing_facts {
   bool standing;
 };
 
-// The standing interface lies above the collision area and installs the
-// answer (standing_interface_install_services); without it no actor has
-// floor data and the clamp is never applied.
-struct capsule_floor_services {
-  // false when the entity has no standing interface.
-  bool (*standing)(entity_base* e, capsule_standing_facts* out);
-};
-extern service_table<capsule_floor_services> capsule_floor;
+// The standing interface lies above the collision area and answers the
+// facts (phys_interface_services' standing_facts, physics/game/
+// physics_world.h); without it no actor has floor data and the clamp is never
+// applied.
 
 // The lift along the surface of a standing actor's fitted ends.
 extern float g_capsule_standing_lift;

@@ -18,6 +18,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "physics/actor_collision_services.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/physics_world.h"
 
 namespace {
 
@@ -259,12 +260,12 @@ TEST_F(rigged, FloorClampLiftsEndsAboveTheFloorAndLeansAlongTheSurface) {
   const vector3d foot = bone("BIP01 L FOOT");
   static capsule_standing_facts facts;
   facts = {0.0f, vector3d(0, 0, 0), false};
-  capsule_floor_services s{};
-  s.standing = [](entity_base*, capsule_standing_facts* out) {
+  phys_interface_services s = phys_interface_hooks();
+  s.standing_facts = [](entity_base*, capsule_standing_facts* out) {
     *out = facts;
     return true;
   };
-  scoped_install<capsule_floor_services> on(capsule_floor, s);
+  scoped_install<phys_interface_services> on(phys_interface_hooks, s);
 
   // Without the standing and physical interfaces the clamp does nothing.
   actor_collision_capsule_update(u, false);

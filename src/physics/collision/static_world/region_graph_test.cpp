@@ -26,7 +26,7 @@ struct graph_region {
 };
 
 region_record_services graph_records() {
-  region_record_services s{};
+  region_record_services s = region_records();
   s.flags = [](const void* r) { return static_cast<const graph_region*>(r)->flags; };
   s.bounding_leaf = [](const void* r) -> const void* {
     const auto* g = static_cast<const graph_region*>(r);

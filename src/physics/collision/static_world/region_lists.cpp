@@ -11,7 +11,11 @@
 
 namespace {
 
-constexpr region_record_services defaults = answering_nothing<region_record_services>();
+constexpr region_record_services defaults = [] {
+  region_record_services s = answering_nothing<region_record_services>();
+  s.regions_for_sphere = [](const vector3d&, float, region**, uint32_t) -> int32_t { return -1; };
+  return s;
+}();
 
 // The "region_scratchpad" pool: 196-byte sets, six a block, each handed out
 // zeroed. Blocks live until the process ends.
@@ -28,6 +32,19 @@ bool inside(const region_bounds_record& r, const vector3d& c, float radius) {
 }  // namespace
 
 constinit service_table<region_record_services> region_records{defaults};
+
+// A district's record keeps its lights as its light resources, its light
+// sources and its light containers. Where a district keeps its lighting word
+// and what sets it, and the layout of a district's light grid (how a mesh
+// index picks the lights from it), are not known: the record's fields and
+// its pack's resources hold neither. (The light groups' grids that the frame
+// light rebuild makes are the shaders' point-light grids, not a district's.)
+// The render passes then set no district lighting value and take the light
+// set from the district's lights.
+const service_default_declared region_records_lighting_declared{
+    region_records, "lighting_word", "where a district keeps its lighting word, and what sets it, is not known"};
+const service_default_declared region_records_grid_declared{
+    region_records, "light_grid", "a district's light grid (its layout, its lookup by mesh index) is not known"};
 recursive_lock region_lock{};
 uint32_t region_lookup_count = 0;
 region_bounds_record* region_bounds_table = nullptr;

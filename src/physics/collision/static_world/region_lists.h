@@ -9,7 +9,9 @@
 // The collision code sits below the world: a region is an opaque pointer
 // here, and what the visitors must know of one (its flags, whether its pack
 // is loaded, its bounding box leaf, its connections) comes through
-// region_records, which the region table installs.
+// region_records, which the region table installs; so does what the
+// renderer's world passes, its moved-entity region refresh and its far trees
+// read of the world's regions.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "physics/collision/entities/proximity/proximity_map_node.h"
+#include "physics/collision/static_world/ground_polygon.h"
 
 // ---- visitors ----
 
@@ -54,7 +57,9 @@ uint32_t region_scratchpads_in_use();
 
 // ---- what the visitors read of a region ----
 
+struct region;
 struct region_connection_groups;
+struct subdivision_tree_header;
 struct region_record_services {
   uint32_t (*flags)(const void* region);
   bool (*loaded)(const void* region);  // active (flag 0x8) and its pack slot loaded
@@ -68,8 +73,53 @@ struct region_record_services {
   // Its loaded static_colgeom_root, or null (no static geometry, not loaded).
   const void* (*static_root)(const void* region);
   // The world's proximity map of region lists, which the hero-region list
-  // (region_graph.h) reads; null without a world.
+  // (region_graph.h) and the world render passes read; null without a world.
   const void* (*region_map)();
+
+  // What the renderer reads of a region (the defaults answer as a world
+  // without regions: nothing is loaded, nothing has data, every walk finds
+  // nothing, a sphere finds no region table; null answers, a stamp or a
+  // lock, are tested by their users).
+  bool (*is_loaded)(const region* r);
+  float (*ground_height)(const region* r);
+  // The 32-bit visibility stamp the region pass writes.
+  uint32_t* (*visibility_stamp)(region* r);
+  // The region's bounds leaf (a box leaf node), or null.
+  const void* (*bounds_leaf)(const region* r);
+  // The quantised tree of the region's static leaves, or null.
+  const subdivision_tree_header* (*static_leaf_tree)(const region* r);
+  // The region's render data (its lego map root node), or null.
+  const void* (*render_data)(const region* r);
+  // The region's static meshes (entries may be null).
+  uint32_t (*mesh_count)(const region* r);
+  void* (*mesh)(const region* r, uint32_t index);
+  // The region's lighting word (0: none) and its light grid (null: none);
+  // where a district keeps either is not known, so the game answers none.
+  uint32_t (*lighting_word)(const region* r);
+  const void* (*light_grid)(const region* r);
+  uint32_t (*connection_count)(const region* r);
+  region* (*connected_region)(const region* r, uint32_t index);
+  // The region's entity lock.
+  recursive_lock* (*entity_lock)(region* r);
+  // Calls visit(entity) for the region's entities under the ground polygon.
+  void (*visit_entities_in_polygon)(region* r, const ground_polygon& polygon, subdivision_visitor& visitor);
+  // The district holding the point (the region lock taken inside), or null.
+  region* (*district_for_point)(const vector3d& point);
+  // The innermost district holding the point (locked districts left out), or
+  // null.
+  region* (*innermost_district_for_point)(const vector3d& point);
+  // The region's environment box set (an environment_box_set), or null.
+  void* (*environment_boxes)(const region* r);
+  // Writes at most `max` regions the sphere touches into `out`; returns how
+  // many. A negative answer means "no region table": a moved entity's regions
+  // stay as they are. Run on job threads.
+  int32_t (*regions_for_sphere)(const vector3d& centre, float radius, region** out, uint32_t max);
+  // The region of the world's table at the index, or null.
+  region* (*region_at_index)(uint32_t index);
+  // The number of regions in the world's table.
+  uint32_t (*region_count)();
+  // A region's centre (false without a region).
+  bool (*region_centre)(const region* r, vector3d* out);
 };
 extern service_table<region_record_services> region_records;
 

@@ -20,7 +20,7 @@ struct fake_region {
 };
 
 region_record_services fakes() {
-  region_record_services s{};
+  region_record_services s = region_records();
   s.flags = [](const void* r) { return static_cast<const fake_region*>(r)->flags; };
   s.loaded = [](const void* r) { return static_cast<const fake_region*>(r)->loaded; };
   s.bounding_leaf = [](const void* r) -> const void* {

@@ -56,7 +56,7 @@ class loaded_world {
     }
     region_bounds_table = records_.data();
     region_bounds_count = static_cast<uint32_t>(records_.size());
-    region_record_services s{};
+    region_record_services s = region_records();
     s.static_root = [](const void* r) -> const void* { return static_cast<const region*>(r)->root; };
     records_install_ = std::make_unique<scoped_install<region_record_services>>(region_records, s);
     for (size_t i = 0; i < records_.size(); ++i)

@@ -11,6 +11,7 @@
 #include "physics/game/candidates/convex_test_support.h"
 #include "physics/game/props/prop_bodies.h"
 #include "physics/game/props/vehicle_wheels.h"
+#include "physics/moved_entities_trajectory.h"
 
 namespace {
 
@@ -111,9 +112,9 @@ TEST_F(PairEvents, PropAgainstPropRaisesOnTheFirstWithTheContactPoint) {
   // A vehicle whose record is in the driven mode collides as a prop; any
   // other mode, as without a record, as a vehicle.
   static int32_t mode = 0;
-  phys_vehicle_services services{};
-  services.mode = [](entity_base*) { return mode; };
-  scoped_install<phys_vehicle_services> vehicles(phys_vehicles, services);
+  trajectory_entity_services services = trajectory_entity();
+  services.vehicle_mode = [](entity_base*) { return mode; };
+  scoped_install<trajectory_entity_services> vehicles(trajectory_entity, services);
   for (int32_t m : {1, 2, 3}) {
     mode = m;
     g_seen.clear();

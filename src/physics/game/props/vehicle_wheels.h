@@ -6,12 +6,11 @@
 // reach the ground under the wheels.
 //
 // The vehicle's wheel controller and its driving mode belong to the
-// vehicle code, which lies above physics: it installs these services at
-// start-up. Without them no vehicle has wheels and none is driven.
+// vehicle code, which lies above physics: the app answers them in
+// trajectory_entity_services (physics/moved_entities_trajectory.h).
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/game/candidates/phys_collision_proxy.h"
@@ -20,15 +19,6 @@ class entity_base;
 
 // The vehicle record's mode in which a vehicle's contacts are a prop's.
 inline constexpr int32_t phys_vehicle_mode_driven = 2;
-
-struct phys_vehicle_services {
-  // The wheel controller of the vehicle entity's running physics, or null.
-  phys_vehicle* (*wheels)(entity_base* vehicle);
-  // The vehicle record's mode; -1 without a record.
-  int32_t (*mode)(entity_base* vehicle);
-};
-// The app installs these from the vehicles' body records and traffic modes.
-extern service_table<phys_vehicle_services> phys_vehicles;
 
 // The wheel controller of an entity that is a vehicle, not in limbo, lying in
 // a region, with at least one wheel; null otherwise.

@@ -15,7 +15,7 @@
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/render_data/render_data_descriptor.h"
 #include "render/city/visibility/view_polygon.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 
 namespace {
@@ -50,7 +50,7 @@ const uint8_t* lego_block(const lego_map_root_node* map) {
 // draw; null when the region has no walkable lego map or the offset lies
 // past its legos.
 const uint8_t* picked_record(const region* r, uint32_t offset) {
-  const auto* map = static_cast<const lego_map_root_node*>(world_regions().render_data(r));
+  const auto* map = static_cast<const lego_map_root_node*>(region_records().render_data(r));
   if (map == nullptr || lego_map_proximity_map(map) == nullptr) return nullptr;
   const uint64_t bytes = uint64_t{map->small_count} * lego_small_bytes + uint64_t{map->large_count} * lego_large_bytes;
   return offset < bytes ? lego_block(map) + offset : nullptr;
@@ -219,7 +219,7 @@ void lego_render() {
   if (lists != nullptr) {
     for (uint32_t i = 0; i < lists->sphere_legos.count; ++i) {
       const sphere_lego_pick& pick = lists->sphere_legos.data[i];
-      if (!world_regions().is_loaded(pick.reg)) continue;
+      if (!region_records().is_loaded(pick.reg)) continue;
       if (const uint8_t* record = picked_record(pick.reg, pick.offset)) {
         render_lego_draw(record, pick.fade, 0, pick.reg);
         ++drawn;
@@ -227,7 +227,7 @@ void lego_render() {
     }
     for (uint32_t i = 0; i < lists->box_legos.count; ++i) {
       const box_lego_pick& pick = lists->box_legos.data[i];
-      if (!world_regions().is_loaded(pick.reg)) continue;
+      if (!region_records().is_loaded(pick.reg)) continue;
       if (const uint8_t* record = picked_record(pick.reg, pick.offset)) {
         lod_node_render(record, pick.reg);
         ++drawn;

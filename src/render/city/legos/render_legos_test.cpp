@@ -20,7 +20,7 @@
 #include "render/city/occlusion/occluder_selection.h"
 #include "render/city/occlusion/occlusion_test_support.h"
 #include "render/city/render_data/render_data_descriptor.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -282,10 +282,10 @@ TEST_F(legos, TheLateDrawDrawsThePicksOfLoadedRegions) {
   lego_map_fixture legos({{sphere_at(0, 0, 0), sphere_at(1, 0, 0)}, {box_at(0, 0, 0, 1, 1, 1)}});
   render_data_of_regions = legos.map();
   loaded_regions = {region_a};
-  world_region_services s{};
+  region_record_services s = region_records();
   s.is_loaded = [](const region* r) { return loaded_regions.count(r) != 0; };
   s.render_data = [](const region*) { return render_data_of_regions; };
-  scoped_install<world_region_services> install(world_regions, s);
+  scoped_install<region_record_services> install(region_records, s);
 
   lists.sphere_legos.push_back({legos.offset(0), region_a, 1.0f});
   lists.sphere_legos.push_back({legos.offset(1), region_b, 1.0f});  // not loaded

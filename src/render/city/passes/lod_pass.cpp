@@ -11,11 +11,11 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/shaders/ngl_shader.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/view/world_view.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/world_data/city_data.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
@@ -60,7 +60,7 @@ void lod_entry_refresh_flags(CityLODs& list) {
 
 namespace {
 
-bool zoom_map_mode() { return camera_render().zoom_map_open(); }
+bool zoom_map_mode() { return render_game().zoom_map_open(); }
 
 
 nglMeshInstance* instance_at(nglMesh* mesh, float x, float y, float z, uint32_t* const* record) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/passes_test_support.h"
 #include "render/world_data/city_data.h"
@@ -65,8 +65,8 @@ class LodPass : public ::testing::Test {
     return out;
   }
 
-  scoped_install<camera_render_services> zoom{camera_render, [] {
-    camera_render_services s = answering_nothing<camera_render_services>();
+  scoped_install<render_game_services> zoom{render_game, [] {
+    render_game_services s = render_game();
     s.zoom_map_open = [] { return zoom_open; };
     return s;
   }()};

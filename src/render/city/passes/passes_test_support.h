@@ -15,7 +15,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/shaders/ngl_shader.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace passes_test {
 
@@ -87,8 +87,8 @@ struct test_world {
 };
 inline test_world* current_world = nullptr;
 
-inline world_region_services test_services() {
-  world_region_services s = answering_nothing<world_region_services>();
+inline region_record_services test_services() {
+  region_record_services s = region_records();
   s.is_loaded = [](const region* r) { return current_world->of(r).loaded; };
   s.ground_height = [](const region* r) { return current_world->of(r).ground; };
   s.mesh_count = [](const region* r) { return static_cast<uint32_t>(current_world->of(r).meshes.size()); };

@@ -13,7 +13,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/world_scene.h"
 #include "render/city/render_data/render_data.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 
 bool scene_culls_sphere(nglScene* scene, float x, float y, float z, float radius) {
@@ -28,7 +28,7 @@ uint32_t region_mesh_seed(const nglMesh* mesh) {
 
 void region_mesh_collect(frame_render_data& data) {
   ngl_record_call("region_mesh_collect");
-  const world_region_services& regions = world_regions();
+  const region_record_services& regions = region_records();
   const float eye_x = g_world_view.camera.m[3][0], eye_z = g_world_view.camera.m[3][2];
   // Last frame's world scene: its planes are brought up to date once, when
   // the first mesh is tested.
@@ -58,7 +58,7 @@ void region_mesh_collect(frame_render_data& data) {
 void region_mesh_render() {
   ngl_record_call("region_mesh_render");
   if (g_frame_render_data == nullptr) return;
-  const world_region_services& regions = world_regions();
+  const region_record_services& regions = region_records();
   const mash_vector<region_mesh_record>& list = g_frame_render_data->region_meshes;
   recursive_lock_guard guard(&render_data_lock);
   uint32_t previous_index = ~0u;

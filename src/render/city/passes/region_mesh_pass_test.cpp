@@ -41,7 +41,7 @@ class RegionMeshPass : public ::testing::Test {
   void visible(region* r) { data.visible_regions.push_back(visible_region_record{r, nullptr, {}}); }
 
   passes_test::test_world world;
-  scoped_install<world_region_services> services{world_regions, passes_test::test_services()};
+  scoped_install<region_record_services> services{region_records, passes_test::test_services()};
   frame_render_data* saved_data = nullptr;
   nglScene* saved_culling = nullptr;
   frame_render_data data;

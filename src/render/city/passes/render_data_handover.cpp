@@ -8,13 +8,13 @@
 #include "entity/model/entity_base.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/render_data_descriptor.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "entity/model/services/game_context.h"
 
@@ -46,7 +46,7 @@ float height_above_ground() {
   vector3d p;
   hero->get_abs_position(p);
   region* home = hero->get_primary_region();
-  const float ground = home != nullptr ? world_regions().ground_height(home) : 0.0f;
+  const float ground = home != nullptr ? region_records().ground_height(home) : 0.0f;
   return std::max(p.y - ground, 0.0f);
 }
 

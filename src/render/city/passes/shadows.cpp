@@ -14,12 +14,12 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/visibility/view_polygon.h"
 #include "render/city/passes/world_view_setup.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "entity/model/services/game_context.h"
 
@@ -269,7 +269,7 @@ void shadow_casters_render() {
   static shadow_visitor visitor(0);  // 6 KB of casters: kept off the stack
   visitor.slot = slot;
   visitor.count = 0;
-  const world_region_services& regions = world_regions();
+  const region_record_services& regions = region_records();
   const vector4 forward(g_world_view.camera.m[2][0], g_world_view.camera.m[2][1], g_world_view.camera.m[2][2], 0.0f);
   if (g_frame_render_data != nullptr) {
     const mash_vector<visible_region_record>& list = g_frame_render_data->visible_regions;

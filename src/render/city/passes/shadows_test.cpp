@@ -22,7 +22,7 @@
 #include "render/city/render_data/camera_render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_frustum.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "render/shaders/fillers/constant_fillers.h"
 #include "twl/twl_control.h"
@@ -431,13 +431,13 @@ TEST_F(Shadows, TheCastersNearTheVisibleRegionsDrawTheirShadowIntoBothScenesOnce
   shadow_counting_entity near_a(0x501), near_b(0x502);
   std::vector<entity*> entities = {&near_a, &near_b, &near_a};  // near_a stands in two cells
   walk_entities = &entities;
-  world_region_services services = answering_nothing<world_region_services>();
+  region_record_services services = region_records();
   services.is_loaded = [](const region* r) { return r != nullptr; };
   services.visit_entities_in_polygon = [](region*, const ground_polygon& polygon, subdivision_visitor& visitor) {
     polygon_points = static_cast<int>(polygon.count);
     for (entity* e : *walk_entities) visitor.visit(e);
   };
-  scoped_install<world_region_services> installed(world_regions, services);
+  scoped_install<region_record_services> installed(region_records, services);
   frame_render_data data;
   frame_render_data* saved = g_frame_render_data;
   g_frame_render_data = &data;

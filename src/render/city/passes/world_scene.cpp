@@ -8,7 +8,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/postprocess/post_process_chain.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 static_assert(std::is_trivially_copyable_v<nglScene>, "a scene's settings copy as bytes");
 
@@ -56,10 +56,10 @@ nglMeshInstance* mesh_add_with_district_lights(nglMesh* mesh, const matrix4x4& l
                                                uint32_t draw_kind) {
   if (instance_data != nullptr && *instance_data != nullptr) {
     const vector3d at(local_to_world.m[3][0], local_to_world.m[3][1], local_to_world.m[3][2]);
-    if (region* district = world_regions().innermost_district_for_point(at)) {
+    if (region* district = region_records().innermost_district_for_point(at)) {
       auto* record = reinterpret_cast<mesh_instance_params*>(*instance_data);
       if (const void* set = light_set_of_point(district, 0, at)) mesh_params_set_ptr(record, mesh_param.region, set);
-      const uint32_t lighting = world_regions().lighting_word(district);
+      const uint32_t lighting = region_records().lighting_word(district);
       if (lighting != 0) mesh_params_set(record, mesh_param.lights, lighting);
     }
   }

@@ -33,7 +33,7 @@ void render_filter_chain();
 // region (the mesh index picks a cell of the region's light grid). Null
 // when the region has no lights.
 // TODO(render): a district's light grid, and how a mesh index picks its
-// cell, are not known (world_regions.light_grid), so the region's set is
+// cell, are not known (region_records.light_grid), so the region's set is
 // taken.
 const void* light_set_of_point(const region* r, uint32_t mesh_index, const vector3d& point);
 

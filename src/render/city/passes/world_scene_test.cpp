@@ -46,12 +46,12 @@ TEST(MeshAddWithDistrictLights, TheDistrictAtTheMeshGivesItsLightingToTheRecord)
   passes_test::current_world = &world;
   region* district = world.add(3);
   world.of(district).lighting = 0xABCDu;
-  world_region_services s = passes_test::test_services();
+  region_record_services s = passes_test::test_services();
   // The district covers x > 0.
   s.innermost_district_for_point = [](const vector3d& p) -> region* {
     return p.x > 0 ? const_cast<region*>(passes_test::current_world->regions.begin()->first) : nullptr;
   };
-  scoped_install<world_region_services> services(world_regions, s);
+  scoped_install<region_record_services> services(region_records, s);
   passes_test::recording_shader shader;
   nglMaterial material{};
   material.shader = &shader;

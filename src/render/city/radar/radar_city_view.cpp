@@ -22,7 +22,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/passes/blitter.h"
 #include "render/postprocess/post_process_chain.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/passes/world_view_setup.h"

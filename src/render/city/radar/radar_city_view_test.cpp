@@ -17,7 +17,7 @@
 #include "render/postprocess/passes/blitter.h"
 #include "render/postprocess/post_process_chain.h"
 #include "render/ngl/device/ngl_device.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/passes_test_support.h"
 #include "render/city/view/world_view.h"

@@ -9,7 +9,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
@@ -26,13 +26,9 @@ int32_t render_data_update_point = render_data_caller_frame_render;
 render_camera_values render_camera = {};
 
 namespace {
-constexpr camera_render_services defaults = answering_nothing<camera_render_services>();
-
 // The zoom map looks down on the city from this height.
 constexpr float zoom_map_height = 999.0f;
 }  // namespace
-
-constinit service_table<camera_render_services> camera_render{defaults};
 
 void render_data_set_update_mode(int32_t caller) { render_data_update_point = caller; }
 
@@ -45,7 +41,7 @@ void camera_render_data_update(int32_t caller, camera* current) {
   if (render_data_scene != nullptr && render_data_scene->dirty) return;
 
   camera_render_view view = {};
-  if (current == nullptr || !camera_render().view(current, &view) || view.world == nullptr) return;
+  if (current == nullptr || !render_game().view(current, &view) || view.world == nullptr) return;
   const matrix4x4& m = *view.world;
   render_camera.fov = view.fov;
   render_camera.lens = view.lens;
@@ -58,21 +54,21 @@ void camera_render_data_update(int32_t caller, camera* current) {
   ngl_lod_eye_position[2] = m.m[3][2];
   ngl_lod_eye_position[3] = 1.0f;
 
-  camera_render().refresh_regions(current);
+  render_game().refresh_regions(current);
 
   // The camera's own region, unless the district under it says otherwise:
   // then the hero's region (the district when the hero has none).
   region* found = view.entity != nullptr ? view.entity->get_primary_region() : nullptr;
   vector3d position(m.m[3][0], m.m[3][1], m.m[3][2]);
-  region* district = camera_render().find_district(position);
+  region* district = render_game().find_district(position);
   if (district != found) {
     if (entity_base* hero = game_context().hero()) {
       region* hero_region = hero->get_primary_region();
       found = hero_region != nullptr ? hero_region : district;
     }
   }
-  if (found == nullptr && camera_render().zoom_map_open()) {
-    found = camera_render().find_district(vector3d(position.x, zoom_map_height, position.z));
+  if (found == nullptr && render_game().zoom_map_open()) {
+    found = render_game().find_district(vector3d(position.x, zoom_map_height, position.z));
   }
   render_camera.camera_region = found;
 

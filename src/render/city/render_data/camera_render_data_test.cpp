@@ -16,7 +16,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/render_data/render_data_descriptor.h"
@@ -69,11 +69,11 @@ class CameraRenderData : public ::testing::Test {
     world.transform.set_identity();
     world.transform.m[2][0] = 0.0f, world.transform.m[2][1] = 0.0f, world.transform.m[2][2] = 1.0f;
     world.transform.m[3][0] = 10.0f, world.transform.m[3][1] = 20.0f, world.transform.m[3][2] = 30.0f;
-    camera_render_services s = {};
+    render_game_services s = render_game();
     s.view = fake_view;
     s.find_district = fake_find_district;
     s.zoom_map_open = fake_zoom_map;
-    services = new scoped_install<camera_render_services>(camera_render, s);
+    services = new scoped_install<render_game_services>(render_game, s);
     game_context_services context = game_context();
     context.hero = fake_hero;
     context_ = new scoped_install<game_context_services>(game_context, context);
@@ -115,7 +115,7 @@ class CameraRenderData : public ::testing::Test {
   fake_world world;
   ngl_video_mode saved_mode{};
   void (*saved_lego_step)(render_data_descriptor&) = nullptr;
-  scoped_install<camera_render_services>* services = nullptr;
+  scoped_install<render_game_services>* services = nullptr;
   scoped_install<game_context_services>* context_ = nullptr;
   entity* camera_entity_ = nullptr;
   entity* hero_ = nullptr;

@@ -20,8 +20,7 @@
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_data.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "render/city/view/camera_render_services.h"
-#include "render/city/world_region_services.h"
+#include "render/render_game_services.h"
 
 namespace city_view_fixture {
 
@@ -126,8 +125,8 @@ inline matrix4x4 camera_matrix;
 inline city_region* of(const region* r) { return reinterpret_cast<city_region*>(const_cast<region*>(r)); }
 inline region* as_region(city_region* r) { return reinterpret_cast<region*>(r); }
 
-inline world_region_services region_answers() {
-  world_region_services s = {};
+inline region_record_services region_answers() {
+  region_record_services s = region_records();
   s.is_loaded = [](const region* r) { return r != nullptr; };
   s.ground_height = [](const region*) { return 0.0f; };
   s.visibility_stamp = [](region* r) { return &of(r)->stamp; };
@@ -147,8 +146,8 @@ inline world_region_services region_answers() {
   return s;
 }
 
-inline camera_render_services camera_answers() {
-  camera_render_services s = {};
+inline render_game_services camera_answers() {
+  render_game_services s = render_game();
   s.view = [](camera*, camera_render_view* out) {
     out->entity = nullptr;
     out->world = &camera_matrix;

@@ -83,8 +83,8 @@ class CityVisibility : public ::testing::Test {
     desc.max_height = 60.0f;
     city = std::make_unique<memory_city>(desc);
     the_city = city.get();
-    regions.emplace(world_regions, region_answers());
-    cameras.emplace(camera_render, camera_answers());
+    regions.emplace(region_records, region_answers());
+    cameras.emplace(render_game, camera_answers());
     jobs_were = jobs_enabled;
     jobs_enabled = true;
     jq_init();
@@ -134,8 +134,8 @@ class CityVisibility : public ::testing::Test {
   }
 
   std::unique_ptr<memory_city> city;
-  std::optional<scoped_install<world_region_services>> regions;
-  std::optional<scoped_install<camera_render_services>> cameras;
+  std::optional<scoped_install<region_record_services>> regions;
+  std::optional<scoped_install<render_game_services>> cameras;
   bool jobs_were = false;
   ngl_video_mode saved_mode{};
 };

@@ -14,7 +14,7 @@
 #include "render/city/occlusion/occlusion_queries.h"
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/visibility/view_polygon.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -129,12 +129,12 @@ void entity_visibility_update(frame_render_data& data) {
   view_polygon_view view = view_polygon_view_from_world();
   for (uint32_t i = 0; i < data.visible_regions.count; ++i) {
     region* r = data.visible_regions[i].reg;
-    if (r == nullptr || !world_regions().is_loaded(r)) continue;
+    if (r == nullptr || !region_records().is_loaded(r)) continue;
     any_loaded = true;
-    view.ground_height = world_regions().ground_height(r);
+    view.ground_height = region_records().ground_height(r);
     ground_polygon polygon{};
     view_polygon_build_for_view(view, polygon, g_world_view.entity_reach);
-    world_regions().visit_entities_in_polygon(r, polygon, visitor);
+    region_records().visit_entities_in_polygon(r, polygon, visitor);
   }
 
   // A loaded region processed means the visible list was not empty.

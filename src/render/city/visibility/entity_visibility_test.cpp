@@ -11,7 +11,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/visibility/view_frustum.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ struct fake_region_state {
 std::map<const region*, fake_region_state> fakes;
 int polygons_offered = 0;
 
-world_region_services fake_services() {
-  world_region_services s = {};
+region_record_services fake_services() {
+  region_record_services s = region_records();
   s.is_loaded = [](const region* r) { return fakes[r].loaded; };
   s.ground_height = [](const region* r) { return fakes[r].ground; };
   s.visit_entities_in_polygon = [](region* r, const ground_polygon& polygon, subdivision_visitor& visitor) {
@@ -96,7 +96,7 @@ class entity_visibility_test : public entity_test::world_fixture {
     entity_visibility_update(data);
   }
 
-  scoped_install<world_region_services> regions{world_regions, fake_services()};
+  scoped_install<region_record_services> regions{region_records, fake_services()};
   frame_render_data data;
   std::vector<region*> visible;
   world_view saved_view;

@@ -4,10 +4,10 @@
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/static_world/ground_polygon.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
-#include "render/city/view/camera_render_services.h"
+#include "render/render_game_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_polygon.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
 #include "entity/model/services/game_context.h"
 
@@ -33,7 +33,7 @@ constexpr uint8_t leaf_no_occlusion = 0x01 | 0x08;
 float hero_ground_height() {
   entity_base* hero = game_context().hero();
   region* r = hero != nullptr ? hero->get_primary_region() : nullptr;
-  return r != nullptr ? world_regions().ground_height(r) : 0.0f;
+  return r != nullptr ? region_records().ground_height(r) : 0.0f;
 }
 
 bool contains(region* const* regions, uint32_t count, const region* r) {
@@ -46,8 +46,8 @@ bool contains(region* const* regions, uint32_t count, const region* r) {
 
 uint32_t region_visibility_visitor::visit(void* item) {
   auto* r = static_cast<region*>(item);
-  uint32_t* stamp = world_regions().visibility_stamp(r);
-  if (stamp == nullptr || *stamp == region_visibility_stamp || !world_regions().is_loaded(r)) return 0;
+  uint32_t* stamp = region_records().visibility_stamp(r);
+  if (stamp == nullptr || *stamp == region_visibility_stamp || !region_records().is_loaded(r)) return 0;
   *stamp = region_visibility_stamp;
   if (count < capacity) regions[count++] = r;
   return 0;
@@ -86,12 +86,12 @@ void region_visibility_update(frame_render_data& data) {
   ++region_visibility_stamp;
   region_visibility_visitor visitor;
   region_visitor_stack_acquire(&visitor);
-  subdivision_visit_polygon(world_regions().region_map(), polygon, visitor);
+  subdivision_visit_polygon(region_records().region_map(), polygon, visitor);
   region_visitor_stack_release(&visitor);
 
   for (uint32_t i = 0; i < visitor.count; ++i) {
     region* r = visitor.regions[i];
-    const void* leaf = world_regions().bounds_leaf(r);
+    const void* leaf = region_records().bounds_leaf(r);
     if (leaf == nullptr) continue;
     vector3d lo, hi;
     leaf_node_get_world_aabb(leaf, lo, hi);
@@ -100,7 +100,7 @@ void region_visibility_update(frame_render_data& data) {
       continue;
     visible_region_record record{};
     record.reg = r;
-    record.render_data = world_regions().render_data(r);
+    record.render_data = region_records().render_data(r);
     data.visible_regions.push_back(record);
   }
 }
@@ -117,7 +117,7 @@ void occluder_collect(frame_render_data& data) {
     region* r = data.visible_regions[i].reg;
     recursive_lock_guard guard(&region_lock);
     ++region_visibility_stamp;
-    const subdivision_tree_header* tree = r != nullptr ? world_regions().static_leaf_tree(r) : nullptr;
+    const subdivision_tree_header* tree = r != nullptr ? region_records().static_leaf_tree(r) : nullptr;
     if (tree == nullptr) continue;
     const uint32_t slot = subdivision_visit_begin(true);
     occlusion_visitor visitor(slot);
@@ -146,17 +146,17 @@ struct walked_set {
 void walk_connected(connected_region_list& list, walked_set& walked, region* r, const vector3d& centre,
                     float radius, bool loaded_only) {
   if (r == nullptr || contains(list.regions, list.count, r) || !walked.add(r)) return;
-  if (!loaded_only || world_regions().is_loaded(r)) {
+  if (!loaded_only || region_records().is_loaded(r)) {
     if (list.count < connected_region_list::capacity) list.regions[list.count++] = r;
   }
   // A full list takes nothing more: the walk ends here.
   if (list.count >= connected_region_list::capacity) return;
-  const uint32_t n = world_regions().connection_count(r);
+  const uint32_t n = region_records().connection_count(r);
   for (uint32_t i = 0; i < n; ++i) {
-    region* c = world_regions().connected_region(r, i);
+    region* c = region_records().connected_region(r, i);
     if (c == nullptr) continue;
-    if (loaded_only && !world_regions().is_loaded(c)) continue;
-    const void* leaf = world_regions().bounds_leaf(c);
+    if (loaded_only && !region_records().is_loaded(c)) continue;
+    const void* leaf = region_records().bounds_leaf(c);
     if (leaf != nullptr && leaf_node_touches_sphere(leaf, centre, radius))
       walk_connected(list, walked, c, centre, radius, loaded_only);
   }

@@ -12,7 +12,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/view/world_view.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ std::map<const region*, fake_region> fakes;
 
 fake_region& fake(const region* r) { return fakes[r]; }
 
-world_region_services fake_services() {
-  world_region_services s = {};
+region_record_services fake_services() {
+  region_record_services s = region_records();
   s.is_loaded = [](const region* r) { return fake(r).loaded; };
   s.visibility_stamp = [](region* r) { return &fake(r).stamp; };
   s.bounds_leaf = [](const region* r) -> const void* { return fake(r).leaf.bytes; };
@@ -48,7 +48,7 @@ void set_box(region* r, float x, float z) {
 class connected_walk_test : public ::testing::Test {
  protected:
   void SetUp() override { fakes.clear(); }
-  scoped_install<world_region_services> regions{world_regions, fake_services()};
+  scoped_install<region_record_services> regions{region_records, fake_services()};
 };
 
 TEST_F(connected_walk_test, a_ring_of_connections_is_walked_once) {
@@ -230,21 +230,21 @@ class region_pass_test : public ::testing::Test {
     return false;
   }
 
-  static world_region_services services() {
-    world_region_services s = fake_services();
+  static region_record_services services() {
+    region_record_services s = fake_services();
     s.region_map = []() -> const void* { return the_map; };
     s.render_data = [](const region* r) -> const void* { return r; };
     return s;
   }
   static region_record_services records() {
-    region_record_services s = {};
+    region_record_services s = region_records();
     s.loaded = [](const void* r) { return fake(static_cast<const region*>(r)).loaded; };
     s.bounding_leaf = [](const void* r) -> const void* { return fake(static_cast<const region*>(r)).leaf.bytes; };
     return s;
   }
   static inline const void* the_map = nullptr;
 
-  scoped_install<world_region_services> answers{world_regions, services()};
+  scoped_install<region_record_services> answers{region_records, services()};
   scoped_install<region_record_services> record_answers{region_records, records()};
   alignas(16) uint8_t memory[32768];
   region_list_block block;

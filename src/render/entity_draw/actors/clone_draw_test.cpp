@@ -14,6 +14,7 @@
 #include "entity/model/services/game_state.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -67,12 +68,13 @@ class CloneDraw : public draw_fixture {
     scene_entity_world_services w = {};
     scene_world_.emplace(scene_entity_world, w);
     world_record_.emplace(game_state_record{.world_entities = g_clone_world});
-    entity_draw_services d = entity_draw();
-    d.zoom_map_showing = [] { return g_zoom_map; };
-    entity_draw.install(d);
+    render_game_services zoom = render_game();
+    zoom.zoom_map_open = [] { return g_zoom_map; };
+    zoom_.emplace(render_game, zoom);
   }
   void TearDown() override {
     for (conglomerate_clone* c : loaded_) c->release_members();
+    zoom_.reset();
     world_record_.reset();
     scene_world_.reset();
     world_.reset();
@@ -121,6 +123,7 @@ class CloneDraw : public draw_fixture {
   std::optional<scoped_install<entity_world_services>> world_;
   std::optional<scoped_install<scene_entity_world_services>> scene_world_;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
+  std::optional<scoped_install<render_game_services>> zoom_;
   nglMesh mesh_ = make_mesh("member");
 };
 

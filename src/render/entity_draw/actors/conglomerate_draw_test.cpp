@@ -10,6 +10,7 @@
 #include "render/entity_draw/actors/morph_weights.h"
 #include "render/ngl/shaders/ngl_geometryshader.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -270,9 +271,9 @@ TEST_F(ConglomerateDraw, FullPassMeshTableTakesNoFurtherVehicle) {
 TEST_F(ConglomerateDraw, ZoomMapHidesEverything) {
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);
-  entity_draw_services s = services();
-  s.zoom_map_showing = [] { return true; };
-  entity_draw.install(s);
+  render_game_services zoom = render_game();
+  zoom.zoom_map_open = [] { return true; };
+  scoped_install<render_game_services> showing(render_game, zoom);
   c->render(1.0f);
   EXPECT_TRUE(meshes().empty());
 }
@@ -286,17 +287,14 @@ TEST_F(ConglomerateDraw, AMorphingConglomerateDrawsThroughTheMorphGeometryShader
   source.owner = nullptr;
   source.targets = &set;
   static const float channel[2] = {0.0f, 0.75f};
-  morph_services m{};
-  m.channel_weights = [](actor*, uint32_t* count) -> const float* {
+  entity_draw_services s = services();
+  s.morph_source = [](entity_base*) { return &source; };
+  s.morph_channel_weights = [](actor*, uint32_t* count) -> const float* {
     *count = 2;
     return channel;
   };
-  morph_render.install(m);
-  entity_draw_services s = services();
-  s.morph_source = [](entity_base*) { return &source; };
   entity_draw.install(s);
   c->render(1.0f);
-  morph_render.reset();
   ASSERT_FALSE(meshes().empty());
   const ngl_mesh_add& own = meshes()[0];
   EXPECT_EQ(own.mesh, &own_mesh_);

@@ -55,16 +55,6 @@ void morph_update_blink(morph_draw_source* m, float dt);
 // Replaces the blink animation object (none for a name hash of 0).
 void morph_set_blink_animation(morph_draw_source* m, uint32_t name_hash, float amount);
 
-// What the morph weights read of the animation and of the renderer: the
-// morph channel of the owner's animation controller, evaluating a morph
-// animation object into weights (valid until the next evaluation on the
-// same thread), and the 64-byte animation objects made for an "ANIM"
-// resource of the owner's pack partition.
-struct morph_services {
-  const float* (*channel_weights)(actor* owner, uint32_t* count);
-  const float* (*evaluate)(void* animation, uint32_t* count);
-  void* (*create_animation)(actor* owner, uint32_t name_hash);
-  void (*destroy_animation)(void* animation);
-};
-#include "core/base/service_table.h"
-extern service_table<morph_services> morph_render;
+// What the morph weights read of the animation (the owner's morph channel,
+// a morph animation object evaluated, the animation objects made and
+// unmade) is entity_draw_services' (render/entity_draw/entity_draw_services.h).

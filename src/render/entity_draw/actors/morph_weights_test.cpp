@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/entity_draw/entity_draw_test_support.h"
+#include "render/entity_draw/entity_draw_services.h"
 
 namespace {
 
@@ -17,18 +18,17 @@ class MorphWeights : public draw_fixture {
   void SetUp() override {
     draw_fixture::SetUp();
     g_channel.clear();
-    morph_services s{};
-    s.channel_weights = [](actor*, uint32_t* count) -> const float* {
+    entity_draw_services s = entity_draw();
+    s.morph_channel_weights = [](actor*, uint32_t* count) -> const float* {
       *count = static_cast<uint32_t>(g_channel.size());
       return g_channel.data();
     };
-    s.create_animation = [](actor*, uint32_t) -> void* { return &g_channel; };
-    morph_render.install(s);
+    s.create_morph_animation = [](actor*, uint32_t) -> void* { return &g_channel; };
+    entity_draw.install(s);
     params_ = frame_ptr_list_alloc();
     source_.targets = &targets_;
   }
   void TearDown() override {
-    morph_render.reset();
     draw_fixture::TearDown();
   }
   const morph_weights_record* record() const {

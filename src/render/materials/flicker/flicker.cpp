@@ -17,6 +17,7 @@
 #include "render/world_data/world_data.h"
 #include "resources/packs/record_vector_unmash.h"
 #include "resources/packs/resource_context.h"
+#include "render/city/world_clock.h"
 
 namespace {
 
@@ -272,10 +273,10 @@ void GoboIFLFlicker::apply(light_instance& li) const {
 
 // ---- clocks and turns ----
 
-void AnimationClockFlicker::apply(light_instance& li) const { li.time = render_game().world_time(); }
+void AnimationClockFlicker::apply(light_instance& li) const { li.time = world_game_time(); }
 
 void SpawnClockFlicker::apply(light_instance& li) const {
-  li.time = render_game().world_time() - light_instance_spawn_time(li);
+  li.time = world_game_time() - light_instance_spawn_time(li);
 }
 
 void SpinFlicker::apply(light_instance& li) const { spin(*this, li.world, li); }

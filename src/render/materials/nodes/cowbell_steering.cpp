@@ -6,6 +6,7 @@
 #include "render/entity_draw/camera_render_globals.h"
 #include "resources/mash/mash_object.h"
 #include "resources/packs/resource_context.h"
+#include "render/city/world_clock.h"
 
 
 namespace {
@@ -78,7 +79,7 @@ void CowbellRandomSpeed::apply(CowbellState& state) const {
   state.time = state.time * cowbell_random_range(state.seed, min, max);
 }
 
-void CowbellRealtime::apply(CowbellState& state) const { state.time = render_game().world_time(); }
+void CowbellRealtime::apply(CowbellState& state) const { state.time = world_game_time(); }
 
 void CowbellFourFamilies::apply(CowbellState& state) const {
   state.variation = (state.variation >> ((index * 8u) % 32u)) & 255u;

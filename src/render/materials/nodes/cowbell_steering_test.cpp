@@ -17,6 +17,8 @@
 #include "render/materials/nodes/cowbell_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
+#include "render/city/world_clock.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -233,7 +235,9 @@ TEST(CowbellSteering, SourcesReadTheInstanceAndTheCamera) {
   EXPECT_EQ(CowbellByVariation().apply(s), -2.0f);  // read as signed
   camera_globals_reset();
 
-  scoped_install<render_game_services> clock(render_game, {.world_time = [] { return 42.5f; }});
+  world_clock clock;
+  clock.game_time = 42.5f;
+  scoped_game_state game({.clock = &clock});
   CowbellRealtime().apply(s);
   EXPECT_EQ(s.time, 42.5f);
 }

@@ -49,16 +49,10 @@
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
 
-namespace {
-const uint32_t* program_set_code(const char* program) {
+const uint32_t* ngl_embedded_program_code(const char* program) {
   const shader_program* found = shader_program_find(program);
   return found != nullptr ? shader_program_code(*found) : nullptr;
 }
-constexpr ngl_shader_program_services program_defaults = {program_set_code};
-}  // namespace
-constinit service_table<ngl_shader_program_services> ngl_shader_programs{program_defaults};
-const service_default_declared ngl_shader_programs_embedded{ngl_shader_programs, "program_code",
-                                                           "the embedded program set is the game's"};
 
 namespace {
 
@@ -99,7 +93,7 @@ template <class Handle>
 void create_program(Handle** handle, const std::string& program) {
   if (*handle != nullptr) return;
   constexpr bool vertex = std::is_same_v<Handle, IDirect3DVertexShader9>;
-  const uint32_t* code = ngl_shader_programs().program_code(program.c_str());
+  const uint32_t* code = render_game().program_code(program.c_str());
   // TODO(render): the code of some kinds' programs is not known (the
   // unshadowed main pixel programs of the character and palette kinds, the
   // three main pixel programs of qn_phatnormal, qn_babyphat and

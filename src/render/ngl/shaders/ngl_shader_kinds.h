@@ -121,13 +121,10 @@ extern qn_kind_draw_record qn_kind_last_draw;
 // Sections this small (radius below it) are culled by the kinds that cull.
 inline constexpr float qn_small_section_radius = 30.0f;
 
-// Where the shaders' byte code comes from: the embedded program set, by
-// program name (null: the set has no such program). The tests hand in
-// damaged blobs here.
-struct ngl_shader_program_services {
-  const uint32_t* (*program_code)(const char* program);
-};
-extern service_table<ngl_shader_program_services> ngl_shader_programs;
+// Where the shaders' byte code comes from: render_game_services'
+// program_code, by program name (null: no such program), whose default is
+// this, the embedded program set. The tests hand in damaged blobs there.
+const uint32_t* ngl_embedded_program_code(const char* program);
 // One pixel program of the set into a handle, kept when already made. A
 // blob the device refuses leaves the handle null and is reported; the
 // start-up's release (ngl_release_start_up_device_objects) covers it.

@@ -16,6 +16,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/shaders/programs/shader_programs.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ struct kind_start_up_test : ngl_state_cache_device_test {
     ngl_state_cache_device_test::SetUp();
   }
   void TearDown() override {
-    ngl_shader_programs.reset();
+    render_game.reset(&render_game_services::program_code);
     ngl_release_start_up_device_objects();
     ngl_state_cache_device_test::TearDown();
     nglShaderRegistryClear(ngl_shader_registry);
@@ -143,7 +144,11 @@ const uint32_t* damaged_variant(const char* program) {
 }
 
 TEST_F(kind_start_up_test, ADamagedBlobLeavesOneNullHandleAndStartUpGoesOn) {
-  ngl_shader_programs.install({damaged_variant});
+  {
+    render_game_services s = render_game();
+    s.program_code = damaged_variant;
+    render_game.install(s);
+  }
   debug_capture capture;
   const size_t before = live(true);
   registered("qn_phat")->init();

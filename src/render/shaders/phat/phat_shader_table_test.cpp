@@ -15,6 +15,7 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/programs/shader_programs.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(phat_shader_table, a_pairs_blob_is_the_words_written_by_hand) {
 
 struct phat_creation_test : ngl_state_cache_device_test {
   void TearDown() override {
-    ngl_shader_programs.reset();
+    render_game.reset(&render_game_services::program_code);
     ngl_release_start_up_device_objects();
     ngl_state_cache_device_test::TearDown();
   }
@@ -225,7 +226,11 @@ const uint32_t* refuse_last_pair(const char* program) {
 }
 
 TEST_F(phat_creation_test, a_refused_blob_leaves_only_its_own_handle_null) {
-  ngl_shader_programs.install({refuse_last_pair});
+  {
+    render_game_services s = render_game();
+    s.program_code = refuse_last_pair;
+    render_game.install(s);
+  }
   const size_t before = d3d9_control_live_shaders(true);
   phat_create_pixel_shaders();
   EXPECT_EQ(d3d9_control_live_shaders(true) - before, 356u);

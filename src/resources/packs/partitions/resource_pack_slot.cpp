@@ -9,12 +9,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_partition.h"
-
-namespace {
-constexpr pack_entity_list_world_services defaults = answering_nothing<pack_entity_list_world_services>();
-}  // namespace
-
-constinit service_table<pack_entity_list_world_services> pack_entity_list_world{defaults};
+#include "resources/packs/streaming/pack_streaming.h"
 
 // ---- resource_pack_slot ------------------------------------------------------
 
@@ -190,7 +185,7 @@ void worldly_pack_slot::clear() {
 
 void* worldly_pack_slot::get_entity_list() {
   if (entity_list == nullptr) return nullptr;
-  if (entity_list->list == nullptr) entity_list->list = pack_entity_list_world().take_list(this);
+  if (entity_list->list == nullptr) entity_list->list = pack_streaming().take_entity_list(this);
   return entity_list->list;
 }
 
@@ -215,7 +210,7 @@ bool worldly_pack_slot::load_step(time_budget* timer) {
 bool worldly_pack_slot::unload_step(time_budget* timer) {
   if (unload_progress == progress_finished) return false;
   if (unload_progress == progress_not_started) unload_progress = progress_running;
-  if (entity_list != nullptr && pack_entity_list_world().step(entity_list, this, timer)) return true;
+  if (entity_list != nullptr && pack_streaming().entity_list_step(entity_list, this, timer)) return true;
   budget_sampler budget(timer);
   for (uint32_t t = resource_type_count; t-- > 0;)
     if (handlers[t]->step(1, timer, &budget)) return true;

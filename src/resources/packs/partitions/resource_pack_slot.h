@@ -109,15 +109,10 @@ struct pack_entity_list {
 };
 static_assert(sizeof(pack_entity_list) == 12);
 
-// The world's part of a pack's entity list, installed with the world; until
-// then a slot has no list and nothing to destroy.
-struct pack_entity_list_world_services {
-  // Destroys the pack's entities under the budget; true = out of time.
-  bool (*step)(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
-  // The list from the world's pool, taken on first use.
-  void* (*take_list)(worldly_pack_slot* slot);
-};
-extern service_table<pack_entity_list_world_services> pack_entity_list_world;
+// The world's part of a pack's entity list is pack_streaming_services'
+// entity_list_step and take_entity_list (resources/packs/streaming/
+// pack_streaming.h), installed with the game; until then a slot has no list
+// and nothing to destroy.
 
 class worldly_pack_slot : public resource_pack_slot {
  public:

@@ -7,6 +7,10 @@
 #include "core/base/service_table.h"
 #include "resources/packs/streaming/pack_streamer.h"
 
+struct pack_entity_list;
+class worldly_pack_slot;
+struct time_budget;
+
 // The streaming step of one tick: every partition's streamer takes one step
 // under a budget of `budget` seconds, raised to at least 0.03 s unless the
 // world has started and the front end is up without its black screen.
@@ -32,6 +36,12 @@ struct pack_streaming_services {
   bool (*use_loading_wait)();
   // Copies a pack name requested for partition 1 into the game's save data.
   void (*remember_level_pack)(const char* name);
+  // The world's part of a pack's entity list: destroys the pack's entities
+  // under the budget (true = out of time), and the list from the world's
+  // pool, taken on first use. Until installed a slot has no list and nothing
+  // to destroy.
+  bool (*entity_list_step)(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
+  void* (*take_entity_list)(worldly_pack_slot* slot);
 };
 extern service_table<pack_streaming_services> pack_streaming;
 

@@ -8,7 +8,6 @@
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/visibility/entity_visibility.h"
-#include "render/city/world_region_services.h"
 #include "render/trees/tree_forest.h"
 #include "world/streaming/regions/region.h"
 
@@ -56,11 +55,6 @@ void visit_entities_in_polygon(region* r, const ground_polygon& polygon, subdivi
     if (visitor.visit(e) == visit_stop) return;
 }
 
-const void* region_map() {
-  region_table* t = world_region_table();
-  return t != nullptr ? t->static_region_list : nullptr;
-}
-
 region* district_for_point(const vector3d& point) {
   recursive_lock_guard guard(&region_lock);
   return find_district_for_point(point, nullptr);
@@ -84,8 +78,7 @@ int32_t regions_for_sphere(const vector3d& centre, float radius, region** out, u
 
 }  // namespace
 
-void install_region_render_answers() {
-  world_region_services s = {};
+void region_render_answers(region_record_services& s) {
   s.is_loaded = is_loaded;
   s.environment_boxes = [](const region* r) -> void* { return r != nullptr ? r->environment_boxes : nullptr; };
   s.ground_height = ground_height;
@@ -101,29 +94,23 @@ void install_region_render_answers() {
   s.connected_region = connected_region;
   s.entity_lock = entity_lock;
   s.visit_entities_in_polygon = visit_entities_in_polygon;
-  s.region_map = region_map;
+  // The region map is the records' own (the same list of the world's table).
   s.district_for_point = district_for_point;
   s.innermost_district_for_point = innermost_district_for_point;
-  world_regions.install(s);
-
-  entity_sphere_region_services spheres = {};
-  spheres.regions_for_sphere = regions_for_sphere;
-  spheres.region_at_index = region_at_index;
-  entity_sphere_regions.install(spheres);
-
-  tree_region_services trees = {};
-  trees.region_count = []() -> uint32_t {
+  s.regions_for_sphere = regions_for_sphere;
+  s.region_at_index = region_at_index;
+  s.region_count = []() -> uint32_t {
     region_table* t = world_region_table();
     return t != nullptr ? static_cast<uint32_t>(t->regions.size()) : 0;
   };
-  trees.region_at = region_at_index;
-  trees.region_centre = [](const region* r, vector3d* out) {
+  s.region_centre = [](const region* r, vector3d* out) {
     if (r == nullptr || out == nullptr) return false;
     *out = r->centre;
     return true;
   };
-  tree_regions.install(trees);
+}
 
+void install_region_render_answers() {
   // The world's fixed fade rows, before its entities are first drawn.
   lod_fade_table_init();
 

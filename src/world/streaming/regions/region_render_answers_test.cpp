@@ -12,7 +12,7 @@
 #include "physics/collision/static_world/ground_polygon.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "render/city/visibility/entity_visibility.h"
-#include "render/city/world_region_services.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 
@@ -42,7 +42,7 @@ TEST(RegionRenderAnswers, TheRendererReadsTheWorldsRegionsThroughThem) {
   world_table w(district_grid(3, 3, 100, 40, "d"));
   const region_table& t = w.table;
   region* centre = t.regions[4];
-  const world_region_services& s = world_regions();
+  const region_record_services& s = region_records();
 
   EXPECT_EQ(s.visibility_stamp(centre), &centre->visibility_stamp);
   EXPECT_FALSE(s.is_loaded(centre));
@@ -60,8 +60,8 @@ TEST(RegionRenderAnswers, TheRendererReadsTheWorldsRegionsThroughThem) {
   ASSERT_EQ(s.connection_count(centre), 4u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.connected_region(centre, i), t.regions[centre->connections[i]]);
   EXPECT_EQ(s.connected_region(centre, 4), nullptr);
-  EXPECT_EQ(entity_sphere_regions().region_at_index(8), t.regions[8]);
-  EXPECT_EQ(entity_sphere_regions().region_at_index(9), nullptr);
+  EXPECT_EQ(region_records().region_at_index(8), t.regions[8]);
+  EXPECT_EQ(region_records().region_at_index(9), nullptr);
 
   EXPECT_EQ(s.district_for_point(vector3d(150, 10, 150)), centre);
   EXPECT_EQ(s.entity_lock(centre), &centre->lock);
@@ -80,11 +80,11 @@ TEST(RegionRenderAnswers, EntitiesOfARegionAreOfferedToTheVisitor) {
   ground_polygon polygon{};
   ground_polygon_add(polygon, 0, 0);
   counting_visitor v;
-  world_regions().visit_entities_in_polygon(r, polygon, v);
+  region_records().visit_entities_in_polygon(r, polygon, v);
   EXPECT_EQ(v.count, 2u);
   // An empty polygon covers nothing.
   ground_polygon empty{};
-  world_regions().visit_entities_in_polygon(r, empty, v);
+  region_records().visit_entities_in_polygon(r, empty, v);
   EXPECT_EQ(v.count, 2u);
   r->entities.clear();
 }

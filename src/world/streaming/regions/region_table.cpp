@@ -109,8 +109,11 @@ void simple_lookup(const region_table* t, simple_region_visitor& v) { point_quer
 }  // namespace
 
 void install_region_services() {
-  region_records.install({record_flags, record_loaded, record_leaf, record_connections, record_connection_groups,
-                          record_pathfinding_name, record_static_root, world_region_map});
+  region_record_services records = {record_flags,       record_loaded,           record_leaf,
+                                     record_connections, record_connection_groups, record_pathfinding_name,
+                                     record_static_root, world_region_map};
+  region_render_answers(records);
+  region_records.install(records);
   // Keep what the game installed; only the region members are ours.
   entity_world_services s = entity_world();
   s.region_add_entity = entity_add;
