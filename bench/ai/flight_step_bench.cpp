@@ -12,6 +12,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -34,7 +35,11 @@ struct scene {
       : world({static_world_test::box_leaf(vector3d(-20, 0, 0.6f), vector3d(20, 20, 1.6f)),
                static_world_test::box_leaf(vector3d(-20, -1, -20), vector3d(20, 0, 20))}) {
     install_actor_ai_services();
-    install_flight_mocomp_services();
+    // The app's AI answers hand the flight compensator the layer's step.
+    als_ai_source_services flight = als_ai_source();
+    flight.flight_bound = flight_mocomp_bound;
+    flight.flight_step = flight_mocomp_step;
+    als_ai_source.install(flight);
     flyer = std::make_unique<ai_test::ai_actor>("bench_flyer");
     flyer->core->owner = flyer.get();
     layer = new flight_layer_inode();
