@@ -327,7 +327,6 @@ const start_step app_steps[] = {
     step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_toa_services, remove_toa_services>("toa"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
-    step<install_entity_search_regions, remove_entity_search_regions>("entity search regions"),
     // After the renderer, whose set-up loads the texture it lends.
     step<install_renderer_handles, remove_renderer_handles>("renderer handles"),
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),

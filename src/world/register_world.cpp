@@ -146,7 +146,6 @@ const start_step world_steps[] = {
     // Undone above, after the mission memory goes (shut-down's order).
     start_only<guidance_system_install_physical_services>("guidance physical services"),
     start_only<install_ped_navmesh_services>("ped navmesh services"),
-    step<door_play_register, door_play_unregister>("door play"),
     step<vehicle_frame_register, vehicle_frame_unregister>("vehicle frame"),
 };
 

@@ -133,14 +133,14 @@ void variant_draw_answers(entity_draw_services& draw) {
   draw.render_override = variant_render_override;
 }
 
-void install_variant_services() {
-  actor_interface_services actor = actor_interfaces();
+void variant_actor_answers(actor_interface_services& actor) {
   actor.simple_variant = simple_variant;
   actor.set_simple_variant = set_simple_variant;
   actor.variant_no_randomise = variant_no_randomise;
   actor.variant_set_random = variant_set_random;
-  actor_interfaces.install(actor);
+}
 
+void install_variant_services() {
   towing_interface_install_mocomp_services();
 
   variant_services v = variant_world();
@@ -154,13 +154,6 @@ void install_variant_services() {
 }
 
 void remove_variant_services() {
-  actor_interface_services actor = actor_interfaces();
-  actor.simple_variant = actor_interfaces.defaults().simple_variant;
-  actor.set_simple_variant = actor_interfaces.defaults().set_simple_variant;
-  actor.variant_no_randomise = actor_interfaces.defaults().variant_no_randomise;
-  actor.variant_set_random = actor_interfaces.defaults().variant_set_random;
-  actor_interfaces.install(actor);
-
   mocomp_interface_services tow = mocomp_interfaces();
   tow.get_tow_link = mocomp_interfaces.defaults().get_tow_link;
   tow.get_tow_attach_point = mocomp_interfaces.defaults().get_tow_attach_point;

@@ -40,20 +40,14 @@ std::set<std::string> listed_open_seams() {
 // "<table>.<member>" for a member of a table it installs in part.
 const std::set<std::string> installed_by_the_game = {
     // game::game: the script machine's hooks and the game's natives.
-    "actor_script", "script_callbacks", "vm_thread_end", "natives_game",
+    "actor_script", "vm_thread_end", "natives_game",
     // game::game: the entity services the game and its world answer.
-    "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
-    "entity_world.queue_entity_handle",
-    "entity_world.every_frame_moved_remove", "entity_world.region_add_entity", "entity_world.region_remove_entity",
-    "entity_world.region_flags", "entity_world.region_has_data", "entity_world.region_has_render_data",
-    "entity_world.region_file_render_entry", "entity_world.dynamic_collision_insert",
-    "entity_world.dynamic_collision_remove", "entity_world.find_entity_template",
-    "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
+    "entity_world",
     // game::game: the game's packs.
     "pack_streaming",
     "pack_entity_list_world",
     // The world's region table, made as the world loads.
-    "pf_regions", "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
+    "entity_regions", "pf_regions", "entity_sphere_regions", "tree_regions", "region_records", "world_regions.is_loaded",
     "world_regions.ground_height", "world_regions.visibility_stamp", "world_regions.bounds_leaf",
     "world_regions.static_leaf_tree", "world_regions.render_data", "world_regions.mesh_count",
     "world_regions.mesh", "world_regions.connection_count", "world_regions.connected_region",

@@ -69,13 +69,13 @@ uint32_t water_box::get_water_type() {
   entity_base* owner = is_member() ? get_conglom_owner() : this;
   region* r = owner != nullptr ? owner->get_primary_region() : nullptr;
   if (r == nullptr && !is_member() && region_count > 0) r = regions[0];
-  return r != nullptr ? (entity_world().region_flags(r) & region_water_type) : 0;
+  return r != nullptr ? (entity_regions().region_flags(r) & region_water_type) : 0;
 }
 
 void water_box::setup(uint32_t arg) {
   actor::setup(arg);
   region* r = water_region();
-  const water_box_frames f = water_box_compute_frames(axis_b, r != nullptr, r ? entity_world().region_flags(r) : 0);
+  const water_box_frames f = water_box_compute_frames(axis_b, r != nullptr, r ? entity_regions().region_flags(r) : 0);
   water_trigger_request water = {};
   make_unique_entity_id(&water.id, "water_box");
   water.owner = handle;

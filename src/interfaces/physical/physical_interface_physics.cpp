@@ -153,7 +153,6 @@ void physical_interface_install_als_services() {
 
 void physical_interface_install_services() {
   phys_interface_hooks.install(physical_interface_physics_services());
-  physical_interface_install_actor_services();
   physical_interface_install_mocomp_services();
   physical_interface_install_als_services();
 }
@@ -168,7 +167,6 @@ void physical_interface_remove_services() {
   mocomp_interfaces.reset(&mocomp_interface_services::set_physical_flags);
   mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
   mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
-  physical_interface_remove_actor_services();
   phys_interface_hooks.reset();
 }
 

@@ -38,6 +38,8 @@ class qn3light_container_test : public ::testing::Test {
   void TearDown() override {
     light_container_game.reset();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };

@@ -15,6 +15,7 @@
 #include "world/objects/triggers/box_trigger.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
+#include "world/weapons/frame/door_play.h"
 
 trigger_manager* g_trigger_manager = nullptr;
 
@@ -601,7 +602,7 @@ void trigger_manager_create() {
   set_script_trigger_lookup(script_trigger_by_id);
   entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
                            make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
-                           surface_height_at, make_box_trigger});
+                           surface_height_at, make_box_trigger, [](door* d) { door_bind_triggers(d); }});
 }
 
 void trigger_manager_destroy() {

@@ -126,9 +126,4 @@ void install_region_render_answers() {
 
   // The world's fixed fade rows, before its entities are first drawn.
   lod_fade_table_init();
-
-  // Keep what the game installed; only the renderer's frame counter is ours.
-  entity_world_services w = entity_world();
-  w.render_frame_number = entity_visible_frame;
-  entity_world.install(w);
 }

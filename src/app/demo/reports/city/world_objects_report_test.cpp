@@ -40,12 +40,10 @@ class WorldObjectsReport : public entity_test::world_fixture {
     door_play_services s;
     s.hero_handle = [] { return g_hero; };
     door_play_hooks.install(s);
-    door_play_register();
     world_objects_report_reset();
   }
   void TearDown() override {
     door_play_hooks.install({});
-    door_play_unregister();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();
     trigger_manager_destroy();
