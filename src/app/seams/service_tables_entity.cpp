@@ -4,7 +4,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/kinds/vehicle.h"
-#include "entity/kinds/water_box.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/model/services/entity_world_services.h"
@@ -23,13 +22,12 @@ constexpr const char* members_6[] = {"forget_entity"};
 constexpr const char* members_7[] = {"animation_driven_cleared", "stop_sounds", "physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "damage_hit_points", "sound_post_event", "sound_set_rtpc", "stop_all_effects", "ise_request", "footstep", "hand_plant", "play_sound", "trail"};
 constexpr const char* members_8[] = {"limbo_add", "limbo_remove", "belongs_in_limbo"};
 constexpr const char* members_9[] = {"render_frame_number", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry"};
-constexpr const char* members_10[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up"};
+constexpr const char* members_10[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up", "water_trigger_made"};
 constexpr const char* members_11[] = {"world_exists", "pack_building_mode", "queue_entity_handle", "dynamic_collision_insert", "dynamic_collision_remove", "find_entity_template", "resource_context_push", "resource_context_pop", "is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near"};
 constexpr const char* members_12[] = {"hero", "camera", "paused", "clock", "frame"};
 constexpr const char* members_13[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
 constexpr const char* members_14[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor"};
 constexpr const char* members_15[] = {"setup", "set_mode", "enable_physics", "teardown", "find_model", "model_applied", "mass_changed"};
-constexpr const char* members_16[] = {"trigger_made"};
 
 constexpr service_table_row rows[] = {
     {"entity", "actor_ai", &actor_ai, members_0, 24},
@@ -42,13 +40,12 @@ constexpr service_table_row rows[] = {
     {"entity", "entity_interfaces", &entity_interfaces, members_7, 15},
     {"entity", "entity_limbo", &entity_limbo, members_8, 3},
     {"entity", "entity_regions", &entity_regions, members_9, 8},
-    {"entity", "entity_triggers", &entity_triggers, members_10, 9},
+    {"entity", "entity_triggers", &entity_triggers, members_10, 10},
     {"entity", "entity_world", &entity_world, members_11, 12},
     {"entity", "game_context", &game_context, members_12, 5},
     {"entity", "polytube_render", &polytube_render, members_13, 9},
     {"entity", "scene_entity_world", &scene_entity_world, members_14, 15},
     {"entity", "vehicle_hooks", &vehicle_hooks, members_15, 7},
-    {"entity", "water_box_hooks", &water_box_hooks, members_16, 1},
 };
 
 }  // namespace

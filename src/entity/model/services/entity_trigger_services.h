@@ -46,6 +46,10 @@ struct entity_trigger_services {
   // A door's set-up pass: it subscribes to its enter and exit triggers (the
   // door logic's play, which lies above the entity model).
   void (*door_set_up)(door* d);
+  // A water box's trigger was made: the volume (surface false) or the
+  // surface band, handed to the water events (the entity interfaces), which
+  // file their callbacks on it. Without an installer nothing listens.
+  void (*water_trigger_made)(uint32_t trigger, uint32_t water_box, bool surface);
 };
 
 extern service_table<entity_trigger_services> entity_triggers;
