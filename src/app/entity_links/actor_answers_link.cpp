@@ -4,6 +4,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
+#include "app/city_links/vehicle_link.h"
 #include "app/entity_links/variant_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -193,6 +194,7 @@ void install_actor_answers() {
   in.set_impact_level = set_impact_level;
   in.set_impact_field = set_impact_field;
   variant_actor_answers(in);
+  vehicle_actor_answers(in);
   // The entity layer's tentacle events write the records.
   in.tentacle_span = tentacle_interface_span;
   in.tentacle_write = tentacle_interface_write;

@@ -3,7 +3,6 @@
 
 #include "entity/actor/actor_services.h"
 #include "entity/containers/scene_entity_container.h"
-#include "entity/kinds/vehicle.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/model/services/entity_world_services.h"
@@ -14,7 +13,7 @@ namespace {
 
 constexpr const char* members_0[] = {"create_core", "setup_core", "create_slim_controllers", "destroy_core", "is_alive", "team", "team_hates", "team_likes", "is_civilian", "push_disable", "pop_disable", "is_inside_car", "flag_word", "refresh_anim_param", "path_obstacles_active", "remove_path_obstacle", "play_sound_on_transition", "set_vulnerable", "stop_effects", "voice_box", "tentacle_create", "tentacle_destroy", "tentacle_tip", "tentacle_face_point"};
 constexpr const char* members_1[] = {"create_controller", "destroy_controller", "floor_offset", "set_blend_words", "set_anim_pair", "sync_master", "owner", "sync_slaves", "create_als", "destroy_als", "als_controller", "holds_animation"};
-constexpr const char* members_2[] = {"remove_vehicle_physics", "restore_vehicle_physics", "simple_variant", "set_simple_variant", "standing_floor", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed"};
+constexpr const char* members_2[] = {"remove_vehicle_physics", "restore_vehicle_physics", "simple_variant", "set_simple_variant", "standing_floor", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed", "vehicle_setup", "vehicle_set_mode", "vehicle_enable_physics", "vehicle_teardown", "vehicle_find_model", "vehicle_model_applied", "vehicle_mass_changed"};
 constexpr const char* members_3[] = {"kind", "flag_word", "set_flag_word", "is_runtime_owned", "set_owner", "post_unmash", "release", "destroy", "set_transform", "clear_dirty", "radius", "local_centre", "capsule", "segment_test", "create_updater", "bind_updater", "update_updater", "updater_unmash", "updater_post_unmash", "updater_is_loaded", "release_updater", "free_updater", "destroy_entity_record", "release_attachment", "remove_from_world", "ragdoll_collision", "visit_sphere", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
 constexpr const char* members_4[] = {"mesh_facts", "pass_mesh", "window_open", "draw_in_pass_scenes", "draw_mesh", "draw_conglomerate", "draw_conglomerate_scenes", "draw_clone", "mark_instance_mesh", "find_morph", "lock_render_lists", "unlock_render_lists"};
 constexpr const char* members_5[] = {"spawn_entity_script", "destroy_instance", "unload_executable", "pause", "unpause", "argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
@@ -27,12 +26,11 @@ constexpr const char* members_11[] = {"world_exists", "pack_building_mode", "que
 constexpr const char* members_12[] = {"hero", "camera", "paused", "clock", "frame"};
 constexpr const char* members_13[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
 constexpr const char* members_14[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor"};
-constexpr const char* members_15[] = {"setup", "set_mode", "enable_physics", "teardown", "find_model", "model_applied", "mass_changed"};
 
 constexpr service_table_row rows[] = {
     {"entity", "actor_ai", &actor_ai, members_0, 24},
     {"entity", "actor_anim", &actor_anim, members_1, 12},
-    {"entity", "actor_interfaces", &actor_interfaces, members_2, 17},
+    {"entity", "actor_interfaces", &actor_interfaces, members_2, 24},
     {"entity", "actor_physics", &actor_physics, members_3, 31},
     {"entity", "actor_render", &actor_render, members_4, 12},
     {"entity", "actor_script", &actor_script, members_5, 14},
@@ -45,7 +43,6 @@ constexpr service_table_row rows[] = {
     {"entity", "game_context", &game_context, members_12, 5},
     {"entity", "polytube_render", &polytube_render, members_13, 9},
     {"entity", "scene_entity_world", &scene_entity_world, members_14, 15},
-    {"entity", "vehicle_hooks", &vehicle_hooks, members_15, 7},
 };
 
 }  // namespace

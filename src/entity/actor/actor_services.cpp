@@ -21,6 +21,14 @@ constexpr actor_ai_services ai_defaults = [] {
 constexpr actor_interface_services interface_defaults = [] {
   actor_interface_services s = answering_nothing<actor_interface_services>();
   s.sound_member_index = [](entity_base*, uint32_t) { return int32_t{-1}; };
+  // Without the vehicle code a vehicle is only its entity: nothing runs.
+  s.vehicle_setup = [](vehicle*, uint32_t) {};
+  s.vehicle_set_mode = [](vehicle*, uint32_t) {};
+  s.vehicle_enable_physics = [](vehicle*, bool) {};
+  s.vehicle_teardown = [](vehicle*) {};
+  s.vehicle_find_model = [](uint32_t, void**) { return false; };
+  s.vehicle_model_applied = [](vehicle*) {};
+  s.vehicle_mass_changed = [](vehicle*) {};
   return s;
 }();
 

@@ -22,6 +22,7 @@ class keld_base;
 class polytube;
 class script_event_callback;
 class script_instance;
+class vehicle;
 struct mash_info;
 struct ai_core;
 struct animation_controller_handle;
@@ -330,6 +331,26 @@ struct actor_interface_services {
   // The entity was shown or hidden: its manipulable object, if any, is
   // sorted again by the next frame pass.
   void (*visibility_changed)(entity_base* e);
+
+  // ---- the vehicle code's part of a vehicle (above the entity model):
+  // its own set-up after loading; its condition (0 normal, 1 critical, 2
+  // thrown, 3 invulnerable; entering 1 also stops its traffic purpose), which
+  // the vehicle frame keeps; its rigid-body parts built or released (the
+  // vehicle body's switch); its run-time records (its brain) gone with it,
+  // as its members are released and as it is destroyed (the second call
+  // finds nothing left).
+  void (*vehicle_setup)(vehicle* v, uint32_t arg);
+  void (*vehicle_set_mode)(vehicle* v, uint32_t mode);
+  void (*vehicle_enable_physics)(vehicle* v, bool on);
+  void (*vehicle_teardown)(vehicle* v);
+  // The vehicle model table: false while there is none; otherwise the
+  // record of the name goes to *model (null for a name the table does not
+  // hold). Applying a model: the engine sound stops and the body is built
+  // again from the values the model left. The mass changed: the rigid body
+  // and the wheels' springs follow it.
+  bool (*vehicle_find_model)(uint32_t name_hash, void** model);
+  void (*vehicle_model_applied)(vehicle* v);
+  void (*vehicle_mass_changed)(vehicle* v);
 };
 extern service_table<actor_interface_services> actor_interfaces;
 

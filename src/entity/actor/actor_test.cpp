@@ -553,7 +553,7 @@ namespace {
 TEST_F(Actor, PendingVariantsRandomiseEligibleConglomeratesOnce) {
   static std::vector<uint32_t> switched;
   switched.clear();
-  actor_interface_services interfaces{};
+  actor_interface_services interfaces = actor_interfaces();
   interfaces.variant_no_randomise = [](const entity_base* e) { return e->id == string_hash("keep").value; };
   interfaces.variant_set_random = [](entity_base* e) { switched.push_back(e->id); };
   scoped_install<actor_interface_services> installed(actor_interfaces, interfaces);

@@ -159,7 +159,7 @@ bool entity_passes_search_mask(entity_base* e, uint32_t mask) {
   if ((mask & grenade) && !e->is_grenade()) return false;
   if ((mask & damage_root) && !e->get_damage_root()) return false;
   if ((mask & mesh_collision) && (!(e->flags2 & entity_base::flags2_mesh_collision) || e->is_member())) return false;
-  if ((mask & vehicle) && !e->is_vehicle()) return false;
+  if ((mask & search_mask::vehicle) && !e->is_vehicle()) return false;
   if ((mask & not_vehicle) && e->is_vehicle()) return false;
   if ((mask & hates_hero_team) && !hates()) return false;
   if ((mask & civilian) && !civilian_core()) return false;
