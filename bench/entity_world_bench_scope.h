@@ -29,6 +29,8 @@ struct entity_world_scope {
   ~entity_world_scope() {
     moved_entity_list_process();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     event_registry_shutdown();
     entity_handle_table_free();
   }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/event_registry.h"
@@ -211,11 +212,13 @@ void shut_down() {
   script_controller_destroy();
   remove_script_vm_hooks();
   game_context.reset();
-  entity_searches.reset();
+  actor_physics.reset(&actor_physics_services::visit_sphere);
   delete g_districts;
   g_districts = nullptr;
   moved_entity_list_process();
   entity_world.reset();
+  entity_regions.reset();
+  entity_limbo.reset();
   event_registry_shutdown();
   entity_handle_table_free();
 }
@@ -234,9 +237,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   game.hero = [] { return g_hero; };
   game.frame = [] { return g_frame; };
   game_context.install(game);
-  entity_search_services searches{};
+  actor_physics_services searches = actor_physics();
   searches.visit_sphere = &visit_actors;
-  entity_searches.install(searches);
+  actor_physics.install(searches);
   const std::vector<uint8_t> graph = district_grid(2, 2, 10, 10, "fuzz").build();
   g_districts = new district_graph();
   district_graph_read(graph.data(), static_cast<uint32_t>(graph.size()), *g_districts, "fuzz");

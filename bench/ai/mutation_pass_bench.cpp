@@ -146,8 +146,10 @@ int main(int argc, char** argv) {
   entity_world_scope world;
   entity_world_services s = {};
   s.world_exists = [] { return true; };
-  s.render_frame_number = [] { return rendered_frame; };
   entity_world.install(s);
+  entity_region_services frames = {};
+  frames.render_frame_number = [] { return rendered_frame; };
+  entity_regions.install(frames);
   int result = 0;
   {
     scene sc;

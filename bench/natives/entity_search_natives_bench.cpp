@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/searches/entity_search.h"
@@ -38,16 +39,16 @@ struct search_world {
     entity_test::world_start();
     create_script_ref_table();
     array = create_script_array(nullptr);
-    entity_search_services s{};
+    actor_physics_services s = actor_physics();
     s.visit_sphere = visit_box;
-    entity_searches.install(s);
+    actor_physics.install(s);
     for (int i = 0; i < entities; ++i) {
       things.push_back(std::make_unique<entity>(string_hash("searched"), 0u));
       g_filed.push_back(things.back().get());
     }
   }
   ~search_world() {
-    entity_searches.reset();
+    actor_physics.reset(&actor_physics_services::visit_sphere);
     g_filed.clear();
     things.clear();
     find_entities_results_free();

@@ -291,7 +291,6 @@ const start_step app_steps[] = {
     stop_only<remove_ise_game>("effect game services"),
     step<install_effects_link, remove_effects_link>("effects"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
-    step<install_entity_search_regions, remove_entity_search_regions>("entity search regions"),
     // After the renderer, whose set-up loads the texture it lends.
     step<install_renderer_handles, remove_renderer_handles>("renderer handles"),
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),

@@ -18,14 +18,10 @@ void init_damage_statics() { damage_statics_init(0); }
 const start_step interfaces_steps[] = {
     handler_step<install_viseme_stream_resource_handler>("viseme stream handler"),
     step<physical_interface_statics_init, entity_interface_statics_term>("interface statics"),
-    step<ise_interface_services_install, ise_interface_services_remove>("effect interface services"),
     step<entity_interface_link_install, entity_interface_link_remove>("entity interface link"),
-    step<damage_interface_services_install, damage_interface_services_remove>("damage interface services"),
     // No undo: only the call is recorded; the interface statics' term is the end.
     start_only<init_damage_statics>("damage statics"),
     step<physical_interface_install_services, physical_interface_remove_services>("physical interface services"),
-    step<sound_interface_install_actor_services, sound_interface_remove_actor_services>("sound actor services"),
-    step<sound_interface_install_event_cues, sound_interface_remove_event_cues>("sound event cues"),
     step<sound_interface_install_sound_layer_services, sound_interface_remove_sound_layer_services>(
         "sound layer services"),
 };

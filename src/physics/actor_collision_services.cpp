@@ -5,6 +5,7 @@
 #include "entity/events/entity_event_services.h"
 #include "entity/actor/actor_services.h"
 #include "physics/collision/entities/capsule_updater.h"
+#include "physics/collision/entities/entity_search_answers.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/candidates/convex_tests.h"
 #include "physics/game/candidates/phys_actor_caches.h"
@@ -163,6 +164,7 @@ bool collision_event_data(event* e, uint32_t* first, uint32_t* other, vector3d* 
 void install_actor_collision_services() {
   actor_physics_services s = actor_collision_services();
   s.ragdoll_collision = &collision_event_data;
+  entity_search_answers(s);
   actor_physics.install(s);
 }
 

@@ -2,7 +2,6 @@
 #include "core/base/start_steps.h"
 
 #include "physics/actor_collision_services.h"
-#include "physics/collision/entities/entity_search_answers.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"
 
@@ -11,7 +10,6 @@ const start_step physics_steps[] = {
     step<collision_geometry_init, collision_geometry_term>("collision geometry"),
     step<physics_world_setup, physics_world_shutdown>("physics world"),
     step<install_actor_collision_services, remove_actor_collision_services>("actor collision services"),
-    step<install_entity_search_answers, remove_entity_search_answers>("entity search answers"),
 };
 }  // namespace
 

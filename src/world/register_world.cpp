@@ -144,7 +144,6 @@ const start_step world_steps[] = {
     step<combat_move_registry_init, combat_move_registry_shutdown>("combat move registry"),
     // Undone above, after the mission memory goes (shut-down's order).
     start_only<guidance_system_install_physical_services>("guidance physical services"),
-    step<door_play_register, door_play_unregister>("door play"),
     step<vehicle_frame_register, vehicle_frame_unregister>("vehicle frame"),
 };
 

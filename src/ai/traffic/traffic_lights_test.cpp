@@ -45,7 +45,7 @@ TEST_F(traffic_light_world, ResolveThenSwitchTheMatchingLights) {
   EXPECT_EQ(records[3].light, nullptr);
   EXPECT_EQ(records[4].light, nullptr);
 
-  actor_interface_services s{};
+  actor_interface_services s = actor_interfaces();
   s.set_simple_variant = [](entity_base* e, uint32_t word) { g_words[e] = word; };
   scoped_install<actor_interface_services> on(actor_interfaces, s);
   g_words.clear();

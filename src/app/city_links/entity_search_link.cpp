@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/locks/recursive_lock.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/searches/entity_search.h"
 #include "world/streaming/regions/region.h"
 
@@ -45,8 +46,8 @@ void for_each_region_entity(region* r, void (*visit)(entity* e, void* context), 
 
 }  // namespace
 
-void install_entity_search_regions() {
-  entity_search_regions.install({find_district, gather_regions, for_each_region_entity});
+void entity_search_region_answers(scene_entity_world_services& s) {
+  s.find_district = find_district;
+  s.gather_regions = gather_regions;
+  s.for_each_region_entity = for_each_region_entity;
 }
-
-void remove_entity_search_regions() { entity_search_regions.reset(); }

@@ -18,6 +18,7 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "app/city_links/vehicle_link.h"
+#include "app/city_links/vehicle_link_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -120,6 +121,7 @@ class VehicleModels : public vehicle_test::car_fixture {
     vehicle_physics_descriptions() = {row};
     install_road_region_services();
     install_vehicle_services();
+    vehicle_code.emplace();
     vehicle_body_services body = vehicle_body_hooks();
     body.sound_stop = [](vehicle*) { ++g_model_sound_stops; };
     vehicle_body_hooks.install(body);
@@ -127,10 +129,11 @@ class VehicleModels : public vehicle_test::car_fixture {
     g_live_vehicle_list.clear();
   }
   void TearDown() override {
-    for (vehicle* v : cars_) vehicle_hooks().teardown(v);
+    for (vehicle* v : cars_) actor_interfaces().vehicle_teardown(v);
     g_live_vehicle_list.clear();
     vehicle_body_hooks.reset();
     remove_vehicle_services();
+    vehicle_code.reset();
     remove_road_region_services();
     g_vehicle_model_depot = nullptr;
     depot_.models.data = nullptr;
@@ -151,6 +154,7 @@ class VehicleModels : public vehicle_test::car_fixture {
   static const phys_vehicle* controller(const vehicle* v) { return static_cast<const phys_vehicle*>(v->wheel_controller); }
 
   std::optional<phys_test::scoped_world> world_;
+  std::optional<vehicle_link_test::answers_scope> vehicle_code;
   vehicle_model cab_{};
   vehicle_model other_{};
   vehicle_model* models_[1] = {};

@@ -55,16 +55,17 @@ bool find_vehicle_model(uint32_t name_hash, void** model) {
 
 }  // namespace
 
+void vehicle_actor_answers(actor_interface_services& vehicles) {
+  vehicles.vehicle_find_model = find_vehicle_model;
+  vehicles.vehicle_enable_physics = vehicle_enable_physics;
+  vehicles.vehicle_setup = vehicle_setup;
+  vehicles.vehicle_model_applied = vehicle_model_applied;
+  vehicles.vehicle_mass_changed = vehicle_mass_changed;
+  vehicles.vehicle_teardown = vehicle_teardown;
+  vehicles.vehicle_set_mode = vehicle_set_condition;
+}
+
 void install_vehicle_services() {
-  vehicle_entity_services vehicles{};
-  vehicles.find_model = find_vehicle_model;
-  vehicles.enable_physics = vehicle_enable_physics;
-  vehicles.setup = vehicle_setup;
-  vehicles.model_applied = vehicle_model_applied;
-  vehicles.mass_changed = vehicle_mass_changed;
-  vehicles.teardown = vehicle_teardown;
-  vehicles.set_mode = vehicle_set_condition;
-  vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
   // The AI answers what the seats ask of the characters in them.
   occupant_services seats = ai_occupant_answers();
@@ -106,5 +107,4 @@ void remove_vehicle_services() {
   vehicle_traffic.reset();
   occupant_hooks.reset();
   remove_vehicle_brain_services();
-  vehicle_hooks.reset();
 }

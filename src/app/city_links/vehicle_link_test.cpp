@@ -10,6 +10,7 @@
 #include "ai/traffic/vehicle_ai.h"
 #include "ai/traffic/vehicle_answer_services.h"
 #include "app/city_links/road_network_link.h"
+#include "app/city_links/vehicle_link_test_support.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -29,6 +30,7 @@ class vehicle_link : public vehicle_test::car_fixture {};
 // list; its own frame runs the brain, and releasing it frees the brain.
 TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
@@ -48,7 +50,7 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   g_traffic_lanes_ready = ready;
 
   // What the vehicle's release (and destruction) calls.
-  vehicle_hooks().teardown(car);
+  actor_interfaces().vehicle_teardown(car);
   EXPECT_EQ(car->driver_record, nullptr);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
@@ -59,6 +61,7 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
 // brain, whose record names that vehicle, and both go without a fault.
 TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   images_.push_back(
       std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(vehicle_test_car_members(4), {}))));
@@ -83,7 +86,7 @@ TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
   // The first goes first, as traffic unspawns them, and the second's
   // release must not reach the first's freed brain.
   for (vehicle* car : cars) {
-    vehicle_hooks().teardown(car);
+    actor_interfaces().vehicle_teardown(car);
     EXPECT_EQ(car->driver_record, nullptr);
   }
   g_live_vehicle_list.clear();
@@ -95,6 +98,7 @@ TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
 // scripts) is the vehicle's condition; the tear-down drops the state.
 TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack) {
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
@@ -109,7 +113,7 @@ TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack)
   car->set_mode(vehicle_condition_thrown);
   EXPECT_EQ(vehicle_get_condition(car), vehicle_condition_thrown);
 
-  vehicle_hooks().teardown(car);
+  actor_interfaces().vehicle_teardown(car);
   EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
@@ -126,6 +130,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   vehicle_physics_descriptions() = {row};
   vehicle_frame_register();
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle_image_fields fields;
   fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
@@ -155,7 +160,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   EXPECT_GT(ai->get_brake_pedal(), 0.0f);
   EXPECT_FLOAT_EQ(controller->foot_brake_strength, ai->get_brake_pedal() * 5000.0f);
 
-  vehicle_hooks().teardown(car);
+  actor_interfaces().vehicle_teardown(car);
   EXPECT_EQ(car->physics_on, 0);
   EXPECT_EQ(car->rigid_body, nullptr);
   g_live_vehicle_list.clear();
@@ -174,6 +179,7 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   vehicle_physics_descriptions() = {row};
   vehicle_frame_register();
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle_image_fields fields;
   fields.base_inertia[0] = fields.base_inertia[1] = fields.base_inertia[2] = 1;
@@ -199,11 +205,11 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   EXPECT_NE(cars[0]->wheel_controller, cars[1]->wheel_controller);
   EXPECT_NE(cars[0]->wheels.data, cars[1]->wheels.data);
 
-  vehicle_hooks().teardown(cars[0]);
+  actor_interfaces().vehicle_teardown(cars[0]);
   EXPECT_EQ(cars[0]->rigid_body, nullptr);
   ASSERT_NE(cars[1]->rigid_body, nullptr);
   EXPECT_EQ(cars[1]->physics_on, 1);
-  vehicle_hooks().teardown(cars[1]);
+  actor_interfaces().vehicle_teardown(cars[1]);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
   vehicle_frame_unregister();
@@ -223,6 +229,7 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   g_vehicle_model_depot = &depot;
   install_road_region_services();
   install_vehicle_services();
+  vehicle_link_test::answers_scope vehicle_code;
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
   vehicle_answers().set_model(car, cab.name);
@@ -231,7 +238,7 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   EXPECT_EQ(car->model, nullptr);
   // The set-up gave the car a brain and a place in the traffic list: its
   // release takes them back.
-  vehicle_hooks().teardown(car);
+  actor_interfaces().vehicle_teardown(car);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
   remove_road_region_services();

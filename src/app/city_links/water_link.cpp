@@ -37,7 +37,6 @@ void remove_surface(entity_base* e, uint32_t box) {
 }  // namespace
 
 void install_water_services() {
-  water_box_hooks.install({water_register_trigger_callbacks});
   water_ai_services ai = {};
   ai.has_ai = has_ai;
   ai.allow_swimming = allow_swimming;
@@ -50,5 +49,4 @@ void install_water_services() {
 
 void remove_water_services() {
   water_ai.reset();
-  water_box_hooks.reset();
 }

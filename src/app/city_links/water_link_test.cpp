@@ -18,6 +18,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/water/water_events.h"
 #include "script/events/script_event_raise.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
   constexpr uint32_t box = 0xB0B;
   entity volume_trigger(string_hash("volume"), 0), band_trigger(string_hash("band"), 0);
   // What a water box's set-up does with its two triggers.
-  water_box_hooks().trigger_made(volume_trigger.handle, box, false);
-  water_box_hooks().trigger_made(band_trigger.handle, box, true);
+  water_register_trigger_callbacks(volume_trigger.handle, box, false);
+  water_register_trigger_callbacks(band_trigger.handle, box, true);
 
   ai_actor a("swimmer");
   auto* standing = static_cast<standing_interface*>(interface_table_get_or_create(
@@ -64,7 +65,7 @@ TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
 TEST_F(water_link, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
   constexpr uint32_t box = 0xB0D;
   entity volume_trigger(string_hash("volume"), 0);
-  water_box_hooks().trigger_made(volume_trigger.handle, box, false);
+  water_register_trigger_callbacks(volume_trigger.handle, box, false);
   ai_actor swimmer("swimmer"), sinker("sinker");
   swimmer.core->params.set_int(allow_swimming_hash, 1);
   damage_interface* d = create_damage_interface_on_demand(&sinker);
@@ -81,7 +82,7 @@ TEST_F(water_link, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
 TEST_F(water_link, AnActorNotAllowedToSwimKeepsItsList) {
   constexpr uint32_t box = 0xB0C;
   entity volume_trigger(string_hash("volume"), 0);
-  water_box_hooks().trigger_made(volume_trigger.handle, box, false);
+  water_register_trigger_callbacks(volume_trigger.handle, box, false);
   ai_actor a("swimmer");
   a.core->water_boxes = {box};
   raise_script_library_event<brisc_sle_EXTENDED_LEAVE_t>(volume_trigger.handle, {a.handle});

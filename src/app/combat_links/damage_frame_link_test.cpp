@@ -39,6 +39,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"

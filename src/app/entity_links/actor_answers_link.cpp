@@ -4,15 +4,20 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
+#include "app/city_links/vehicle_link.h"
+#include "app/entity_links/variant_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "physics/game/props/vehicle_wheels.h"
@@ -168,8 +173,16 @@ script_instance* entity_script_instance(entity_base* e) {
 
 }  // namespace
 
+void mission_answers(scene_entity_world_services& mission) {
+  // "PARTICLE_EVENT" runs its script function only while a mission plays.
+  mission.mission_manager_state = []() -> uint32_t {
+    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_state()) : 0u;
+  };
+  mission.run_mission_function_for = run_mission_function_for;
+}
+
 void install_actor_answers() {
-  actor_interface_services in = actor_interfaces();
+  actor_interface_services in{};
   in.remove_vehicle_physics = remove_vehicle_physics;
   in.restore_vehicle_physics = restore_vehicle_physics;
   in.standing_floor = standing_floor;
@@ -180,15 +193,14 @@ void install_actor_answers() {
   in.impact_level = impact_level;
   in.set_impact_level = set_impact_level;
   in.set_impact_field = set_impact_field;
+  variant_actor_answers(in);
+  vehicle_actor_answers(in);
+  // The entity layer's tentacle events write the records.
+  in.tentacle_span = tentacle_interface_span;
+  in.tentacle_write = tentacle_interface_write;
+  // A shown or hidden owner's manipulable object is sorted again.
+  in.visibility_changed = manip_owner_hidden;
   actor_interfaces.install(in);
-
-  // "PARTICLE_EVENT" runs its script function only while a mission plays.
-  entity_mission_services mission{};
-  mission.mission_manager_state = []() -> uint32_t {
-    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_state()) : 0u;
-  };
-  mission.run_mission_function_for = run_mission_function_for;
-  entity_mission.install(mission);
 
   script_spawn.install({entity_script_instance});
 
@@ -203,17 +215,6 @@ void install_actor_answers() {
 
 void remove_actor_answers() {
   trajectory_entity.reset();
-  entity_mission.reset();
   script_spawn.reset();
-  for (auto member : {&actor_interface_services::remove_vehicle_physics,
-                      &actor_interface_services::restore_vehicle_physics})
-    actor_interfaces.reset(member);
-  actor_interfaces.reset(&actor_interface_services::standing_floor);
-  actor_interfaces.reset(&actor_interface_services::sound_member_index);
-  actor_interfaces.reset(&actor_interface_services::sound_tuning);
-  actor_interfaces.reset(&actor_interface_services::sound_set_last_impact);
-  actor_interfaces.reset(&actor_interface_services::create_sound);
-  actor_interfaces.reset(&actor_interface_services::impact_level);
-  actor_interfaces.reset(&actor_interface_services::set_impact_level);
-  actor_interfaces.reset(&actor_interface_services::set_impact_field);
+  actor_interfaces.reset();
 }

@@ -7,5 +7,11 @@
 // area's own code, reached from here because those areas lie above the
 // tables' owners.
 
+struct scene_entity_world_services;
+
+// What the running mission answers a particle event, set into the table the
+// scene entity link installs.
+void mission_answers(scene_entity_world_services& mission);
+
 void install_actor_answers();
 void remove_actor_answers();

@@ -14,7 +14,9 @@
 #include "app/game/game_test_support.h"
 #include "audio/sound_test_support.h"
 #include "entity/actor/actor.h"
+#include "entity/containers/scene_entity_container.h"
 #include "fixtures/scripts/script_machine.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "script/script_manager.h"
 #include "world/missions/mission_manager.h"
 #include "common/call_log.h"
@@ -163,14 +165,14 @@ class MissionFunction : public game_test::app_fixture {
 TEST_F(MissionFunction, TheRunningMissionsFunctionRunsAtOnce) {
   actor sparkler(string_hash("SPARKLER"), 0);
   const uint32_t spark = compute_string_hash("spark()");
-  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, spark)) << "no mission runs";
+  EXPECT_FALSE(scene_entity_world().run_mission_function_for(&sparkler, spark)) << "no mission runs";
   run_mission();
-  EXPECT_TRUE(entity_mission().run_mission_function_for(&sparkler, spark));
+  EXPECT_TRUE(scene_entity_world().run_mission_function_for(&sparkler, spark));
   EXPECT_EQ(sparks(), 1.0f);
-  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, compute_string_hash("fizzle()")));
+  EXPECT_FALSE(scene_entity_world().run_mission_function_for(&sparkler, compute_string_hash("fizzle()")));
   EXPECT_EQ(sparks(), 1.0f);
   g_mission_manager->state = ms_between_missions;
-  EXPECT_FALSE(entity_mission().run_mission_function_for(&sparkler, spark));
+  EXPECT_FALSE(scene_entity_world().run_mission_function_for(&sparkler, spark));
   EXPECT_EQ(sparks(), 1.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "hero/cameras/camera.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "world/effects/ise_container.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_test_effects.h"

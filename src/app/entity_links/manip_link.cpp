@@ -24,14 +24,10 @@ void install_manip_services() {
   s.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
   s.collision_pair_note = collision_pair_add;
   manip.install(s);
-  actor_interface_services actor = actor_interfaces();
-  actor.visibility_changed = manip_owner_hidden;
-  actor_interfaces.install(actor);
 }
 
 void remove_manip_services() {
   manip.reset(&manip_services::ai_flag_set);
   manip.reset(&manip_services::collision_pair_seen);
   manip.reset(&manip_services::collision_pair_note);
-  actor_interfaces.reset(&actor_interface_services::visibility_changed);
 }

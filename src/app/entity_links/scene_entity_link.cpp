@@ -1,6 +1,8 @@
 #include "app/entity_links/scene_entity_link.h"
 
 #include "ai/slim/text/parse/slim_text_services.h"
+#include "app/city_links/entity_search_link.h"
+#include "app/entity_links/actor_answers_link.h"
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate_clone.h"
@@ -24,6 +26,12 @@ void* region_of_pack(uint32_t pack_name_hash) {
 // The pack's entity list, which destroys them when the pack unloads.
 void add_to_pack_group(worldly_pack_slot* slot, entity_base* e) {
   if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+}
+
+// The scale of an entity's time: its time interface's, else the world
+// clock's.
+float entity_time_factor_in_world(entity_base* e) {
+  return g_world != nullptr ? entity_time_factor(e, g_world->clock) : 1.0f;
 }
 
 void destroy_entity(entity_base* e) {
@@ -54,13 +62,14 @@ void install_scene_entity_services() {
   world.current_act = []() -> uint32_t {
     return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_current_act()) : 0u;
   };
+  mission_answers(world);
+  conglomerate_actor_kind_answers(world);
+  entity_search_region_answers(world);
+  world.time_factor = entity_time_factor_in_world;
   scene_entity_world.install(world);
-
-  actor_kinds.install(conglomerate_actor_kind_services());
 }
 
 void remove_scene_entity_services() {
-  actor_kinds.reset();
   scene_entity_world.reset();
   resource_handler.reset();
 }

@@ -131,14 +131,14 @@ void variant_draw_answers(entity_draw_services& draw) {
   draw.render_override = variant_render_override;
 }
 
-void install_variant_services() {
-  actor_interface_services actor = actor_interfaces();
+void variant_actor_answers(actor_interface_services& actor) {
   actor.simple_variant = simple_variant;
   actor.set_simple_variant = set_simple_variant;
   actor.variant_no_randomise = variant_no_randomise;
   actor.variant_set_random = variant_set_random;
-  actor_interfaces.install(actor);
+}
 
+void install_variant_services() {
   variant_services v = variant_world();
   v.mesh_set = variant_mesh_set;
   v.find_mesh = variant_find_mesh;
@@ -150,13 +150,6 @@ void install_variant_services() {
 }
 
 void remove_variant_services() {
-  actor_interface_services actor = actor_interfaces();
-  actor.simple_variant = actor_interfaces.defaults().simple_variant;
-  actor.set_simple_variant = actor_interfaces.defaults().set_simple_variant;
-  actor.variant_no_randomise = actor_interfaces.defaults().variant_no_randomise;
-  actor.variant_set_random = actor_interfaces.defaults().variant_set_random;
-  actor_interfaces.install(actor);
-
   variant_world.reset(&variant_services::mesh_set);
   variant_world.reset(&variant_services::find_mesh);
   variant_world.reset(&variant_services::set_render_override);

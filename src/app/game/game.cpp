@@ -171,9 +171,7 @@ void push_template_context(void* pack_slot) { resource_context_push(static_cast<
 void pop_template_context() { resource_context_pop(); }
 
 void install_entity_world_services() {
-  // On top of what the libraries installed at start-up (the world streaming's
-  // limbo set and decision), which play keeps.
-  entity_world_services services = entity_world();
+  entity_world_services services{};
   services.world_exists = world_exists;
   // An entity past the far clip goes to the far-away list.
   services.queue_entity_handle = [](uint32_t handle, bool force) { world_queue_entity_handle(handle, force); };
@@ -183,9 +181,9 @@ void install_entity_world_services() {
   services.resource_context_pop = pop_template_context;
   services.dynamic_collision_insert = entity_grid_file_hook;  // the queries' entity grid
   services.dynamic_collision_remove = entity_grid_unfile_hook;
-  entity_world.install(services);
   // A fakir's view tests.
-  install_fakir_view_services();
+  fakir_view_answers(services);
+  entity_world.install(services);
 }
 
 // The hero's player interface, or null (no world, no hero, no interface).
@@ -357,7 +355,10 @@ void delete_world() {
 
 void remove_entity_world_services() {
   entity_world.reset();
-  remove_fakir_view_services();
+  remove_region_entity_services();
+  // The world's end has always taken the streaming's limbo answers back too
+  // (a later game in the process plays with the defaults).
+  entity_limbo.reset();
 }
 
 void create_storage() { starting_game->storage = new game_data(); }

@@ -383,7 +383,7 @@ TEST_F(Game, TeleportingFilesTheHeroInTheDistrictHeLandsIn) {
   };
   scoped_install<region_record_services> regions(region_records, s);
   // The districts are the entity model's stand-ins, filed as it files them.
-  scoped_install<entity_world_services> filing(entity_world, entity_test::world_services());
+  scoped_install<entity_region_services> filing(entity_regions, entity_test::region_services());
   entity* hero = make_hero(vector3d(0, 0, 0));
   hero->set_region(&west);
   g->teleport_hero(g->world_object, vector3d(300, 0, 0), false, false);

@@ -40,19 +40,13 @@ std::set<std::string> listed_open_seams() {
 // "<table>.<member>" for a member of a table it installs in part.
 const std::set<std::string> installed_by_the_game = {
     // game::game: the script machine's hooks and the game's natives.
-    "actor_script", "script_callbacks", "vm_thread_end", "natives_game",
+    "actor_script", "vm_thread_end", "natives_game",
     // game::game: the entity services the game and its world answer.
-    "entity_world.world_exists", "entity_world.render_frame_number", "entity_world.pack_building_mode",
-    "entity_world.queue_entity_handle",
-    "entity_world.every_frame_moved_remove", "entity_world.region_add_entity", "entity_world.region_remove_entity",
-    "entity_world.region_flags", "entity_world.region_has_data", "entity_world.region_has_render_data",
-    "entity_world.region_file_render_entry", "entity_world.dynamic_collision_insert",
-    "entity_world.dynamic_collision_remove", "entity_world.find_entity_template",
-    "entity_world.resource_context_push", "entity_world.resource_context_pop", "fakir_view",
+    "entity_world",
     // game::game: the game's packs.
     "pack_streaming",
     // The world's region table, made as the world loads.
-    "region_records",
+    "entity_regions", "region_records",
     // The renderer's device, made as the game starts rendering.
     "shader_device",
     // The renderer's default texture, lent once its built-in resources are

@@ -10,6 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"
@@ -97,7 +98,7 @@ void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
     ui->RegisterHeroFadedOutCallback(hero);
     if (ui->entity_trackers != nullptr) ui->entity_trackers->set_hero_tracker(hero->handle);
   }
-  if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
+  if (interface_table_has_sound(hero)) entity_interfaces().sound_post_event(hero, string_hash("start_hero").value);
 
   world_hero_restore_state(hero, w->saved_hero);
   // The meters serve the hero from his first frame (the health meter sets

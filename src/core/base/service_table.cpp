@@ -13,10 +13,8 @@ namespace {
 // the table, with the files that install it; once its providers answer it
 // from one place its line goes, until none is left.
 constexpr const char* assembled_from_several[] = {
-    "actor_interface_services",      // actor_interfaces: city/polytube, entity/{actor_answers,manip,variant}, interfaces/{damage,physical,sound}
     "manip_services",                // manip: ai/{std_carry_inode,ai_framework_nodes}, app/{ai_world,manip}, ui/face_buttons
     "damage_interface_services",     // damage_services: ai/{ai_item_holder_inode,attack_hit,ai_interface_answers}, app/{ai_world,impact_damage}
-    "entity_world_services",         // entity_world: app/game, world/{region_render_answers,region_table,stream_suspension}
 };
 
 // "const char* service_table_detail::type_name() [with T = x_services]"

@@ -11,6 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -341,7 +342,7 @@ void actor::tear_down_actor(bool keep) {
   // 3. physics
   if (flags2 & flags2_physics) {
     if (interface_table_has_physical(this))
-      actor_interfaces().stop_prop_physics(this);
+      entity_interfaces().stop_prop_physics(this);
     else
       actor_physics().destroy_entity_record(this);
   }
@@ -446,7 +447,7 @@ uint32_t actor::get_mesh_piece_count() const {
 
 float actor::get_mass() {
   if (interface_table_has_physical(this)) {
-    float m = actor_interfaces().physical_mass(this);
+    float m = entity_interfaces().physical_mass(this);
     if (m >= 0.0001f) return m;
   }
   if (extension && extension->mass >= 0.0001f) return extension->mass;
@@ -455,7 +456,7 @@ float actor::get_mass() {
 
 bool actor::is_alive() const {
   if (ai_core* core = get_ai_core()) return actor_ai().is_alive(core);
-  if (interface_table_has_damage(this)) return actor_interfaces().damage_hit_points(this) > 0.0f;
+  if (interface_table_has_damage(this)) return entity_interfaces().damage_hit_points(this) > 0.0f;
   return true;
 }
 

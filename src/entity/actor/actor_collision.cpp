@@ -9,6 +9,7 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
@@ -126,7 +127,7 @@ void actor::enable_collisions(uint32_t on_word, uint32_t propagate) {
   }
   if (!propagate) return;
   if (is_member())
-    if (entity_base* owner = get_conglom_owner()) actor_kinds().member_collision_changed(owner, this);
+    if (entity_base* owner = get_conglom_owner()) scene_entity_world().member_collision_changed(owner, this);
   update_dynamic_collision();
 }
 
@@ -152,7 +153,7 @@ void actor::update_collision_capsule() {
   if (!colgeom || actor_physics().kind(colgeom) != colgeom_capsule) return;
   if (!capsule_updater && is_conglomerate()) {
     auto bone = [this](const char* name) -> uint16_t {
-      int32_t index = actor_kinds().find_member_index(this, string_hash(name).value);
+      int32_t index = scene_entity_world().find_member_index(this, string_hash(name).value);
       return index < 0 ? empty_bone : static_cast<uint16_t>(index);
     };
     capsule_updater_config config{};
@@ -280,7 +281,7 @@ bool actor::can_collide_with(uint32_t other, bool force) {
   uint32_t owner_handle = b_owner ? b_owner->handle : 0;
   // A source conglomerate that is not in the world lists is shown by its
   // clones: naming a clone of it names its members too.
-  const bool clone_source = b_owner && b->conglom_owner && (actor_kinds().conglomerate_flags(b_owner) & 0x40);
+  const bool clone_source = b_owner && b->conglom_owner && (scene_entity_world().conglomerate_flags(b_owner) & 0x40);
   uint32_t i = 0;
   while (i < list.count) {
     uint32_t e = list.items[i];
@@ -289,7 +290,7 @@ bool actor::can_collide_with(uint32_t other, bool force) {
       if (e == owner_handle) return false;
       if (clone_source) {
         keld_base* k = entity_from_handle(e);
-        if (k && k->is_conglomerate_clone() && actor_kinds().clone_source(static_cast<entity_base*>(k)) == owner_handle)
+        if (k && k->is_conglomerate_clone() && scene_entity_world().clone_source(static_cast<entity_base*>(k)) == owner_handle)
           return false;
       }
     }

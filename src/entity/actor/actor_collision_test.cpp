@@ -5,6 +5,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_test_support.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ actor_anim_services sync_services() {
   return s;
 }
 
-actor_kind_services kind_services() {
-  actor_kind_services s{};
+scene_entity_world_services kind_services() {
+  scene_entity_world_services s = scene_entity_world();
   s.conglomerate_flags = [](entity_base*) { return g_conglomerate_flags; };
   s.clone_source = [](entity_base* e) { return static_cast<test_clone*>(e)->source; };
   return s;
@@ -70,13 +71,13 @@ class ActorPairTest : public actor_test::actor_fixture {
   void SetUp() override {
     actor_fixture::SetUp();
     actor_anim.install(sync_services());
-    actor_kinds.install(kind_services());
+    scene_entity_world.install(kind_services());
     g_sync = nullptr;
     g_conglomerate_flags = 0;
   }
   void TearDown() override {
     g_sync = nullptr;
-    actor_kinds.reset();
+    scene_entity_world.reset();
     actor_fixture::TearDown();
   }
 };

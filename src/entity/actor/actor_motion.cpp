@@ -9,6 +9,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ const motion_record* actor::get_motion_record() const {
 
 void actor::constrain_motion_to_surface(const vector3d& n, float d) {
   if (!is_motion_active()) return;
-  if (interface_table_has_physical(this) && (actor_interfaces().physical_flag_word(this) & 0x80000)) return;
+  if (interface_table_has_physical(this) && (entity_interfaces().physical_flag_word(this) & 0x80000)) return;
   motion_record* r = extension->motion;
   vector3d t = po_position(r->delta);
   vector3d taken = t;

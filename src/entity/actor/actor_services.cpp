@@ -20,10 +20,15 @@ constexpr actor_ai_services ai_defaults = [] {
 
 constexpr actor_interface_services interface_defaults = [] {
   actor_interface_services s = answering_nothing<actor_interface_services>();
-  // Without the interfaces area no interface is a real one: tables from
-  // data carry test stand-ins at most, which count as unhurt.
-  s.damage_hit_points = [](const entity_base*) { return 1.0f; };
   s.sound_member_index = [](entity_base*, uint32_t) { return int32_t{-1}; };
+  // Without the vehicle code a vehicle is only its entity: nothing runs.
+  s.vehicle_setup = [](vehicle*, uint32_t) {};
+  s.vehicle_set_mode = [](vehicle*, uint32_t) {};
+  s.vehicle_enable_physics = [](vehicle*, bool) {};
+  s.vehicle_teardown = [](vehicle*) {};
+  s.vehicle_find_model = [](uint32_t, void**) { return false; };
+  s.vehicle_model_applied = [](vehicle*) {};
+  s.vehicle_mass_changed = [](vehicle*) {};
   return s;
 }();
 
@@ -74,12 +79,3 @@ constinit service_table<actor_script_services> actor_script{answering_nothing<ac
 constinit service_table<actor_interface_services> actor_interfaces{interface_defaults};
 constinit service_table<actor_ui_services> actor_ui{answering_nothing<actor_ui_services>()};
 
-namespace {
-constexpr actor_kind_services kind_defaults = [] {
-  actor_kind_services s = answering_nothing<actor_kind_services>();
-  s.find_member_index = [](entity_base*, uint32_t) { return int32_t{-2}; };
-  return s;
-}();
-}  // namespace
-
-constinit service_table<actor_kind_services> actor_kinds{kind_defaults};

@@ -15,16 +15,23 @@
 
 class actor;
 class collision_geometry;
+class entity;
 class entity_base;
 class event;
 class keld_base;
+class polytube;
+class script_event_callback;
 class script_instance;
+class vehicle;
 struct mash_info;
 struct ai_core;
 struct animation_controller_handle;
 struct capsule_updater;
+struct find_entities_dynamic_collision_filter;
 struct nglMesh;
 struct nglScene;
+struct script_function;
+struct tentacle_state;
 namespace als {
 class animation_logic_system;
 }
@@ -78,7 +85,9 @@ inline constexpr uint32_t colgeom_capsule = 1;
 inline constexpr uint32_t colgeom_mesh = 2;
 inline constexpr uint32_t colgeom_convex_hull = 3;
 
-// The collision and physics area installs these (physics/actor_collision_services).
+// The collision and physics area installs these, all at once
+// (physics/actor_collision_services): the actor's geometry and physics
+// records, and what the entity searches ask of the spatial structures.
 struct actor_physics_services {
   // Collision geometry (kind 0 when unknown).
   uint32_t (*kind)(const collision_geometry* g);
@@ -119,6 +128,22 @@ struct actor_physics_services {
   // to the second's (for the physics' contact events); false, and no data,
   // for any other event.
   bool (*ragdoll_collision)(event* e, uint32_t* first, uint32_t* other, vector3d* velocity);
+
+  // ---- the entity searches (entity/searches), over the collision area's
+  // spatial structures and line checks: calls visit for every entity filed
+  // in the subdivision boxes the sphere touches until it answers non-zero.
+  void (*visit_sphere)(const vector3d& centre, float radius, uint32_t (*visit)(entity* e, void* context),
+                       void* context);
+  // A line from start to end under the entity filter and one of the two
+  // static filters; true on a hit, with the hit entity's handle (0 for the
+  // world).
+  bool (*line_check)(const vector3d& start, const vector3d& end, const find_entities_dynamic_collision_filter* f,
+                     uint32_t static_filter, uint32_t* hit_handle);
+  bool (*entity_test_2)(entity_base* e);
+  // The actor's collision bounding sphere and the distance from a point to
+  // the closest point of its geometry.
+  bool (*colgeom_bounds)(entity_base* e, vector3d* centre, float* radius);
+  float (*colgeom_distance)(entity_base* e, const vector3d& point);
 };
 extern service_table<actor_physics_services> actor_physics;
 
@@ -157,6 +182,18 @@ struct actor_ai_services {
   void (*stop_effects)(ai_core* core);
   // The core's voice box module (behaviour-module kind 31); null without one.
   void* (*voice_box)(ai_core* core);
+
+  // ---- a polytube's tentacle, the AI's tentacle state: one bound to the
+  // polytube (null when none can be made), and its destruction; its
+  // pending update finished and its tip given, in world space (false when
+  // it has none); the draw's segment frames of a tentacle's tube: turns
+  // `frame` (at a control point) toward `target` (the next one) from the
+  // previous segment's frame, so the tube's frames follow it without
+  // twisting.
+  tentacle_state* (*tentacle_create)(polytube* p);
+  void (*tentacle_destroy)(tentacle_state* t);
+  bool (*tentacle_tip)(tentacle_state* t, vector3d* out);
+  void (*tentacle_face_point)(matrix4x4& frame, const matrix4x4& reference, const vector3d& target);
 };
 extern service_table<actor_ai_services> actor_ai;
 
@@ -214,7 +251,10 @@ struct actor_render_services {
 };
 extern service_table<actor_render_services> actor_render;
 
-// The script area installs these (install_actor_script_services).
+// The script area installs these, all at once (install_actor_script_services):
+// the actors' entity scripts and the script side of the event registry's
+// script callbacks. Without them no script runs, and a script callback
+// carries no arguments and starts nothing.
 struct actor_script_services {
   // The executable by key (found in the pack or globally, loaded and linked),
   // and an instance "__enx" of its object for the actor with its constructor
@@ -225,6 +265,27 @@ struct actor_script_services {
   void (*unload_executable)(uint32_t name_hash, uint32_t second_hash);
   void (*pause)(script_instance* instance);
   void (*unpause)(script_instance* instance);
+
+  // ---- script callbacks: the argument byte count of a script function
+  // (receiver included); references taken and released on the
+  // reference-counted values of an argument block.
+  uint32_t (*argument_size)(const script_function* fn);
+  void (*add_argument_refs)(const script_function* fn, void* block);
+  void (*release_argument_refs)(const script_function* fn, void* block);
+  // The death notice of an instance, handled by
+  // script_event_callback::on_instance_died.
+  void (*register_death)(script_instance* instance, script_event_callback* cb);
+  void (*unregister_death)(script_instance* instance, script_event_callback* cb);
+  // Makes a thread of the instance for the function, pushes the argument
+  // block and the event's parameters.
+  void (*start_thread)(script_instance* instance, const script_function* fn, const void* block,
+                       uint32_t block_size, event* e);
+  // The executable of an instance (instance, then its object, then the
+  // object's executable).
+  const void* (*executable_of)(const script_instance* instance);
+  // The signature hash of a script function.
+  uint32_t (*signature_of)(const script_function* fn);
+  bool (*game_world_exists)();
 };
 extern service_table<actor_script_services> actor_script;
 
@@ -236,27 +297,21 @@ struct sound_impact_tuning {
   float maximum;       // default 50
 };
 
-// The entity interfaces' answers, installed by the interfaces area and, for
-// those that reach into several interfaces or the vehicles, the app.
+// What the app answers for an actor over its entity interfaces, where an
+// answer reaches into several interfaces, the vehicles, the variants, the
+// tentacles or the manipulable objects; all installed at once by the app's
+// actor answers. What one interface answers alone is entity_interfaces'.
 struct actor_interface_services {
-  float (*physical_mass)(const entity_base* e);
-  uint32_t (*physical_flag_word)(const entity_base* e);
-  void (*physical_velocity)(const entity_base* e, vector3d& linear, vector3d& angular);
-  void (*stop_prop_physics)(entity_base* e);
   void (*remove_vehicle_physics)(entity_base* e);
   void (*restore_vehicle_physics)(entity_base* e);
-  float (*damage_hit_points)(const entity_base* e);
   // The simple-variant interface's two value words.
   bool (*simple_variant)(const entity_base* e, uint32_t* first, uint32_t* second);
   // Writes the simple-variant interface's variant word.
   void (*set_simple_variant)(entity_base* e, uint32_t word);
   // The standing interface's current floor entity.
   entity_base* (*standing_floor)(const entity_base* e);
-  // Sound: events, real-time parameters, impact tuning (member -1: the
-  // entity's own; else the index the member's type hash names, or -1), and
-  // a sound interface made on demand.
-  void (*sound_post_event)(entity_base* e, uint32_t event_name);
-  void (*sound_set_rtpc)(entity_base* e, uint32_t name, float value);
+  // Sound: impact tuning (member -1: the entity's own; else the index the
+  // member's type hash names, or -1), and a sound interface made on demand.
   int32_t (*sound_member_index)(entity_base* e, uint32_t type_hash);
   bool (*sound_tuning)(entity_base* e, int32_t member, sound_impact_tuning* out);
   void (*sound_set_last_impact)(entity_base* e, int32_t member, float speed);
@@ -276,6 +331,26 @@ struct actor_interface_services {
   // The entity was shown or hidden: its manipulable object, if any, is
   // sorted again by the next frame pass.
   void (*visibility_changed)(entity_base* e);
+
+  // ---- the vehicle code's part of a vehicle (above the entity model):
+  // its own set-up after loading; its condition (0 normal, 1 critical, 2
+  // thrown, 3 invulnerable; entering 1 also stops its traffic purpose), which
+  // the vehicle frame keeps; its rigid-body parts built or released (the
+  // vehicle body's switch); its run-time records (its brain) gone with it,
+  // as its members are released and as it is destroyed (the second call
+  // finds nothing left).
+  void (*vehicle_setup)(vehicle* v, uint32_t arg);
+  void (*vehicle_set_mode)(vehicle* v, uint32_t mode);
+  void (*vehicle_enable_physics)(vehicle* v, bool on);
+  void (*vehicle_teardown)(vehicle* v);
+  // The vehicle model table: false while there is none; otherwise the
+  // record of the name goes to *model (null for a name the table does not
+  // hold). Applying a model: the engine sound stops and the body is built
+  // again from the values the model left. The mass changed: the rigid body
+  // and the wheels' springs follow it.
+  bool (*vehicle_find_model)(uint32_t name_hash, void** model);
+  void (*vehicle_model_applied)(vehicle* v);
+  void (*vehicle_mass_changed)(vehicle* v);
 };
 extern service_table<actor_interface_services> actor_interfaces;
 
@@ -285,20 +360,5 @@ struct actor_ui_services {
 };
 extern service_table<actor_ui_services> actor_ui;
 
-// What the actor reads of the conglomerate kinds built beside it, answered by
-// the conglomerate and clone classes (installed by the app); the defaults
-// answer as for a conglomerate with no flags, members or clones.
-struct actor_kind_services {
-  uint32_t (*conglomerate_flags)(entity_base* conglomerate);
-  // The source handle of a conglomerate clone's clone record.
-  uint32_t (*clone_source)(entity_base* clone);
-  // A member's collision changed: the owner's collidable-members entry for
-  // it and the owner's collision-state refresh.
-  void (*member_collision_changed)(entity_base* owner, actor* member);
-  // A name's member index in the conglomerate (-2 when not found).
-  int32_t (*find_member_index)(entity_base* conglomerate, uint32_t name_hash);
-  // The bone matrix of a member index, relative to the conglomerate; false
-  // when the index lies outside its bone matrices.
-  bool (*member_bone_matrix)(entity_base* conglomerate, uint32_t member_index, matrix4x4* out);
-};
-extern service_table<actor_kind_services> actor_kinds;
+// What the actor reads of the conglomerate kinds built beside it is asked of
+// scene_entity_world (entity/containers/scene_entity_container.h).

@@ -9,6 +9,7 @@
 #include "entity/actor/actor_collision_history.h"
 #include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
@@ -494,13 +495,13 @@ struct bone_conglomerate : actor {
 };
 
 TEST_F(Actor, MemberPlacedByItsConglomeratesBoneTellsTheOwner) {
-  actor_kind_services kinds{};
+  scene_entity_world_services kinds = scene_entity_world();
   kinds.member_bone_matrix = [](entity_base*, uint32_t index, matrix4x4* out) {
     if (index != 0) return false;
     matrix4x4_translation(*out, vector3d(1, 2, 3));
     return true;
   };
-  scoped_install<actor_kind_services> installed(actor_kinds, kinds);
+  scoped_install<scene_entity_world_services> installed(scene_entity_world, kinds);
   bone_conglomerate owner(string_hash("owner"), 0);
   owner.set_abs_position(vector3d(10, 0, 0));
   actor member(string_hash("part"), entity_base::flag_member);
@@ -552,7 +553,7 @@ namespace {
 TEST_F(Actor, PendingVariantsRandomiseEligibleConglomeratesOnce) {
   static std::vector<uint32_t> switched;
   switched.clear();
-  actor_interface_services interfaces{};
+  actor_interface_services interfaces = actor_interfaces();
   interfaces.variant_no_randomise = [](const entity_base* e) { return e->id == string_hash("keep").value; };
   interfaces.variant_set_random = [](entity_base* e) { switched.push_back(e->id); };
   scoped_install<actor_interface_services> installed(actor_interfaces, interfaces);

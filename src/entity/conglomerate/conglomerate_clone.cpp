@@ -348,14 +348,12 @@ bool bone_matrix_of(entity_base* e, uint32_t index, matrix4x4* out) {
 
 }  // namespace
 
-actor_kind_services conglomerate_actor_kind_services() {
-  actor_kind_services s = {};
+void conglomerate_actor_kind_answers(scene_entity_world_services& s) {
   s.conglomerate_flags = flags_of;
   s.clone_source = source_of;
   s.member_collision_changed = member_collision_changed;
   s.find_member_index = member_index_of;
   s.member_bone_matrix = bone_matrix_of;
-  return s;
 }
 
 void conglomerate_clone_member_transform(matrix4x4& out, const entity_base* member, const entity_base* clone) {

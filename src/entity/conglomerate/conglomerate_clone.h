@@ -118,6 +118,8 @@ uint32_t conglomerate_clone_meshes_readied();
 
 void conglomerate_clone_member_transform(matrix4x4& out, const entity_base* member, const entity_base* clone);
 
-// The conglomerate kinds' answers to what the actor reads of them
-// (actor_kinds), for the start-up to install.
-actor_kind_services conglomerate_actor_kind_services();
+struct scene_entity_world_services;
+
+// The conglomerate kinds' answers to what the actor reads of them, set into
+// the scene entity world's table the start-up installs.
+void conglomerate_actor_kind_answers(scene_entity_world_services& s);

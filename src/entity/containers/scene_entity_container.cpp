@@ -31,6 +31,8 @@ void release_in_place(entity_base* e) {
 constexpr scene_entity_world_services defaults = [] {
   scene_entity_world_services s = answering_nothing<scene_entity_world_services>();
   s.destroy_entity = release_in_place;
+  s.find_member_index = [](entity_base*, uint32_t) { return int32_t{-2}; };
+  s.time_factor = [](entity_base*) { return 1.0f; };
   return s;
 }();
 
@@ -280,8 +282,8 @@ void scene_entity_create_next(worldly_pack_slot* slot, mash_info* reader, void* 
   }
   scene_entity_world().add_to_pack_group(slot, e);
   auto* r = static_cast<region*>(region_record);
-  if (r != nullptr && e->is_entity() && entity_world().region_has_data(r))
-    entity_world().region_add_entity(r, static_cast<entity*>(e));
+  if (r != nullptr && e->is_entity() && entity_regions().region_has_data(r))
+    entity_regions().region_add_entity(r, static_cast<entity*>(e));
 }
 
 void scene_entity_container_fill_services(resource_handler_services& services) {

@@ -11,8 +11,13 @@
 
 #include "core/base/service_table.h"
 
+class actor;
+class entity;
 class entity_base;
 class worldly_pack_slot;
+struct matrix4x4;
+struct region;
+struct vector3d;
 struct world_entity_list;
 struct mash_info;
 struct resource_entry;
@@ -101,20 +106,54 @@ void apply_placement_flags(entity_base* e, uint32_t placement);
 // always may.
 bool actor_allowed_in_current_act(entity_base* e);
 
-// What bringing a container to life asks of the world, the missions and the
-// interfaces above the entity model. Defaults: no world
-// lists, act 0, an entity destroyed by releasing it where it lies and no
-// physical interface.
+// What the entity model asks of the game's world through the app's links,
+// all installed at once at start-up (the app's scene entity link): what
+// bringing a container to life asks of the world, the missions and the
+// interfaces; what the actor reads of the conglomerate kinds built beside
+// it; the world's districts for the searches' region walk; and the scale of
+// an entity's time. Defaults: no world lists, act 0, an entity destroyed by
+// releasing it where it lies, no physical interface, a conglomerate with no
+// flags, members or clones, no district, and time at the rate it is given.
 struct scene_entity_world_services {
   // Files a new entity in the world's entity lists of the pack's group.
   void (*add_to_pack_group)(worldly_pack_slot* slot, entity_base* e);
   // The current act, 0 to 2 (mission_manager::get_current_act).
   uint32_t (*current_act)();
+  // What the mission manager answers a "PARTICLE_EVENT": its state (4 while
+  // a mission plays), and the function of that name in the current mission
+  // script run for the entity (true when it ran). Until installed no mission
+  // plays and no mission function runs.
+  uint32_t (*mission_manager_state)();
+  bool (*run_mission_function_for)(entity_base* e, uint32_t function_name);
   // Destroys an entity through the world (world_destroy_entity).
   void (*destroy_entity)(entity_base* e);
   // Sets or clears bits of the entity's physical interface flags (0x800000:
   // automatic prop physics asked for); nothing without an interface.
   void (*set_physical_interface_flag)(entity_base* e, uint32_t mask, bool on);
+
+  // ---- the conglomerate kinds: a conglomerate's flags; the source handle
+  // of a conglomerate clone's clone record.
+  uint32_t (*conglomerate_flags)(entity_base* conglomerate);
+  uint32_t (*clone_source)(entity_base* clone);
+  // A member's collision changed: the owner's collidable-members entry for
+  // it and the owner's collision-state refresh.
+  void (*member_collision_changed)(entity_base* owner, actor* member);
+  // A name's member index in the conglomerate (-2 when not found).
+  int32_t (*find_member_index)(entity_base* conglomerate, uint32_t name_hash);
+  // The bone matrix of a member index, relative to the conglomerate; false
+  // when the index lies outside its bone matrices.
+  bool (*member_bone_matrix)(entity_base* conglomerate, uint32_t member_index, matrix4x4* out);
+
+  // ---- the world's districts for the searches' region walk: the district
+  // at a point, the regions within the radius (at most max; their count),
+  // and each region's filed entities under its lock.
+  region* (*find_district)(const vector3d& centre);
+  uint32_t (*gather_regions)(const vector3d& centre, float radius, region* district, region** out, uint32_t max);
+  void (*for_each_region_entity)(region* r, void (*visit)(entity* e, void* context), void* context);
+
+  // ---- the scale of an entity's time (a polytube's step): the dilation of
+  // its time interface, or the game's time scale (at least 0.01). Default 1.
+  float (*time_factor)(entity_base* e);
 };
 extern service_table<scene_entity_world_services> scene_entity_world;
 

@@ -9,16 +9,16 @@
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace {
-
-constexpr entity_event_services cue_defaults = answering_nothing<entity_event_services>();
 
 constexpr uint32_t param_kind_name = 1;
 constexpr uint32_t tentacle_count = 16;
@@ -87,8 +87,8 @@ void ragdoll_impact_sound(entity_base* e, entity_base* member_root, float speed)
   if (speed > threshold) {
     s.set_impact_field(e, member, 0, tuned(t.first_field, 2.1f));
     if (speed > s.impact_level(e, member)) {
-      s.sound_set_rtpc(e, string_hash("force").value, speed);
-      s.sound_post_event(e, string_hash("impact").value);
+      entity_interfaces().sound_set_rtpc(e, string_hash("force").value, speed);
+      entity_interfaces().sound_post_event(e, string_hash("impact").value);
       ++g_impact_tally.sounds;
       s.set_impact_level(e, member, speed);
       s.set_impact_field(e, member, 1, tuned(t.second_field, 0.35f));
@@ -109,7 +109,7 @@ void collision_impact_reaction(event* ev) {
   if (!e) return;
   if (ev->name == event_id::COLLIDE_RAGDOLL && other == 0) {
     if (v.length_squared() > 600.0f && interface_table_has_sound(e)) {
-      actor_interfaces().sound_post_event(e, string_hash("wall_impact").value);
+      entity_interfaces().sound_post_event(e, string_hash("wall_impact").value);
       ++g_impact_tally.sounds;
     }
     return;
@@ -124,19 +124,19 @@ void on_collide_ragdoll(event* ev, uint32_t, uint32_t) { collision_impact_reacti
 // ---- cues for the weapons and sound layers ----
 
 void on_footstep_left(event* ev, uint32_t recipient, uint32_t) {
-  if (entity_base* e = recipient_of(recipient)) entity_event_cues().footstep(ev, e, true);
+  if (entity_base* e = recipient_of(recipient)) entity_interfaces().footstep(ev, e, true);
 }
 void on_footstep_right(event* ev, uint32_t recipient, uint32_t) {
-  if (entity_base* e = recipient_of(recipient)) entity_event_cues().footstep(ev, e, false);
+  if (entity_base* e = recipient_of(recipient)) entity_interfaces().footstep(ev, e, false);
 }
 void on_hand_plant(event* ev, uint32_t recipient, uint32_t) {
-  if (entity_base* e = recipient_of(recipient)) entity_event_cues().hand_plant(ev, e);
+  if (entity_base* e = recipient_of(recipient)) entity_interfaces().hand_plant(ev, e);
 }
 void on_play_sound(event* ev, uint32_t recipient, uint32_t) {
-  if (entity_base* e = recipient_of(recipient)) entity_event_cues().play_sound(ev, e);
+  if (entity_base* e = recipient_of(recipient)) entity_interfaces().play_sound(ev, e);
 }
 void on_trail(event* ev, uint32_t recipient, uint32_t index) {
-  if (entity_base* e = recipient_of(recipient)) entity_event_cues().trail(ev, e, index);
+  if (entity_base* e = recipient_of(recipient)) entity_interfaces().trail(ev, e, index);
 }
 
 void on_play_sound_on_trans(event* ev, uint32_t recipient, uint32_t) {
@@ -189,8 +189,8 @@ void on_particle_event(event* ev, uint32_t recipient, uint32_t) {
   if (!a) return;
   event_params p = params_of(ev);
   if (p.count < 1 || p.kind(0) != param_kind_name) return;
-  if (entity_mission().mission_manager_state() != 4) return;
-  if (entity_mission().run_mission_function_for(a, p.value(0))) particle_event_ran = 1;
+  if (scene_entity_world().mission_manager_state() != 4) return;
+  if (scene_entity_world().run_mission_function_for(a, p.value(0))) particle_event_ran = 1;
 }
 
 void on_hit_pause(event* ev, uint32_t recipient, uint32_t) {
@@ -229,8 +229,6 @@ void entity_collision_event_handler(event* ev, uint32_t first) {
 impact_tally impact_tally_get() { return g_impact_tally; }
 void impact_tally_reset() { g_impact_tally = impact_tally{}; }
 
-constinit service_table<entity_event_services> entity_event_cues{cue_defaults};
-constinit service_table<entity_mission_services> entity_mission{answering_nothing<entity_mission_services>()};
 uint8_t particle_event_ran = 0;
 
 void register_entity_event_handlers() {

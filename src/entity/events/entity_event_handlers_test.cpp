@@ -11,7 +11,7 @@
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_names.h"
 
 namespace {
@@ -56,10 +56,6 @@ actor_interface_services interface_services() {
   s.tentacle_write = [](entity_base*, uint32_t record, float value) {
     note("tentacle " + std::to_string(record) + " " + std::to_string(static_cast<int>(value)));
   };
-  s.sound_post_event = [](entity_base*, uint32_t name) {
-    note(name == string_hash("impact").value ? "post impact" : name == string_hash("wall_impact").value ? "post wall" : "post ?");
-  };
-  s.sound_set_rtpc = [](entity_base*, uint32_t, float) { note("rtpc"); };
   s.sound_tuning = [](entity_base*, int32_t, sound_impact_tuning*) { return true; };  // all defaults
   s.impact_level = [](entity_base*, int32_t) { return g_impact_level; };
   s.set_impact_level = [](entity_base*, int32_t, float level) { g_impact_level = level; };
@@ -67,10 +63,19 @@ actor_interface_services interface_services() {
   return s;
 }
 
-entity_event_services cue_services() {
-  entity_event_services s{};
+// The interfaces' answers: sound posts, cues and effect requests.
+entity_interface_services entity_answers() {
+  entity_interface_services s{};
+  s.sound_post_event = [](entity_base*, uint32_t name) {
+    note(name == string_hash("impact").value ? "post impact" : name == string_hash("wall_impact").value ? "post wall" : "post ?");
+  };
+  s.sound_set_rtpc = [](entity_base*, uint32_t, float) { note("rtpc"); };
   s.footstep = [](event*, entity_base*, bool left) { note(left ? "foot left" : "foot right"); };
   s.trail = [](event*, entity_base*, uint32_t index) { note("trail " + std::to_string(index)); };
+  s.ise_request = [](entity_base*, const ise_effect_request& r) {
+    note("effect " + std::to_string(r.name.value == string_hash("SPARKS").value));
+    return 1u;
+  };
   return s;
 }
 
@@ -86,29 +91,18 @@ actor_physics_services ragdoll_collision_physics() {
   return s;
 }
 
-entity_effect_services effect_services() {
-  entity_effect_services s{};
-  s.ise_request = [](entity_base*, const ise_effect_request& r) {
-    note("effect " + std::to_string(r.name.value == string_hash("SPARKS").value));
-    return 1u;
-  };
-  return s;
-}
-
 class EntityEventHandlers : public actor_test::actor_fixture {
  protected:
   void SetUp() override {
     actor_fixture::SetUp();
     test_interface::register_class();
     actor_interfaces.install(interface_services());
-    entity_event_cues.install(cue_services());
+    entity_interfaces.install(entity_answers());
     actor_physics.install(ragdoll_collision_physics());
-    entity_effects.install(effect_services());
     g_impact_level = 0.0f;
   }
   void TearDown() override {
-    entity_effects.reset();
-    entity_event_cues.reset();
+    entity_interfaces.reset();
     actor_fixture::TearDown();
   }
 };
@@ -183,9 +177,9 @@ struct test_vehicle : actor {
 // vehicle's physics removed; a second removal does nothing; leaving limbo
 // undoes it.
 TEST_F(EntityEventHandlers, RemovalMarksOnceAndLeavingLimboUndoesIt) {
-  entity_effect_services effects = effect_services();
+  entity_interface_services effects = entity_answers();
   effects.stop_all_effects = [](entity*) { note("effects stop"); };
-  scoped_install<entity_effect_services> stopping(entity_effects, effects);
+  scoped_install<entity_interface_services> stopping(entity_interfaces, effects);
   actor_ai_services ai = actor_test::ai_services();
   ai.stop_effects = [](ai_core*) { note("ai effects stop"); };
   scoped_install<actor_ai_services> ai_stopping(actor_ai, ai);

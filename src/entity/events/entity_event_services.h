@@ -1,38 +1,20 @@
 #pragma once
 // What the entity layer's event handlers hand on to the areas above it.
 // The foot, hand, sound and trail cues are the sound interfaces'
-// (interfaces/sound); a collision event's data is the physics'
-// (actor_physics.ragdoll_collision); what the running mission answers is the
-// app's (entity_mission).
+// (entity_interfaces, interfaces/sound); a collision event's data is the
+// physics' (actor_physics.ragdoll_collision); what the running mission
+// answers is the app's (scene_entity_world).
 // Until installed a cue plays nothing.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "entity/model/services/entity_interface_services.h"
 
 class entity_base;
 class event;
 
-struct entity_event_services {
-  void (*footstep)(event* e, entity_base* recipient, bool left);
-  void (*hand_plant)(event* e, entity_base* recipient);
-  void (*play_sound)(event* e, entity_base* recipient);
-  void (*trail)(event* e, entity_base* recipient, uint32_t index);
-};
-extern service_table<entity_event_services> entity_event_cues;
-
-// What the mission manager answers the entity layer ("PARTICLE_EVENT"), all
-// installed by the app (the mission manager lies above the script machine).
-// Until installed no mission plays and no mission function runs.
-struct entity_mission_services {
-  // The mission manager's state (4 while a mission plays).
-  uint32_t (*mission_manager_state)();
-  // The function of that name in the current mission script run for the
-  // entity; true when it ran.
-  bool (*run_mission_function_for)(entity_base* e, uint32_t function_name);
-};
-extern service_table<entity_mission_services> entity_mission;
 
 // Set when a "PARTICLE_EVENT" ran a mission script function.
 extern uint8_t particle_event_ran;

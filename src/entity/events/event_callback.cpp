@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/memory/heap.h"
+#include "entity/actor/actor_services.h"
 
 static_assert(sizeof(void*) == 4, "callback data words hold 32-bit pointers");
 
@@ -10,11 +11,7 @@ namespace {
 
 uint32_t g_callback_id_counter = 0;
 
-constexpr script_callback_services defaults = answering_nothing<script_callback_services>();
-
 }  // namespace
-
-constinit service_table<script_callback_services> script_callbacks{defaults};
 
 // Incremented under the registry lock; 0 is never an id.
 uint32_t event_callback_next_id() {
@@ -36,25 +33,25 @@ void event_count_callback(event*, uint32_t, uint32_t data) {
 script_event_callback::script_event_callback(script_instance* inst, script_function* fn, const void* argument_block,
                                              bool once_mark)
     : event_callback(reinterpret_cast<uint32_t>(argument_block), once_mark), instance(inst), function(fn) {
-  uint32_t size = script_callbacks().argument_size(fn);
+  uint32_t size = actor_script().argument_size(fn);
   if (size > 0 && argument_block) {
     void* copy = heap_alloc(size);
     if (copy) {
       std::memcpy(copy, argument_block, size);
-      script_callbacks().add_argument_refs(fn, copy);
+      actor_script().add_argument_refs(fn, copy);
     }
     data = reinterpret_cast<uint32_t>(copy);
   } else {
     data = 0;
   }
-  if (instance) script_callbacks().register_death(instance, this);
+  if (instance) actor_script().register_death(instance, this);
 }
 
 script_event_callback::~script_event_callback() {
   void* block = reinterpret_cast<void*>(data);
-  if (script_callbacks().game_world_exists() && instance) {
-    script_callbacks().unregister_death(instance, this);
-    if (block) script_callbacks().release_argument_refs(function, block);
+  if (actor_script().game_world_exists() && instance) {
+    actor_script().unregister_death(instance, this);
+    if (block) actor_script().release_argument_refs(function, block);
   }
   heap_free(block);
   data = 0;
@@ -63,12 +60,12 @@ script_event_callback::~script_event_callback() {
 void script_event_callback::on_instance_died(uint32_t reason) {
   if (reason != 0 || !instance) return;
   void* block = reinterpret_cast<void*>(data);
-  if (block) script_callbacks().release_argument_refs(function, block);
+  if (block) actor_script().release_argument_refs(function, block);
   instance = nullptr;
 }
 
 void script_event_callback::run(event* e, uint32_t) {
   if (!instance) return;
-  script_callbacks().start_thread(instance, function, reinterpret_cast<void*>(data),
-                                  data ? script_callbacks().argument_size(function) : 0, e);
+  actor_script().start_thread(instance, function, reinterpret_cast<void*>(data),
+                                  data ? actor_script().argument_size(function) : 0, e);
 }

@@ -44,29 +44,9 @@ class code_event_callback : public event_callback {
 // Adds 1 to the u32 that data points to.
 void event_count_callback(event* e, uint32_t recipient, uint32_t data);
 
-// What a script callback needs of the script machine, which installs these
-// (install_script_callback_services); without them a script callback carries no
-// arguments and starts nothing.
-struct script_callback_services {
-  // argument byte count of a script function (receiver included)
-  uint32_t (*argument_size)(const script_function* fn);
-  // take / release references on the reference-counted values of an argument block
-  void (*add_argument_refs)(const script_function* fn, void* block);
-  void (*release_argument_refs)(const script_function* fn, void* block);
-  // death notification of an instance, handled by script_event_callback::on_instance_died
-  void (*register_death)(script_instance* instance, class script_event_callback* cb);
-  void (*unregister_death)(script_instance* instance, class script_event_callback* cb);
-  // make a thread of the instance for the function, push the argument block and
-  // the event's parameters
-  void (*start_thread)(script_instance* instance, const script_function* fn, const void* block,
-                       uint32_t block_size, event* e);
-  // executable of an instance (instance, then its object, then the object's executable)
-  const void* (*executable_of)(const script_instance* instance);
-  // signature hash of a script function
-  uint32_t (*signature_of)(const script_function* fn);
-  bool (*game_world_exists)();
-};
-extern service_table<script_callback_services> script_callbacks;
+// What a script callback needs of the script machine (argument blocks,
+// death notices, the thread a delivery starts) is asked of actor_script
+// (entity/actor/actor_services.h), which the script machine installs.
 
 class script_event_callback : public event_callback {
  public:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug.h"
+#include "entity/actor/actor_services.h"
 #include "entity/events/event_recipient_callbacks.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_lock.h"
@@ -499,7 +500,7 @@ void remove_script_event_callbacks_of_executable(uint32_t recipient, const void*
         if (!cb->is_script_callback()) return false;
         if (!executable) return true;
         auto* scb = static_cast<const script_event_callback*>(cb);
-        return scb->instance && script_callbacks().executable_of(scb->instance) == executable;
+        return scb->instance && actor_script().executable_of(scb->instance) == executable;
       },
       false);
 }
@@ -510,7 +511,7 @@ void remove_script_event_callbacks_by_signature(uint32_t recipient, uint32_t sig
       [signature_hash](const event_callback* cb) {
         if (!cb->is_script_callback()) return false;
         auto* scb = static_cast<const script_event_callback*>(cb);
-        return scb->instance && script_callbacks().signature_of(scb->function) == signature_hash;
+        return scb->instance && actor_script().signature_of(scb->function) == signature_hash;
       },
       false);
 }

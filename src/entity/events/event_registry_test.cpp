@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "entity/actor/actor_services.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_names.h"
 #include "entity/events/event.h"
@@ -318,7 +319,7 @@ class ScriptCallbacks : public EventRegistry {
  protected:
   void SetUp() override {
     EventRegistry::SetUp();
-    script_callback_services s = {};
+    actor_script_services s = actor_script();
     s.argument_size = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->argument_size; };
     s.register_death = [](script_instance* i, script_event_callback* cb) {
       reinterpret_cast<fake_instance*>(i)->death_watch = cb;
@@ -330,10 +331,10 @@ class ScriptCallbacks : public EventRegistry {
     };
     s.executable_of = [](const script_instance* i) { return reinterpret_cast<const fake_instance*>(i)->executable; };
     s.signature_of = [](const script_function* fn) { return reinterpret_cast<const fake_function*>(fn)->signature; };
-    script_callbacks.install(s);
+    actor_script.install(s);
   }
   void TearDown() override {
-    script_callbacks.reset();
+    actor_script.reset();
     EventRegistry::TearDown();
   }
 };

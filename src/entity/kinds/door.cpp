@@ -4,8 +4,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/services/entity_trigger_services.h"
 
-constinit service_table<door_services> door_hooks{answering_nothing<door_services>()};
-
 namespace {
 
 // The geometry's door bit, which actor::has_door_collision reads.
@@ -25,7 +23,7 @@ void door::post_unmash() {
 
 void door::setup(uint32_t arg) {
   conglomerate::setup(arg);
-  door_hooks().set_up(this);
+  entity_triggers().door_set_up(this);
 }
 
 void door::set_ignore_hero(bool on) { door_flags = on ? (door_flags | door_ignores_hero) : (door_flags & ~door_ignores_hero); }

@@ -9,14 +9,8 @@
 #include "core/base/service_table.h"
 #include "entity/conglomerate/conglomerate.h"
 
-class door;
-
 // The door's play lies above the entity model: its set-up pass (subscribing
-// to its triggers) is the door logic's, which installs it.
-struct door_services {
-  void (*set_up)(door* d);
-};
-extern service_table<door_services> door_hooks;
+// to its triggers) is asked of the triggers (entity_triggers.door_set_up).
 
 class door : public conglomerate {
   MASH_CLASS_GLUE(door, "door", conglomerate)

@@ -147,9 +147,11 @@ TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) 
   // The water events hear of each trigger with the box and which one it is.
   static std::vector<std::array<uint32_t, 3>> made;
   made.clear();
-  scoped_install<water_box_services> hooks(water_box_hooks, {[](uint32_t t, uint32_t box, bool surface) {
-                                             made.push_back({t, box, surface ? 1u : 0u});
-                                           }});
+  entity_trigger_services heard = entity_triggers();
+  heard.water_trigger_made = [](uint32_t t, uint32_t box, bool surface) {
+    made.push_back({t, box, surface ? 1u : 0u});
+  };
+  scoped_install<entity_trigger_services> hooks(entity_triggers, heard);
   auto* w = static_cast<water_box*>(load(water_box_image_write(base, a, b, c)));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(made, (std::vector<std::array<uint32_t, 3>>{{1, w->handle, 0}, {2, w->handle, 1}}));

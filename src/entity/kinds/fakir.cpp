@@ -9,15 +9,10 @@
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_pool.h"
+#include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
 
 namespace {
-
-constexpr fakir_view_services view_defaults = [] {
-  fakir_view_services s = answering_nothing<fakir_view_services>();
-  s.is_sphere_culled = [](const vector3d&, float, uint32_t) { return true; };
-  return s;
-}();
 
 // The flag that asks the renderer's culling for the view and the occluders.
 constexpr uint32_t cull_with_occluders = 1;
@@ -59,7 +54,6 @@ vector3d to_local(const entity_base& f, const vector3d& p) {
 
 }  // namespace
 
-constinit service_table<fakir_view_services> fakir_view{view_defaults};
 
 fakir::~fakir() { release_nodes(); }
 
@@ -154,7 +148,7 @@ vector3d fakir::node_position(const fakir_node& n, entity_base* member) const {
 }
 
 bool fakir::any_node_in_view() {
-  const fakir_view_services& view = fakir_view();
+  const entity_world_services& view = entity_world();
   scope s(&node_lock);
   for (fakir_node* n = nodes; n != nullptr; n = n->next) {
     entity* e = live_member(n->handle);

@@ -91,21 +91,6 @@ void fakir_frame_advance(float dt);
 // The number of fakirs in the process-wide list.
 uint32_t fakir_list_count();
 
-// What a fakir asks of the renderer and the game, which sit above the entity
-// model. Without them no member is ever in view (every sphere is culled), and
-// a fakir wakes only by nearness.
-struct fakir_view_services {
-  // The sphere lies at least partly inside the current view frustum
-  // (occluders are not consulted).
-  bool (*is_sphere_in_view)(const vector3d& centre, float radius);
-  // The sphere is outside the view or hidden by occluders (the fakir asks
-  // with flag 1).
-  bool (*is_sphere_culled)(const vector3d& centre, float radius, uint32_t flag);
-  // The renderer's fade of the member for that sphere as seen from the game
-  // camera: 1 faded out, 0 or 2 otherwise.
-  uint32_t (*entity_fade_query)(entity* member, const vector3d& centre, float radius);
-  // The hero's player interface's focus test of the member at that position:
-  // its near answer (a conglomerate in focus is seen through occluders).
-  bool (*hero_focus_near)(uint32_t member, const vector3d& position);
-};
-extern service_table<fakir_view_services> fakir_view;
+// A fakir's view tests (the renderer's frustum, culling and fade answers
+// and the hero's focus on a member) are asked of entity_world
+// (entity/model/services/entity_world_services.h).

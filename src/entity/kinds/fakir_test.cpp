@@ -11,6 +11,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 
@@ -52,7 +53,7 @@ class Fakirs : public entity_test::world_fixture {
     g_focus.clear();
     g_camera.reset();
     g_asked.clear();
-    fakir_view_services s = {};
+    entity_world_services s = entity_world();
     s.is_sphere_culled = [](const vector3d& c, float, uint32_t flag) {
       EXPECT_EQ(flag, 1u);
       g_asked.push_back(c);
@@ -66,7 +67,7 @@ class Fakirs : public entity_test::world_fixture {
       return g_faded.count(e->handle) != 0 ? 1u : 2u;
     };
     s.hero_focus_near = [](uint32_t member, const vector3d&) { return g_focus.count(member) != 0; };
-    view_.emplace(fakir_view, s);
+    view_.emplace(entity_world, s);
     // The camera that renders stands where the test puts it.
     camera_ = member(0, 0, 0);
     g_fakir_camera = camera_.get();
@@ -119,7 +120,7 @@ class Fakirs : public entity_test::world_fixture {
   }
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<fakir*> loaded_;
-  std::optional<scoped_install<fakir_view_services>> view_;
+  std::optional<scoped_install<entity_world_services>> view_;
   std::unique_ptr<entity> camera_;
   std::optional<scoped_install<game_context_services>> context_;
 };

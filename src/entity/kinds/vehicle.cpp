@@ -6,25 +6,9 @@
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 
+#include "entity/actor/actor_services.h"
 #include "resources/mash/mash_info.h"
 
-namespace {
-
-constexpr vehicle_entity_services vehicle_defaults = [] {
-  vehicle_entity_services s = answering_nothing<vehicle_entity_services>();
-  s.setup = [](vehicle*, uint32_t) {};
-  s.set_mode = [](vehicle*, uint32_t) {};
-  s.enable_physics = [](vehicle*, bool) {};
-  s.teardown = [](vehicle*) {};
-  s.find_model = [](uint32_t, void**) { return false; };
-  s.model_applied = [](vehicle*) {};
-  s.mass_changed = [](vehicle*) {};
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<vehicle_entity_services> vehicle_hooks{vehicle_defaults};
 
 namespace {
 
@@ -52,7 +36,7 @@ void read_vector(mash_vector<T>& v, mash_info& info, void* owner, uint32_t secti
 }  // namespace
 
 vehicle::~vehicle() {
-  vehicle_hooks().teardown(this);
+  actor_interfaces().vehicle_teardown(this);
   release_vectors();
 }
 
@@ -81,7 +65,7 @@ void vehicle::post_unmash() {
   rigid_body = nullptr;
   wheel_controller = nullptr;
   driver_record = nullptr;
-  vehicle_hooks().setup(this, 1);
+  actor_interfaces().vehicle_setup(this, 1);
 }
 
 void vehicle::release_vectors() {
@@ -97,7 +81,7 @@ void vehicle::release_vectors() {
 }
 
 void vehicle::release_members() {
-  vehicle_hooks().teardown(this);
+  actor_interfaces().vehicle_teardown(this);
   release_vectors();
   conglomerate::release_members();
 }
@@ -105,7 +89,7 @@ void vehicle::release_members() {
 void vehicle::set_mass(float m) {
   mass = m;
   // The body's mass and inertia and each wheel's springs scale with it.
-  vehicle_hooks().mass_changed(this);
+  actor_interfaces().vehicle_mass_changed(this);
 }
 
 namespace {
@@ -167,7 +151,7 @@ void vehicle::apply_model(const char* name) { apply_model(compute_string_hash(na
 void vehicle::apply_model(uint32_t name_hash) {
   void* record = nullptr;
   // Nothing happens while there is no vehicle model table.
-  if (!vehicle_hooks().find_model(name_hash, &record)) return;
+  if (!actor_interfaces().vehicle_find_model(name_hash, &record)) return;
   model = record;
   // A name the table does not hold leaves the vehicle without a model, and
   // what follows reads the model.
@@ -189,5 +173,5 @@ void vehicle::apply_model(uint32_t name_hash) {
   tuning[2] = 10.0f;
   // The engine sound stops and the body is built again (when the vehicle
   // rides on one) from these values, its brain given the new body.
-  vehicle_hooks().model_applied(this);
+  actor_interfaces().vehicle_model_applied(this);
 }

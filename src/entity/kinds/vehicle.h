@@ -7,36 +7,15 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "resources/mash/mash_vector.h"
 
 class vehicle;
 
-// The vehicle's own set-up after loading is the vehicle code's, above the
-// entity model; it installs it at start-up. Without it nothing runs.
-struct vehicle_entity_services {
-  void (*setup)(vehicle* v, uint32_t arg);
-  // The vehicle's condition (0 normal, 1 critical, 2 thrown, 3
-  // invulnerable; entering 1 also stops its traffic purpose); the vehicle
-  // frame keeps it.
-  void (*set_mode)(vehicle* v, uint32_t mode);
-  // Builds or releases the vehicle's rigid-body parts (the vehicle body's
-  // switch); nothing without the vehicle code.
-  void (*enable_physics)(vehicle* v, bool on);
-  // The vehicle code's run-time records of the vehicle (its brain) go with
-  // it; called as its members are released and as it is destroyed (the
-  // second call finds nothing left).
-  void (*teardown)(vehicle* v);
-  // The vehicle model table: false while there is none; otherwise the record
-  // of the name goes to *model (null for a name the table does not hold).
-  bool (*find_model)(uint32_t name_hash, void** model);
-  // The vehicle code's part of applying a model: the engine sound stops and
-  // the body is built again from the values the model left.
-  void (*model_applied)(vehicle* v);
-  // The mass changed: the rigid body and the wheels' springs follow it.
-  void (*mass_changed)(vehicle* v);
-};
-extern service_table<vehicle_entity_services> vehicle_hooks;
+// The vehicle's own set-up after loading, its condition, physics, brain,
+// model and mass are the vehicle code's, above the entity model: asked of
+// actor_interfaces (entity/actor/actor_services.h), which the app installs.
 
 // The models applied to vehicles since the process began (for the run's
 // summary): each application that found its model counts once.
@@ -68,9 +47,9 @@ class vehicle : public conglomerate {
   // table).
   void apply_model(const char* name);
   void apply_model(uint32_t name_hash);
-  // The vehicle code's mode and physics switch (vehicle_hooks).
-  void set_mode(uint32_t mode) { vehicle_hooks().set_mode(this, mode); }
-  void enable_physics(bool on) { vehicle_hooks().enable_physics(this, on); }
+  // The vehicle code's mode and physics switch (actor_interfaces).
+  void set_mode(uint32_t mode) { actor_interfaces().vehicle_set_mode(this, mode); }
+  void enable_physics(bool on) { actor_interfaces().vehicle_enable_physics(this, on); }
   // Makes the member "driver" invisible (nothing without one).
   void hide_driver();
 

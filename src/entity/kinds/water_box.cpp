@@ -16,7 +16,6 @@ constexpr uint32_t option_2000 = 0x2000;
 
 }  // namespace
 
-constinit service_table<water_box_services> water_box_hooks{answering_nothing<water_box_services>()};
 
 water_box_frames water_box_compute_frames(const vector3d& b, bool region_exists, uint32_t region_flags) {
   water_box_frames f;
@@ -69,13 +68,13 @@ uint32_t water_box::get_water_type() {
   entity_base* owner = is_member() ? get_conglom_owner() : this;
   region* r = owner != nullptr ? owner->get_primary_region() : nullptr;
   if (r == nullptr && !is_member() && region_count > 0) r = regions[0];
-  return r != nullptr ? (entity_world().region_flags(r) & region_water_type) : 0;
+  return r != nullptr ? (entity_regions().region_flags(r) & region_water_type) : 0;
 }
 
 void water_box::setup(uint32_t arg) {
   actor::setup(arg);
   region* r = water_region();
-  const water_box_frames f = water_box_compute_frames(axis_b, r != nullptr, r ? entity_world().region_flags(r) : 0);
+  const water_box_frames f = water_box_compute_frames(axis_b, r != nullptr, r ? entity_regions().region_flags(r) : 0);
   water_trigger_request water = {};
   make_unique_entity_id(&water.id, "water_box");
   water.owner = handle;
@@ -87,7 +86,7 @@ void water_box::setup(uint32_t arg) {
   water.options = option_keeps_inside | option_extended_events | option_2000 | option_8;
   water.surface = false;
   water_trigger = entity_triggers().make_water_trigger(water);
-  if (water_trigger != 0) water_box_hooks().trigger_made(water_trigger, handle, false);
+  if (water_trigger != 0) entity_triggers().water_trigger_made(water_trigger, handle, false);
   water_trigger_request surface = water;
   make_unique_entity_id(&surface.id, "water_surface_trigger");
   surface.axes[1] = f.surface_b;
@@ -96,7 +95,7 @@ void water_box::setup(uint32_t arg) {
   surface.options = option_keeps_inside | option_extended_events | option_8;
   surface.surface = true;
   surface_trigger = entity_triggers().make_water_trigger(surface);
-  if (surface_trigger != 0) water_box_hooks().trigger_made(surface_trigger, handle, true);
+  if (surface_trigger != 0) entity_triggers().water_trigger_made(surface_trigger, handle, true);
 }
 
 float water_box::get_water_height(const vector3d& point) const {

@@ -2,7 +2,7 @@
 // three vectors (B is the water's up, its length the half depth). At set-up
 // it makes two box triggers, the volume and a surface one unit thick, and
 // hands each to the water events (the entity interfaces, through
-// water_box_hooks), which file their callbacks on it.
+// entity_triggers.water_trigger_made), which file their callbacks on it.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,6 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
-
-// What a water box asks of the areas above it once its triggers exist.
-// Without an installer nothing listens to them.
-struct water_box_services {
-  // A trigger of the box was made: the volume (surface false) or the
-  // surface band.
-  void (*trigger_made)(uint32_t trigger, uint32_t water_box, bool surface);
-};
-extern service_table<water_box_services> water_box_hooks;
 
 // The two trigger boxes a water box asks for.
 struct water_box_frames {

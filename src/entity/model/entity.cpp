@@ -8,7 +8,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/entity_effect_services.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_names.h"
@@ -119,11 +118,11 @@ void entity::tear_down_entity(bool release) {
   leave_dynamic_collision(this, nullptr);
   if (flags & flag_in_limbo) {
     flags &= ~flag_in_limbo;
-    entity_world().limbo_remove(this);
+    entity_limbo().limbo_remove(this);
   }
   if (!is_member()) ::raise_event(event_id::DELETED, handle);
   if (flags & flag_every_frame_moved) {
-    entity_world().every_frame_moved_remove(handle);
+    entity_regions().every_frame_moved_remove(handle);
     flags &= ~flag_every_frame_moved;
   }
   // The interface table goes with entity_base's tear-down.
@@ -159,7 +158,7 @@ bool entity::add_region(region* r) {
     debug_printf("entity 0x%08x: already in %u regions, region refused\n", id, entity_region_capacity);
     return false;
   }
-  if (entity_world().region_flags(r) & region_flag_primary_first) {
+  if (entity_regions().region_flags(r) & region_flag_primary_first) {
     for (uint32_t i = region_count; i > 0; --i) regions[i] = regions[i - 1];
     regions[0] = r;
   } else {
@@ -187,7 +186,7 @@ void entity_base::remove_from_all_regions(bool then_update) {
     while (self->region_count > 0) {
       uint32_t before = self->region_count;
       region* last = self->regions[before - 1];
-      entity_world().region_remove_entity(last, self);
+      entity_regions().region_remove_entity(last, self);
       // the region takes itself off the entity's list; make sure the loop ends
       if (self->region_count == before) self->remove_region(last);
     }
@@ -205,13 +204,13 @@ void entity::set_regions(region* const* list, uint32_t count) {
       bool wanted = false;
       for (uint32_t j = 0; j < count; ++j) wanted = wanted || list[j] == r;
       if (!wanted) {
-        entity_world().region_remove_entity(r, this);
+        entity_regions().region_remove_entity(r, this);
         if (has_region(r)) remove_region(r);
       }
     }
     for (uint32_t j = 0; j < count; ++j)
-      if (entity_world().region_has_data(list[j]) && !has_region(list[j]))
-        entity_world().region_add_entity(list[j], this);
+      if (entity_regions().region_has_data(list[j]) && !has_region(list[j]))
+        entity_regions().region_add_entity(list[j], this);
   }
   limbo_update(this);
 }
@@ -232,7 +231,7 @@ void entity::set_region(region* r) {
   }
   flags |= flag_manual_regions;
   if (r) {
-    entity_world().region_add_entity(r, this);
+    entity_regions().region_add_entity(r, this);
     limbo_update(this);
   }
 }
@@ -257,8 +256,8 @@ void entity_base::refresh_region_entries(entity_base* other) {
   auto* en = static_cast<entity*>(e);
   bool shown = en->is_shown() && !(en->flags & flag_every_frame_moved);
   for (uint32_t i = 0; i < en->region_count; ++i)
-    if (entity_world().region_has_render_data(en->regions[i]))
-      entity_world().region_file_render_entry(en->regions[i], en, shown);
+    if (entity_regions().region_has_render_data(en->regions[i]))
+      entity_regions().region_file_render_entry(en->regions[i], en, shown);
 }
 
 // ---- limbo ----
@@ -268,10 +267,10 @@ void limbo_update(entity_base* e) {
   e = owner_or_self(e);
   if (!e->is_entity()) return;
   auto* en = static_cast<entity*>(e);
-  bool belongs = entity_world().belongs_in_limbo(en);
+  bool belongs = entity_limbo().belongs_in_limbo(en);
   bool in_limbo = (en->flags & entity_base::flag_in_limbo) != 0;
   if (belongs && !in_limbo)
-    entity_world().limbo_add(en);  // its "IN_LIMBO" handler marks it
+    entity_limbo().limbo_add(en);  // its "IN_LIMBO" handler marks it
   else if (!belongs && in_limbo)
     en->leave_limbo();
 }
@@ -304,7 +303,7 @@ void entity::visibility_changed(bool keep) {
 void entity::set_visible(bool on, bool keep) {
   if (is_visible_now() == on) return;
   flags = on ? (flags | flag_visible) : (flags & ~flag_visible);
-  if (!(on && !is_suspended())) last_visible_frame = entity_world().render_frame_number() - 1;
+  if (!(on && !is_suspended())) last_visible_frame = entity_regions().render_frame_number() - 1;
   visibility_changed(keep);
 }
 
@@ -315,11 +314,11 @@ bool entity::is_culled() const {
     if (!owner || owner == this) return true;
     return owner->is_culled();
   }
-  return last_visible_frame != entity_world().render_frame_number();
+  return last_visible_frame != entity_regions().render_frame_number();
 }
 
 void entity::set_culled(bool culled) {
-  uint32_t frame = entity_world().render_frame_number();
+  uint32_t frame = entity_regions().render_frame_number();
   last_visible_frame = culled ? frame - 1 : frame;
 }
 
@@ -363,7 +362,7 @@ void entity::set_suspended(bool on) {
   if (is_suspended() == on) return;
   if (on) {
     flags2 |= flags2_suspended;
-    if (!(flags & flag_in_limbo)) entity_world().limbo_add(this);
+    if (!(flags & flag_in_limbo)) entity_limbo().limbo_add(this);
     flags |= flag_in_limbo;
     stop_all_effects();
   } else {
@@ -382,7 +381,7 @@ void entity::set_request_suspended(bool on) {
 // The Ise and tentacle interfaces' effects, and an actor's looping effects
 // that its AI keeps handles to (those would start again from stale handles).
 void entity::stop_all_effects() {
-  entity_effects().stop_all_effects(this);
+  entity_interfaces().stop_all_effects(this);
   if (is_actor())
     if (ai_core* core = static_cast<actor*>(this)->get_ai_core()) actor_ai().stop_effects(core);
 }

@@ -8,7 +8,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
@@ -240,7 +240,7 @@ bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary
 void entity_base::leave_limbo() {
   if (!(flags & flag_in_limbo)) return;
   flags &= ~flag_in_limbo;
-  entity_world().limbo_remove(this);
+  entity_limbo().limbo_remove(this);
   if (is_actor()) {
     const actor_extension* ext = static_cast<actor*>(this)->extension;
     if (ext && ext->entity_script) actor_script().unpause(ext->entity_script);
@@ -272,7 +272,7 @@ uint32_t entity_base::add_ise_effect(string_hash name, const matrix4x4* offset_p
                              attach_member,
                              static_cast<uint8_t>(use_world_listener),
                              static_cast<uint8_t>(redirect_to_world)};
-  return entity_effects().ise_request(this, request);
+  return entity_interfaces().ise_request(this, request);
 }
 
 namespace {
@@ -326,7 +326,7 @@ uint32_t entity_base::add_world_ise_effect_at(string_hash name, const vector4& p
 void entity_base::stop_ise_effect(uint32_t effect_id) {
   if (!interface_table_has(this, interface_type_ise)) return;
   ise_effect_request request{string_hash(effect_id), effect_id, 3, nullptr, string_hash(), string_hash(), 0, 0};
-  entity_effects().ise_request(this, request);
+  entity_interfaces().ise_request(this, request);
 }
 
 // ---- events ----

@@ -322,7 +322,7 @@ inline entity_base* entity_base_from_handle(uint32_t handle) {
 recursive_lock& entity_link_lock();
 
 // An ise effect request, handed to the effect system through
-// entity_effects (entity/model/services/entity_effect_services.h).
+// entity_interfaces (entity/model/services/entity_interface_services.h).
 struct ise_effect_request {
   string_hash name;
   uint32_t id;    // kind 3: the effect to stop

@@ -5,12 +5,14 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/camera_scale.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/frame/moved_entity_list.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace {
 
@@ -186,7 +188,7 @@ void entity_base::update_member_transform() {
   entity_base* owner = is_member() && !is_static() ? get_conglom_owner() : nullptr;
   matrix4x4 bone;
   if (!owner || owner == this || !owner->world_po || !world_po ||
-      !actor_kinds().member_bone_matrix(owner, member_index, &bone)) {
+      !scene_entity_world().member_bone_matrix(owner, member_index, &bone)) {
     update_world_transform();
     return;
   }
@@ -392,10 +394,10 @@ void entity_base::mark_attached_moved() {
 
 // The physical interface's velocity, an actor's pending relative motion
 // and, under a parent, the top ancestor's velocity and spin. The physical
-// interface answers through actor_interfaces().physical_velocity.
+// interface answers through entity_interfaces().physical_velocity.
 void entity_base::get_abs_velocity(vector3d& out) {
   vector3d v(0, 0, 0), spin(0, 0, 0);
-  if (interface_table_has_physical(this)) actor_interfaces().physical_velocity(this, v, spin);
+  if (interface_table_has_physical(this)) entity_interfaces().physical_velocity(this, v, spin);
   if (is_actor()) {
     const actor_extension* ext = static_cast<actor*>(this)->extension;
     const motion_record* record = ext ? ext->motion : nullptr;
@@ -419,7 +421,7 @@ void entity_base::get_abs_velocity(vector3d& out) {
   if (top->is_actor()) {
     vector3d top_velocity(0, 0, 0), omega(0, 0, 0), ignored(0, 0, 0);
     top->get_abs_velocity(top_velocity);
-    if (interface_table_has_physical(top)) actor_interfaces().physical_velocity(top, ignored, omega);
+    if (interface_table_has_physical(top)) entity_interfaces().physical_velocity(top, ignored, omega);
     v = v3_add(v, v3_add(top_velocity, v3_cross(omega, r)));
   }
   out = v;

@@ -147,9 +147,9 @@ TEST_F(Entity, VisibilityAndSuspension) {
 TEST_F(Entity, LimboUpdateFollowsTheWorldsDecision) {
   entity e;
   static bool belongs = false;
-  entity_world_services decision = entity_world();
+  entity_limbo_services decision = entity_limbo();
   decision.belongs_in_limbo = [](entity*) { return belongs; };
-  scoped_install world(entity_world, decision);
+  scoped_install world(entity_limbo, decision);
   uint32_t in_limbo = 0;
   add_event_callback(event_id::IN_LIMBO, e.handle, event_count_callback, reinterpret_cast<uint32_t>(&in_limbo), false);
   belongs = true;

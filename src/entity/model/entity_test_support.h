@@ -76,8 +76,13 @@ inline void file_render(region* place, entity* e, bool shown) {
 inline entity_world_services world_services() {
   entity_world_services s = {};
   s.world_exists = [] { return g_world; };
-  s.render_frame_number = [] { return g_render_frame; };
   s.queue_entity_handle = [](uint32_t h, bool f) { g_far_clip_queue.push_back({h, f}); };
+  return s;
+}
+
+inline entity_region_services region_services() {
+  entity_region_services s = {};
+  s.render_frame_number = [] { return g_render_frame; };
   s.region_add_entity = add_entity;
   s.region_remove_entity = remove_entity;
   s.region_flags = [](const region* r) { return test_district_of(r)->flags; };
@@ -99,6 +104,7 @@ inline void world_start() {
   g_world = true;
   g_far_clip_queue.clear();
   entity_world.install(world_services());
+  entity_regions.install(region_services());
   // The frame only: what a fixture's members installed before stays, and
   // comes back at the stop (a fixture may run several worlds in turn).
   context_before_world = game_context();
@@ -110,6 +116,8 @@ inline void world_start() {
 inline void world_stop() {
   moved_entity_list_process();
   entity_world.reset();
+  entity_regions.reset();
+  entity_limbo.reset();
   game_context.install(context_before_world);
   event_registry_shutdown();
   entity_handle_table_free();

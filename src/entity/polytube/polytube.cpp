@@ -6,6 +6,8 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/scalar/fast_math.h"
 #include "crt/crt.h"
+#include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
@@ -31,12 +33,6 @@ vector3d v3_mul_add(const vector3d& a, const vector3d& d, float s) {
 }
 
 constexpr polytube_render_services render_defaults = answering_nothing<polytube_render_services>();
-constexpr polytube_tentacle_services tentacle_defaults = answering_nothing<polytube_tentacle_services>();
-constexpr polytube_world_services world_defaults = [] {
-  polytube_world_services s = answering_nothing<polytube_world_services>();
-  s.time_factor = [](entity_base*) { return 1.0f; };
-  return s;
-}();
 
 polytube* active_head = nullptr;
 polytube* passive_head = nullptr;
@@ -45,8 +41,6 @@ recursive_lock list_lock = {};
 }  // namespace
 
 constinit service_table<polytube_render_services> polytube_render{render_defaults};
-constinit service_table<polytube_tentacle_services> polytube_tentacles{tentacle_defaults};
-constinit service_table<polytube_world_services> polytube_world{world_defaults};
 
 polytube* polytube_active_list_head() { return active_head; }
 polytube* polytube_passive_list_head() { return passive_head; }
@@ -214,8 +208,8 @@ void polytube::add_control_pt(const vector3d& local_point) {
     while (wobble_points.size() < geometry.points.size()) wobble_points.push_back(polytube_wobble_point{});
   if (tentacle != nullptr && !tentacle_external) {
     // The tentacle takes its point list when it is made.
-    polytube_tentacles().destroy(tentacle);
-    tentacle = polytube_tentacles().create(this);
+    actor_ai().tentacle_destroy(tentacle);
+    tentacle = actor_ai().tentacle_create(this);
   }
   fit_strands_to_points();
 }
@@ -373,7 +367,7 @@ void polytube::simulate_slack(const vector3d& start, const vector3d& end, float 
 void polytube::reverse_tentacle() {
   if (tentacle == nullptr || world_po == nullptr) return;
   vector3d tip;
-  if (!polytube_tentacles().tip(tentacle, &tip)) return;
+  if (!actor_ai().tentacle_tip(tentacle, &tip)) return;
   const matrix4x4 old_po = *world_po;
   matrix4x4 new_po = old_po;
   po_set_position(new_po, tip);
@@ -404,13 +398,13 @@ void polytube::reverse_tentacle() {
 
 void polytube::create_tentacle() {
   if (tentacle_external || tentacle != nullptr) return;
-  tentacle = polytube_tentacles().create(this);
+  tentacle = actor_ai().tentacle_create(this);
   update_list();
 }
 
 void polytube::destroy_tentacle() {
   if (tentacle_external || tentacle == nullptr) return;
-  polytube_tentacles().destroy(tentacle);
+  actor_ai().tentacle_destroy(tentacle);
   tentacle = nullptr;
   update_list();
 }
@@ -423,7 +417,7 @@ void polytube::set_tentacle(tentacle_state* state) {
     return;
   }
   if (tentacle != nullptr && !tentacle_external) {
-    polytube_tentacles().destroy(tentacle);
+    actor_ai().tentacle_destroy(tentacle);
     tentacle = nullptr;
     update_list();
   }
@@ -611,7 +605,7 @@ void polytube_list_frame_advance(float dt) {
   for (polytube* p = active_head; p != nullptr;) {
     polytube* next = p->list_next;
     if (!skipped(p)) {
-      const float scale = polytube_world().time_factor(p);
+      const float scale = scene_entity_world().time_factor(p);
       p->frame_advance(scale * dt);
       refresh_bounds_and_regions(p);
     }

@@ -42,26 +42,7 @@ struct polytube_render_services {
 };
 extern service_table<polytube_render_services> polytube_render;
 
-// The AI's tentacle state installs these (the app's polytube link).
-struct polytube_tentacle_services {
-  // A tentacle state bound to the polytube (null when none can be made),
-  // and its destruction.
-  tentacle_state* (*create)(polytube* p);
-  void (*destroy)(tentacle_state* t);
-  // Finishes the state's pending update and gives its tip, in world space;
-  // false when it has none.
-  bool (*tip)(tentacle_state* t, vector3d* out);
-  // The draw's segment frames of a tentacle's tube: turns `frame` (at a
-  // control point) toward `target` (the next one) from the previous
-  // segment's frame, so the tube's frames follow it without twisting.
-  void (*face_point)(matrix4x4& frame, const matrix4x4& reference, const vector3d& target);
-};
-extern service_table<polytube_tentacle_services> polytube_tentacles;
+// The AI's tentacle state is asked of actor_ai (entity/actor/actor_services.h).
 
-// The world installs these (the app's polytube link).
-struct polytube_world_services {
-  // The scale of an entity's time: the dilation of its time interface, or
-  // the game's time scale (at least 0.01). Default 1.
-  float (*time_factor)(entity_base* e);
-};
-extern service_table<polytube_world_services> polytube_world;
+// The scale of an entity's time is asked of scene_entity_world
+// (entity/containers/scene_entity_container.h).

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube_services.h"
 
@@ -31,17 +33,19 @@ bool in_list(polytube* head, const polytube* p) {
 }
 
 int g_tentacles_destroyed = 0;
-constexpr polytube_tentacle_services fake_tentacles{
-    [](polytube*) { return new tentacle_state{&g_tentacles_destroyed}; },
-    [](tentacle_state* t) {
-      ++*t->destroyed;
-      delete t;
-    },
-    [](tentacle_state*, vector3d* out) {
-      *out = vector3d(0.0f, 0.0f, 0.0f);
-      return true;
-    },
-};
+actor_ai_services fake_tentacles() {
+  actor_ai_services s = actor_ai();
+  s.tentacle_create = [](polytube*) { return new tentacle_state{&g_tentacles_destroyed}; };
+  s.tentacle_destroy = [](tentacle_state* t) {
+    ++*t->destroyed;
+    delete t;
+  };
+  s.tentacle_tip = [](tentacle_state*, vector3d* out) {
+    *out = vector3d(0.0f, 0.0f, 0.0f);
+    return true;
+  };
+  return s;
+}
 
 class Polytube : public world_fixture {
  protected:
@@ -138,7 +142,7 @@ TEST_F(Polytube, BoundsAreTheBoxOfThePoints) {
 
 // A visible polytube sorted by what it needs each frame.
 TEST_F(Polytube, UpdateListMovesBetweenThePassiveAndActiveLists) {
-  scoped_install<polytube_tentacle_services> tentacles(polytube_tentacles, fake_tentacles);
+  scoped_install<actor_ai_services> tentacles(actor_ai, fake_tentacles());
   auto p = make({{0, 0, 0}, {1, 0, 0}});
   p->set_visible(true, false);
   EXPECT_TRUE(in_list(polytube_passive_list_head(), p.get()));
@@ -187,9 +191,9 @@ TEST_F(Polytube, OnlyTheActiveListAdvancesOverFrames) {
   EXPECT_FLOAT_EQ(moving->v_offset, 0.75f);
   moving->flags &= ~entity_base::flag_in_limbo;
   // The time factor scales the step.
-  polytube_world_services slow{};
+  scene_entity_world_services slow = scene_entity_world();
   slow.time_factor = [](entity_base*) { return 0.5f; };
-  scoped_install<polytube_world_services> installed(polytube_world, slow);
+  scoped_install<scene_entity_world_services> installed(scene_entity_world, slow);
   polytube_list_frame_advance(0.5f);
   EXPECT_FLOAT_EQ(moving->v_offset, 0.8125f);
 }
@@ -249,7 +253,7 @@ TEST_F(Polytube, AddingPointsFillsTheWobbleRecords) {
 }
 
 TEST_F(Polytube, LentTentacleIsNeverFreed) {
-  scoped_install<polytube_tentacle_services> tentacles(polytube_tentacles, fake_tentacles);
+  scoped_install<actor_ai_services> tentacles(actor_ai, fake_tentacles());
   auto p = make({{0, 0, 0}});
   tentacle_state lent{&g_tentacles_destroyed};
   p->create_tentacle();
@@ -355,12 +359,12 @@ TEST_F(Polytube, AttachedEntitiesDriveTheirPoints) {
 // The origin moves to the tentacle's tip and the points swap ends, each
 // keeping its world position.
 TEST_F(Polytube, ReverseMovesTheOriginToTheTip) {
-  polytube_tentacle_services tip_at_end = fake_tentacles;
-  tip_at_end.tip = [](tentacle_state*, vector3d* out) {
+  actor_ai_services tip_at_end = fake_tentacles();
+  tip_at_end.tentacle_tip = [](tentacle_state*, vector3d* out) {
     *out = vector3d(3, 1, 0);
     return true;
   };
-  scoped_install<polytube_tentacle_services> tentacles(polytube_tentacles, tip_at_end);
+  scoped_install<actor_ai_services> tentacles(actor_ai, tip_at_end);
   auto p = make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
   p->set_abs_position(vector3d(1, 1, 0));
   p->reverse_tentacle();  // no tentacle: nothing

@@ -6,6 +6,7 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_lock.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr entity_search_services search_defaults = answering_nothing<entity_search_services>();
-constexpr entity_search_region_services region_defaults = answering_nothing<entity_search_region_services>();
 
 // The result list has no bound of its own beyond this: a search that would
 // pass it reports the overflow and keeps what it has.
@@ -89,9 +88,9 @@ bool within_distance(const legacy_search& s, entity* e) {
   if ((s.mask & search_mask::exact_collision) && e->is_actor() && e->get_colgeom()) {
     vector3d bound_centre;
     float bound_radius = 0.0f;
-    if (!entity_searches().colgeom_bounds(e, &bound_centre, &bound_radius)) return false;
+    if (!actor_physics().colgeom_bounds(e, &bound_centre, &bound_radius)) return false;
     if (v3_sub(bound_centre, s.centre).length() > s.radius + bound_radius) return false;
-    return entity_searches().colgeom_distance(e, s.centre) <= s.radius;
+    return actor_physics().colgeom_distance(e, s.centre) <= s.radius;
   }
   vector3d point;
   if (s.mask & search_mask::use_render_centre)
@@ -110,11 +109,11 @@ bool in_sight(const legacy_search& s, entity* e) {
   vector3d position;
   e->entity_base::get_abs_position(position);
   uint32_t hit = 0;
-  if (!entity_searches().line_check(s.centre, position, &s.filter, static_filter, &hit) || hit == e->handle)
+  if (!actor_physics().line_check(s.centre, position, &s.filter, static_filter, &hit) || hit == e->handle)
     return true;
   if (!(s.mask & search_mask::line_recheck)) return false;
   uint32_t back = 0;
-  return !entity_searches().line_check(position, s.centre, &s.filter, static_filter, &back) || back == e->handle;
+  return !actor_physics().line_check(position, s.centre, &s.filter, static_filter, &back) || back == e->handle;
 }
 
 bool legacy_accepts(const legacy_search& s, entity* e) {
@@ -141,8 +140,6 @@ uint32_t g_pair_capacity = 0;
 
 }  // namespace
 
-constinit service_table<entity_search_services> entity_searches{search_defaults};
-constinit service_table<entity_search_region_services> entity_search_regions{region_defaults};
 
 bool entity_passes_search_mask(entity_base* e, uint32_t mask) {
   using namespace search_mask;
@@ -162,7 +159,7 @@ bool entity_passes_search_mask(entity_base* e, uint32_t mask) {
   if ((mask & grenade) && !e->is_grenade()) return false;
   if ((mask & damage_root) && !e->get_damage_root()) return false;
   if ((mask & mesh_collision) && (!(e->flags2 & entity_base::flags2_mesh_collision) || e->is_member())) return false;
-  if ((mask & vehicle) && !e->is_vehicle()) return false;
+  if ((mask & search_mask::vehicle) && !e->is_vehicle()) return false;
   if ((mask & not_vehicle) && e->is_vehicle()) return false;
   if ((mask & hates_hero_team) && !hates()) return false;
   if ((mask & civilian) && !civilian_core()) return false;
@@ -185,7 +182,7 @@ bool find_entities_dynamic_collision_filter::accept(entity_base* e) const {
     return !g || actor_physics().kind(g) != colgeom_capsule;
   }
   if (options & beamable) return (e->flags & entity_base::flag_beamable) != 0;
-  if (options & test_2) return entity_searches().entity_test_2(e);
+  if (options & test_2) return actor_physics().entity_test_2(e);
   if (options & test_20) return e->blocks_ai_sight();
   return true;
 }
@@ -203,7 +200,7 @@ void find_entities_results_free() {
 uint32_t find_entities_in_sphere(const vector3d& centre, float radius, uint32_t mask) {
   results_clear();
   sphere_visit v{entity_query_buffer_acquire(true), mask};
-  entity_searches().visit_sphere(centre, radius, visit_for_sphere, &v);
+  actor_physics().visit_sphere(centre, radius, visit_for_sphere, &v);
   entity_query_buffer_release(v.slot, true);
   return find_entities_result_count();
 }
@@ -212,11 +209,11 @@ uint32_t find_entities_in_radius_legacy(uint32_t mask, const vector3d& centre, f
   results_clear();
   region* district = r;
   if (!district) {
-    district = entity_search_regions().find_district(centre);
+    district = scene_entity_world().find_district(centre);
     if (!district) return 0;
   }
   region* gathered[max_gathered_regions];
-  uint32_t n = entity_search_regions().gather_regions(centre, radius, district, gathered, max_gathered_regions);
+  uint32_t n = scene_entity_world().gather_regions(centre, radius, district, gathered, max_gathered_regions);
   if (n > max_gathered_regions) n = max_gathered_regions;
   legacy_search s{};
   s.slot = entity_query_buffer_acquire(true);
@@ -229,7 +226,7 @@ uint32_t find_entities_in_radius_legacy(uint32_t mask, const vector3d& centre, f
   if (mask & search_mask::filter_beamable) s.filter.options |= find_entities_dynamic_collision_filter::beamable;
   if (mask & search_mask::filter_test_20) s.filter.options |= find_entities_dynamic_collision_filter::test_20;
   for (uint32_t i = 0; i < n; ++i)
-    if (gathered[i]) entity_search_regions().for_each_region_entity(gathered[i], visit_for_legacy, &s);
+    if (gathered[i]) scene_entity_world().for_each_region_entity(gathered[i], visit_for_legacy, &s);
   entity_query_buffer_release(s.slot, true);
   return find_entities_result_count();
 }

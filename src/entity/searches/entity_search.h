@@ -60,37 +60,12 @@ struct find_entities_dynamic_collision_filter {
 };
 
 // What the searches ask of the collision area, which owns the spatial
-// structures and the line checks: the entity grid walk, the line checks,
-// geometry bounds and distances and the collision system's entity test.
-struct entity_search_services {
-  // Calls visit for every entity filed in the subdivision boxes the sphere
-  // touches until it answers non-zero.
-  void (*visit_sphere)(const vector3d& centre, float radius, uint32_t (*visit)(entity* e, void* context),
-                       void* context);
-  // A line from start to end under the entity filter and one of the two
-  // static filters; true on a hit, with the hit entity's handle (0 for the
-  // world).
-  bool (*line_check)(const vector3d& start, const vector3d& end, const find_entities_dynamic_collision_filter* f,
-                     uint32_t static_filter, uint32_t* hit_handle);
-  bool (*entity_test_2)(entity_base* e);
-  // The actor's collision bounding sphere and the distance from a point to
-  // the closest point of its geometry.
-  bool (*colgeom_bounds)(entity_base* e, vector3d* centre, float* radius);
-  float (*colgeom_distance)(entity_base* e, const vector3d& point);
-};
-extern service_table<entity_search_services> entity_searches;
+// structures and the line checks (the entity grid walk, the line checks,
+// geometry bounds and distances and the collision system's entity test), is
+// asked of actor_physics (entity/actor/actor_services.h).
 
-// What the region walk of the searches asks of the world's districts (the
-// app installs them): the district at a point, the regions near it and
-// their entity lists.
-struct entity_search_region_services {
-  region* (*find_district)(const vector3d& centre);
-  // The regions within the radius (at most max), their count.
-  uint32_t (*gather_regions)(const vector3d& centre, float radius, region* district, region** out, uint32_t max);
-  // Calls visit for each entity filed in the region, under the region's lock.
-  void (*for_each_region_entity)(region* r, void (*visit)(entity* e, void* context), void* context);
-};
-extern service_table<entity_search_region_services> entity_search_regions;
+// What the region walk of the searches asks of the world's districts is
+// asked of scene_entity_world (entity/containers/scene_entity_container.h).
 
 // The shared result list of the searches, emptied by each search.
 entity** find_entities_results();

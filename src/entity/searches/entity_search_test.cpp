@@ -33,12 +33,12 @@ class EntitySearch : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     test_interface::register_class();
-    entity_search_services s{};
+    actor_physics_services s = actor_physics();
     s.visit_sphere = visit_boxes;
-    entity_searches.install(s);
+    actor_physics.install(s);
   }
   void TearDown() override {
-    entity_searches.reset();
+    actor_physics.reset(&actor_physics_services::visit_sphere);
     g_filed.clear();
     find_entities_results_free();
     world_fixture::TearDown();

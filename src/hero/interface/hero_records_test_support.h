@@ -13,7 +13,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "hero/interface/targeting/hero_hit_list.h"
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player_interface/controls/game_control.h"
@@ -42,10 +42,11 @@ class records_fixture : public hero_fixture<Hero> {
     q.logical_controls = controls;
     q.hit_list = hero_hit_list_create();
     g_outputs = &outputs;
-    actor_interface_services sound{};
-    sound.sound_post_event = [](entity_base*, uint32_t name) { g_outputs->sounds.push_back(name); };
-    sound_on = new scoped_install<actor_interface_services>(actor_interfaces, sound);
-    entity_effect_services effects{};
+    // The actor's own answers at their defaults; the sound posts and the
+    // effects are the interfaces'.
+    sound_on = new scoped_install<actor_interface_services>(actor_interfaces, actor_interface_services{});
+    entity_interface_services effects = entity_interfaces();
+    effects.sound_post_event = [](entity_base*, uint32_t name) { g_outputs->sounds.push_back(name); };
     effects.ise_request = [](entity_base*, const ise_effect_request& r) -> uint32_t {
       matrix4x4 identity;
       identity.set_identity();
@@ -53,7 +54,7 @@ class records_fixture : public hero_fixture<Hero> {
       g_outputs->effects.push_back(posted_effect{r.name.value, at_origin});
       return 1;
     };
-    effects_on = new scoped_install<entity_effect_services>(entity_effects, effects);
+    effects_on = new scoped_install<entity_interface_services>(entity_interfaces, effects);
     table.mask = 1u << interface_type_sound;
     this->owner->interfaces = &table;
   }
@@ -84,7 +85,7 @@ class records_fixture : public hero_fixture<Hero> {
   entity_interface_table table;
   owner_outputs outputs;
   scoped_install<actor_interface_services>* sound_on = nullptr;
-  scoped_install<entity_effect_services>* effects_on = nullptr;
+  scoped_install<entity_interface_services>* effects_on = nullptr;
 };
 
 }  // namespace hero_test

@@ -32,6 +32,7 @@
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "entity/actor/actor_services.h"

@@ -11,6 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
@@ -239,11 +240,11 @@ TEST_F(HeroCarrySwim, SwimStartsOnlyInDeepWaterAndByTheHerosState) {
       {"wounded", pool, true, hero_state_wounded, 0.0f, false, true},
   };
   // The hero's velocity as his physical interface has it.
-  actor_interface_services velocity = actor_interfaces();
+  entity_interface_services velocity = entity_interfaces();
   velocity.physical_velocity = [](const entity_base* e, vector3d& linear, vector3d& angular) {
     if (physical_interface* ph = find_physical_interface(e)) ph->get_velocity(linear);
   };
-  scoped_install<actor_interface_services> with_velocity(actor_interfaces, velocity);
+  scoped_install<entity_interface_services> with_velocity(entity_interfaces, velocity);
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
   use_graph(rig, graph(false));

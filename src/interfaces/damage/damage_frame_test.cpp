@@ -20,7 +20,7 @@
 #include "entity/actor/actor.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -49,8 +49,8 @@ std::string name_of(uint32_t hash) {
   return "?";
 }
 
-entity_effect_services recording_effects() {
-  entity_effect_services s{};
+entity_interface_services recording_effects() {
+  entity_interface_services s = entity_interfaces();
   s.ise_request = [](entity_base*, const ise_effect_request& r) -> uint32_t {
     if (r.kind == 3) {
       g_effects->calls.push_back("stop");
@@ -96,7 +96,7 @@ class DamageFrame : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_effects = &effects;
     g_hooks = &hooks;
-    effects_.emplace(entity_effects, recording_effects());
+    effects_.emplace(entity_interfaces, recording_effects());
     hooks_.emplace(damage_frame_hooks, recording_hooks());
     game_context_services game = game_context();
     game.camera = [] { return g_camera; };
@@ -138,7 +138,7 @@ class DamageFrame : public entity_test::world_fixture {
 
   effect_log effects;
   hook_log hooks;
-  std::optional<scoped_install<entity_effect_services>> effects_;
+  std::optional<scoped_install<entity_interface_services>> effects_;
   std::optional<scoped_install<damage_frame_services>> hooks_;
   std::optional<scoped_install<game_context_services>> game_;
   std::unique_ptr<actor> a;

@@ -15,6 +15,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_frame.h"
@@ -811,17 +812,9 @@ void bind_damage_mash_classes() {
   mash_bind_class<damage_event>();
 }
 
-void damage_interface_services_install() {
-  actor_interface_services s = actor_interfaces();
+void damage_interface_entity_answers(entity_interface_services& s) {
   s.damage_hit_points = [](const entity_base* e) -> float {
     const damage_interface* d = damage_interface_of(e);
     return d != nullptr ? static_cast<float>(d->hit_points.current) : 0.0f;
   };
-  actor_interfaces.install(s);
-}
-
-void damage_interface_services_remove() {
-  actor_interface_services s = actor_interfaces();
-  s.damage_hit_points = actor_interfaces.defaults().damage_hit_points;
-  actor_interfaces.install(s);
 }

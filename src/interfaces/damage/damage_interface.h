@@ -301,7 +301,7 @@ damage_interface* damage_interface_of(const entity_base* e);
 // registry is filled.
 void bind_damage_mash_classes();
 
-// Installs the entity model's reading of an actor's hit points (its alive
-// test) and takes it back.
-void damage_interface_services_install();
-void damage_interface_services_remove();
+struct entity_interface_services;
+// The entity model's reading of an actor's hit points (its alive test), set
+// in the interfaces' answers the entity interface link installs.
+void damage_interface_entity_answers(entity_interface_services& s);

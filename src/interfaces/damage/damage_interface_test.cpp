@@ -24,6 +24,7 @@
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "resources/mash/mash_object.h"
 #include "script/events/brisc_library_parameter_event.h"

@@ -17,6 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "physics/collision/entities/entity_grid.h"
 

@@ -12,7 +12,7 @@
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/anims/generic_anim_by_filename.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -390,14 +390,10 @@ uint32_t entity_effect_request(entity_base* e, const ise_effect_request& request
 
 }  // namespace
 
-void ise_interface_services_install() {
-  entity_effect_services s = {};
+void ise_interface_entity_answers(entity_interface_services& s) {
   s.stop_all_effects = stop_entity_effects;
   s.ise_request = entity_effect_request;
-  entity_effects.install(s);
 }
-
-void ise_interface_services_remove() { entity_effects.reset(); }
 
 namespace {
 

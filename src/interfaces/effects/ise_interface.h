@@ -216,10 +216,11 @@ uint32_t ise_trail_list_count();
 // The entity's effect interface, made on demand.
 ise_interface* create_ise_interface_on_demand(entity_base* e);
 
-// Installs the entity model's effect calls (the requests of add_ise_effect
-// and stop_ise_effect, and stop_all_effects) and takes them back.
-void ise_interface_services_install();
-void ise_interface_services_remove();
+struct entity_interface_services;
+// The entity model's effect calls (the requests of add_ise_effect and
+// stop_ise_effect, and stop_all_effects), set in the interfaces' answers the
+// entity interface link installs.
+void ise_interface_entity_answers(entity_interface_services& s);
 
 // How much of a rumble or shake at the point reaches the hero: 0 with
 // ground_only while the hero does not stand, 0 beyond far, 1 within near,

@@ -16,6 +16,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "hwospc/input/rumble_request_table.h"
 

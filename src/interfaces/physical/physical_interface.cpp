@@ -1,4 +1,5 @@
 #include "interfaces/physical/physical_interface.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -701,8 +702,7 @@ void physical_interface_set_owner_flag(entity_base* e, uint32_t mask, bool on) {
   if (physical_interface* pi = find_physical_interface(e)) pi->set_bit(mask, on);
 }
 
-void physical_interface_install_actor_services() {
-  actor_interface_services s = actor_interfaces();
+void physical_interface_entity_answers(entity_interface_services& s) {
   s.physical_mass = [](const entity_base* e) {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr ? pi->mass : 0.0f;
@@ -725,12 +725,4 @@ void physical_interface_install_actor_services() {
     phys_entity_record* r = phys_entity_map_find(e);
     if (r != nullptr && r->owner == e) phys_entity_record_destroy(r);
   };
-  actor_interfaces.install(s);
-}
-
-void physical_interface_remove_actor_services() {
-  actor_interfaces.reset(&actor_interface_services::physical_mass);
-  actor_interfaces.reset(&actor_interface_services::physical_flag_word);
-  actor_interfaces.reset(&actor_interface_services::physical_velocity);
-  actor_interfaces.reset(&actor_interface_services::stop_prop_physics);
 }

@@ -331,10 +331,11 @@ struct physical_guidance_services {
 };
 extern service_table<physical_guidance_services> physical_guidance;
 
-// The interfaces' answers to the entity model's actor services (mass, flag
-// word, velocity) installed over what is in force.
-void physical_interface_install_actor_services();
-void physical_interface_remove_actor_services();
+struct entity_interface_services;
+// The interfaces' answers to the entity model's services (mass, flag word,
+// velocity, a dying actor's props), set in the interfaces' answers the
+// entity interface link installs.
+void physical_interface_entity_answers(entity_interface_services& s);
 // A container's placement sets or clears bits of an entity's interface flag
 // word (none without an interface).
 void physical_interface_set_owner_flag(entity_base* e, uint32_t mask, bool on);

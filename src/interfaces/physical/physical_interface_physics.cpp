@@ -154,11 +154,9 @@ void physical_interface_install_services() {
   interface_contract_motion_answers(s);
   standing_interface_floor_answers(s);
   phys_interface_hooks.install(s);
-  physical_interface_install_actor_services();
 }
 
 void physical_interface_remove_services() {
-  physical_interface_remove_actor_services();
   phys_interface_hooks.reset();
 }
 

@@ -12,10 +12,12 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_test_support.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
@@ -103,14 +105,14 @@ TEST_F(PropPhysics, StartTwiceReusesTheRecordAndStopLeavesItDisabledAndStill) {
 // with its pack, so they must go with it, also when they were started on the
 // entity directly rather than through the interface.
 TEST_F(PropPhysics, TheActorServicesStopTheBodiesOfADyingProp) {
-  const actor_interface_services saved = actor_interfaces();
+  const entity_interface_services saved = entity_interfaces();
   physical_interface_install_actor_services();
   const vector4 still(0, 0, 0, 0);
   ASSERT_NE(phys_entity_start(crate, phys_mode_release_at_rest, &still, 0.0f, nullptr), nullptr);
   ASSERT_NE(phys_entity_map_find(crate), nullptr);
-  actor_interfaces().stop_prop_physics(crate);
+  entity_interfaces().stop_prop_physics(crate);
   EXPECT_EQ(phys_entity_map_find(crate), nullptr);
-  actor_interfaces.install(saved);
+  entity_interfaces.install(saved);
 }
 
 TEST_F(PropPhysics, OptionsComposeTheModeWord) {

@@ -13,8 +13,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/physical/physical_interface_physics.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "physics/collision_geometry.h"
 
 namespace {
@@ -217,15 +219,15 @@ TEST_F(PhysicalInterface, TheRegistryHoldsEveryLiveInterfaceInOrder) {
 }
 
 TEST_F(PhysicalInterface, TheEntityModelReadsMassFlagsAndVelocityThroughItsServices) {
-  scoped_install<actor_interface_services> keep(actor_interfaces, actor_interfaces());
+  scoped_install<entity_interface_services> keep(entity_interfaces, entity_interfaces());
   physical_interface_install_actor_services();
   actor* a = make_actor();
   physical_interface* pi = give(a);
   pi->mass = 4.0f;
   pi->set_velocity(vector3d(1, 2, 3));
   pi->angular_velocity = vector3d(0, 1, 0);
-  EXPECT_EQ(actor_interfaces().physical_mass(a), 4.0f);
-  EXPECT_EQ(actor_interfaces().physical_flag_word(a), pi->flags);
+  EXPECT_EQ(entity_interfaces().physical_mass(a), 4.0f);
+  EXPECT_EQ(entity_interfaces().physical_flag_word(a), pi->flags);
   vector3d v(0, 0, 0);
   a->get_abs_velocity(v);
   EXPECT_EQ(v.x, 1.0f);

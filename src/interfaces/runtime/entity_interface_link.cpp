@@ -4,6 +4,8 @@
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -30,7 +32,14 @@ void entity_interface_link_install() {
   entity_interface_services s = {};
   s.animation_driven_cleared = animation_driven_cleared;
   s.stop_sounds = stop_sounds;
+  physical_interface_entity_answers(s);
+  damage_interface_entity_answers(s);
+  sound_interface_entity_answers(s);
+  ise_interface_entity_answers(s);
   entity_interfaces.install(s);
 }
 
-void entity_interface_link_remove() { entity_interfaces.reset(); }
+void entity_interface_link_remove() {
+  entity_interfaces.reset();
+  sound_interface_forget_steps();
+}

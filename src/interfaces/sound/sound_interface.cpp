@@ -19,6 +19,7 @@
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_state.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -291,8 +292,9 @@ sound_interface* create_sound_interface_on_demand(entity_base* e) {
       interface_table_get_or_create(e, interface_type_sound, []() -> generic_interface* { return new sound_interface(); }));
 }
 
-void sound_interface_install_actor_services() {
-  actor_interface_services s = actor_interfaces();
+namespace {
+
+void sound_actor_answers(entity_interface_services& s) {
   s.sound_post_event = [](entity_base* e, uint32_t event_name) {
     if (auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
       si->post_event(event_name, false);
@@ -301,13 +303,9 @@ void sound_interface_install_actor_services() {
     if (auto* si = dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
       si->set_rtpc(name, value);
   };
-  actor_interfaces.install(s);
 }
 
-void sound_interface_remove_actor_services() {
-  actor_interfaces.reset(&actor_interface_services::sound_post_event);
-  actor_interfaces.reset(&actor_interface_services::sound_set_rtpc);
-}
+}  // namespace
 
 void sound_set_occlusion_enabled(bool on) { g_occlusion_on = on; }
 bool sound_occlusion_enabled() { return g_occlusion_on; }
@@ -637,16 +635,12 @@ void play_footstep(entity_base* e) {
   if (sound_interface* si = sound_of(a)) si->post_event(compute_string_hash("play_footstep"), false);
 }
 
-void sound_interface_install_event_cues() {
-  entity_event_services s{};
+void sound_interface_entity_answers(entity_interface_services& s) {
+  sound_actor_answers(s);
   s.footstep = cue_footstep;
   s.hand_plant = cue_hand_plant;
   s.play_sound = cue_play_sound;
   s.trail = cue_trail;
-  entity_event_cues.install(s);
 }
 
-void sound_interface_remove_event_cues() {
-  entity_event_cues.reset();
-  g_steps_taken = nullptr;
-}
+void sound_interface_forget_steps() { g_steps_taken = nullptr; }

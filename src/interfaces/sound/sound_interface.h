@@ -173,18 +173,18 @@ bool sound_occlusion_enabled();
 // The entity's sound interface, made with its defaults when it has none.
 sound_interface* create_sound_interface_on_demand(entity_base* e);
 
+struct entity_interface_services;
 // The entity layer's foot, hand, sound and trail cues answered with the
-// entity's sound and Ise interfaces. Installed when the interfaces register.
-void sound_interface_install_event_cues();
-void sound_interface_remove_event_cues();
+// entity's sound and Ise interfaces, and the entity model's sound services
+// ("pain", "start_hero", collision sounds, the "damage" parameter) answered
+// by the entity's own sound interface (nothing for an entity without one):
+// set in the interfaces' answers the entity interface link installs.
+void sound_interface_entity_answers(entity_interface_services& s);
+// Forgets the script variable the hero's steps count into (its removal).
+void sound_interface_forget_steps();
 // A live actor's footstep: the hero's step count and "play_footstep".
 void play_footstep(entity_base* e);
 
-// The entity model's sound services ("pain", "start_hero", collision sounds,
-// the "damage" parameter) answered by the entity's own sound interface;
-// nothing for an entity without one. Installed over what is in force.
-void sound_interface_install_actor_services();
-void sound_interface_remove_actor_services();
 
 // The sound frame's moved entities: for each handle that still resolves to
 // an entity with a sound interface, its frame_advance, and when the entity is

@@ -17,9 +17,10 @@
 #include "entity/handles/entity_id.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_link.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/runtime/interface_frames.h"
 #include "interfaces/standing/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -173,16 +174,16 @@ TEST(SoundInterface, TheEntityModelsSoundCallsReachTheEntitysInterface) {
   matrix4x4 pose;
   pose.set_identity();
   owner->world_po = owner->local_po = &pose;
-  const actor_interface_services saved = actor_interfaces();
+  const entity_interface_services saved = entity_interfaces();
   sound_interface_install_actor_services();
   sound_object_calls_clear();
-  actor_interfaces().sound_post_event(owner, compute_string_hash("pain"));  // no sound interface: nothing
+  entity_interfaces().sound_post_event(owner, compute_string_hash("pain"));  // no sound interface: nothing
   EXPECT_TRUE(sound_object_calls().empty());
 
   sound_interface* si = create_sound_interface_on_demand(owner);
   ASSERT_NE(si, nullptr);
-  actor_interfaces().sound_post_event(owner, compute_string_hash("pain"));
-  actor_interfaces().sound_set_rtpc(owner, compute_string_hash("damage"), 40.0f);
+  entity_interfaces().sound_post_event(owner, compute_string_hash("pain"));
+  entity_interfaces().sound_set_rtpc(owner, compute_string_hash("damage"), 40.0f);
   int posted = 0, parameters = 0;
   for (const sound_object_call& c : sound_object_calls()) {
     posted += c.kind == sound_object_call::post;
@@ -192,7 +193,7 @@ TEST(SoundInterface, TheEntityModelsSoundCallsReachTheEntitysInterface) {
   EXPECT_EQ(parameters, 1) << "after the post registered the object";
   EXPECT_EQ(si->object_id, si->get_game_object_id());
 
-  actor_interfaces.install(saved);
+  entity_interfaces.install(saved);
   delete owner->interfaces;  // the table owns what it made on demand
   owner->interfaces = nullptr;
   query_test::drop_in_place(owner);
@@ -487,7 +488,7 @@ std::unique_ptr<anim_event> cue_event(std::vector<std::pair<uint32_t, uint32_t>>
 
 // The entity layer's cues as the sound interfaces answer them.
 TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWithAnAi) {
-  const entity_event_services saved_cues = entity_event_cues();
+  const entity_interface_services saved_cues = entity_interfaces();
   const actor_ai_services saved_ai = actor_ai();
   sound_interface_install_event_cues();
   actor_ai_services ai = actor_test::ai_services();
@@ -500,23 +501,23 @@ TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWith
   *a.local_po = pose;
   sound_object_calls_clear();
 
-  entity_event_cues().hand_plant(nullptr, &a);  // no sound interface yet
+  entity_interfaces().hand_plant(nullptr, &a);  // no sound interface yet
   auto other_kind = cue_event({{3, compute_string_hash("grunt")}});
-  entity_event_cues().play_sound(other_kind.get(), &a);
+  entity_interfaces().play_sound(other_kind.get(), &a);
   EXPECT_TRUE(sound_object_calls().empty());
   EXPECT_EQ(entity_get_interface(&a, interface_type_sound), nullptr);
 
   auto grunt = cue_event({{2, compute_string_hash("grunt")}});
-  entity_event_cues().play_sound(grunt.get(), &a);
+  entity_interfaces().play_sound(grunt.get(), &a);
   ASSERT_NE(entity_get_interface(&a, interface_type_sound), nullptr) << "made on demand";
 
-  entity_event_cues().hand_plant(nullptr, &a);  // no AI: nothing
+  entity_interfaces().hand_plant(nullptr, &a);  // no AI: nothing
   play_footstep(&a);
   ai_holder holder{};
   int core = 0;
   holder.core = reinterpret_cast<ai_core*>(&core);
   a.ai_holder = &holder;
-  entity_event_cues().hand_plant(nullptr, &a);
+  entity_interfaces().hand_plant(nullptr, &a);
   play_footstep(&a);
 
   std::vector<uint32_t> posted;
@@ -530,26 +531,25 @@ TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWith
   delete a.interfaces;
   a.interfaces = nullptr;
   actor_ai.install(saved_ai);
-  entity_event_cues.install(saved_cues);
+  entity_interfaces.install(saved_cues);
 }
 
 std::vector<ise_effect_request> g_effect_requests;
 
 TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
-  const entity_event_services saved_cues = entity_event_cues();
-  const entity_effect_services saved_effects = entity_effects();
+  const entity_interface_services saved_cues = entity_interfaces();
   sound_interface_install_event_cues();
-  entity_effect_services fx = saved_effects;
+  entity_interface_services fx = entity_interfaces();
   fx.ise_request = [](entity_base*, const ise_effect_request& r) {
     g_effect_requests.push_back(r);
     return 7u;
   };
-  entity_effects.install(fx);
+  entity_interfaces.install(fx);
   g_effect_requests.clear();
 
   actor a(string_hash("a"), 0);
-  entity_event_cues().footstep(nullptr, &a, true);
-  entity_event_cues().footstep(nullptr, &a, false);
+  entity_interfaces().footstep(nullptr, &a, true);
+  entity_interfaces().footstep(nullptr, &a, false);
   ASSERT_EQ(g_effect_requests.size(), 2u);
   EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("footstepL"));
   EXPECT_EQ(g_effect_requests[1].name.value, compute_string_hash("footstepR"));
@@ -557,7 +557,7 @@ TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
 
   g_effect_requests.clear();
   auto start = cue_event({{1, compute_string_hash("blade_trail")}});
-  entity_event_cues().trail(start.get(), &a, 2);
+  entity_interfaces().trail(start.get(), &a, 2);
   auto* ise = static_cast<ise_interface*>(entity_get_interface(&a, interface_type_ise));
   ASSERT_NE(ise, nullptr) << "made on demand";
   EXPECT_EQ(ise->trail_ids[2], 7u);
@@ -565,17 +565,16 @@ TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
   EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("blade_trail"));
 
   auto other = cue_event({{2, compute_string_hash("blade_trail")}});
-  entity_event_cues().trail(other.get(), &a, 2);
+  entity_interfaces().trail(other.get(), &a, 2);
   EXPECT_EQ(ise->trail_ids[2], 0u);
   ASSERT_EQ(g_effect_requests.size(), 2u);
   EXPECT_EQ(g_effect_requests[1].kind, 3u) << "stopped";
-  entity_event_cues().trail(start.get(), &a, 4);  // past the four slots: nothing
+  entity_interfaces().trail(start.get(), &a, 4);  // past the four slots: nothing
   EXPECT_EQ(g_effect_requests.size(), 2u);
 
   delete a.interfaces;
   a.interfaces = nullptr;
-  entity_effects.install(saved_effects);
-  entity_event_cues.install(saved_cues);
+  entity_interfaces.install(saved_cues);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
@@ -81,9 +81,9 @@ class TentacleInterface : public entity_test::world_fixture {
     effects_log::stopped.clear();
     anim_state::has_state = false;
     anim_state::params.clear();
-    entity_effect_services effects{};
+    entity_interface_services effects = entity_interfaces();
     effects.ise_request = fake_ise_request;
-    effects_.emplace(entity_effects, effects);
+    effects_.emplace(entity_interfaces, effects);
     tentacle_interface_services hooks{};
     hooks.has_anim_state = [](entity_base*) { return anim_state::has_state; };
     hooks.state_float_param = [](entity_base*, uint32_t name, float* value, float* second) {
@@ -127,7 +127,7 @@ class TentacleInterface : public entity_test::world_fixture {
   std::unique_ptr<fixture_buffer> image_;
   conglomerate* body_ = nullptr;
   tentacle_interface* ifc_ = nullptr;
-  std::optional<scoped_install<entity_effect_services>> effects_;
+  std::optional<scoped_install<entity_interface_services>> effects_;
   std::optional<scoped_install<tentacle_interface_services>> hooks_;
 };
 

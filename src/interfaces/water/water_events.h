@@ -8,7 +8,7 @@
 // swim and has a damage interface drowns there at once.
 //
 // The callbacks are filed on a water box's triggers as it makes them
-// (water_box_hooks); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
+// (entity_triggers.water_trigger_made); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
 // events carry the entity that crossed them.
 #pragma once
 
@@ -45,7 +45,7 @@ void water_surface_enter(event* e, uint32_t trigger, uint32_t water_box);
 void water_surface_leave(event* e, uint32_t trigger, uint32_t water_box);
 
 // Files the callbacks of one trigger of a water box: the volume's enter and
-// leave, or the band's enter and leave. What water_box_hooks' trigger_made does.
+// leave, or the band's enter and leave. What entity_triggers' water_trigger_made does.
 void water_register_trigger_callbacks(uint32_t trigger, uint32_t water_box, bool surface);
 
 // What the water did since start-up: entries into a volume, and the actors

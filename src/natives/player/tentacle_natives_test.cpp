@@ -7,7 +7,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/polytube/polytube.h"
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -88,12 +88,12 @@ TEST_F(TentacleNatives, NothingHappensWithoutATentacle) {
 std::vector<std::pair<const entity_base*, uint32_t>> g_started;
 
 TEST_F(TentacleNatives, PlayingAnEffectReachesOnlyThatTentaclesTube) {
-  entity_effect_services fx = entity_effects();
+  entity_interface_services fx = entity_interfaces();
   fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
     g_started.emplace_back(e, r.name.value);
     return 1u;
   };
-  scoped_install<entity_effect_services> installed(entity_effects, fx);
+  scoped_install<entity_interface_services> installed(entity_interfaces, fx);
   g_started.clear();
   const char* effect = "tentacle_spark";
   const uint32_t name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(effect));

@@ -9,6 +9,7 @@
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "ai/tentacle/engines/tentacle_rope.h"
 #include "ai/tentacle/state/tentacle_state.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
 #include "natives/native_call_test_support.h"
@@ -22,11 +23,24 @@ uint32_t num_word(float f) {
   return w;
 }
 
+// The AI's tentacle answers alone, over the actor table in force.
+void install_tentacle_answers() {
+  actor_ai_services s = actor_ai();
+  polytube_tentacle_answers(s);
+  actor_ai.install(s);
+}
+void remove_tentacle_answers() {
+  actor_ai.reset(&actor_ai_services::tentacle_create);
+  actor_ai.reset(&actor_ai_services::tentacle_destroy);
+  actor_ai.reset(&actor_ai_services::tentacle_tip);
+  actor_ai.reset(&actor_ai_services::tentacle_face_point);
+}
+
 class PolytubeNatives : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_polytube_tentacle_services();
+    install_tentacle_answers();
     tube_ = std::make_unique<polytube>(string_hash("script_tube"), 0u);
     // Turned a quarter about y and moved to (10, 0, 0): the tube's x axis
     // runs along the world's -z.
@@ -39,7 +53,7 @@ class PolytubeNatives : public entity_test::world_fixture {
   }
   void TearDown() override {
     tube_.reset();
-    remove_polytube_tentacle_services();
+    remove_tentacle_answers();
     world_fixture::TearDown();
   }
 
@@ -352,7 +366,7 @@ polytube__tentacle_web_set_up__entity__uint__num | tube0 actor0 word 0 num -1 | 
 )";
 
 TEST(PolytubeNativeRows, EveryPolytubeNativeOverATubeAndNone) {
-  install_polytube_tentacle_services();
+  install_tentacle_answers();
   native_case_setups()["polytube"] = [](native_case_world& w) {
     auto tube = std::make_unique<polytube>(string_hash("case_tube0"), 0u);
     for (int i = 0; i < 4; ++i) tube->add_control_pt(vector3d(static_cast<float>(i), 0.0f, 0.0f));
@@ -367,7 +381,7 @@ TEST(PolytubeNativeRows, EveryPolytubeNativeOverATubeAndNone) {
   for (const script_core_native& native : tentacle_natives()) natives.push_back(native);
   native_case_run_table(polytube_rows, natives);
   native_case_setups().erase("polytube");
-  remove_polytube_tentacle_services();
+  remove_tentacle_answers();
 }
 
 }  // namespace

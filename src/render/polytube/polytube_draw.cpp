@@ -12,6 +12,7 @@
 #include "core/memory/heap.h"
 #include "d3d9/d3d9.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor_services.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
@@ -506,7 +507,7 @@ void build_tentacle_frame_normals(const std::vector<vector3d>& pt, std::vector<v
     frame.m[3][0] = pt[i].x;
     frame.m[3][1] = pt[i].y;
     frame.m[3][2] = pt[i].z;
-    polytube_tentacles().face_point(frame, previous, pt[i + 1]);
+    actor_ai().tentacle_face_point(frame, previous, pt[i + 1]);
     nn[i] = vector3d(frame.m[1][0], frame.m[1][1], frame.m[1][2]);
     previous = frame;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
@@ -354,11 +355,11 @@ TEST_F(PolytubeDraw, FrameNormalsFollowTheBends) {
 // reference; the last point keeps the one before.
 std::vector<matrix4x4> face_point_references;
 TEST_F(PolytubeDraw, ATentaclesTubeTakesItsNormalsFromTheTurnedSegmentFrames) {
-  polytube_tentacle_services fake = polytube_tentacles();
+  actor_ai_services fake = actor_ai();
   face_point_references.clear();
   // Stands in for the tentacle's turn: y becomes the unit vector toward
   // the target, so each normal names the point it was turned toward.
-  fake.face_point = [](matrix4x4& frame, const matrix4x4& reference, const vector3d& target) {
+  fake.tentacle_face_point = [](matrix4x4& frame, const matrix4x4& reference, const vector3d& target) {
     face_point_references.push_back(reference);
     vector3d d(target.x - frame.m[3][0], target.y - frame.m[3][1], target.z - frame.m[3][2]);
     d.normalize();
@@ -366,7 +367,7 @@ TEST_F(PolytubeDraw, ATentaclesTubeTakesItsNormalsFromTheTurnedSegmentFrames) {
     frame.m[1][1] = d.y;
     frame.m[1][2] = d.z;
   };
-  scoped_install<polytube_tentacle_services> installed(polytube_tentacles, fake);
+  scoped_install<actor_ai_services> installed(actor_ai, fake);
   polytube* p = make(0);
   for (const vector3d& v : {vector3d(0, 0, 0), vector3d(0, 2, 0), vector3d(3, 2, 0), vector3d(3, 2, 4)})
     p->add_control_pt(v);

@@ -6,6 +6,7 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
+#include "script/events/script_event_callback_services.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/instances/script_instance.h"
@@ -155,6 +156,7 @@ void install_actor_script_services() {
   services.unload_executable = unload_entity_executable;
   services.pause = pause_entity_script;
   services.unpause = unpause_entity_script;
+  script_callback_answers(services);
   actor_script.install(services);
 }
 

@@ -43,6 +43,7 @@ resource_key script_executable_key(const char* name);
 // installed with the game's script hooks: an actor's "__enx" instance made
 // from its executable at set-up with its constructor run for it, paused and
 // unpaused with the actor, destroyed and its executable released at the
-// actor's tear-down.
+// actor's tear-down; and the script side of the event registry's script
+// callbacks, all in one table.
 void install_actor_script_services();
 void remove_actor_script_services();

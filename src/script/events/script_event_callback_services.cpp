@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
 #include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
@@ -74,8 +75,7 @@ bool game_world_exists() { return g_script_manager != nullptr; }
 
 }  // namespace
 
-void install_script_callback_services() {
-  script_callback_services s = {};
+void script_callback_answers(actor_script_services& s) {
   s.argument_size = argument_size;
   s.add_argument_refs = add_argument_refs;
   s.release_argument_refs = release_argument_refs;
@@ -85,7 +85,4 @@ void install_script_callback_services() {
   s.executable_of = executable_of;
   s.signature_of = signature_of;
   s.game_world_exists = game_world_exists;
-  script_callbacks.install(s);
 }
-
-void reset_script_callback_services() { script_callbacks.reset(); }

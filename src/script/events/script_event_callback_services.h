@@ -9,7 +9,8 @@
 // made by a delivery runs with its instance's other threads in the script
 // manager's passes.
 
-// Installs the services in entity's script_callbacks table.
-void install_script_callback_services();
-// Puts the entity area's defaults back (shut-down, tests).
-void reset_script_callback_services();
+struct actor_script_services;
+
+// Sets the script callbacks' members of the entity model's script table,
+// which install_actor_script_services installs.
+void script_callback_answers(actor_script_services& s);

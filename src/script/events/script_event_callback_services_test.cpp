@@ -14,6 +14,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/scripts/script_machine.h"
+#include "script/calls/script_executable_services.h"
 #include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_instance_shadow.h"
@@ -73,7 +74,7 @@ class script_event_callbacks : public ::testing::Test {
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
-    install_script_callback_services();
+    install_actor_script_services();
     saved_hooks = vm_installed_event_hooks();
     vm_event_hooks hooks = saved_hooks;
     script_event_raise_hooks(&hooks);
@@ -90,7 +91,7 @@ class script_event_callbacks : public ::testing::Test {
   void TearDown() override {
     vm_set_event_hooks(saved_hooks);
     event_registry_shutdown();
-    reset_script_callback_services();
+    remove_actor_script_services();
     entity_handle_table_free();
   }
 

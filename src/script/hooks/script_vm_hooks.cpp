@@ -172,9 +172,8 @@ void install_script_vm_hooks() {
   set_script_resolve_pair_hook(resolve_pair);
   set_script_link_kept_hooks({script_event_id_of_text, script_library_signature, empty_name_text});
   set_script_instance_hooks(instance_created, instance_destroyed);
-  // The script side of the registry's script callbacks, before any is added.
-  install_script_callback_services();
-  // Actors' entity scripts, before the first actor is set up.
+  // Actors' entity scripts, before the first actor is set up, and the script
+  // side of the registry's script callbacks, before any is added.
   install_actor_script_services();
   vm_event_hooks hooks = {};
   script_event_raise_hooks(&hooks);
@@ -190,5 +189,4 @@ void install_script_vm_hooks() {
 
 void remove_script_vm_hooks() {
   remove_actor_script_services();
-  reset_script_callback_services();
 }

@@ -1,4 +1,5 @@
 #include "script/hooks/script_vm_hooks.h"
+#include "script/calls/script_executable_services.h"
 #include "script/hooks/script_resource_handlers.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ class ScriptVmHooks : public ::testing::Test {
     pack.reset();
     destroy_script_ref_table();
     event_registry_shutdown();
-    reset_script_callback_services();
+    remove_actor_script_services();
     resource_handler_table_reset();
     m->set_hooks(saved_notify, saved_find, saved_var_file);
     set_script_resolve_pair_hook(saved_pair);

@@ -239,6 +239,8 @@ class LegalScreenModel : public ::testing::Test {
     world_record_.reset();
     scene_entity_world.reset();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     g_legal_model.reset();
     entity_test::world_stop();
     g_legal_list = nullptr;

@@ -13,7 +13,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "interfaces/effects/ise_interface.h"
@@ -90,14 +90,14 @@ class ScreenPointEffects : public entity_test::world_fixture {
     world_fixture::SetUp();
     effects.clear();
     game_cam = nullptr;
-    entity_effect_services fx = entity_effects();
+    entity_interface_services fx = entity_interfaces();
     fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
       vector3d at(0, 0, 0);
       if (r.offset_po != nullptr) at = vector3d(r.offset_po->m[3][0], r.offset_po->m[3][1], r.offset_po->m[3][2]);
       effects.push_back({e, r.name.value, r.kind, at});
       return 1;
     };
-    fx_hook.emplace(entity_effects, fx);
+    fx_hook.emplace(entity_interfaces, fx);
     camera_game_services view = camera_game();
     view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
     view.render_view_matrix = [](matrix4x4* out) {
@@ -117,7 +117,7 @@ class ScreenPointEffects : public entity_test::world_fixture {
     fx_hook.reset();
     world_fixture::TearDown();
   }
-  std::optional<scoped_install<entity_effect_services>> fx_hook;
+  std::optional<scoped_install<entity_interface_services>> fx_hook;
   std::optional<scoped_install<camera_game_services>> view_hook;
   std::optional<scoped_install<ui_game_services>> camera_hook;
   entity_base* saved_world_entity = nullptr;

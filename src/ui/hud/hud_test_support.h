@@ -174,6 +174,8 @@ class hud_fixture : public ::testing::Test {
     world_record_.reset();
     scene_entity_world.reset();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     templates.clear();
     entity_test::world_stop();
     g_models = nullptr;

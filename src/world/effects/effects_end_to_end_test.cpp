@@ -20,6 +20,7 @@
 #include "fixtures/effects/ise_library_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"

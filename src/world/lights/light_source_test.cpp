@@ -36,6 +36,8 @@ class light_source_test : public ::testing::Test {
   void SetUp() override { entity_handle_table_init(); }
   void TearDown() override {
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };
@@ -71,7 +73,7 @@ TEST_F(light_source_test, a_released_light_leaves_its_districts_and_forgets_its_
   // memory is marked as not the release's to settle (no image header lies
   // in front of it).
   light.flags2 |= entity_base::flags2_image_not_owned;
-  for (region* r : table.regions) entity_world().region_add_entity(r, &light);
+  for (region* r : table.regions) entity_regions().region_add_entity(r, &light);
   ASSERT_EQ(light.region_count, 2u);
   light_properties* block = light.properties;
 

@@ -38,6 +38,8 @@ class qn3light_container_test : public ::testing::Test {
   void TearDown() override {
     world_game.reset(&world_game_services::light_value);
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };

@@ -68,6 +68,8 @@ class world_light_pass_test : public ::testing::Test {
     table.reset();
     ngl_reset_frame();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 

@@ -15,7 +15,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -82,12 +82,12 @@ class Collectibles : public ::testing::Test {
     game_context_services spawn = game_context();
     spawn.hero = []() -> entity_base* { return g_test_hero; };
     spawn_hooks.emplace(game_context, spawn);
-    entity_effect_services effects{};
+    entity_interface_services effects = entity_interfaces();
     effects.ise_request = [](entity_base*, const ise_effect_request& r) {
       g_effects.push_back(r.name.value);
       return 1u;
     };
-    effect_hooks.emplace(entity_effects, effects);
+    effect_hooks.emplace(entity_interfaces, effects);
 
     saved_upgrades = g_upgrade_manager;
     g_upgrade_manager = &upgrades;
@@ -133,7 +133,7 @@ class Collectibles : public ::testing::Test {
   localized_string_table* table = nullptr;
   std::optional<scoped_install<mission_ui_services>> ui_hooks;
   std::optional<scoped_install<game_context_services>> spawn_hooks;
-  std::optional<scoped_install<entity_effect_services>> effect_hooks;
+  std::optional<scoped_install<entity_interface_services>> effect_hooks;
   upgrade_manager upgrades;
   upgrade_manager* saved_upgrades = nullptr;
   quest_manager quests;

@@ -13,6 +13,8 @@ class SkyRegistration : public ::testing::Test {
   void SetUp() override { entity_handle_table_init(); }
   void TearDown() override {
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };

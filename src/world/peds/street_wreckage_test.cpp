@@ -115,6 +115,8 @@ class StreetWreckage : public road_test::road_network_test {
     world_record_.reset();
     world.reset();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     event_registry_shutdown();
     entity_handle_table_free();
     g_region_spawn_manager = nullptr;

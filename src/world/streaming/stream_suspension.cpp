@@ -94,19 +94,11 @@ bool belongs_in_limbo(entity* e) {
 }  // namespace
 
 void stream_suspension_install() {
-  entity_world_services s = entity_world();
-  s.limbo_add = add_to_set;
-  s.limbo_remove = remove_from_set;
-  s.belongs_in_limbo = belongs_in_limbo;
-  entity_world.install(s);
+  entity_limbo.install({add_to_set, remove_from_set, belongs_in_limbo});
 }
 
 void stream_suspension_reset() {
-  entity_world_services s = entity_world();
-  s.limbo_add = entity_world.defaults().limbo_add;
-  s.limbo_remove = entity_world.defaults().limbo_remove;
-  s.belongs_in_limbo = entity_world.defaults().belongs_in_limbo;
-  entity_world.install(s);
+  entity_limbo.reset();
   stream_suspension_clear();
 }
 

@@ -30,6 +30,8 @@ class StreamSuspension : public ::testing::Test {
     moved_entity_list_process();
     event_registry_shutdown();
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };
@@ -69,13 +71,13 @@ TEST_F(StreamSuspension, TheRecheckDropsHandlesThatNoLongerResolve) {
   gone->set_request_suspended(true);
   const uint32_t stale = gone->handle;
   gone->flags &= ~entity_base::flag_in_limbo;  // as if torn down behind the set's back
-  entity_world_services s = entity_world();
+  entity_limbo_services s = entity_limbo();
   auto remove = s.limbo_remove;
   s.limbo_remove = [](entity_base*) {};
-  entity_world.install(s);
+  entity_limbo.install(s);
   gone.reset();
   s.limbo_remove = remove;
-  entity_world.install(s);
+  entity_limbo.install(s);
   ASSERT_EQ(stream_suspension_count(), 2u);
   moved_entity_list_process();
   region r(mString("d"));

@@ -94,7 +94,7 @@ void anchor_marker_create(anchor_collection* c, uint32_t i, region* r) {
   po.m[3][2] = at.z;
   m->set_rel_po(po);
   m->flags |= anchor_marker_placed_flag;
-  if (r != nullptr) entity_world().region_add_entity(r, m);
+  if (r != nullptr) entity_regions().region_add_entity(r, m);
   table[i] = m;
 }
 

@@ -17,7 +17,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_state.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/scripts/script_machine.h"
@@ -93,13 +93,13 @@ class WeaponFxRecord : public entity_test::world_fixture {
       return g_fx->cached.back().get();
     };
     caches_.emplace(world_game, s);
-    entity_effect_services fxs = entity_effects();
+    entity_interface_services fxs = entity_interfaces();
     fxs.ise_request = [](entity_base* on, const ise_effect_request& r) -> uint32_t {
       const matrix4x4& m = *r.offset_po;
       g_fx->effects.push_back({on->handle, r.name.value, r.kind, m.m[3][0], m.m[3][1], m.m[3][2]});
       return 100 + static_cast<uint32_t>(g_fx->effects.size());
     };
-    effects_.emplace(entity_effects, fxs);
+    effects_.emplace(entity_interfaces, fxs);
     weapon = std::make_unique<entity>(string_hash("weapon"), 0u);
     matrix4x4 at;
     at.set_identity();
@@ -174,7 +174,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
   std::optional<scoped_install<scene_entity_world_services>> world_;
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<world_game_services>> caches_;
-  std::optional<scoped_install<entity_effect_services>> effects_;
+  std::optional<scoped_install<entity_interface_services>> effects_;
 };
 
 TEST_F(WeaponFxRecord, TheWritersOffsetsAreTheClasssOwn) {

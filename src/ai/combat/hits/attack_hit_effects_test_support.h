@@ -11,7 +11,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace hit_effects_test {
 
@@ -24,7 +24,7 @@ struct played_effect {
 
 class recording_effects {
  public:
-  recording_effects() : previous_(current()), install_(entity_effects, services()) { current() = this; }
+  recording_effects() : previous_(current()), install_(entity_interfaces, services()) { current() = this; }
   ~recording_effects() { current() = previous_; }
   recording_effects(const recording_effects&) = delete;
   recording_effects& operator=(const recording_effects&) = delete;
@@ -51,8 +51,8 @@ class recording_effects {
     static recording_effects* r = nullptr;
     return r;
   }
-  static entity_effect_services services() {
-    entity_effect_services s{};
+  static entity_interface_services services() {
+    entity_interface_services s = entity_interfaces();
     s.stop_all_effects = [](entity*) {};
     s.ise_request = [](entity_base* e, const ise_effect_request& request) -> uint32_t {
       recording_effects* r = current();
@@ -69,7 +69,7 @@ class recording_effects {
   }
 
   recording_effects* previous_;
-  scoped_install<entity_effect_services> install_;
+  scoped_install<entity_interface_services> install_;
 };
 
 }  // namespace hit_effects_test

@@ -15,6 +15,7 @@
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/data/state_graph.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/voice/voice_box_inode.h"
 #include "core/debug/debug.h"
@@ -178,6 +179,7 @@ void install_actor_ai_services() {
   s.team_likes = ai_team_likes;
   s.is_inside_car = actor_is_inside_car;
   s.play_sound_on_transition = core_play_sound_on_transition;
+  polytube_tentacle_answers(s);
   actor_ai.install(s);
 
   // What the physical, standing and player interfaces ask of an actor's AI.

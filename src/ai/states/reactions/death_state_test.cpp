@@ -5,7 +5,7 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
@@ -288,15 +288,15 @@ std::vector<vector3d> g_death_effect_places;
 // in the world at his position, once: it must outlive the body it came from.
 // His tentacles are told to withdraw at the same moment.
 TEST_F(Death, the_fade_plays_the_death_effect_in_the_world_where_the_body_lies) {
-  const entity_effect_services saved = entity_effects();
-  entity_effect_services fx = saved;
+  const entity_interface_services saved = entity_interfaces();
+  entity_interface_services fx = saved;
   fx.ise_request = [](entity_base*, const ise_effect_request& r) {
     g_death_effect_requests.push_back(r);
     if (const matrix4x4* po = r.offset_po; po != nullptr)
       g_death_effect_places.push_back(vector3d(po->m[3][0], po->m[3][1], po->m[3][2]));
     return 1u;
   };
-  entity_effects.install(fx);
+  entity_interfaces.install(fx);
   g_death_effect_requests.clear();
   g_death_effect_places.clear();
   put_core_params(reaction_strength_kit::death_param_values({}));
@@ -324,7 +324,7 @@ TEST_F(Death, the_fade_plays_the_death_effect_in_the_world_where_the_body_lies) 
   EXPECT_EQ(g_death_effect_places[0].z, 6.0f);
   g_death_effect_requests.clear();
   s.deactivate(nullptr);
-  entity_effects.install(saved);
+  entity_interfaces.install(saved);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "ai/tentacle/tentacle_math.h"
 #include "core/debug/debug.h"
 #include "core/math/scalar/fast_math.h"
+#include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
@@ -711,7 +713,7 @@ void tentacle_frame_pass(float dt) {
       entity_base* base = t->get_base_entity();
       // The entity's own time interface, else the world's scale (at least
       // 0.01), answered by the world's polytube services.
-      const float step = base != nullptr ? dt * polytube_world().time_factor(base) : dt;
+      const float step = base != nullptr ? dt * scene_entity_world().time_factor(base) : dt;
       t->frame_advance(step);
     }
     t = next;
@@ -1025,13 +1027,9 @@ void tentacle_frame_face_point(matrix4x4& frame, const matrix4x4& reference, con
   take_rotation(turned);
 }
 
-void install_polytube_tentacle_services() {
-  polytube_tentacle_services s{};
-  s.create = polytube_tentacle_create;
-  s.destroy = polytube_tentacle_destroy;
-  s.tip = polytube_tentacle_tip;
-  s.face_point = tentacle_frame_face_point;
-  polytube_tentacles.install(s);
+void polytube_tentacle_answers(actor_ai_services& s) {
+  s.tentacle_create = polytube_tentacle_create;
+  s.tentacle_destroy = polytube_tentacle_destroy;
+  s.tentacle_tip = polytube_tentacle_tip;
+  s.tentacle_face_point = tentacle_frame_face_point;
 }
-
-void remove_polytube_tentacle_services() { polytube_tentacles.reset(); }

@@ -331,8 +331,9 @@ void tentacle_render_pass();
 // along the reference's -z with the reference's y as up.
 void tentacle_frame_face_point(matrix4x4& frame, const matrix4x4& reference, const vector3d& target);
 
-// The polytube's tentacle services (a script tentacle made for a polytube,
-// its destruction, its tip and the segment frames of its draw), installed
-// by the game at start-up.
-void install_polytube_tentacle_services();
-void remove_polytube_tentacle_services();
+struct actor_ai_services;
+
+// The polytube's tentacle answers (a script tentacle made for a polytube,
+// its destruction, its tip and the segment frames of its draw), set into
+// the AI's actor table at start-up.
+void polytube_tentacle_answers(actor_ai_services& s);

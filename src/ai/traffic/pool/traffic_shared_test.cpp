@@ -127,7 +127,7 @@ TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
   entity_interface_table table;
   table.mask = 1u << interface_type_simple_variant;
   car.interfaces = &table;
-  actor_interface_services a{};
+  actor_interface_services a = actor_interfaces();
   a.set_simple_variant = [](entity_base*, uint32_t word) { g_lamp_word = word; };
   scoped_install<actor_interface_services> lamps(actor_interfaces, a);
   traffic_pool_services t = traffic_pool_hooks();

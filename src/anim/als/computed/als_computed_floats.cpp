@@ -17,6 +17,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_context.h"
 
 namespace als {
@@ -232,7 +233,7 @@ float coordinator_changed(const animation_logic_system* system) {
 float roll_type(actor* owner, bool four_way) {
   if (!owner || !owner->is_conglomerate() || !interface_table_has_physical(owner)) return 0.0f;
   vector3d linear(0, 0, 0), angular(0, 0, 0);
-  actor_interfaces().physical_velocity(owner, linear, angular);
+  entity_interfaces().physical_velocity(owner, linear, angular);
   vector3d v(linear.x, 0.0f, linear.z);
   vector3d d = v;
   const conglomerate* c = static_cast<const conglomerate*>(owner);

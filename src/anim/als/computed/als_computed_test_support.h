@@ -26,6 +26,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace als_computed_test {
 
@@ -182,8 +183,8 @@ inline als_owner_services interface_fakes() {
   return s;
 }
 
-inline actor_interface_services physical_fakes() {
-  actor_interface_services s{};
+inline entity_interface_services physical_fakes() {
+  entity_interface_services s = entity_interfaces();
   s.physical_flag_word = [](const entity_base*) { return world().physical_word; };
   s.physical_velocity = [](const entity_base*, vector3d& linear, vector3d& angular) {
     linear = world().physical_velocity;
@@ -294,7 +295,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
   scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
-  scoped_install<actor_interface_services> physicals{actor_interfaces, physical_fakes()};
+  scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;
   ai_holder ai{};

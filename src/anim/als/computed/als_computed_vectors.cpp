@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace als {
 
@@ -30,7 +31,7 @@ bool player_values(actor* owner, als_player_values* out) {
 
 bool physical_state(actor* owner, uint32_t* word) {
   if (!owner || !interface_table_has_physical(owner)) return false;
-  *word = actor_interfaces().physical_flag_word(owner);
+  *word = entity_interfaces().physical_flag_word(owner);
   return true;
 }
 
@@ -52,7 +53,7 @@ namespace {
 
 vector3d physical_velocity(actor* owner) {
   vector3d linear(0, 0, 0), angular(0, 0, 0);
-  actor_interfaces().physical_velocity(owner, linear, angular);
+  entity_interfaces().physical_velocity(owner, linear, angular);
   return linear;
 }
 

@@ -3,6 +3,7 @@
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "entity/kinds/fakir.h"
+#include "entity/model/services/entity_world_services.h"
 #include "hero/cameras/camera.h"
 #include "interfaces/player/player_interface.h"
 #include "render/lights/view_culling.h"
@@ -30,13 +31,9 @@ bool hero_focus_near(uint32_t member, const vector3d& position) {
 
 }  // namespace
 
-void install_fakir_view_services() {
-  fakir_view_services s = {};
+void fakir_view_answers(entity_world_services& s) {
   s.is_sphere_in_view = sphere_in_view;
   s.is_sphere_culled = static_cast<bool (*)(const vector3d&, float, uint32_t)>(is_sphere_culled);
   s.entity_fade_query = member_fade;
   s.hero_focus_near = hero_focus_near;
-  fakir_view.install(s);
 }
-
-void remove_fakir_view_services() { fakir_view.reset(); }

@@ -1,6 +1,7 @@
 #pragma once
 // A fakir's view tests: the renderer's frustum, culling and fade answers and
-// the hero's focus on a member; the removal puts the whole table back.
+// the hero's focus on a member, set into the table the game installs once
+// its world exists.
 
-void install_fakir_view_services();
-void remove_fakir_view_services();
+struct entity_world_services;
+void fakir_view_answers(entity_world_services& s);

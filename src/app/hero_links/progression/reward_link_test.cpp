@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/rpg/reward_services.h"
@@ -64,14 +64,14 @@ std::vector<played_effect> g_played;
 // view shows at the screen point and depth, through the installed rewards.
 TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
   g_played.clear();
-  entity_effect_services fx = entity_effects();
+  entity_interface_services fx = entity_interfaces();
   fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
     vector3d at(0, 0, 0);
     if (r.offset_po != nullptr) at = vector3d(r.offset_po->m[3][0], r.offset_po->m[3][1], r.offset_po->m[3][2]);
     g_played.push_back({e, r.name.value, r.kind, r.offset_po != nullptr, at});
     return 1;
   };
-  scoped_install<entity_effect_services> effects_installed(entity_effects, fx);
+  scoped_install<entity_interface_services> effects_installed(entity_interfaces, fx);
   camera_game_services view = camera_game();
   // A view that keeps screen coordinates, seen from 100 units along x.
   view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };

@@ -11,6 +11,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
+class door;
 class entity_base;
 
 // A box trigger's set-up as a water box asks for it.
@@ -42,6 +43,13 @@ struct entity_trigger_services {
   // member's (`member`) is always enabled; an entity's own is enabled unless
   // its flag 0x80 is set. Its handle, or 0 when none was made.
   uint32_t (*make_box_trigger)(uint32_t id, entity_base* owner, const vector3d* frame, bool member);
+  // A door's set-up pass: it subscribes to its enter and exit triggers (the
+  // door logic's play, which lies above the entity model).
+  void (*door_set_up)(door* d);
+  // A water box's trigger was made: the volume (surface false) or the
+  // surface band, handed to the water events (the entity interfaces), which
+  // file their callbacks on it. Without an installer nothing listens.
+  void (*water_trigger_made)(uint32_t trigger, uint32_t water_box, bool surface);
 };
 
 extern service_table<entity_trigger_services> entity_triggers;

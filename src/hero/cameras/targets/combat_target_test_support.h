@@ -21,7 +21,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/scenes/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
@@ -72,14 +72,14 @@ class scene : public entity_test::world_fixture {
       g_effects.played.clear();
     }
     g_effects.count = 0;
-    entity_effect_services fx{};
+    entity_interface_services fx = entity_interfaces();
     fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
       std::lock_guard<std::mutex> hold(g_effects.lock);
       g_effects.played.push_back({e->handle, r.name.value});
       if (r.offset_po != nullptr) g_effects.last_orientation = *r.offset_po;
       return static_cast<uint32_t>(++g_effects.count);
     };
-    effects = std::make_unique<scoped_install<entity_effect_services>>(entity_effects, fx);
+    effects = std::make_unique<scoped_install<entity_interface_services>>(entity_interfaces, fx);
     actor_ai_services alive = actor_ai();
     alive.is_alive = [](const ai_core* core) { return core->alive != 0; };
     alive.team = [](const ai_core* core) { return ai_core_get_team(core); };
@@ -120,7 +120,7 @@ class scene : public entity_test::world_fixture {
   std::unique_ptr<target_kit> kit;
   std::unique_ptr<game_camera> cam;
   combat_target_list list;
-  std::unique_ptr<scoped_install<entity_effect_services>> effects;
+  std::unique_ptr<scoped_install<entity_interface_services>> effects;
   std::unique_ptr<scoped_install<actor_ai_services>> life;
 };
 

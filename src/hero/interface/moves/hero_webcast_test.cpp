@@ -15,7 +15,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/entity_effect_services.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
@@ -80,12 +80,12 @@ class HeroWebcast : public entity_test::world_fixture {
     hero_hud_services w = hero_hud();
     w.note_target = [](entity_handle h, int32_t) { g_log->noted.push_back(h); };
     webcast_on = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, w);
-    entity_effect_services fx{};
+    entity_interface_services fx = entity_interfaces();
     fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
       g_log->effects.push_back({e, r.name.value});
       return 1;
     };
-    effects_on = std::make_unique<scoped_install<entity_effect_services>>(entity_effects, fx);
+    effects_on = std::make_unique<scoped_install<entity_interface_services>>(entity_interfaces, fx);
 
     hero->entity->add_callback(event_id::WEBCAST_COUNTER_COUNTERED, note_event, ev_countered, false);
     hero->entity->add_callback(event_id::WEBCAST_ABORTED, note_event, ev_aborted, false);
@@ -152,7 +152,7 @@ class HeroWebcast : public entity_test::world_fixture {
   game_control controls[player_logical_controls];
   game_control* saved_controls = nullptr;
   std::unique_ptr<scoped_install<hero_hud_services>> webcast_on;
-  std::unique_ptr<scoped_install<entity_effect_services>> effects_on;
+  std::unique_ptr<scoped_install<entity_interface_services>> effects_on;
 };
 
 TEST_F(HeroWebcast, StartingTakesTheTargetsStrengthIntoWindowsAndArmsThePresses) {

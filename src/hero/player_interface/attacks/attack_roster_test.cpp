@@ -22,6 +22,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 
 #include "ai/framework/ai_framework_nodes.h"

@@ -27,6 +27,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "physics/collision/entities/entity_grid.h"
 
 namespace {

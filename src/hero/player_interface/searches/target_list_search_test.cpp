@@ -22,6 +22,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 
 namespace {

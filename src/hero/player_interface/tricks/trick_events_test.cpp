@@ -11,6 +11,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_state.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/player/player_interface.h"
@@ -66,8 +67,8 @@ class TrickEvents : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
 
-  static actor_interface_services physical() {
-    actor_interface_services s{};
+  static entity_interface_services physical() {
+    entity_interface_services s = entity_interfaces();
     s.physical_velocity = [](const entity_base*, vector3d& linear, vector3d& angular) {
       linear = fake().velocity;
       angular = vector3d(0, 0, 0);
@@ -109,7 +110,7 @@ class TrickEvents : public entity_test::world_fixture {
   }
 
   hud_text_test::scope hud;
-  scoped_install<actor_interface_services> physicals{actor_interfaces, physical()};
+  scoped_install<entity_interface_services> physicals{entity_interfaces, physical()};
   scoped_install<hero_world_services> trick_services{hero_world, services()};
   // The detectors read the game time from the game state record's clock.
   world_clock clock;

@@ -16,6 +16,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector_test_support.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/kinds/vehicle.h"
@@ -537,10 +538,10 @@ TEST_F(PropThrow, AGrabbedTrafficCarHidesItsDriverAndGoesOffItsPhysics) {
   };
   static vehicle_calls calls;
   calls = vehicle_calls();
-  vehicle_entity_services v{};
-  v.enable_physics = [](vehicle*, bool on) { calls.physics_off += on ? 0 : 1; };
-  v.set_mode = [](vehicle*, uint32_t mode) { calls.last_mode = mode; };
-  scoped_install<vehicle_entity_services> hooks(vehicle_hooks, v);
+  actor_interface_services v = actor_interfaces();
+  v.vehicle_enable_physics = [](vehicle*, bool on) { calls.physics_off += on ? 0 : 1; };
+  v.vehicle_set_mode = [](vehicle*, uint32_t mode) { calls.last_mode = mode; };
+  scoped_install<actor_interface_services> hooks(actor_interfaces, v);
   entity_base* driver = car->get_member_entity(car->find_member_index(compute_string_hash("driver")));
   ASSERT_NE(driver, nullptr);
   driver->flags |= entity_base::flag_visible;

@@ -14,6 +14,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/interface/hero_globals.h"
@@ -60,9 +61,9 @@ class swing_fixture : public entity_test::world_fixture {
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
     ground = std::make_unique<scoped_install<hero_world_services>>(hero_world, g);
     // The sounds reach the hero's sound interface, which records them here.
-    actor_interface_services s = actor_interfaces();
+    entity_interface_services s = entity_interfaces();
     s.sound_post_event = [](entity_base*, uint32_t name) { the_answers->sounds.push_back(name); };
-    sounds = std::make_unique<scoped_install<actor_interface_services>>(actor_interfaces, s);
+    sounds = std::make_unique<scoped_install<entity_interface_services>>(entity_interfaces, s);
   }
   void TearDown() override {
     sounds.reset();
@@ -75,7 +76,7 @@ class swing_fixture : public entity_test::world_fixture {
 
   answers given;
   std::unique_ptr<scoped_install<hero_world_services>> ground;
-  std::unique_ptr<scoped_install<actor_interface_services>> sounds;
+  std::unique_ptr<scoped_install<entity_interface_services>> sounds;
 };
 
 inline const std::vector<std::string> all_nodes = {"swing",  "swing_launch", "jump_launch", "falling",

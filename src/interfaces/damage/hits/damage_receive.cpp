@@ -12,6 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -396,8 +397,8 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
       if ((flags2 & flag2_no_pain_sounds) == 0) {
         svc.ai_notify_damaged(owner, damage_info_of(last_damage));
         if (visible_now(owner) && interface_table_has_sound(owner)) {
-          actor_interfaces().sound_set_rtpc(owner, names().damage, static_cast<float>(dmg));
-          actor_interfaces().sound_post_event(owner, names().pain);
+          entity_interfaces().sound_set_rtpc(owner, names().damage, static_cast<float>(dmg));
+          entity_interfaces().sound_post_event(owner, names().pain);
         }
       }
       svc.ai_set_flag(owner, ai_flag_damaged);

@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "natives/city/search/entity_search_natives.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +61,16 @@ class EntitySearchNatives : public entity_test::world_fixture {
     world_fixture::SetUp();
     create_script_ref_table();
     array = create_script_array(nullptr);
-    entity_search_services s{};
+    actor_physics_services s = actor_physics();
     s.visit_sphere = visit_box;
-    entity_searches.install(s);
+    actor_physics.install(s);
     for (int i = 0; i < 3; ++i) {
       things.push_back(std::make_unique<entity>(string_hash("searched"), 0u));
       g_filed.push_back(things.back().get());
     }
   }
   void TearDown() override {
-    entity_searches.reset();
+    actor_physics.reset(&actor_physics_services::visit_sphere);
     g_filed.clear();
     things.clear();
     find_entities_results_free();
@@ -205,16 +206,16 @@ class CopPatrolSearch : public wander_test::fixture {
     fixture::SetUp();
     saved_missions = g_mission_manager;
     g_mission_manager = &missions;
-    entity_search_services s{};
+    actor_physics_services s = actor_physics();
     s.visit_sphere = visit_patrol;
-    entity_searches.install(s);
+    actor_physics.install(s);
     actor_ai_services ai = actor_ai();
     ai.team_hates = [](uint32_t, uint32_t) { return true; };
     hostile.emplace(actor_ai, ai);
   }
   void TearDown() override {
     hostile.reset();
-    entity_searches.reset();
+    actor_physics.reset(&actor_physics_services::visit_sphere);
     g_patrol_filed.clear();
     peds.clear();
     find_entities_results_free();

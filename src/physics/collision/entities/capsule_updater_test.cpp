@@ -10,6 +10,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
@@ -299,7 +300,9 @@ TEST_F(rigged, PelvisModeCarriesShapeOneInPelvisSpace) {
 
 TEST_F(rigged, ActorsUpdateTheirCapsulesThroughTheCollisionServices) {
   install_actor_collision_services();
-  scoped_install<actor_kind_services> kinds(actor_kinds, conglomerate_actor_kind_services());
+  scene_entity_world_services congloms = scene_entity_world();
+  conglomerate_actor_kind_answers(congloms);
+  scoped_install<scene_entity_world_services> kinds(scene_entity_world, congloms);
   g_->update_collision_capsule();  // makes the standard updater and fits it
   ASSERT_NE(g_->capsule_updater, nullptr);
   vector3d a = mix(bone("BIP01 L CALF"), 0.4f, bone("BIP01 R CALF"), 0.4f, bone("BIP01 PELVIS"), 0.2f);

@@ -245,22 +245,22 @@ TEST_F(EntityGridFiling, MovedEntitiesAreFiledByTheirGeometryAndLeaveWithTheirLa
   po.set_identity();
   po.m[3][0] = 40;
   *e.world_po = po;
-  entity_world().region_add_entity(&r1, &e);
-  entity_world().region_add_entity(&r2, &e);
+  entity_regions().region_add_entity(&r1, &e);
+  entity_regions().region_add_entity(&r2, &e);
   e.file_in_dynamic_collision(e.regions[0]);  // what the frame does for a moved entity
   vector3d lo, hi;
   ASSERT_TRUE(the_entity_grid().box_of(&e, lo, hi));
   EXPECT_NEAR(lo.x, 40 - 1.5f, 1e-5f);  // the capsule's sphere: half its length plus its radius
   EXPECT_NEAR(hi.y, 1 + 1.5f, 1e-5f);
 
-  entity_world().region_remove_entity(&r1, &e);
+  entity_regions().region_remove_entity(&r1, &e);
   EXPECT_TRUE(the_entity_grid().contains(&e));  // still in the world
-  entity_world().region_remove_entity(&r2, &e);
+  entity_regions().region_remove_entity(&r2, &e);
   EXPECT_FALSE(the_entity_grid().contains(&e));
   EXPECT_EQ(e.flags & entity_base::flag_in_dynamic_collision, 0u);
 
   // Collisions off: the next update takes it out.
-  entity_world().region_add_entity(&r1, &e);
+  entity_regions().region_add_entity(&r1, &e);
   e.file_in_dynamic_collision(&r1);
   ASSERT_TRUE(the_entity_grid().contains(&e));
   e.flags &= ~entity_base::flag_collisions;
@@ -274,7 +274,7 @@ TEST_F(EntityGridFiling, ADestroyedEntityLeavesTheGridWithOrWithoutAWorld) {
     auto* e = new solid_entity;
     e->geometry = &capsule;
     e->flags |= entity_base::flag_collisions;
-    entity_world().region_add_entity(&r, e);
+    entity_regions().region_add_entity(&r, e);
     e->file_in_dynamic_collision(&r);
     ASSERT_TRUE(the_entity_grid().contains(e));
     entity_test::g_world = world;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/searches/entity_search.h"
 #include "physics/collision/entities/entity_grid.h"
@@ -86,16 +87,10 @@ float colgeom_distance(entity_base* e, const vector3d& point) {
 
 }  // namespace
 
-void install_entity_search_answers() {
-  entity_search_services s{};
+void entity_search_answers(actor_physics_services& s) {
   s.visit_sphere = visit_sphere;
   s.line_check = line_check;
   s.entity_test_2 = has_dynamic_collision;
   s.colgeom_bounds = colgeom_bounds;
   s.colgeom_distance = colgeom_distance;
-  entity_searches.install(s);
-}
-
-void remove_entity_search_answers() {
-  entity_searches.reset();
 }

@@ -4,5 +4,5 @@
 // system's dynamic-collision test and an actor's geometry bounds and
 // distance. Installed at start-up, taken back at shut-down.
 
-void install_entity_search_answers();
-void remove_entity_search_answers();
+struct actor_physics_services;
+void entity_search_answers(actor_physics_services& s);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
+#include "entity/actor/actor_services.h"
 #include "entity/searches/entity_search.h"
 #include "physics/game/props/prop_scene_test_support.h"
 
@@ -22,13 +24,16 @@ class EntitySearchAnswers : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(scene.ok());
-    install_entity_search_answers();
+    actor_physics_services s = actor_physics();
+    entity_search_answers(s);
+    answers.emplace(actor_physics, s);
   }
   void TearDown() override {
     find_entities_results_free();
-    remove_entity_search_answers();
+    answers.reset();
   }
   prop_scene::scene scene{two_crates()};
+  std::optional<scoped_install<actor_physics_services>> answers;
 };
 
 TEST_F(EntitySearchAnswers, TheSphereSearchFindsTheCrateFiledThereAndNothingFarAway) {
@@ -43,23 +48,23 @@ TEST_F(EntitySearchAnswers, BoundsDistanceAndLineCheckSeeTheCratesHull) {
   const vector3d at = scene.position(crate);
   vector3d centre;
   float radius = 0.0f;
-  ASSERT_TRUE(entity_searches().colgeom_bounds(crate, &centre, &radius));
+  ASSERT_TRUE(actor_physics().colgeom_bounds(crate, &centre, &radius));
   EXPECT_NEAR(centre.x, at.x, 1e-3f);
   EXPECT_NEAR(centre.y, at.y, 1e-3f);
   EXPECT_NEAR(radius, std::sqrt(3.0f) * prop_scene::crate_half, 1e-3f);
   // Two units above the centre: 1.5 above the top face.
-  EXPECT_NEAR(entity_searches().colgeom_distance(crate, vector3d(at.x, at.y + 2.0f, at.z)), 1.5f, 0.02f);
+  EXPECT_NEAR(actor_physics().colgeom_distance(crate, vector3d(at.x, at.y + 2.0f, at.z)), 1.5f, 0.02f);
   // Inside the hull: no distance at all.
-  EXPECT_FLOAT_EQ(entity_searches().colgeom_distance(crate, at), 0.0f);
+  EXPECT_FLOAT_EQ(actor_physics().colgeom_distance(crate, at), 0.0f);
 
   // Straight down onto the crate, stopping at its centre: the crate's top.
   const find_entities_dynamic_collision_filter all{0};
   uint32_t hit = 0;
-  ASSERT_TRUE(entity_searches().line_check(vector3d(at.x, at.y + 3.0f, at.z), at, &all, 0, &hit));
+  ASSERT_TRUE(actor_physics().line_check(vector3d(at.x, at.y + 3.0f, at.z), at, &all, 0, &hit));
   EXPECT_EQ(hit, crate->handle);
   // Beside it, through the air: nothing.
   hit = 7;
-  EXPECT_FALSE(entity_searches().line_check(vector3d(at.x + 3.0f, at.y + 3.0f, at.z),
+  EXPECT_FALSE(actor_physics().line_check(vector3d(at.x + 3.0f, at.y + 3.0f, at.z),
                                             vector3d(at.x + 3.0f, at.y + 1.0f, at.z), &all, 0, &hit));
   EXPECT_EQ(hit, 0u);
 }

@@ -6,6 +6,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_interface_services.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ uint32_t g_posted = 0;
 class entity_sound : public entity_test::world_fixture {};
 
 TEST_F(entity_sound, PostsOnlyThroughASoundInterface) {
-  actor_interface_services s{};
+  entity_interface_services s = entity_interfaces();
   s.sound_post_event = [](entity_base*, uint32_t name) { g_posted = name; };
-  scoped_install<actor_interface_services> on(actor_interfaces, s);
+  scoped_install<entity_interface_services> on(entity_interfaces, s);
   entity_base e(string_hash("sounding"), 0);
   g_posted = 0;
   EXPECT_FALSE(entity_post_sound_event(&e, 0x1234));

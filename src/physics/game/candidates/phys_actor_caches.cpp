@@ -8,6 +8,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "physics/collision_geometry.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
@@ -16,7 +17,7 @@
 namespace {
 
 bool in_biped_physics(const entity_base* e) {
-  return interface_table_has_physical(e) && (actor_interfaces().physical_flag_word(e) & 0x80000) != 0;
+  return interface_table_has_physical(e) && (entity_interfaces().physical_flag_word(e) & 0x80000) != 0;
 }
 
 vector3d world_position(const entity_base* e) {
@@ -215,7 +216,7 @@ void kinematic_follower_create(kinematic_follower* f, entity_base* e) {
   f->last_position = world_position(e);
   float mass = 2.0f;
   if (interface_table_has_physical(e)) {
-    const float m = actor_interfaces().physical_mass(e);
+    const float m = entity_interfaces().physical_mass(e);
     if (m > 2.0f) mass = m;
   }
   matrix4x4 pose;

@@ -7,6 +7,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/searches/entity_query.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"
@@ -256,7 +257,7 @@ bool vehicle_meets_capsule_actor(const entity_base* a, const entity_base* b) {
 }
 
 bool entity_biped_physics_on(const entity_base* e) {
-  return interface_table_has_physical(e) && (actor_interfaces().physical_flag_word(e) & physical_interface_biped_physics) != 0;
+  return interface_table_has_physical(e) && (entity_interfaces().physical_flag_word(e) & physical_interface_biped_physics) != 0;
 }
 
 bool prop_entfilter_t::accept(entity_base* e, entity_base* clone, const local_collision_query* query) const {

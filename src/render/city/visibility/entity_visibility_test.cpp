@@ -56,9 +56,9 @@ class entity_visibility_test : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    entity_world_services w = entity_world();
+    entity_region_services w = entity_regions();
     w.render_frame_number = entity_visible_frame;
-    entity_world.install(w);
+    entity_regions.install(w);
     fakes.clear();
     polygons_offered = 0;
     saved_view = g_world_view;

@@ -50,7 +50,7 @@ draw_lights draw_lights_of(entity* e, const vector3d& centre) {
   if (indoor) {
     for (uint32_t i = n; i-- > 0;)
       if (entity_draw().region_light_set(regions[i]) != nullptr &&
-          !(entity_world().region_flags(regions[i]) & region_flag_bit7)) {
+          !(entity_regions().region_flags(regions[i]) & region_flag_bit7)) {
         chosen = regions[i];
         break;
       }

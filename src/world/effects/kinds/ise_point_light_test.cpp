@@ -12,6 +12,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "render/lights/effect_light_list.h"
 #include "render/postprocess/requests/post_process_request_manager.h"
 #include "world/effects/ise_container.h"

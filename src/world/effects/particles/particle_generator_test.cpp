@@ -71,6 +71,8 @@ class ParticleGenerator : public ::testing::Test {
     efx_resource_dictionary.random_bits = saved_bits;
     efx_resource_dictionary.pairs_left = saved_pairs;
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
   void load(const std::vector<efxb_writer::effect>& list) {

@@ -323,6 +323,8 @@ class ParticleStep : public ::testing::Test {
     efx_resource_dictionary.random_bits = saved_bits;
     efx_resource_dictionary.pairs_left = saved_pairs;
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
   uint32_t saved_bits = 0, saved_pairs = 0;

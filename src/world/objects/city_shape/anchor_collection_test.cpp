@@ -218,10 +218,12 @@ TEST_F(AnchorCollections, ByDefaultEachAnchorGetsAPooledMarkerInItsRegionUntilTh
   g_marker_list = &list;
   entity_world_services world = entity_world();
   world.world_exists = [] { return true; };
-  world.region_add_entity = [](region* r, entity* e) { r->add_entity(e); };
-  world.region_remove_entity = [](region* r, entity* e) { r->remove_entity(e); };
+  entity_region_services regions = entity_regions();
+  regions.region_add_entity = [](region* r, entity* e) { r->add_entity(e); };
+  regions.region_remove_entity = [](region* r, entity* e) { r->remove_entity(e); };
   {
     scoped_install<entity_world_services> entities(entity_world, world);
+    scoped_install<entity_region_services> filing(entity_regions, regions);
     scoped_game_state scene({.world_entities = g_marker_list});
     anchor_pool_create();
     loaded_collection c(std::vector<anchor_point>{{1.5f, 2, -3}, {40, 8.25f, 0}, {-7, 0, 1e4f}});

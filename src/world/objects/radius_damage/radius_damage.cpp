@@ -10,6 +10,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/player/player_interface_blocking.h"
 #include "render/city/visibility/region_visibility.h"
@@ -58,7 +59,7 @@ void damage_call(entity_base* victim, generic_interface* damage, float amount, c
 }
 
 void pain(entity_base* victim) {
-  if (interface_table_has_sound(victim)) actor_interfaces().sound_post_event(victim, string_hash("pain").value);
+  if (interface_table_has_sound(victim)) entity_interfaces().sound_post_event(victim, string_hash("pain").value);
 }
 
 // A mission-tracked entity must have a player interface that is not

@@ -18,6 +18,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_context.h"
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -111,11 +112,11 @@ class world {
     ai.team_likes = likes;
     ai.is_alive = [](const ai_core*) { return true; };
     ai_scope.emplace(actor_ai, ai);
-    actor_interface_services s{};
+    entity_interface_services s = entity_interfaces();
     s.sound_post_event = [](entity_base* e, uint32_t name) {
       if (name == string_hash("pain").value) pains().push_back(e->id);
     };
-    sound_scope.emplace(actor_interfaces, s);
+    sound_scope.emplace(entity_interfaces, s);
     pains().clear();
     platform::call_log_clear();
   }
@@ -190,7 +191,7 @@ class world {
   std::vector<std::unique_ptr<entity>> entities;
   std::optional<scoped_install<game_context_services>> hero_scope;
   std::optional<scoped_install<actor_ai_services>> ai_scope;
-  std::optional<scoped_install<actor_interface_services>> sound_scope;
+  std::optional<scoped_install<entity_interface_services>> sound_scope;
 };
 
 inline uint32_t id(const char* name) { return string_hash(name).value; }

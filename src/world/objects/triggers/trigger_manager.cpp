@@ -10,11 +10,13 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_trigger_services.h"
+#include "interfaces/water/water_events.h"
 #include "render/render_game_services.h"
 #include "script/registry/script_native_classes.h"
 #include "world/objects/triggers/box_trigger.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
+#include "world/weapons/frame/door_play.h"
 
 trigger_manager* g_trigger_manager = nullptr;
 
@@ -592,7 +594,8 @@ void trigger_manager_create() {
   set_script_trigger_lookup(script_trigger_by_id);
   entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
                            make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
-                           surface_height_at, make_box_trigger});
+                           surface_height_at, make_box_trigger, [](door* d) { door_bind_triggers(d); },
+                           water_register_trigger_callbacks});
 }
 
 void trigger_manager_destroy() {

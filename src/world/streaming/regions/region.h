@@ -281,6 +281,9 @@ void set_world_region_table(region_table* table);
 // Points the entity model's region services and the collision code's view
 // of a region at these records (done by every table's construction).
 void install_region_services();
+// Takes the entity model's region services back to their defaults (the
+// game's removal of its world services, once the world is gone).
+void remove_region_entity_services();
 
 // Forcing: a forced district is wanted wherever the hero is, even when
 // locked. Each change invalidates the viewpoint.

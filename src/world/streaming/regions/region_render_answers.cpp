@@ -113,9 +113,4 @@ void region_render_answers(region_record_services& s) {
 void install_region_render_answers() {
   // The world's fixed fade rows, before its entities are first drawn.
   lod_fade_table_init();
-
-  // Keep what the game installed; only the renderer's frame counter is ours.
-  entity_world_services w = entity_world();
-  w.render_frame_number = entity_visible_frame;
-  entity_world.install(w);
 }

@@ -68,7 +68,7 @@ TEST(RegionRenderAnswers, TheRendererReadsTheWorldsRegionsThroughThem) {
 
   // The entity model marks visibility against the entity pass's counter.
   entity_visible_frame_advance();
-  EXPECT_EQ(entity_world().render_frame_number(), entity_visible_frame());
+  EXPECT_EQ(entity_regions().render_frame_number(), entity_visible_frame());
 }
 
 TEST(RegionRenderAnswers, EntitiesOfARegionAreOfferedToTheVisitor) {

@@ -21,6 +21,7 @@
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/regions/region_pathfinding.h"
+#include "render/city/visibility/entity_visibility.h"
 #include "world/streaming/regions/region_render_answers.h"
 
 uint32_t region_query_stamp = 0;
@@ -114,8 +115,8 @@ void install_region_services() {
                                      record_static_root, world_region_map};
   region_render_answers(records);
   region_records.install(records);
-  // Keep what the game installed; only the region members are ours.
-  entity_world_services s = entity_world();
+  entity_region_services s{};
+  s.render_frame_number = entity_visible_frame;
   s.region_add_entity = entity_add;
   s.region_remove_entity = entity_remove;
   s.region_flags = entity_region_flags;
@@ -123,9 +124,11 @@ void install_region_services() {
   s.region_has_render_data = entity_region_has_render_data;
   s.region_file_render_entry = entity_region_file;
   s.every_frame_moved_remove = always_moving_list_remove_handle;
-  entity_world.install(s);
+  entity_regions.install(s);
   install_region_render_answers();
 }
+
+void remove_region_entity_services() { entity_regions.reset(); }
 
 region_table* world_region_table() { return the_world_table; }
 void set_world_region_table(region_table* table) { the_world_table = table; }

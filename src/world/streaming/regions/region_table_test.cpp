@@ -237,6 +237,8 @@ class filing : public ::testing::Test {
   void SetUp() override { entity_handle_table_init(); }
   void TearDown() override {
     entity_world.reset();
+    entity_regions.reset();
+    entity_limbo.reset();
     entity_handle_table_free();
   }
 };
@@ -251,11 +253,11 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     auto b = std::make_unique<light>();
     auto c = std::make_unique<light>();
     // Through the entity model's services, as the entity code files them.
-    entity_world().region_add_entity(r, plain.get());
-    entity_world().region_add_entity(r, plain.get());
+    entity_regions().region_add_entity(r, plain.get());
+    entity_regions().region_add_entity(r, plain.get());
     EXPECT_EQ(r->entities.size(), 1u);
     EXPECT_EQ(plain->region_count, 1u);
-    entity_world().region_add_entity(t.regions[1], plain.get());
+    entity_regions().region_add_entity(t.regions[1], plain.get());
     EXPECT_EQ(plain->regions[0], r);  // a lockable inner district goes first
     r->add_entity(a.get());
     r->add_entity(b.get());
@@ -269,11 +271,11 @@ TEST_F(filing, AnEntityIsFiledOnceAndALightTakesTheFirstFreeSlot) {
     r->remove_entity(plain.get());
     EXPECT_EQ(plain->region_count, 1u);
     EXPECT_EQ(r->entities.size(), 2u);
-    EXPECT_EQ(entity_world().region_flags(r), r->flags);
-    EXPECT_FALSE(entity_world().region_has_data(r));  // until its pack is read
+    EXPECT_EQ(entity_regions().region_flags(r), r->flags);
+    EXPECT_FALSE(entity_regions().region_has_data(r));  // until its pack is read
     worldly_pack_slot slot;
     r->pack_slot = &slot;
-    EXPECT_TRUE(entity_world().region_has_data(r));
+    EXPECT_TRUE(entity_regions().region_has_data(r));
     r->pack_slot = nullptr;
   }
 }

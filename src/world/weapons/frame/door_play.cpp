@@ -83,8 +83,6 @@ bool door_bind_triggers(door* d) {
   return true;
 }
 
-void door_play_register() { door_hooks.install({[](door* d) { door_bind_triggers(d); }}); }
-void door_play_unregister() { door_hooks.reset(); }
 
 void door_open(door* d, uint32_t entity_handle) {
   if (has(d, opening | open | locked)) return;

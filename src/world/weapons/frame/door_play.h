@@ -46,9 +46,8 @@ trigger* door_trigger_of(uint32_t handle);
 // EXTENDED_ENTER of the enter trigger and EXTENDED_LEAVE of the exit
 // trigger. False without both triggers.
 bool door_bind_triggers(door* d);
-// Makes every door run door_bind_triggers in its set-up pass.
-void door_play_register();
-void door_play_unregister();
+// Every door runs door_bind_triggers in its set-up pass: the trigger
+// manager's creation installs it with the other trigger answers.
 
 void door_open(door* d, uint32_t entity_handle);
 void door_close(door* d, uint32_t entity_handle);

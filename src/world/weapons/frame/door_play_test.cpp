@@ -388,7 +388,6 @@ class DoorInTheWorld : public entity_test::world_fixture {
   }
   void TearDown() override {
     door_answers_to_defaults();
-    door_play_unregister();
     g_hero_handle = 0;
     for (door* d : doors_) d->release_members();
     trigger_manager_destroy();
@@ -430,7 +429,6 @@ TEST_F(DoorInTheWorld, TheSetUpPassLetsTheHeroWalkTheDoorOpenAndShut) {
   door* d = load(closed);
   box_trigger* enter = box_on(d, "trig_enter", -10.0f);
   box_trigger* exit = box_on(d, "trig_exit", 10.0f);
-  door_play_register();
   d->setup(0);
   for (trigger* t : {static_cast<trigger*>(enter), static_cast<trigger*>(exit)}) {
     EXPECT_TRUE(t->has_flag(trigger::flag_extended_events));

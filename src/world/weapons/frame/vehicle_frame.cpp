@@ -245,7 +245,7 @@ void lights_step(vehicle* v, vehicle_ai* ai, float dt) {
 }
 
 void explode(vehicle* v, damage_interface* d) {
-  g_last_explosion.frame = entity_world().render_frame_number();
+  g_last_explosion.frame = entity_regions().render_frame_number();
   g_last_explosion.any = true;
   static const uint32_t exploding = compute_string_hash("VEHICLE_EXPLODING");
   v->raise_event(exploding);
@@ -531,7 +531,7 @@ bool vehicle_explosion_pools_free() {
 }
 
 bool vehicle_explosion_frame_free() {
-  return !g_last_explosion.any || g_last_explosion.frame != entity_world().render_frame_number();
+  return !g_last_explosion.any || g_last_explosion.frame != entity_regions().render_frame_number();
 }
 
 void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }

@@ -412,7 +412,7 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
-  actor_interface_services lamps{};
+  actor_interface_services lamps = actor_interfaces();
   lamps.set_simple_variant = [](entity_base*, uint32_t word) { g_lamps = word; };
   scoped_install<actor_interface_services> on(actor_interfaces, lamps);
   traffic_pool_services pool = traffic_pool_hooks();

@@ -17,6 +17,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "resources/classes/register_mash_classes.h"

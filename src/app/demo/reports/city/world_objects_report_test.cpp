@@ -56,12 +56,10 @@ class WorldObjectsReport : public entity_test::world_fixture {
     world_game_services s = world_game();
     s.hero_handle = [] { return g_hero; };
     world_game.install(s);
-    door_play_register();
     world_objects_report_reset();
   }
   void TearDown() override {
     report_door_answers_to_defaults();
-    door_play_unregister();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();
     trigger_manager_destroy();
