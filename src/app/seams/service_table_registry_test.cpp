@@ -11,7 +11,7 @@
 #include "app/seams/seam_report.h"
 #include "core/base/render_skip.h"
 #include "core/base/service_table_list.h"
-#include "entity/model/services/entity_world_services.h"
+#include "interfaces/manip/manip_search.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ namespace {
 // over sizeof a pointer).
 TEST(ServiceTableRegistry, EachRowNamesEveryMemberOfItsStruct) {
   // The tables fold into fewer as their providers answer them whole; the
-  // engine still has far more than a hundred.
-  ASSERT_GT(service_table_rows().size(), 100u);
+  // engine still has dozens, and a generator that lost a library's would
+  // show far fewer.
+  ASSERT_GT(service_table_rows().size(), 30u);
   std::set<std::string> tables;
   for (const service_table_row& row : service_table_rows()) {
     SCOPED_TRACE(row.table);
@@ -150,30 +151,30 @@ TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree)
 }
 
 void add_other_frames(int32_t) {}
-bool world_none() { return false; }
-bool packs_not_built() { return false; }
+bool line_never_hits(const vector3d&, const vector3d&) { return false; }
+int32_t glyph_none(uint32_t, float) { return 0; }
 
 // With refusal on, a table listed as assembled from several files takes
 // each file's members over the others'; an unlisted one refuses the second.
 TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
-  const entity_world_services saved = entity_world();
+  const manip_services saved = manip();
   const bool was = service_table_entry::refuse_second_installer(true);
-  entity_world.reset();
-  entity_world_services first{};
-  first.world_exists = world_none;
-  EXPECT_TRUE(entity_world.install(first));
-  entity_world_services assembled = entity_world();
-  assembled.pack_building_mode = packs_not_built;
-  EXPECT_TRUE(entity_world.install(assembled));
-  EXPECT_EQ(entity_world().world_exists, &world_none);
-  EXPECT_EQ(entity_world().pack_building_mode, &packs_not_built);
+  manip.reset();
+  manip_services first{};
+  first.line_hits_world = line_never_hits;
+  EXPECT_TRUE(manip.install(first));
+  manip_services assembled = manip();
+  assembled.show_glyph = glyph_none;
+  EXPECT_TRUE(manip.install(assembled));
+  EXPECT_EQ(manip().line_hits_world, &line_never_hits);
+  EXPECT_EQ(manip().show_glyph, &glyph_none);
   render_skip.reset();
   EXPECT_TRUE(render_skip.install({add_no_frames}));
   EXPECT_FALSE(render_skip.install({add_other_frames}));
   EXPECT_EQ(render_skip().add_frames, &add_no_frames);
   service_table_entry::refuse_second_installer(was);
-  entity_world.reset();
-  entity_world.install(saved);
+  manip.reset();
+  manip.install(saved);
   render_skip.reset();
 }
 
