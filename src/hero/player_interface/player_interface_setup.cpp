@@ -5,12 +5,14 @@
 
 #include "core/strings/string_hash.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/player/hero_queries_link.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/searches/interaction_searches.h"
+#include "hero/player_interface/searches/target_list_search.h"
 #include "hero/player_interface/tricks/trick_moves.h"
 #include "interfaces/player/master_script_watch.h"
 #include "interfaces/player/player_interface.h"
@@ -390,6 +392,8 @@ player_interface_setup_services player_interface_setup_answers() {
   s.update_nearby_targets = player_interface_update_nearby_targets;
   s.has_target = player_has_target;
   player_tunable_answers(s);
+  hero_query_answers(s);
+  target_list_search_answers(s);
   return s;
 }
 

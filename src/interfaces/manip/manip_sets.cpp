@@ -11,6 +11,7 @@
 #include "entity/model/entity_math.h"
 #include "interfaces/manip/manip_internal.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision_geometry.h"
@@ -203,7 +204,7 @@ manip_obj_interface* manip_set_find_best(manip_set_id set, entity_base* searcher
     items = manip_set(set);
   }
   if (items.empty()) return nullptr;
-  generic_interface* best = target_list_searches().find_best_entity_in_list(searcher, interface_list_view::of(items), args);
+  generic_interface* best = player_interface_setup().find_best_entity_in_list(searcher, interface_list_view::of(items), args);
   return static_cast<manip_obj_interface*>(best);
 }
 

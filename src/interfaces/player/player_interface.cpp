@@ -11,6 +11,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/target_list_search_args.h"
 #include "interfaces/player/master_script_watch.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
@@ -526,6 +527,11 @@ constexpr player_interface_setup_services setup_defaults = [] {
   };
   s.update_nearby_targets = [](player_interface&, float) { stub_call("player_interface::update_nearby_targets"); };
   s.reflexes_add = [](player_interface&, float) { stub_call("player_interface::reflexes_add"); };
+  s.find_best_entity_in_list = [](entity_base*, const interface_list_view&,
+                                  const target_list_search_args&) -> generic_interface* {
+    stub_call("find_best_entity_in_list");
+    return nullptr;
+  };
   return s;
 }();
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -38,6 +39,8 @@ class plr_combat_attack;
 class plr_trick_move;
 struct line_info;
 struct angle_with_sin_cos;
+struct interface_list_view;       // interfaces/base/target_list_search_args.h
+struct target_list_search_args;  // interfaces/base/target_list_search_args.h
 struct axis_filter;
 struct hero_pole_spin;
 struct hero_wall_sprint_block;
@@ -1284,5 +1287,21 @@ struct player_interface_setup_services {
   // The enabled byte of a game axis / an axis control (never null objects).
   uint8_t* (*game_axis_enabled)(game_axis* axis);
   uint8_t* (*axis_control_enabled)(player_axis_control* control);
+  // What the AI asks of the hero that only the hero's own code can answer:
+  // its red-versus-black meter (the meter manager is the hero's) and its
+  // anchor searches; without them there are no meters and no poles, as in a
+  // game without the hero.
+  // The hero's red-versus-black meter is below 0; false without meters.
+  bool (*alignment_negative)();
+  // Appends the handles of the electrical swing objects within the radius
+  // of the centre, best first, at most max_count; none without the hero.
+  void (*electrical_swing_objects)(const vector3d& centre, float radius, uint32_t max_count,
+                                   std::vector<uint32_t>& out);
+  // The best entry of a list of interfaces (the entity evaluated for an
+  // entry is its owner), or null: the hero's searches over the AI's target
+  // evaluation (interfaces/base/target_list_search_args.h). The default
+  // records the call and finds nothing.
+  generic_interface* (*find_best_entity_in_list)(entity_base* searcher, const interface_list_view& items,
+                                                 const target_list_search_args& args);
 };
 extern service_table<player_interface_setup_services> player_interface_setup;
