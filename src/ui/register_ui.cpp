@@ -17,6 +17,7 @@
 #include "ui/hud/prompts/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
+#include "ui/interfaces_ui_link.h"
 #include "ui/mission_ui_link.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/radar/poi_placement.h"
@@ -26,7 +27,6 @@
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
-#include "ui/text/hud_text_link.h"
 #include "ui/toa_prompt_link.h"
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/trackers/fog_marker.h"
@@ -153,14 +153,15 @@ const start_step ui_steps[] = {
     handler_step<install_character_info_list_handler>("character info list handler"),
     // The conversation record is the ui's; the quest side reads it in place.
     handler_step<install_conversation_record_handler>("conversation record handler"),
-    step<hud_text_link_install, hud_text_link_reset>("hud text link"),
+    step<interfaces_ui_install, interfaces_ui_reset>("interfaces ui"),
     step<create_interface_list, delete_interface_list>("interface list"),
     step<create_movie_manager, delete_movie_manager>("movie manager"),
     step<create_character_info_table, delete_character_info_table>("character info table"),
     step<install_actor_ui, remove_actor_ui>("actor ui"),
     step<fog_marker_install_services, fog_marker_reset_services>("fog markers"),
     step<cross_spawn_ui_link_install, cross_spawn_ui_link_reset>("cross spawn ui"),
-    step<health_ring_install_services, health_ring_reset_services>("health rings"),
+    // The rings' answer is part of the interfaces ui step; this drops the rings made in play.
+    stop_only<health_ring_clear>("health rings"),
     step<install_progression_messages, remove_progression_messages>("progression messages"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<toa_prompt_link_install, toa_prompt_link_reset>("toa prompts"),

@@ -1226,12 +1226,7 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 player_interface* player_interface_of(entity_base* e);
 
 // The process-wide user-interface object lives above the interface, which
-// reaches its handler through this table. TODO(ui): the user interface
-// installs it; until then the call is recorded and answers 0.
-struct player_ui_root_services {
-  uint32_t (*global_handler)();
-};
-extern service_table<player_ui_root_services> player_ui_root;
+// reaches its handler through interfaces_ui (interfaces/base/interfaces_ui.h).
 
 // The movement speed input from the movement magnitude and the sprint
 // control: above 0.55 with sprint down, 2.

@@ -665,9 +665,8 @@ void with_system(F f) {
 
 }  // namespace
 
-void face_buttons_install_hooks() {
-  face_button_system_services s = face_button_system();
-  s.exists = [] { return face_buttons_of_root() != nullptr; };
+void face_buttons_answers(interfaces_ui_services& s) {
+  s.face_buttons_exist = [] { return face_buttons_of_root() != nullptr; };
   s.show_game_button = [](int32_t type, float duration, float delay) {
     IGO3DFaceButtonSystem* f = face_buttons_of_root();
     return f != nullptr ? f->ShowGameButton(type, duration, delay) : -1;
@@ -704,8 +703,9 @@ void face_buttons_install_hooks() {
   s.play_game_button_anim = [](int32_t id, int32_t anim, bool arrow, int32_t option) {
     with_system([=](auto& f) { f.PlayGameButtonAnim(id, anim, arrow, option); });
   };
-  face_button_system.install(s);
+}
 
+void face_buttons_install_hooks() {
   manip_services m = manip();
   m.show_glyph = [](uint32_t type, float time) {
     IGO3DFaceButtonSystem* f = face_buttons_of_root();
@@ -747,5 +747,4 @@ void face_buttons_reset_hooks() {
   manip.reset(&manip_services::glyph_shown);
   manip.reset(&manip_services::set_glyph_position);
   manip.reset(&manip_services::set_glyph_scale);
-  face_button_system.reset();
 }
