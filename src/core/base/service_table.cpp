@@ -15,8 +15,6 @@ namespace {
 constexpr const char* assembled_from_several[] = {
     "actor_interface_services",      // actor_interfaces: city/polytube, entity/{actor_answers,manip,variant}, interfaces/{damage,physical,sound}
     "mocomp_interface_services",     // mocomp_interfaces: anim/{als_game,mocomp_answers,scene_anim}, entity/variant, interfaces/{physical_physics,towing}
-    "manip_services",                // manip: ai/{std_carry_inode,ai_framework_nodes}, app/{ai_world,manip}, ui/face_buttons
-    "damage_interface_services",     // damage_services: ai/{ai_item_holder_inode,attack_hit,ai_interface_answers}, app/{ai_world,impact_damage}
     "als_owner_services",            // als_owner: anim/{als_ai,als_game,scene_anim}, interfaces/physical_physics
     "entity_world_services",         // entity_world: app/game, world/{region_render_answers,region_table,stream_suspension}
     "als_ai_source_services",        // als_ai_source: ai/{combat_own_targets,ai_recovery_probes}, app/als_ai

@@ -10,7 +10,11 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 
+class combo_move_data;
 class entity_base;
+struct damage_animation_state;  // interfaces/damage/damage_services.h
+struct damage_info;
+struct quat3_record;
 
 struct interfaces_ai_services {
   // 0 without an ai_core, 1 with one whose actor has a region, 2 with one
@@ -34,5 +38,50 @@ struct interfaces_ai_services {
   // The owner's current AI state is the hero's combat state and the entity
   // is in its target list.
   bool (*in_combat_targets)(entity_base* owner, entity_handle target);
+
+  // ---- the damage path's questions ----
+  // The dodge and block offers (damage_interface::offer_dodge, offer_block):
+  // whether a victim dodges (blocks) an attacker's move. The answers belong
+  // to the victim's combat brain (with the combat interaction lock of the
+  // pair held while it is asked) and to the victim's player interface.
+  // Without the AI nobody dodges or blocks; without an attacker nothing is
+  // offered.
+  bool (*try_dodge)(entity_base* victim, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                    int32_t a, int32_t b, int32_t c);
+  bool (*try_block)(entity_base* victim, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                    const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
+  // What the damage interface asks of the owner's AI at death, revival and
+  // in its webcast query. Each default records its call in the call log
+  // ("engine" channel) and answers nothing, so tests can read the order.
+  // The owner's AI is told of the hit that killed it (declared: it hears
+  // DESTROYED).
+  void (*ai_notify_hit)(entity_base* owner, const damage_info& info);
+  // At death, the item the AI's item holder holds (when its handle
+  // is live) is offered to the hero's player interface as a hand-off (which
+  // answers none) and released.
+  void (*ai_release_held_item)(entity_base* owner);
+  // Queues the AI voice line of that name (ai_core::play_voice_line).
+  void (*ai_play_voice_line)(entity_base* owner, uint32_t line);
+  // Whether the AI basic inode has that AI flag set.
+  bool (*ai_flag_set)(entity_base* owner, uint32_t flag);
+  // Whether the animation layer of the owner's AI is in the state
+  // of that name.
+  bool (*ai_animation_in_state)(entity_base* owner, uint32_t state_name);
+  // True, filling the record, when the owner's AI has an animation-logic
+  // module; false otherwise (the default: no AI answers).
+  bool (*ai_animation_state)(entity_base* owner, damage_animation_state* out);
+  // Whether the actor's AI core is in the mode (1234) in which a knockdown
+  // sphere passes it by; the core keeps no mode word, so false.
+  bool (*ai_ignores_knockdown)(entity_base* owner);
+
+  // ---- the manipulable objects' questions ----
+  // Bits of the owner's AI core flag word (an owner held as a hostage keeps
+  // its object's prompt hidden); none without an AI core.
+  bool (*ai_core_flag_set)(const entity_base* owner, uint32_t flag);
+  // The AI's list of thrown objects gets the owner's handle.
+  void (*ai_note_thrown)(uint32_t handle);
+  // The owner's AI link hears that its object left the sets (the carry
+  // module answers).
+  void (*ai_link_released)(void* ai_link, const void* object);
 };
 extern service_table<interfaces_ai_services> interfaces_ai;

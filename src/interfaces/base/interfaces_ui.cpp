@@ -9,6 +9,7 @@ constexpr interfaces_ui_services ui_defaults = [] {
   // A missing glyph reads as one: no length, no play position.
   s.get_game_button_anim_fraction = [](int32_t) { return -1.0f; };
   s.get_game_button_anim_length = [](int32_t) { return -1.0f; };
+  s.show_timed_glyph = [](uint32_t, float) { return int32_t{-1}; };
   s.health_ring_update = [](entity_base*, int32_t, int32_t, int32_t) {};
   s.text_create = [](int32_t, float) -> IGO3DText* {
     stub_call("IGO3DText::IGO3DText");

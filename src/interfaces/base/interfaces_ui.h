@@ -39,6 +39,11 @@ struct interfaces_ui_services {
   bool (*is_game_button_anim_playing)(int32_t id);
   // (id, animation index 0-22, loop, 0).
   void (*play_game_button_anim)(int32_t id, int32_t anim, bool loop, int32_t zero);
+  // The manipulable objects' pick-up glyph asks these two besides the
+  // removal, the shown test, the position and the scale above: a glyph of
+  // the type shown for so long (-1 without the system), and its alpha.
+  int32_t (*show_timed_glyph)(uint32_t type, float time);
+  void (*set_game_button_alpha)(int32_t id, float alpha);
 
   // ---- the health ring ----
   // The ring a damaged entity shows around itself: the damage interface's

@@ -9,6 +9,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/manip/manip_internal.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -146,7 +147,7 @@ void manip_forget(manip_obj_interface* object) {
 void manip_obj_interface_unregister(manip_obj_interface* object) {
   manip_lock_scope guard;
   manip_sets_leave(object);
-  if (object->ai_link != nullptr) manip().ai_link_released(object->ai_link, object);
+  if (object->ai_link != nullptr) interfaces_ai().ai_link_released(object->ai_link, object);
   if (g_registry != nullptr) {
     remove_from(g_registry->all, object);
     // The frame pass would drop it from the auto list only a frame later.

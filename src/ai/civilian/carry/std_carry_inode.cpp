@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -639,18 +640,15 @@ std_carry_inode* carry_inode_of(const entity_base* e) {
   return m != nullptr && m->is_a(std_carry_inode::mash_class_hash) ? static_cast<std_carry_inode*>(m) : nullptr;
 }
 
-void install_carry_services() {
-  manip_services m = manip();
+void carry_answers(interfaces_ai_services& m) {
   m.ai_link_released = [](void* link, const void* object) {
     auto* carry = static_cast<std_carry_inode*>(link);
     if (carry != nullptr && carry->is_a(std_carry_inode::mash_class_hash))
       carry->drop_object(const_cast<manip_obj_interface*>(static_cast<const manip_obj_interface*>(object)));
   };
-  manip.install(m);
 }
 
 void remove_carry_services() {
-  manip.reset(&manip_services::ai_link_released);
   carry_world.reset();
 }
 

@@ -11,7 +11,11 @@
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"
+#include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/combat/hits/attack_hit.h"
 #include "ai/data/core_ai_resource.h"
+#include "ai/services/ai_interface_answers.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/data/state_graph.h"
@@ -209,6 +213,18 @@ void install_actor_ai_services() {
   };
   p.puppet_control_allowed = ai_puppet_control_allowed;
   p.in_combat_targets = ai_in_combat_targets;
+  // The damage path's and the manipulable objects' questions of the AI.
+  ai_damage_defence_answers(p);
+  item_holder_answers(p);
+  ai_interface_answers(p);
+  // Bits of the owner's AI core flag word (an owner held as a hostage keeps
+  // its object's prompt hidden); none without an AI core.
+  p.ai_core_flag_set = [](const entity_base* owner, uint32_t flag) {
+    const ai_core* core = ai_core_of(const_cast<entity_base*>(owner));
+    return core != nullptr && (core->flags & flag) != 0;
+  };
+  framework_node_answers(p);
+  carry_answers(p);
   interfaces_ai.install(p);
 
   // The flying actors' motion compensator moves them by their flight layer.

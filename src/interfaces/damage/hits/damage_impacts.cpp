@@ -11,6 +11,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -106,7 +107,7 @@ void knockdown_sphere_on_enter(event* e, uint32_t trigger, uint32_t carrier) {
   auto* victim = static_cast<actor*>(v);
   damage_interface* d = damage_interface_of(victim);
   if (d == nullptr || !d->is_alive() || victim->get_ai_core() == nullptr) return;
-  if (damage_services().ai_ignores_knockdown(victim)) return;
+  if (interfaces_ai().ai_ignores_knockdown(victim)) return;
   // Two fliers pass through each other.
   if (const physical_interface* own = find_physical_interface(victim); own != nullptr && own->has_knockdown_sphere())
     return;

@@ -19,6 +19,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -54,8 +55,10 @@ class ImpactDamage : public entity_test::world_fixture {
       g->quest_events.push_back(std::to_string(kind) + " " + name + " " + std::to_string(entity));
     };
     s.trigger_entered_entity = [](uint32_t) { return g->entered; };
-    s.ai_ignores_knockdown = [](entity_base*) { return g->ignores_knockdown; };
     services.emplace(damage_services, s);
+    interfaces_ai_services ai = interfaces_ai();
+    ai.ai_ignores_knockdown = [](entity_base*) { return g->ignores_knockdown; };
+    ai_services.emplace(interfaces_ai, ai);
     victim = std::make_unique<body>("victim");
     victim->give_ai();
     d = create_damage_interface_on_demand(victim.get());
@@ -66,6 +69,7 @@ class ImpactDamage : public entity_test::world_fixture {
   void TearDown() override {
     victim.reset();
     hero.reset();
+    ai_services.reset();
     services.reset();
     g = nullptr;
     world_fixture::TearDown();
@@ -81,6 +85,7 @@ class ImpactDamage : public entity_test::world_fixture {
 
   journal log;
   std::optional<scoped_install<damage_interface_services>> services;
+  std::optional<scoped_install<interfaces_ai_services>> ai_services;
   std::unique_ptr<body> victim;
   std::unique_ptr<body> hero;
   damage_interface* d = nullptr;

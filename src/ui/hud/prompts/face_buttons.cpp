@@ -703,26 +703,16 @@ void face_buttons_answers(interfaces_ui_services& s) {
   s.play_game_button_anim = [](int32_t id, int32_t anim, bool arrow, int32_t option) {
     with_system([=](auto& f) { f.PlayGameButtonAnim(id, anim, arrow, option); });
   };
-}
-
-void face_buttons_install_hooks() {
-  manip_services m = manip();
-  m.show_glyph = [](uint32_t type, float time) {
+  // The pick-up prompt's glyph; its removal, shown test, position and scale
+  // are the members above.
+  s.show_timed_glyph = [](uint32_t type, float time) {
     IGO3DFaceButtonSystem* f = face_buttons_of_root();
     return f != nullptr ? f->ShowGameButton(static_cast<int32_t>(type), time, 0.0f) : -1;
   };
-  m.remove_glyph = [](int32_t id) { with_system([=](auto& f) { f.RemoveGameButton(id); }); };
-  m.glyph_shown = [](int32_t id) {
-    IGO3DFaceButtonSystem* f = face_buttons_of_root();
-    return f != nullptr && f->IsGameButtonShown(id);
-  };
-  m.set_glyph_position = [](int32_t id, float x, float y) {
-    with_system([=](auto& f) { f.SetGameButtonPos(id, x, y); });
-  };
-  m.set_glyph_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
-  m.set_glyph_scale = [](int32_t id, float v) { with_system([=](auto& f) { f.SetGameButtonScale(id, v); }); };
-  manip.install(m);
+  s.set_game_button_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
+}
 
+void face_buttons_install_hooks() {
   carry_services c = carry_world();
   // The carry prompt shows pad glyphs only: its keyboard form is the key
   // text, which the prompt does not use.
@@ -741,10 +731,4 @@ void face_buttons_remove_all() {
 void face_buttons_reset_hooks() {
   carry_world.reset(&carry_services::glyph_device);
   carry_world.reset(&carry_services::set_glyph_alpha);
-  manip.reset(&manip_services::remove_glyph);
-  manip.reset(&manip_services::set_glyph_alpha);
-  manip.reset(&manip_services::show_glyph);
-  manip.reset(&manip_services::glyph_shown);
-  manip.reset(&manip_services::set_glyph_position);
-  manip.reset(&manip_services::set_glyph_scale);
 }

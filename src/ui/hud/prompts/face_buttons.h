@@ -222,12 +222,12 @@ class IGO3DFaceButtonSystem : public IGOGenericInputListener {
 // The face-button system of the UI root (null without a root or member).
 IGO3DFaceButtonSystem* face_buttons_of_root();
 // The face-button members of interfaces_ui, answered by the root's system
-// (installed by ui/interfaces_ui_link.h), for the hero's challenges and the
-// carry prompt.
+// (installed by ui/interfaces_ui_link.h), for the hero's challenges, the
+// carry prompt and the pick-up prompt.
 struct interfaces_ui_services;
 void face_buttons_answers(interfaces_ui_services& s);
-// The pick-up prompt's and the carry prompt's glyph hooks answered by the
-// root's system; reset restores the defaults.
+// The carry prompt's glyph hooks answered by the root's system; reset
+// restores the defaults.
 void face_buttons_install_hooks();
 void face_buttons_reset_hooks();
 // Removes every game button on screen (the mission side asks it through

@@ -295,7 +295,7 @@ TEST_F(FaceButtons, TheRootsSystemAnswersTheChallengeCarryAndPickUpPrompts) {
   interfaces_ui_install();
   face_buttons_install_hooks();
   EXPECT_FALSE(interfaces_ui().face_buttons_exist());
-  EXPECT_EQ(manip().show_glyph(0, -1.0f), -1);
+  EXPECT_EQ(interfaces_ui().show_timed_glyph(0, -1.0f), -1);
   g_fe_manager = new FEManager;
   g_fe_manager->CreateFrontEnd();
   ASSERT_NE(fe_ui_root(), nullptr);
@@ -303,9 +303,9 @@ TEST_F(FaceButtons, TheRootsSystemAnswersTheChallengeCarryAndPickUpPrompts) {
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(interfaces_ui().face_buttons_exist());
   const int32_t challenge = interfaces_ui().show_game_button(9, -1.0f, 0.0f);
-  const int32_t pick_up = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  const int32_t pick_up = interfaces_ui().show_timed_glyph(manip_glyph_pick_up, -1.0f);
   EXPECT_EQ(pick_up, challenge + 1);
-  EXPECT_TRUE(manip().glyph_shown(pick_up));
+  EXPECT_TRUE(interfaces_ui().is_game_button_shown(pick_up));
   carry_world().set_glyph_alpha(challenge, 0.5f);
   EXPECT_FLOAT_EQ(s->Find(challenge)->GetAlpha(), 0.5f);
   interfaces_ui().remove_game_button(challenge);

@@ -16,7 +16,7 @@
 #include "entity/model/services/game_state.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -541,7 +541,7 @@ bool g_dodge_answer = false;
 bool g_block_answer = false;
 
 TEST_F(GrenadeBlast, AVictimMayDodgeAPlayerMayBlockAndAnIgnoredOneIsLeftAlone) {
-  damage_defence_services fake{};
+  interfaces_ai_services fake = interfaces_ai();
   fake.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
     ++g_dodges;
     return g_dodge_answer;
@@ -551,7 +551,7 @@ TEST_F(GrenadeBlast, AVictimMayDodgeAPlayerMayBlockAndAnIgnoredOneIsLeftAlone) {
     ++g_blocks;
     return g_block_answer;
   };
-  scoped_install<damage_defence_services> defence(damage_defence, fake);
+  scoped_install<interfaces_ai_services> defence(interfaces_ai, fake);
   entity_base* victim = ents->capsule_actor;
   damage_interface* d = with_damage(victim);
   place(victim, beside(3.0f));

@@ -12,7 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/effects/ise_interface.h"
@@ -109,9 +109,9 @@ class GrenadeContact : public entity_test::world_fixture {
     register_mash_classes();
     damage_interface_services_install();
     guidance_system_install_physical_services();
-    damage_defence_services d = damage_defence();
+    interfaces_ai_services d = interfaces_ai();
     d.try_dodge = dodge_if_dodger;
-    dodges = std::make_unique<scoped_install<damage_defence_services>>(damage_defence, d);
+    dodges = std::make_unique<scoped_install<interfaces_ai_services>>(interfaces_ai, d);
     owner = std::make_unique<effect_owner>();
     weapon.set_owner(owner.get());
     thrown_weapon_grenade_setup(&weapon);
@@ -186,7 +186,7 @@ class GrenadeContact : public entity_test::world_fixture {
   thrown_weapon_interface weapon;
   std::vector<std::unique_ptr<character>> characters;
   std::vector<std::unique_ptr<watched_grenade>> grenades;
-  std::unique_ptr<scoped_install<damage_defence_services>> dodges;
+  std::unique_ptr<scoped_install<interfaces_ai_services>> dodges;
   character* holder = nullptr;
 };
 
