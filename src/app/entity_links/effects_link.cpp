@@ -57,7 +57,6 @@ const uint32_t world_entity_id = compute_string_hash("the_world_entity");
 }  // namespace
 
 void install_effects_link() {
-  ise_container_services_install();
   ise_game_services s = {};
   // Shakes go to the process-wide effect records through the current camera.
   s.add_camera_shake = camera_shake_add;
@@ -76,7 +75,6 @@ void install_effects_link() {
 
 void remove_effects_link() {
   ise_game.reset();
-  ise_container_services_remove();
 }
 
 void create_world_entity(world* w) {

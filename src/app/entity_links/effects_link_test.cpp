@@ -12,6 +12,7 @@
 #include "world/effects/ise_container.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_test_effects.h"
+#include "world/interfaces_world_link.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class EffectsLink : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
+    interfaces_world_install();
     install_effects_link();
     ise_interface_services_install();
     lib.add(ise_test::definition(h("big_boom"), 'b'));
@@ -30,6 +32,7 @@ class EffectsLink : public entity_test::world_fixture {
     Ise::Manager::instance()->clear_effects();
     ise_interface_services_remove();
     remove_effects_link();
+    interfaces_world_reset();
     world_fixture::TearDown();
   }
   ise_test::run_time_library lib;

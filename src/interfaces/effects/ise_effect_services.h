@@ -1,5 +1,5 @@
 // What the effect interface asks of the areas above it: the effect system's
-// containers (installed by the effects runtime) and the game's camera, hero,
+// containers (interfaces_world, installed by the world) and the game's camera, hero,
 // animation state and cut-scene answers (installed by the game). Until they
 // are installed an entity has no container, spawns nothing (id 0), and no
 // animation state or cut scene stops or keeps a trail.
@@ -10,6 +10,7 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/effects/ise_listener.h"
 
 class actor;
@@ -17,25 +18,8 @@ class entity_base;
 class keld_base;
 class rumble_request_table;
 
-// The effects runtime installs these with its Ise::Container
-// (world/effects/ise_container.h).
-struct ise_effect_services {
-  // A container with the listener as its callbacks and room for `capacity`
-  // instances.
-  Ise::Container* (*create_container)(Ise::Listener* callbacks, uint32_t capacity);
-  void (*destroy_container)(Ise::Container* container);
-  // Every instance's owner link cleared, then taken out of the manager.
-  void (*kill_all)(Ise::Container* container);
-  // Every instance asked to stop (the effect's stop with 0).
-  void (*stop_all)(Ise::Container* container);
-  // Spawns the named effect under the id; 0 when the container is full or
-  // no loaded library defines the name, else the id.
-  uint32_t (*spawn)(Ise::Container* container, uint32_t id, uint32_t name, const matrix4x4* offset_po,
-                    uint32_t attach_value, uint32_t attach_member, Ise::Listener* listener_override);
-  // Asks the effect of that id to stop; nothing when it is not held.
-  void (*stop)(Ise::Container* container, uint32_t id);
-};
-extern service_table<ise_effect_services> ise_effects;
+// The effects runtime's containers are the ise_ members of interfaces_world
+// (interfaces/base/interfaces_world.h).
 
 // The game installs these (app/entity_links/effects_link.h).
 struct ise_game_services {

@@ -51,24 +51,24 @@ std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
 rumble_request_table* g_rumble = nullptr;
 
-ise_effect_services fake_effects() {
-  ise_effect_services s = {};
-  s.create_container = [](Ise::Listener* l, uint32_t capacity) {
+interfaces_world_services fake_effects() {
+  interfaces_world_services s = interfaces_world();
+  s.ise_create_container = [](Ise::Listener* l, uint32_t capacity) {
     g_containers.push_back(std::make_unique<test_container>());
     g_containers.back()->callbacks = l;
     g_containers.back()->capacity = capacity;
     return reinterpret_cast<Ise::Container*>(g_containers.back().get());
   };
-  s.destroy_container = [](Ise::Container* c) {
+  s.ise_destroy_container = [](Ise::Container* c) {
     for (auto& owned : g_containers)
       if (owned.get() == fake(c)) owned->callbacks = nullptr;
   };
-  s.kill_all = [](Ise::Container* c) {
+  s.ise_kill_all = [](Ise::Container* c) {
     ++fake(c)->kill_all_calls;
     fake(c)->playing.clear();
   };
-  s.stop_all = [](Ise::Container* c) { ++fake(c)->stop_all_calls; };
-  s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
+  s.ise_stop_all = [](Ise::Container* c) { ++fake(c)->stop_all_calls; };
+  s.ise_spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
                Ise::Listener* listener) -> uint32_t {
     test_container* f = fake(c);
     if (name == unknown_effect || f->playing.size() >= f->capacity) return 0;
@@ -76,7 +76,7 @@ ise_effect_services fake_effects() {
     f->overrides.push_back(listener);
     return id;
   };
-  s.stop = [](Ise::Container* c, uint32_t id) {
+  s.ise_stop = [](Ise::Container* c, uint32_t id) {
     fake(c)->stopped.push_back(id);
     fake(c)->playing.erase(id);
   };
@@ -128,7 +128,7 @@ class IseInterface : public entity_test::world_fixture {
     g_shakes.clear();
     g_removed_shakes.clear();
     g_rumble = nullptr;
-    effects_.emplace(ise_effects, fake_effects());
+    effects_.emplace(interfaces_world, fake_effects());
     game_.emplace(ise_game, fake_game());
     context_.emplace(game_context, fake_context());
     ise_interface_services_install();
@@ -157,7 +157,7 @@ class IseInterface : public entity_test::world_fixture {
     interface_table_insert(e.interfaces, iface);
     return iface;
   }
-  std::optional<scoped_install<ise_effect_services>> effects_;
+  std::optional<scoped_install<interfaces_world_services>> effects_;
   std::optional<scoped_install<ise_game_services>> game_;
   scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   std::optional<scoped_install<game_context_services>> context_;

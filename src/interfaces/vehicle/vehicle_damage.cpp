@@ -1,4 +1,5 @@
 #include "interfaces/vehicle/vehicle_damage.h"
+#include "interfaces/base/interfaces_world.h"
 
 #include <cmath>
 
@@ -213,10 +214,7 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
   if (v->last_attacker_timer <= 0.0f) vehicle_set_last_attacker(v, 0);
 }
 
-constinit service_table<vehicle_frame_services> vehicle_frame_hooks{
-    vehicle_frame_services{vehicle_basic_frame_advance}};
-
-void vehicle_frame_advance(vehicle* v, float dt) { vehicle_frame_hooks().frame_advance(v, dt); }
+void vehicle_frame_advance(vehicle* v, float dt) { interfaces_world().vehicle_frame(v, dt); }
 
 void vehicle_basic_frame_advance(vehicle* v, float dt) {
   vehicle_traffic().brain_frame(v, dt);

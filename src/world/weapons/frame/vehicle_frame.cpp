@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/services/entity_world_services.h"
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"
@@ -539,14 +540,9 @@ void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }
 double vehicle_frame_distance_driven() { return g_distance_driven; }
 uint32_t vehicle_frame_engine_sounds_started() { return g_engine_sounds_started; }
 
-void vehicle_frame_register() {
-  vehicle_frame_services s{};
-  s.frame_advance = vehicle_world_frame_advance;
-  vehicle_frame_hooks.install(s);
-}
+void vehicle_frame_answers(interfaces_world_services& s) { s.vehicle_frame = vehicle_world_frame_advance; }
 
 void vehicle_frame_unregister() {
-  vehicle_frame_hooks.reset();
   runtimes().clear();
   vehicle_explosion_frame_reset();
 }

@@ -1,3 +1,5 @@
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/grenade.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +98,7 @@ class GrenadeBlast : public query_test::query_fixture {
     entity_test::world_stop();
   }
 
-  std::unique_ptr<scoped_install<physical_guidance_services>> guidance_install_;
+  std::unique_ptr<scoped_install<interfaces_world_services>> guidance_install_;
 
   bool lent_to(const entity_base* e) const {
     for (const entity_base* m : lent)
@@ -391,8 +393,8 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
 // propelled hands on no target.
 TEST_F(GrenadeBlast, ARocketsSubmunitionsTakeItsTargetAndAimPoint) {
   guidance_install_ =
-      std::make_unique<scoped_install<physical_guidance_services>>(physical_guidance, physical_guidance());
-  guidance_system_install_physical_services();
+      std::make_unique<scoped_install<interfaces_world_services>>(interfaces_world, interfaces_world());
+  interfaces_world_install();
   thrown_weapon_interface* w2 = with_submunition_item();
   w2->weapon->flags = grenade_weapon_flag::propelled;
   weapon.submunition_count = 3;

@@ -20,6 +20,8 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "resources/classes/register_mash_classes.h"
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/grenades/grenade_pool.h"
 #include "world/weapons/grenades/guidance_system.h"
@@ -108,7 +110,7 @@ class GrenadeContact : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     damage_interface_services_install();
-    guidance_system_install_physical_services();
+    interfaces_world_install();
     interfaces_ai_services d = interfaces_ai();
     d.try_dodge = dodge_if_dodger;
     dodges = std::make_unique<scoped_install<interfaces_ai_services>>(interfaces_ai, d);
@@ -128,7 +130,7 @@ class GrenadeContact : public entity_test::world_fixture {
     dodges.reset();
     g_dodger = nullptr;
     g_offers.clear();
-    guidance_system_remove_physical_services();
+    interfaces_world_reset();
     damage_interface_services_remove();
     owner.reset();
     world_fixture::TearDown();
