@@ -8,7 +8,6 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
-#include "world/missions/quests/quest_manager.h"
 #include "world/objects/triggers/trigger.h"
 
 namespace {
@@ -52,9 +51,6 @@ void install_impact_damage_services() {
   ai_damage.install(ai);
 
   damage_interface_services d = ::damage_services();
-  d.quest_event = [](int32_t kind, const char* name, uint32_t entity) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(kind, name, entity);
-  };
   d.trigger_entered_entity = trigger_entered_entity;
   d.destroy_entity = destroy_entity;
   ::damage_services.install(d);

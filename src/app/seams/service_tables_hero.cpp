@@ -46,7 +46,7 @@ constexpr const char* members_15[] = {"find_tracker", "get_or_create_tracker", "
 constexpr const char* members_16[] = {"count", "get_upgrade_id", "get_upgrade_cost", "set_upgrade_state", "is_upgrade_purchased", "progress_fraction"};
 constexpr const char* members_17[] = {"is_dodge_requested", "probe"};
 constexpr const char* members_18[] = {"show_side"};
-constexpr const char* members_19[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "quest_event", "quest_game_event", "pole_quest_event", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
+constexpr const char* members_19[] = {"attach_crawl_along", "start_countdown", "has_return_flag", "launcher_flags", "throw_toward_point", "throw_at_entity", "start_world_dilation", "apply_meter_behaviours", "on_suit_changed", "polytube_web_set_up"};
 constexpr const char* members_20[] = {"vehicle_record_name"};
 constexpr const char* members_21[] = {"camera_transform", "glass_house_test", "set_speed_blur_level", "end_summon", "clock_frame_time", "advance_reflexes", "advance_senses", "advance_meters", "hero_script_instance", "region_ground_height"};
 constexpr const char* members_22[] = {"dialog_free", "condition_holds", "read_condition", "count_condition_strings", "release_condition"};
@@ -72,7 +72,7 @@ constexpr service_table_row rows[] = {
     {"hero", "hero_upgrades", &hero_upgrades, members_16, 6},
     {"hero", "hero_wall_sprint", &hero_wall_sprint, members_17, 2},
     {"hero", "hero_web_shot", &hero_web_shot, members_18, 1},
-    {"hero", "hero_world", &hero_world, members_19, 13},
+    {"hero", "hero_world", &hero_world, members_19, 10},
     {"hero", "hop_obstacle", &hop_obstacle, members_20, 1},
     {"hero", "player_frame", &player_frame, members_21, 10},
     {"hero", "progression_message_hooks", &progression_message_hooks, members_22, 5},

@@ -30,7 +30,7 @@ constexpr const char* members_0[] = {"add_anchor", "remove_anchor"};
 constexpr const char* members_1[] = {"line_check", "hero_test"};
 constexpr const char* members_2[] = {"add_fog_marker", "remove_fog_marker", "fog_marker_tracker", "set_tracker_waypoint_active", "set_tracker_render_scale", "add_map_point", "set_map_point_state", "remove_map_point", "is_black_screen", "dialog_reset", "dialog_set_option_label", "dialog_show_option", "dialog_set_message", "dialog_set_mode", "dialog_open", "dialog_selection"};
 constexpr const char* members_3[] = {"find_scene_anim", "scene_anim_duration", "anim_start", "anim_stop", "anim_progress", "anim_hold", "find_entity", "entity_exists", "create_entity", "destroy_entity", "prepare_actor", "restore_actor", "clear_member_name", "raise_event", "hero_black_suit", "hero_set_suit", "hero_advance_suit", "hero_freeze", "hero_release_freezes", "hero_prepare", "hero_release", "region_pending", "force_region", "unforce_region", "streamer_at_equilibrium", "set_clock_hour", "skip_pressed", "attach_camera", "end_camera_take_view", "set_camera_option", "camera_focus", "set_letterbox", "set_hud_hidden", "black_screen_shown", "black_screen_fade_in", "black_screen_fade_out", "black_screen_hide", "audio_running", "audio_start", "audio_stop"};
-constexpr const char* members_4[] = {"pristine_entity_callback", "quest_game_event", "apply_force", "vehicle_damage_all_parts", "stop_all_sounds"};
+constexpr const char* members_4[] = {"pristine_entity_callback", "apply_force", "vehicle_damage_all_parts", "stop_all_sounds"};
 constexpr const char* members_5[] = {"world_exists", "session_ending", "hero_placed", "camera_position", "regions_changed", "district_changed", "mission_district_loaded", "mission_district_going", "current_act"};
 constexpr const char* members_6[] = {"raise_event", "post_sound", "start_script", "hero_handle", "resolves", "find_triggers", "view_trigger", "trigger_contains_hero", "set_trigger_enabled", "set_camera_collision"};
 constexpr const char* members_7[] = {"find_resource", "create_entity"};
@@ -56,7 +56,7 @@ constexpr service_table_row rows[] = {
     {"world", "beam_world", &beam_world, members_1, 2},
     {"world", "cross_spawn_ui", &cross_spawn_ui, members_2, 16},
     {"world", "cut_scene_player_links", &cut_scene_player_links, members_3, 40},
-    {"world", "damage_job_hooks", &damage_job_hooks, members_4, 5},
+    {"world", "damage_job_hooks", &damage_job_hooks, members_4, 4},
     {"world", "district_streaming", &district_streaming, members_5, 9},
     {"world", "door_play_hooks", &door_play_hooks, members_6, 10},
     {"world", "fx_cache_world", &fx_cache_world, members_7, 2},

@@ -37,9 +37,6 @@ constexpr damage_interface_services service_defaults = [] {
   };
   s.destroy_entity = [](uint32_t) { stub_call("damage_interface::destroy_entity"); };
   s.population_mark_active = [](uint32_t) { stub_call("damage_interface::population_mark_active"); };
-  s.quest_event = [](int32_t kind, const char* name, uint32_t) {
-    stub_call("quest_manager::on_quest_event", std::to_string(kind) + " " + name);
-  };
   return s;
 }();
 

@@ -31,10 +31,8 @@ struct damage_interface_services {
   // TODO(world): marks the owner's spawn record (found by its id) active
   // again when it is not.
   void (*population_mark_active)(uint32_t owner_id);
-  // The quest manager's quest event of that kind and name about the entity
-  // (a handle; 0 for none): a fatal landing of a thrown enemy reports
-  // "ROOF_THROW_KILL".
-  void (*quest_event)(int32_t kind, const char* name, uint32_t entity);
+  // (A fatal landing of a thrown enemy reports "ROOF_THROW_KILL" through
+  // quest_event_sink, interfaces/base/quest_event_sink.h.)
   // The entity that last entered the trigger of that handle; 0 when the
   // handle is no trigger.
   uint32_t (*trigger_entered_entity)(uint32_t trigger);

@@ -1,5 +1,6 @@
 // Impact damage: hard landings, wall hits and the knockdown sphere.
 
+#include "interfaces/base/quest_event_sink.h"
 #include "interfaces/damage/hits/damage_impacts.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ int32_t damage_interface::apply_fall_damage(float speed, float minimum, entity_b
   const int32_t taken = take_impact(*this, attacker, points, reaction_fall);
   if (taken >= 1 && attacker != nullptr && attacker->is_hero() && kind == impact_kind_thrown &&
       hit_points.current <= 0 && overkill.current <= 0 && speed > roof_throw_speed)
-    damage_services().quest_event(quest_event_kind, "ROOF_THROW_KILL", 0);
+    quest_event_sink().quest_entity_event(quest_event_kind, "ROOF_THROW_KILL", 0);
   return taken;
 }
 

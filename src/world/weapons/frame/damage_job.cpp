@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -33,9 +34,6 @@ namespace {
 constexpr damage_job_services service_defaults = [] {
   damage_job_services s = answering_nothing<damage_job_services>();
   s.pristine_entity_callback = [](entity_base*, entity_base*) { stub_call("damage_job::pristine_entity_callback"); };
-  s.quest_game_event = [](int32_t event, entity_base*) {
-    stub_call("damage_job::quest_game_event", std::to_string(event));
-  };
   s.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float scale, void*) {
     stub_call("damage_job::apply_force", std::to_string(mode) + " " + stub_arg(push.x) + " " + stub_arg(push.y) + " " +
                                              stub_arg(push.z) + " " + stub_arg(scale));
@@ -198,7 +196,7 @@ bool explosion_frame_advance(explosion* x, float dt) {
   explosion_apply_blast_damage(x);
   if (source != nullptr) {
     if (source->is_vehicle())
-      damage_job_hooks().quest_game_event(game_event_vehicle_exploded, source);
+      quest_event_sink().quest_game_event_about(game_event_vehicle_exploded, source);
     if (interface_table_has(source, interface_type_sound)) damage_job_hooks().stop_all_sounds(source);
   }
   return false;
