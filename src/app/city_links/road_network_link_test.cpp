@@ -115,16 +115,16 @@ class VehicleModels : public vehicle_test::car_fixture {
     vehicle_physics_descriptions() = {row};
     install_road_region_services();
     install_vehicle_services();
-    vehicle_body_services body = vehicle_body_hooks();
+    vehicle_traffic_services body = vehicle_traffic();
     body.sound_stop = [](vehicle*) { ++g_model_sound_stops; };
-    vehicle_body_hooks.install(body);
+    sounds_.emplace(vehicle_traffic, body);
     g_model_sound_stops = 0;
     g_live_vehicle_list.clear();
   }
   void TearDown() override {
     for (vehicle* v : cars_) vehicle_hooks().teardown(v);
     g_live_vehicle_list.clear();
-    vehicle_body_hooks.reset();
+    sounds_.reset();
     remove_vehicle_services();
     remove_road_region_services();
     g_vehicle_model_depot = nullptr;
@@ -146,6 +146,7 @@ class VehicleModels : public vehicle_test::car_fixture {
   static const phys_vehicle* controller(const vehicle* v) { return static_cast<const phys_vehicle*>(v->wheel_controller); }
 
   std::optional<phys_test::scoped_world> world_;
+  std::optional<scoped_install<vehicle_traffic_services>> sounds_;
   vehicle_model cab_{};
   vehicle_model other_{};
   vehicle_model* models_[1] = {};

@@ -72,9 +72,9 @@ void install_vehicle_services() {
   vehicles.teardown = vehicle_teardown;
   vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
-  install_vehicle_brain_services();
   // The AI answers what the seats ask of the characters in them.
-  occupant_services seats = ai_occupant_answers();
+  vehicle_traffic_services seats = ai_occupant_answers();
+  vehicle_brain_answers(seats);
   seats.orient_to = entity_orient_to;
   // A vehicle keeps its occupants out of its collisions while they sit in
   // it; the entry goes when they leave.
@@ -87,7 +87,6 @@ void install_vehicle_services() {
   seats.sync_align = [](entity_base* e, entity_base* vehicle) {
     if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
-  occupant_hooks.install(seats);
   ai_car_vehicle_services car = ai_car_vehicle_hooks();
   car.available_to = vehicle_available_to;
   car.condition = vehicle_condition;
@@ -95,7 +94,7 @@ void install_vehicle_services() {
   car.set_windows_visible = vehicle_set_windows_visible;
   ai_car_vehicle_hooks.install(car);
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
-  vehicle_traffic_services traffic{};
+  vehicle_traffic_services& traffic = seats;
   // What the vehicles and the hero's car moves ask of the traffic table.
   traffic.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
   traffic.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
@@ -118,7 +117,5 @@ void install_vehicle_services() {
 void remove_vehicle_services() {
   vehicle_traffic.reset();
   ai_car_vehicle_hooks.reset();
-  occupant_hooks.reset();
-  remove_vehicle_brain_services();
   vehicle_hooks.reset();
 }

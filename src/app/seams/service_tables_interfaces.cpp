@@ -10,14 +10,12 @@
 #include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/manip/manip_search.h"
-#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/rpg/reward_services.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
-#include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "interfaces/water/water_events.h"
 
@@ -31,17 +29,15 @@ constexpr const char* members_4[] = {"face_buttons_exist", "show_game_button", "
 constexpr const char* members_5[] = {"ise_create_container", "ise_destroy_container", "ise_kill_all", "ise_stop_all", "ise_spawn", "ise_stop", "guidance_create", "guidance_destroy", "guidance_step", "vehicle_frame"};
 constexpr const char* members_6[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
 constexpr const char* members_7[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "hero_may_grab", "collision_pair_seen", "collision_pair_note"};
-constexpr const char* members_8[] = {"set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to"};
-constexpr const char* members_9[] = {"weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds"};
-constexpr const char* members_10[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target", "jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "game_axis_enabled", "axis_control_enabled", "alignment_negative", "electrical_swing_objects", "find_best_entity_in_list"};
-constexpr const char* members_11[] = {"quest_event", "quest_entity_event", "quest_game_event", "quest_game_event_about"};
-constexpr const char* members_12[] = {"award_achievement", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
-constexpr const char* members_13[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
-constexpr const char* members_14[] = {"has_anim_state", "state_float_param"};
-constexpr const char* members_15[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
-constexpr const char* members_16[] = {"hand_to_controls", "sound_stop"};
-constexpr const char* members_17[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame"};
-constexpr const char* members_18[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
+constexpr const char* members_8[] = {"weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds"};
+constexpr const char* members_9[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target", "jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "game_axis_enabled", "axis_control_enabled", "alignment_negative", "electrical_swing_objects", "find_best_entity_in_list"};
+constexpr const char* members_10[] = {"quest_event", "quest_entity_event", "quest_game_event", "quest_game_event_about"};
+constexpr const char* members_11[] = {"award_achievement", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
+constexpr const char* members_12[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
+constexpr const char* members_13[] = {"has_anim_state", "state_float_param"};
+constexpr const char* members_14[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
+constexpr const char* members_15[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame", "set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to", "hand_to_controls", "sound_stop"};
+constexpr const char* members_16[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_frame_hooks", &damage_frame_hooks, members_0, 8},
@@ -52,17 +48,15 @@ constexpr service_table_row rows[] = {
     {"interfaces", "interfaces_world", &interfaces_world, members_5, 10},
     {"interfaces", "ise_game", &ise_game, members_6, 8},
     {"interfaces", "manip", &manip, members_7, 7},
-    {"interfaces", "occupant_hooks", &occupant_hooks, members_8, 13},
-    {"interfaces", "physical_ragdolls", &physical_ragdolls, members_9, 4},
-    {"interfaces", "player_interface_setup", &player_interface_setup, members_10, 17},
-    {"interfaces", "quest_event_sink", &quest_event_sink, members_11, 4},
-    {"interfaces", "rewards", &rewards, members_12, 15},
-    {"interfaces", "sound_interface_services", &sound_interface_services, members_13, 4},
-    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_14, 2},
-    {"interfaces", "variant_world", &variant_world, members_15, 7},
-    {"interfaces", "vehicle_body_hooks", &vehicle_body_hooks, members_16, 2},
-    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_17, 6},
-    {"interfaces", "water_ai", &water_ai, members_18, 6},
+    {"interfaces", "physical_ragdolls", &physical_ragdolls, members_8, 4},
+    {"interfaces", "player_interface_setup", &player_interface_setup, members_9, 17},
+    {"interfaces", "quest_event_sink", &quest_event_sink, members_10, 4},
+    {"interfaces", "rewards", &rewards, members_11, 15},
+    {"interfaces", "sound_interface_services", &sound_interface_services, members_12, 4},
+    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_13, 2},
+    {"interfaces", "variant_world", &variant_world, members_14, 7},
+    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_15, 21},
+    {"interfaces", "water_ai", &water_ai, members_16, 6},
 };
 
 }  // namespace

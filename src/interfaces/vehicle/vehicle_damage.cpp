@@ -19,26 +19,6 @@
 
 namespace {
 
-constexpr vehicle_traffic_services traffic_defaults = [] {
-  vehicle_traffic_services s = answering_nothing<vehicle_traffic_services>();
-  s.table_contains = [](uint32_t) {
-    stub_call("traffic_vehicle_table::contains");
-    return false;
-  };
-  s.table_set_claimed = [](uint32_t, bool) { stub_call("traffic_vehicle_table::set_claimed"); };
-  s.claim = [](entity_base*) -> entity_base* {
-    stub_call("traffic_vehicle_claim");
-    return nullptr;
-  };
-  s.convert_parked = [](entity_base* e) {
-    stub_call("traffic_vehicle_convert_parked");
-    return e;
-  };
-  s.mode = [](entity_base*) { return uint32_t(0); };
-  s.brain_frame = [](vehicle*, float) {};
-  return s;
-}();
-
 // A vehicle counts as on screen for breaking parts while it is visible and
 // not suspended.
 bool on_screen(const vehicle* v) {
@@ -80,8 +60,6 @@ uint32_t driver_name() {
 }
 
 }  // namespace
-
-constinit service_table<vehicle_traffic_services> vehicle_traffic{traffic_defaults};
 
 // ---- damage ramps ----
 

@@ -257,7 +257,7 @@ void explode(vehicle* v, damage_interface* d) {
   d->apply_damage(attacker, nullptr, 1, crash_reaction_kind, 2, nullptr, nullptr, position_of(v),
                   vector3d(0.0f, 1.0f, 0.0f), 0, string_hash(), vector3d(0.0f, 0.0f, 0.0f), damage_zone_none, 0,
                   nullptr, 0);
-  vehicle_body_hooks().sound_stop(v);
+  vehicle_traffic().sound_stop(v);
 }
 
 void damage_step(vehicle* v, vehicle_runtime& rt, damage_interface* d, float dt) {
