@@ -1,6 +1,7 @@
-// The water events as the game installs them: a water box's triggers get
-// their callbacks, and leaving the water reaches the actor's AI core's lists
-// and its "allow_swimming" parameter.
+// The water events as the game installs them (the water link and the AI's
+// answers): a water box's triggers get their callbacks, and leaving the
+// water reaches the actor's AI core's lists and its "allow_swimming"
+// parameter.
 
 #include "app/city_links/water_link.h"
 
@@ -28,10 +29,12 @@ class water_link : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
+    install_actor_ai_services();
     install_water_services();
   }
   void TearDown() override {
     remove_water_services();
+    remove_actor_ai_services();
     world_fixture::TearDown();
   }
 };

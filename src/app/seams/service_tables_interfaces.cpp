@@ -17,14 +17,13 @@
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
-#include "interfaces/water/water_events.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"hero_progress", "ai_clear_flag", "stop_body_physics", "wake_resting_on", "remove_physics_record", "post_sound_event", "life_bar_update", "life_bar_free"};
 constexpr const char* members_1[] = {"summon_manager_exists", "is_summoned_ally", "summon_add_meter", "weapon_holder_of", "combat_modifier", "ai_notify_damaged", "ai_set_flag", "partial_body_hit", "apply_hit_reaction", "quest_damage_dealt", "quest_experience_pools", "vehicle_mode", "vehicle_set_impact", "vehicle_damage_parts", "vehicle_set_last_attacker", "occupant_hated_by"};
 constexpr const char* members_2[] = {"special_death_takes_over", "destroy_entity", "population_mark_active", "trigger_entered_entity"};
-constexpr const char* members_3[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level", "puppet_control_allowed", "in_combat_targets", "try_dodge", "try_block", "ai_notify_hit", "ai_release_held_item", "ai_play_voice_line", "ai_flag_set", "ai_animation_in_state", "ai_animation_state", "ai_ignores_knockdown", "ai_core_flag_set", "ai_note_thrown", "ai_link_released"};
+constexpr const char* members_3[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level", "puppet_control_allowed", "in_combat_targets", "try_dodge", "try_block", "ai_notify_hit", "ai_release_held_item", "ai_play_voice_line", "ai_flag_set", "ai_animation_in_state", "ai_animation_state", "ai_ignores_knockdown", "ai_core_flag_set", "ai_note_thrown", "ai_link_released", "allow_swimming", "add_water_volume", "remove_water_volume", "add_water_surface", "remove_water_surface"};
 constexpr const char* members_4[] = {"face_buttons_exist", "show_game_button", "remove_game_button", "remove_all_game_buttons", "is_game_button_shown", "set_game_button_pos", "set_game_button_scale", "set_game_button_anim_speed", "set_game_button_anim_fraction", "get_game_button_anim_fraction", "set_game_button_anim_time", "get_game_button_anim_length", "is_game_button_anim_playing", "play_game_button_anim", "show_timed_glyph", "set_game_button_alpha", "health_ring_update", "text_create", "text_destroy", "text_set", "text_set_position", "text_set_scale", "text_set_colour", "text_show", "text_hide", "global_handler"};
 constexpr const char* members_5[] = {"ise_create_container", "ise_destroy_container", "ise_kill_all", "ise_stop_all", "ise_spawn", "ise_stop", "guidance_create", "guidance_destroy", "guidance_step", "vehicle_frame"};
 constexpr const char* members_6[] = {"add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "trail_check_open", "state_has_float_param", "upgrade_level", "in_black_suit", "rumble_table"};
@@ -37,13 +36,12 @@ constexpr const char* members_12[] = {"listener_position", "line_blocked", "terr
 constexpr const char* members_13[] = {"has_anim_state", "state_float_param"};
 constexpr const char* members_14[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
 constexpr const char* members_15[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame", "set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to", "hand_to_controls", "sound_stop"};
-constexpr const char* members_16[] = {"has_ai", "allow_swimming", "add_volume", "remove_volume", "add_surface", "remove_surface"};
 
 constexpr service_table_row rows[] = {
     {"interfaces", "damage_frame_hooks", &damage_frame_hooks, members_0, 8},
     {"interfaces", "damage_receive", &damage_receive, members_1, 16},
     {"interfaces", "damage_services", &damage_services, members_2, 4},
-    {"interfaces", "interfaces_ai", &interfaces_ai, members_3, 20},
+    {"interfaces", "interfaces_ai", &interfaces_ai, members_3, 25},
     {"interfaces", "interfaces_ui", &interfaces_ui, members_4, 26},
     {"interfaces", "interfaces_world", &interfaces_world, members_5, 10},
     {"interfaces", "ise_game", &ise_game, members_6, 8},
@@ -56,7 +54,6 @@ constexpr service_table_row rows[] = {
     {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_13, 2},
     {"interfaces", "variant_world", &variant_world, members_14, 7},
     {"interfaces", "vehicle_traffic", &vehicle_traffic, members_15, 21},
-    {"interfaces", "water_ai", &water_ai, members_16, 6},
 };
 
 }  // namespace

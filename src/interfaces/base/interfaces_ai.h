@@ -83,5 +83,19 @@ struct interfaces_ai_services {
   // The owner's AI link hears that its object left the sets (the carry
   // module answers).
   void (*ai_link_released)(void* ai_link, const void* object);
+
+  // ---- the water lists (interfaces/water/water_events.h) ----
+  // Whether the entity has an AI core is has_ai_core above. The default
+  // answers as an entity without AI: nothing is kept.
+  // The AI's integer parameter "allow_swimming" (0 when not set).
+  int32_t (*allow_swimming)(entity_base* e);
+  // Appends the water box to the AI's list of volumes it is in.
+  void (*add_water_volume)(entity_base* e, uint32_t water_box);
+  // Takes the water box out of the AI's list of volumes it is in; answers
+  // how many volumes are left.
+  uint32_t (*remove_water_volume)(entity_base* e, uint32_t water_box);
+  // Appends the water box to / takes it out of the AI's list of bands.
+  void (*add_water_surface)(entity_base* e, uint32_t water_box);
+  void (*remove_water_surface)(entity_base* e, uint32_t water_box);
 };
 extern service_table<interfaces_ai_services> interfaces_ai;

@@ -27,6 +27,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/model/entity_names.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -225,6 +226,26 @@ void install_actor_ai_services() {
   };
   framework_node_answers(p);
   carry_answers(p);
+  // The water lists are the AI core's own.
+  p.allow_swimming = [](entity_base* e) -> int32_t {
+    ai_core* core = ai_core_of(e);
+    return core != nullptr ? core->params.get_int(allow_swimming_hash, 0, nullptr) : 0;
+  };
+  p.add_water_volume = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->enter_water_box(box);
+  };
+  p.remove_water_volume = [](entity_base* e, uint32_t box) -> uint32_t {
+    ai_core* core = ai_core_of(e);
+    if (core == nullptr) return 0;
+    core->leave_water_box(box);
+    return static_cast<uint32_t>(core->water_boxes.size());
+  };
+  p.add_water_surface = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->enter_water_surface(box);
+  };
+  p.remove_water_surface = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->leave_water_surface(box);
+  };
   interfaces_ai.install(p);
 
   // The flying actors' motion compensator moves them by their flight layer.
