@@ -270,7 +270,6 @@ void stop_renderer() {
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
 void remove_camera_game_links() { camera_game.reset(); }
-void remove_ise_game() { ise_game.reset(); }
 
 // The app's start-up, in order; shut-down runs it backwards.
 const start_step app_steps[] = {
@@ -322,8 +321,6 @@ const start_step app_steps[] = {
     step<install_reward_services, remove_reward_services>("rewards"),
     step<install_variant_services, remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
-    stop_only<remove_ise_game>("effect game services"),
-    step<install_effects_link, remove_effects_link>("effects"),
     step<install_cut_scene_services, remove_cut_scene_services>("cut scenes"),
     step<install_toa_services, remove_toa_services>("toa"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),

@@ -10,6 +10,7 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 
+class actor;
 class combo_move_data;
 class entity_base;
 struct damage_animation_state;  // interfaces/damage/damage_services.h
@@ -97,5 +98,15 @@ struct interfaces_ai_services {
   // Appends the water box to / takes it out of the AI's list of bands.
   void (*add_water_surface)(entity_base* e, uint32_t water_box);
   void (*remove_water_surface)(entity_base* e, uint32_t water_box);
+
+  // ---- the effect interface's questions (the actor's ALS node) ----
+  // The trail check is open for the actor: its animation logic system's
+  // layer 0 entered a new state this frame, or the system's first flag
+  // byte is set.
+  bool (*trail_check_open)(actor* a);
+  // The current state of the actor's layer 0 defines the float parameter.
+  bool (*state_has_float_param)(actor* a, uint32_t name);
+  // The owner's animation parameter "upgrade_level" (0 without an AI).
+  int32_t (*upgrade_level)(entity_base* owner);
 };
 extern service_table<interfaces_ai_services> interfaces_ai;

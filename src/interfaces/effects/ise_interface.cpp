@@ -28,7 +28,6 @@
 #include "resources/mash/mash_info.h"
 #include "resources/classes/mash_class_registry.h"
 
-constinit service_table<ise_game_services> ise_game{answering_nothing<ise_game_services>()};
 
 entity_base* ise_world_entity = nullptr;
 
@@ -254,9 +253,9 @@ void ise_interface::stop_all_trails() {
 void ise_interface::update_trails() {
   if (owner != nullptr && owner->is_actor()) {
     auto* a = static_cast<actor*>(owner);
-    if (ise_game().trail_check_open(a) && !g_game_state.cut_scene_playing) {
+    if (interfaces_ai().trail_check_open(a) && !g_game_state.cut_scene_playing) {
       for (uint32_t k = 0; k < trail_count; ++k)
-        if (trail_ids[k] != 0 && !trail_keep[k] && !ise_game().state_has_float_param(a, trail_names[k]))
+        if (trail_ids[k] != 0 && !trail_keep[k] && !interfaces_ai().state_has_float_param(a, trail_names[k]))
           stop_trail(k);
     }
     if (!a->is_visible_now())
@@ -357,10 +356,10 @@ void red_and_black_ise_interface::unmash(mash_info& info, void* owner_object, ui
 
 uint32_t red_and_black_ise_interface::resolve_effect_name(uint32_t name) {
   uint32_t replaced = 0;
-  const int32_t level = owner != nullptr ? ise_game().upgrade_level(owner) : 0;
+  const int32_t level = owner != nullptr ? interfaces_ai().upgrade_level(owner) : 0;
   if (level >= 1 && level <= 5 && find_in(lists[upgrade_level_1 + level - 1], name, replaced)) return replaced;
   if (owner != nullptr && interface_table_has(owner, interface_type_player)) {
-    const bool black = ise_game().in_black_suit(owner);
+    const bool black = player_interface_setup().in_black_suit(owner);
     if (find_in(lists[black ? black_suit : red_suit], name, replaced)) return replaced;
   }
   return resolve_base(name);

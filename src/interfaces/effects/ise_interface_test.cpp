@@ -83,15 +83,22 @@ interfaces_world_services fake_effects() {
   return s;
 }
 
-ise_game_services fake_game() {
-  ise_game_services s = {};
+// The actor's AI's part: its animation state and upgrade level.
+interfaces_ai_services fake_ai() {
+  interfaces_ai_services s = interfaces_ai();
+  s.trail_check_open = [](actor*) { return g_has_state; };
+  s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
+  s.upgrade_level = [](entity_base*) { return g_level; };
+  return s;
+}
+
+// The hero's part: the camera's shakes, the suit and the rumble table.
+player_interface_setup_services fake_game() {
+  player_interface_setup_services s = player_interface_setup();
   s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
     g_shakes.push_back(p);
     return 77u;
   };
-  s.trail_check_open = [](actor*) { return g_has_state; };
-  s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
-  s.upgrade_level = [](entity_base*) { return g_level; };
   s.in_black_suit = [](entity_base*) { return g_black; };
   s.is_camera_shake_active = [](keld_base*, uint32_t handle) { return handle == 77u; };
   s.remove_camera_shake = [](keld_base*, uint32_t handle) { g_removed_shakes.push_back(handle); };
@@ -129,7 +136,8 @@ class IseInterface : public entity_test::world_fixture {
     g_removed_shakes.clear();
     g_rumble = nullptr;
     effects_.emplace(interfaces_world, fake_effects());
-    game_.emplace(ise_game, fake_game());
+    game_.emplace(player_interface_setup, fake_game());
+    ai_.emplace(interfaces_ai, fake_ai());
     context_.emplace(game_context, fake_context());
     ise_interface_services_install();
   }
@@ -137,6 +145,7 @@ class IseInterface : public entity_test::world_fixture {
     ise_world_entity = nullptr;
     ise_interface_services_remove();
     context_.reset();
+    ai_.reset();
     game_.reset();
     effects_.reset();
     world_fixture::TearDown();
@@ -158,7 +167,8 @@ class IseInterface : public entity_test::world_fixture {
     return iface;
   }
   std::optional<scoped_install<interfaces_world_services>> effects_;
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<player_interface_setup_services>> game_;
+  std::optional<scoped_install<interfaces_ai_services>> ai_;
   scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   std::optional<scoped_install<game_context_services>> context_;
 };

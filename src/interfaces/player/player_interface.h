@@ -39,6 +39,11 @@ class plr_combat_attack;
 class plr_trick_move;
 struct line_info;
 struct angle_with_sin_cos;
+namespace Ise {
+struct cam_shake_params;  // interfaces/effects/ise_listener.h
+}  // namespace Ise
+class keld_base;
+class rumble_request_table;
 struct interface_list_view;       // interfaces/base/target_list_search_args.h
 struct target_list_search_args;  // interfaces/base/target_list_search_args.h
 struct axis_filter;
@@ -1298,5 +1303,14 @@ struct player_interface_setup_services {
   // records the call and finds nothing.
   generic_interface* (*find_best_entity_in_list)(entity_base* searcher, const interface_list_view& items,
                                                  const target_list_search_args& args);
+  // The effect interface asks these of the hero's side of the game.
+  // The game camera's effect records: add answers a handle or 0.
+  uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
+  bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
+  void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
+  // Whether the owner's player interface says it wears the black suit.
+  bool (*in_black_suit)(entity_base* owner);
+  // The application's rumble requests, or null.
+  rumble_request_table* (*rumble_table)();
 };
 extern service_table<player_interface_setup_services> player_interface_setup;

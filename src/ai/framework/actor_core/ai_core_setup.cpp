@@ -7,6 +7,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
@@ -21,6 +22,8 @@
 #include "ai/data/state_graph.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/voice/voice_box_inode.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock_try.h"
 #include "core/math/matrix4x4.h"
@@ -152,6 +155,14 @@ void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
   if (core != nullptr) core->set_pending_sound(sound);
 }
 
+// The actor's ALS node (module 10 of its core), or null.
+als_inode* als_node_of(actor* a) {
+  ai_core* core = a != nullptr ? a->get_ai_core() : nullptr;
+  if (core == nullptr) return nullptr;
+  info_node* node = core->get_inode(10);
+  return node != nullptr && node->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(node) : nullptr;
+}
+
 }  // namespace
 
 void install_actor_ai_services() {
@@ -245,6 +256,28 @@ void install_actor_ai_services() {
   };
   p.remove_water_surface = [](entity_base* e, uint32_t box) {
     if (ai_core* core = ai_core_of(e)) core->leave_water_surface(box);
+  };
+  // The effect interface's questions go to the actor's ALS node.
+  p.trail_check_open = [](actor* a) {
+    als_inode* node = als_node_of(a);
+    als::animation_logic_system* system = node != nullptr ? node->get_system() : nullptr;
+    if (system == nullptr) return false;
+    als::state_machine* layer0 = system->get_layer_state_machine(0);
+    return (layer0 != nullptr && layer0->is_state_changed()) || system->updated != 0;
+  };
+  p.state_has_float_param = [](actor* a, uint32_t name) {
+    als_inode* node = als_node_of(a);
+    if (node == nullptr) return false;
+    bool found = false;
+    node->get_state_float_param(name, 0, 0.0f, &found, 0);
+    return found;
+  };
+  p.upgrade_level = [](entity_base* owner) -> int32_t {
+    if (owner == nullptr || !owner->is_actor()) return 0;
+    als_inode* node = als_node_of(static_cast<actor*>(owner));
+    if (node == nullptr) return 0;
+    bool found = false;
+    return node->get_int_param(compute_string_hash("upgrade_level"), 0, 0, &found);
   };
   interfaces_ai.install(p);
 
