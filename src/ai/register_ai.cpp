@@ -16,7 +16,6 @@
 #include "ai/combat/targets/combat_own_targets.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/data/ai_resource_handlers.h"
-#include "ai/services/ai_interface_answers.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/build/slim_builder_driver.h"
@@ -64,10 +63,8 @@ const start_step ai_steps[] = {
     step<create_pathfinder_obstacles, delete_pathfinder_obstacles>("pathfinder obstacles"),
     step<create_navmesh_obstacles, delete_navmesh_obstacles>("navmesh obstacles"),
     step<install_actor_ai_services, remove_actor_ai_services>("actor ai services"),
-    step<install_ai_framework_node_services, remove_ai_framework_node_services>("framework node services"),
-    step<install_item_holder_services, remove_item_holder_services>("item holder services"),
-    step<install_carry_services, remove_carry_services>("carry services"),
-    step<install_ai_interface_answers, remove_ai_interface_answers>("ai interface answers"),
+    // The thrown list's answer is one of the actor ai services; this empties the list.
+    stop_only<remove_ai_framework_node_services>("framework node services"),
     // What the scripts, the hero's target and the slim system made in play.
     stop_only<ai_script_services_term>("ai script services"),
     stop_only<destroy_hero_target>("hero target"),

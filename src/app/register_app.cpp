@@ -35,7 +35,6 @@
 #include "app/game/game_render.h"
 #include "app/hero_links/frame/hero_block_link.h"
 #include "app/hero_links/frame/input_game_link.h"
-#include "app/entity_links/manip_link.h"
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/polytube_link.h"
@@ -46,7 +45,6 @@
 #include "app/entity_links/script_debug_camera_link.h"
 #include "app/entity_links/variant_link.h"
 #include "app/city_links/vehicle_link.h"
-#include "app/city_links/water_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -248,7 +246,6 @@ void stop_renderer() {
 }
 
 void remove_input_game_services() { input_game.reset(); }  // no game left to answer the input devices
-void remove_ise_game() { ise_game.reset(); }
 
 // The app's start-up, in order; shut-down runs it backwards.
 const start_step app_steps[] = {
@@ -266,8 +263,6 @@ const start_step app_steps[] = {
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
-    step<install_water_services, remove_water_services>("water"),
-    step<install_manip_services, remove_manip_services>("manip"),
     // Before the game makes the controller.
     step<install_script_hero_services, remove_script_hero_services>("script hero services"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
@@ -288,8 +283,6 @@ const start_step app_steps[] = {
     step<install_reward_services, remove_reward_services>("rewards"),
     step<install_variant_services, remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
-    stop_only<remove_ise_game>("effect game services"),
-    step<install_effects_link, remove_effects_link>("effects"),
     step<install_actor_answers, remove_actor_answers>("actor answers"),
     // After the renderer, whose set-up loads the texture it lends.
     step<install_renderer_handles, remove_renderer_handles>("renderer handles"),

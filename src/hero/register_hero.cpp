@@ -8,11 +8,9 @@
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_anim_values_link.h"
 #include "hero/player/hero_attack_classes.h"
-#include "hero/player/hero_queries_link.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
-#include "hero/player_interface/searches/target_list_search.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
@@ -32,14 +30,12 @@ const start_step hero_steps[] = {
     step<install_player_interface_setup_services, remove_player_interface_setup_services>("player interface setup"),
     // No undo: a class binding stays for the process; binding again is the same.
     start_only<bind_plr_combat_attack_mash_class>("combat attack class"),
-    step<install_target_list_search_services, remove_target_list_search_services>("target list search"),
     // No undo: as the combat attack class.
     start_only<bind_hero_attack_mash_classes>("hero attack classes"),
     // The challenges' shared detectors, one of each kind, live as long as the app.
     step<challenge_detectors_create, challenge_detectors_destroy>("challenge detectors"),
     // No undo: the pools keep their block for the process; a start again grows none.
     start_only<challenge_event_pools_set_up>("challenge event pools"),
-    step<install_hero_query_services, remove_hero_query_services>("hero queries"),
 };
 }  // namespace
 

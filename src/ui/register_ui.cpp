@@ -16,6 +16,7 @@
 #include "ui/hud/prompts/hud_notices.h"
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/igo_interface_list.h"
+#include "ui/interfaces_ui_link.h"
 #include "ui/mission_ui_link.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/radar/poi_placement.h"
@@ -24,7 +25,6 @@
 #include "ui/dialogs/conversation_menu.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/root/ui_members.h"
-#include "ui/text/hud_text_link.h"
 #include "ui/trackers/entity_tracker_links.h"
 #include "ui/widgets/missing_layouts.h"
 #include "ui/widgets/widget_records.h"
@@ -138,15 +138,15 @@ const start_step ui_steps[] = {
     handler_step<install_character_info_list_handler>("character info list handler"),
     // The conversation record is the ui's; the quest side reads it in place.
     handler_step<install_conversation_record_handler>("conversation record handler"),
-    step<hud_text_link_install, hud_text_link_reset>("hud text link"),
+    step<interfaces_ui_install, interfaces_ui_reset>("interfaces ui"),
     step<create_interface_list, delete_interface_list>("interface list"),
     step<create_movie_manager, delete_movie_manager>("movie manager"),
     step<create_character_info_table, delete_character_info_table>("character info table"),
     step<install_actor_ui, remove_actor_ui>("actor ui"),
-    step<health_ring_install_services, health_ring_reset_services>("health rings"),
+    // The rings' answer is part of the interfaces ui step; this drops the rings made in play.
+    stop_only<health_ring_clear>("health rings"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<install_front_end_black, remove_front_end_black>("front end black"),
-    step<face_buttons_install_hooks, face_buttons_reset_hooks>("face buttons"),
     step<install_hero_hud_services, remove_hero_hud_services>("hero hud"),
     step<entity_tracker_install_hooks, entity_tracker_reset_hooks>("entity trackers"),
 };

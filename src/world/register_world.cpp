@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/memory/heap.h"
+#include "world/interfaces_world_link.h"
 #include "world/effects/ise_library.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/cut_scene.h"
@@ -136,15 +137,16 @@ const start_step world_steps[] = {
     start_only<quest_manager_install_giver_offer_test>("quest giver offer test"),
     start_only<create_upgrade_manager>("upgrade manager"),
     // Half of the install below, undone after the mission memory goes.
-    stop_only<guidance_system_remove_physical_services>("guidance physical services"),
+    stop_only<interfaces_world_reset>("interfaces world"),
     step<create_mission_memory, delete_mission_memory>("mission memory"),
     start_only<create_stored_entity_manager>("stored entity manager"),
     // No undo: only the call is recorded (quest_statics.h: not known).
     start_only<quest_name_tables_init>("quest name tables"),
     step<combat_move_registry_init, combat_move_registry_shutdown>("combat move registry"),
     // Undone above, after the mission memory goes (shut-down's order).
-    start_only<guidance_system_install_physical_services>("guidance physical services"),
-    step<vehicle_frame_register, vehicle_frame_unregister>("vehicle frame"),
+    start_only<interfaces_world_install>("interfaces world"),
+    // The world's vehicle frame is one of the interfaces world answers; this forgets its runtimes.
+    stop_only<vehicle_frame_unregister>("vehicle frame"),
 };
 
 }  // namespace

@@ -117,9 +117,6 @@ constexpr world_game_services defaults = [] {
   // The weapons': the damage job's record their calls in the call log and
   // answer nothing; the blast's find no AI.
   s.pristine_entity_callback = [](entity_base*, entity_base*) { stub_call("damage_job::pristine_entity_callback"); };
-  s.quest_game_event = [](int32_t event, entity_base*) {
-    stub_call("damage_job::quest_game_event", std::to_string(event));
-  };
   s.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float scale, void*) {
     stub_call("damage_job::apply_force", std::to_string(mode) + " " + stub_arg(push.x) + " " + stub_arg(push.y) + " " +
                                              stub_arg(push.z) + " " + stub_arg(scale));

@@ -140,8 +140,8 @@ struct world_game_services {
   // made entity's script object at once with the original as its argument,
   // when the class has it.
   void (*pristine_entity_callback)(entity_base* made, entity_base* original);
-  // The quest manager's game event (5: a vehicle exploded).
-  void (*quest_game_event)(int32_t event, entity_base* about);
+  // (The quest manager hears an explosion through quest_event_sink,
+  // interfaces/base/quest_event_sink.h.)
   // The physics push of a new explosion entity (mode 3, or 15 for all
   // bodies), giving it a physics record; body is the source's first rigid
   // body or null. False when the physics had no record free for it (nothing

@@ -17,7 +17,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -59,7 +59,7 @@ entity_base* the_hero() { return entity_base_from_handle(get_hero_target()->hand
 bool is_the_hero(const entity_base* e) { return e != nullptr && (e->is_hero() || e == the_hero()); }
 
 // The hero's red-versus-black meter below 0 (false without meters).
-bool hero_alignment_negative() { return hero_queries().alignment_negative(); }
+bool hero_alignment_negative() { return player_interface_setup().alignment_negative(); }
 
 void add_required(std::vector<uint32_t>& list, std::initializer_list<uint32_t> names) {
   for (uint32_t n : names) string_hash_list_add_unique(list, n);

@@ -11,6 +11,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
@@ -77,14 +78,9 @@ bool ai_in_combat_targets(entity_base* owner, entity_handle target) {
   return state != nullptr && state->get_class_hash() == hero_combat_state_class && state->is_target(target);
 }
 
-void install_ai_framework_node_services() {
-  manip_services m = manip();
-  m.ai_note_thrown = &add_thrown_object;
-  manip.install(m);
-}
+void framework_node_answers(interfaces_ai_services& s) { s.ai_note_thrown = &add_thrown_object; }
 
 void remove_ai_framework_node_services() {
-  manip.reset(&manip_services::ai_note_thrown);
   thrown_objects.clear();
   thrown_objects.shrink_to_fit();
 }

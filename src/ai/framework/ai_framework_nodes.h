@@ -95,6 +95,8 @@ void remove_thrown_object(uint32_t handle);
 bool ai_puppet_control_allowed(entity_base* owner);
 bool ai_in_combat_targets(entity_base* owner, entity_handle target);
 
-// The thrown objects' note.
-void install_ai_framework_node_services();
+// The thrown objects' note: sets that member of s (installed with the actor
+// AI services); the removal empties the list.
+struct interfaces_ai_services;
+void framework_node_answers(interfaces_ai_services& s);
 void remove_ai_framework_node_services();

@@ -11,6 +11,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
@@ -136,13 +137,14 @@ TEST_F(PuppetControlAllowed, WhileAControllerOrThePuppetModuleDrivesTheOwner) {
 // A throw tells the AI through the manipulable objects' hook: the owners
 // stand in the list in throw order until the AI's services go.
 TEST(AiThrownObjects, EachThrowAppendsItsOwnerUntilTheServicesGo) {
-  install_ai_framework_node_services();
-  manip().ai_note_thrown(41);
-  manip().ai_note_thrown(7);
-  manip().ai_note_thrown(41);
+  install_actor_ai_services();
+  interfaces_ai().ai_note_thrown(41);
+  interfaces_ai().ai_note_thrown(7);
+  interfaces_ai().ai_note_thrown(41);
   EXPECT_EQ(ai_thrown_object_list(), (std::vector<uint32_t>{41, 7, 41}));
   remove_ai_framework_node_services();
+  remove_actor_ai_services();
   EXPECT_TRUE(ai_thrown_object_list().empty());
-  manip().ai_note_thrown(9);
+  interfaces_ai().ai_note_thrown(9);
   EXPECT_TRUE(ai_thrown_object_list().empty());
 }

@@ -4,6 +4,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_flag_set.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 
 namespace {
@@ -25,16 +26,8 @@ bool animation_in_state(entity_base* owner, uint32_t state_name) {
 
 }  // namespace
 
-void install_ai_interface_answers() {
-  damage_interface_services d = damage_services();
+void ai_interface_answers(interfaces_ai_services& d) {
   d.ai_play_voice_line = play_voice_line;
   d.ai_flag_set = flag_set;
   d.ai_animation_in_state = animation_in_state;
-  damage_services.install(d);
-}
-
-void remove_ai_interface_answers() {
-  damage_services.reset(&damage_interface_services::ai_play_voice_line);
-  damage_services.reset(&damage_interface_services::ai_flag_set);
-  damage_services.reset(&damage_interface_services::ai_animation_in_state);
 }

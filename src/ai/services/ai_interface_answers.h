@@ -1,7 +1,7 @@
 #pragma once
 // The AI's answers to the entity interfaces' questions about an actor's
-// AI: its voice, its flags, its animation state and its car. Installed by
-// the AI's registration.
+// AI: its voice, its flags and its animation state. Set into s by the
+// actor AI services (ai/framework/actor_core/ai_core.h), which install them.
 
-void install_ai_interface_answers();
-void remove_ai_interface_answers();
+struct interfaces_ai_services;
+void ai_interface_answers(interfaces_ai_services& s);

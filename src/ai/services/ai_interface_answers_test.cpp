@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/civilian/car/ai_occupant_answers.h"
@@ -16,6 +17,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/occupant/occupant_interface.h"
 
@@ -43,7 +45,9 @@ class AiInterfaceAnswers : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_ai_interface_answers();
+    interfaces_ai_services s = interfaces_ai();
+    ai_interface_answers(s);
+    answers.emplace(interfaces_ai, s);
     flags.built = 1;
     g_flags = &flags;
     g_attached = 0;
@@ -52,7 +56,7 @@ class AiInterfaceAnswers : public entity_test::world_fixture {
   void TearDown() override {
     ai_set_basic_flags_lookup(nullptr);
     g_flags = nullptr;
-    remove_ai_interface_answers();
+    answers.reset();
     world_fixture::TearDown();
   }
   // A live actor whose death is watched for AI_SYM_ATTACHED.
@@ -68,13 +72,14 @@ class AiInterfaceAnswers : public entity_test::world_fixture {
   }
   ai_flag_set flags;
   std::vector<std::unique_ptr<minded>> actors;
+  std::optional<scoped_install<interfaces_ai_services>> answers;
 };
 
 TEST_F(AiInterfaceAnswers, TheInstallerAnswersTheAiQuestions) {
-  EXPECT_NE(damage_services().ai_flag_set, damage_services.defaults().ai_flag_set);
-  EXPECT_NE(damage_services().ai_play_voice_line, damage_services.defaults().ai_play_voice_line);
-  EXPECT_NE(damage_services().ai_animation_in_state, damage_services.defaults().ai_animation_in_state);
-  const occupant_services seats = ai_occupant_answers();
+  EXPECT_NE(interfaces_ai().ai_flag_set, interfaces_ai.defaults().ai_flag_set);
+  EXPECT_NE(interfaces_ai().ai_play_voice_line, interfaces_ai.defaults().ai_play_voice_line);
+  EXPECT_NE(interfaces_ai().ai_animation_in_state, interfaces_ai.defaults().ai_animation_in_state);
+  const vehicle_traffic_services seats = ai_occupant_answers();
   EXPECT_NE(seats.behaviour_accepts_door, nullptr);
   EXPECT_NE(seats.leave_vehicle, nullptr);
 }
@@ -100,10 +105,10 @@ TEST_F(AiInterfaceAnswers, ADeathWithTheAttachedFlagRaisesAiSymAttached) {
 }
 
 TEST_F(AiInterfaceAnswers, QuestionsAboutNoActorAnswerNo) {
-  EXPECT_FALSE(damage_services().ai_flag_set(nullptr, 7));
-  EXPECT_FALSE(damage_services().ai_animation_in_state(nullptr, compute_string_hash("idle")));
-  damage_services().ai_play_voice_line(nullptr, compute_string_hash("death"));
-  const occupant_services seats = ai_occupant_answers();
+  EXPECT_FALSE(interfaces_ai().ai_flag_set(nullptr, 7));
+  EXPECT_FALSE(interfaces_ai().ai_animation_in_state(nullptr, compute_string_hash("idle")));
+  interfaces_ai().ai_play_voice_line(nullptr, compute_string_hash("death"));
+  const vehicle_traffic_services seats = ai_occupant_answers();
   EXPECT_FALSE(seats.behaviour_accepts_door(nullptr));
   seats.leave_vehicle(nullptr, nullptr);
   minded plain(false);

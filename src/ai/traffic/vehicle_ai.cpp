@@ -149,14 +149,4 @@ void hand_to_controls(vehicle* v, void* record, void* body, void* controller) {
 
 }  // namespace
 
-void install_vehicle_brain_services() {
-  vehicle_body_services body = vehicle_body_hooks();
-  body.hand_to_controls = hand_to_controls;
-  vehicle_body_hooks.install(body);
-}
-
-void remove_vehicle_brain_services() {
-  vehicle_body_services body = vehicle_body_hooks();
-  body.hand_to_controls = nullptr;
-  vehicle_body_hooks.install(body);
-}
+void vehicle_brain_answers(vehicle_traffic_services& s) { s.hand_to_controls = hand_to_controls; }

@@ -83,6 +83,6 @@ void vehicle_ai_detach(vehicle* v);
 // link installs it for the traffic table.
 void vehicle_ai_brain_frame(vehicle* v, float dt);
 // The hook through which new or released physics objects reach the brain's
-// record.
-void install_vehicle_brain_services();
-void remove_vehicle_brain_services();
+// record: sets s.hand_to_controls (the vehicle link installs it).
+struct vehicle_traffic_services;
+void vehicle_brain_answers(vehicle_traffic_services& s);

@@ -13,7 +13,6 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/damage/damage_services.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/sound/sound_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
@@ -23,6 +22,7 @@
 #include "world/peds/placement/ped_spawn_search.h"
 #include "world/streaming/regions/region_pathfinding.h"
 #include "world/peds/small_images.h"
+#include "world/weapons/frame/collision_pairs.h"
 
 namespace {
 
@@ -48,12 +48,6 @@ bool static_line_blocked(const vector3d& from, const vector3d& to) {
 }
 bool static_line_clear(const vector3d& from, const vector3d& to) { return !static_line_blocked(from, to); }
 
-
-void destroy_entity(uint32_t handle) {
-  entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
-  if (e != nullptr && g_world != nullptr) world_destroy_entity(&g_world->entity_list, e);
-}
-
 }  // namespace
 
 void install_ai_world_services() {
@@ -76,6 +70,9 @@ void install_ai_world_services() {
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;
+  // The weapons' collision pair list (it lives with the world's weapons).
+  m.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
+  m.collision_pair_note = collision_pair_add;
   manip.install(m);
   sound_interface_services_t sound = sound_interface_services();
   sound.line_blocked = static_line_blocked;
@@ -84,16 +81,12 @@ void install_ai_world_services() {
   sound.terrain_name = terrain_type_name;
   sound.entity_terrain = entity_collision_terrain;
   sound_interface_services.install(sound);
-  damage_interface_services d = damage_services();
-  d.destroy_entity = destroy_entity;
-  damage_services.install(d);
 }
 
 void remove_ai_world_services() {
-  damage_services.reset(&damage_interface_services::destroy_entity);
   sound_interface_services.reset(&sound_interface_services_t::entity_terrain);
   sound_interface_services.reset(&sound_interface_services_t::terrain_name);
   sound_interface_services.reset(&sound_interface_services_t::line_blocked);
-  manip.reset(&manip_services::line_hits_world);
+  manip.reset();
   ai_world.reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the AI and the entity interfaces ask of the game world around them:
 // the view the carry prompt is placed in, the hospitals, the static world's
-// line checks, the cut scene, the world's entity list, the wandering peds'
+// line checks (and the whole manip table, with the weapons' collision pair
+// list), the cut scene, the world's entity list, the wandering peds'
 // navmesh walking and the combat state's world questions.
 
 void install_ai_world_services();

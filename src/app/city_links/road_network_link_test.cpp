@@ -122,16 +122,16 @@ class VehicleModels : public vehicle_test::car_fixture {
     install_road_region_services();
     install_vehicle_services();
     vehicle_code.emplace();
-    vehicle_body_services body = vehicle_body_hooks();
+    vehicle_traffic_services body = vehicle_traffic();
     body.sound_stop = [](vehicle*) { ++g_model_sound_stops; };
-    vehicle_body_hooks.install(body);
+    sounds_.emplace(vehicle_traffic, body);
     g_model_sound_stops = 0;
     g_live_vehicle_list.clear();
   }
   void TearDown() override {
     for (vehicle* v : cars_) actor_interfaces().vehicle_teardown(v);
     g_live_vehicle_list.clear();
-    vehicle_body_hooks.reset();
+    sounds_.reset();
     remove_vehicle_services();
     vehicle_code.reset();
     remove_road_region_services();
@@ -155,6 +155,7 @@ class VehicleModels : public vehicle_test::car_fixture {
 
   std::optional<phys_test::scoped_world> world_;
   std::optional<vehicle_link_test::answers_scope> vehicle_code;
+  std::optional<scoped_install<vehicle_traffic_services>> sounds_;
   vehicle_model cab_{};
   vehicle_model other_{};
   vehicle_model* models_[1] = {};

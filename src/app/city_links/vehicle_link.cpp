@@ -66,9 +66,9 @@ void vehicle_actor_answers(actor_interface_services& vehicles) {
 }
 
 void install_vehicle_services() {
-  install_vehicle_brain_services();
   // The AI answers what the seats ask of the characters in them.
-  occupant_services seats = ai_occupant_answers();
+  vehicle_traffic_services seats = ai_occupant_answers();
+  vehicle_brain_answers(seats);
   seats.orient_to = entity_orient_to;
   // A vehicle keeps its occupants out of its collisions while they sit in
   // it; the entry goes when they leave.
@@ -81,9 +81,8 @@ void install_vehicle_services() {
   seats.sync_align = [](entity_base* e, entity_base* vehicle) {
     if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
-  occupant_hooks.install(seats);
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
-  vehicle_traffic_services traffic{};
+  vehicle_traffic_services& traffic = seats;
   // What the vehicles and the hero's car moves ask of the traffic table.
   traffic.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
   traffic.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
@@ -102,9 +101,6 @@ void install_vehicle_services() {
   traffic.convert_parked = traffic_replace_with_vehicle;
   vehicle_traffic.install(traffic);
 }
-
 void remove_vehicle_services() {
   vehicle_traffic.reset();
-  occupant_hooks.reset();
-  remove_vehicle_brain_services();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "world/interfaces_world_link.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
@@ -128,7 +129,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   vehicle_physics_description row = vehicle_test::physics_description(4);
   for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
   vehicle_physics_descriptions() = {row};
-  vehicle_frame_register();
+  interfaces_world_install();
   install_vehicle_services();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
@@ -166,6 +167,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   g_live_vehicle_list.clear();
   remove_vehicle_services();
   vehicle_frame_unregister();
+  interfaces_world_reset();
   vehicle_physics_descriptions().clear();
 }
 
@@ -177,7 +179,7 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   vehicle_physics_description row = vehicle_test::physics_description(4);
   for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
   vehicle_physics_descriptions() = {row};
-  vehicle_frame_register();
+  interfaces_world_install();
   install_vehicle_services();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
@@ -213,6 +215,7 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   g_live_vehicle_list.clear();
   remove_vehicle_services();
   vehicle_frame_unregister();
+  interfaces_world_reset();
   vehicle_physics_descriptions().clear();
 }
 

@@ -197,11 +197,9 @@ void install_combat_state_services() {
   hero.add_to_hero_meter = [](uint32_t type, float amount) { hero_add_to_meter(type, amount); };
   hero.hero_try_block = &hero_try_block;
   combat_hero.install(hero);
-  install_ai_damage_defence();
 }
 
 void remove_combat_state_services() {
-  remove_ai_damage_defence();
   combat_hero.reset();
   clear_camera_requests();
 }

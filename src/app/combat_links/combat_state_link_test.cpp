@@ -6,6 +6,7 @@
 #include "ai/combat/hits/attack_hit.h"
 #include "ai/combat/moves/move_camera.h"
 #include "ai/combat/moves/move_start.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combat_hero_services.h"
 #include "hero/cameras/camera_switch.h"
 #include "ai/combat/moves/strength_test_start.h"
@@ -13,7 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "interfaces/damage/damage_frame.h"
 #include "ai/framework/combat/combat_state.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/interface/hero_move_start.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -29,6 +30,7 @@ class combat_state_link : public query_test::query_fixture {
   void TearDown() override {
     remove_ai_world_services();
     remove_combat_state_services();
+    remove_actor_ai_services();
     set_strength_test_in_progress(false);
     query_fixture::TearDown();
   }
@@ -55,17 +57,20 @@ TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) 
   EXPECT_FALSE(ai_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
 }
 
-// The damage path's dodge and block questions reach the AI's answers, and
-// the attack hits' meter step the hero's meters, only while lent.
-TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo) {
-  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
+// The damage path's dodge and block questions reach the AI's answers while
+// the AI's services are in, and the attack hits' meter step the hero's
+// meters while the app lends it.
+TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAreTheAisAndTheHitMeterIsLent) {
+  EXPECT_NE(interfaces_ai().try_dodge, &ai_defence_try_dodge);
+  install_actor_ai_services();
+  EXPECT_EQ(interfaces_ai().try_dodge, &ai_defence_try_dodge);
+  EXPECT_EQ(interfaces_ai().try_block, &ai_defence_try_block);
   install_combat_state_services();
-  EXPECT_EQ(damage_defence().try_dodge, &ai_defence_try_dodge);
-  EXPECT_EQ(damage_defence().try_block, &ai_defence_try_block);
   EXPECT_NE(combat_hero().add_to_hero_meter, nullptr);
   remove_combat_state_services();
-  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
-  EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
+  remove_actor_ai_services();
+  EXPECT_NE(interfaces_ai().try_dodge, &ai_defence_try_dodge);
+  EXPECT_FALSE(interfaces_ai().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
 }
 
 // A started combat move reaches the quest manager once the app lends the
@@ -166,6 +171,7 @@ struct test_hero {
 // chain goes on, and the attacker as the one the counter strikes back at);
 // once he stops, the attack lands and the chain ends.
 TEST_F(combat_state_link, TheHeroBlocksThroughHisOwnGuard) {
+  install_actor_ai_services();
   install_combat_state_services();
   test_hero hero;
   entity attacker(string_hash("THUG"), entity_base::flag_visible);
@@ -173,7 +179,7 @@ TEST_F(combat_state_link, TheHeroBlocksThroughHisOwnGuard) {
   move.flags[1] |= 0x80000000u;  // the damage comes from the move's value
   move.params().set_int(compute_string_hash("damage"), 30);
   const auto try_block = [&] {
-    return damage_defence().try_block(&hero.body, &attacker, 1, &move, nullptr, 0, 0, 4);
+    return interfaces_ai().try_block(&hero.body, &attacker, 1, &move, nullptr, 0, 0, 4);
   };
 
   EXPECT_FALSE(try_block()) << "not blocking";

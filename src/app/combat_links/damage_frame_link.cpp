@@ -10,7 +10,6 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
-#include "world/missions/quests/quest_manager.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -155,10 +154,6 @@ void install_damage_frame_services() {
 
 void damage_job_answers(world_game_services& job) {
   job.pristine_entity_callback = pristine_entity_callback;
-  // An exploded vehicle is a game event of the quests.
-  job.quest_game_event = [](int32_t event, entity_base*) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
-  };
   job.apply_force = apply_force;
   job.vehicle_damage_all_parts = vehicle_damage_all_parts_of;
   job.stop_all_sounds = stop_all_sounds;

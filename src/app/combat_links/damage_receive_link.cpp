@@ -80,9 +80,6 @@ void install_damage_receive_services() {
     // A blow the damage path marks as a vehicle's is the quests' special hit.
     g_quest_manager->on_damage(&d, victim, raw, died, vehicle_attacker);
   };
-  s.quest_game_event = [](int32_t event) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
-  };
   s.quest_experience_pools = [](entity_base* victim, int32_t* pools) {
     // 23 and 17 for a victim no combat reward record names.
     uint32_t a = 23, b = 17;

@@ -158,11 +158,11 @@ TEST_F(damage_receive_link, AWeaponNamesTheCharacterHoldingIt) {
 
 TEST_F(damage_receive_link, ACarKeepsItsLastAttackerAndTheHeroIsCreditedOnlyWithAHatedOccupant) {
   install_damage_receive_services();
-  occupant_services teams{};
+  vehicle_traffic_services teams = vehicle_traffic();
   teams.has_ai = [](entity_base*) { return true; };
   teams.ai_team = [](entity_base* e) { return static_cast<int32_t>(ai_core_of(e)->team); };
   teams.team_hates = [](int32_t team, int32_t other) { return team == 1 && other == 2; };
-  scoped_install<occupant_services> seat_hooks(occupant_hooks, teams);
+  scoped_install<vehicle_traffic_services> seat_hooks(vehicle_traffic, teams);
   actor_ai_services hero_team{};
   hero_team.team = [](const ai_core* core) { return ai_core_get_team(core); };
   scoped_install<actor_ai_services> ai_teams(actor_ai, hero_team);
@@ -243,10 +243,10 @@ TEST_F(damage_receive_link, TheSeatsReadAnOccupantsAiAndTeamFromItsCore) {
   install_vehicle_services();
   ai_actor* rider = make_actor("rider", 2, 100);
   actor plain(string_hash("plain"), 0);
-  EXPECT_TRUE(occupant_hooks().has_ai(rider));
-  EXPECT_EQ(occupant_hooks().ai_team(rider), 2);
-  EXPECT_FALSE(occupant_hooks().has_ai(&plain));
-  EXPECT_EQ(occupant_hooks().ai_team(&plain), occupant_interface::no_team);
+  EXPECT_TRUE(vehicle_traffic().has_ai(rider));
+  EXPECT_EQ(vehicle_traffic().ai_team(rider), 2);
+  EXPECT_FALSE(vehicle_traffic().has_ai(&plain));
+  EXPECT_EQ(vehicle_traffic().ai_team(&plain), occupant_interface::no_team);
   remove_vehicle_services();
 }
 

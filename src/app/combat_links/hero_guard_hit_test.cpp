@@ -1,5 +1,6 @@
 // A real hit of an attack-enabled state on the hero, with the combat
-// states' services as the app installs them: his own guard decides.
+// states' services as the app installs them and the AI's dodge and block
+// answers: his own guard decides.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "audio/game_sound_objects.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -24,13 +26,18 @@ class HeroGuardHit : public fixture {
     fixture::SetUp();
     effects.emplace();
     install_combat_state_services();
+    interfaces_ai_services ai = interfaces_ai();
+    ai_damage_defence_answers(ai);
+    defence.emplace(interfaces_ai, ai);
     sound_object_calls_clear();
   }
   void TearDown() override {
+    defence.reset();
     remove_combat_state_services();
     effects.reset();
     fixture::TearDown();
   }
+  std::optional<scoped_install<interfaces_ai_services>> defence;
   // Fighter 0 fights fighter 1 through a state playing the move's animation.
   std::unique_ptr<rig> make(const combo_move_data_desc& move) {
     combat_kit_options o;

@@ -1,11 +1,13 @@
 #include "app/combat_links/impact_damage_link.h"
 
 #include "ai/framework/states/bases/ai_damage_services.h"
+#include "app/world_frame/world.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
-#include "world/missions/quests/quest_manager.h"
 #include "world/objects/triggers/trigger.h"
 
 namespace {
@@ -29,6 +31,11 @@ void wounded_wall_damage(actor* victim, float speed, float angle, float min_poin
   if (damage_interface* d = damage_interface_of(victim)) d->apply_wall_damage(speed, angle, min_points, attacker);
 }
 
+void destroy_entity(uint32_t handle) {
+  entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
+  if (e != nullptr && g_world != nullptr) world_destroy_entity(&g_world->entity_list, e);
+}
+
 uint32_t trigger_entered_entity(uint32_t handle) {
   keld_base* k = entity_from_handle(handle);
   return k != nullptr && k->is_trigger() ? static_cast<trigger*>(k)->last_entity : 0u;
@@ -44,15 +51,12 @@ void install_impact_damage_services() {
   ai_damage.install(ai);
 
   damage_interface_services d = ::damage_services();
-  d.quest_event = [](int32_t kind, const char* name, uint32_t entity) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(kind, name, entity);
-  };
   d.trigger_entered_entity = trigger_entered_entity;
+  d.destroy_entity = destroy_entity;
   ::damage_services.install(d);
 }
 
 void remove_impact_damage_services() {
-  ::damage_services.reset(&damage_interface_services::trigger_entered_entity);
-  ::damage_services.reset(&damage_interface_services::quest_event);
+  ::damage_services.reset();
   ai_damage.reset();
 }

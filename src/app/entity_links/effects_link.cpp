@@ -21,63 +21,9 @@
 
 namespace {
 
-als_inode* als_node_of(actor* a) {
-  ai_core* core = a != nullptr ? a->get_ai_core() : nullptr;
-  if (core == nullptr) return nullptr;
-  info_node* node = core->get_inode(10);
-  return node != nullptr && node->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(node) : nullptr;
-}
-
-bool trail_check_open(actor* a) {
-  als_inode* node = als_node_of(a);
-  als::animation_logic_system* system = node != nullptr ? node->get_system() : nullptr;
-  if (system == nullptr) return false;
-  als::state_machine* layer0 = system->get_layer_state_machine(0);
-  return (layer0 != nullptr && layer0->is_state_changed()) || system->updated != 0;
-}
-
-bool state_has_float_param(actor* a, uint32_t name) {
-  als_inode* node = als_node_of(a);
-  if (node == nullptr) return false;
-  bool found = false;
-  node->get_state_float_param(name, 0, 0.0f, &found, 0);
-  return found;
-}
-
-int32_t upgrade_level(entity_base* owner) {
-  if (owner == nullptr || !owner->is_actor()) return 0;
-  als_inode* node = als_node_of(static_cast<actor*>(owner));
-  if (node == nullptr) return 0;
-  bool found = false;
-  return node->get_int_param(compute_string_hash("upgrade_level"), 0, 0, &found);
-}
-
 const uint32_t world_entity_id = compute_string_hash("the_world_entity");
 
 }  // namespace
-
-void install_effects_link() {
-  ise_container_services_install();
-  ise_game_services s = {};
-  // Shakes go to the process-wide effect records through the current camera.
-  s.add_camera_shake = camera_shake_add;
-  s.is_camera_shake_active = camera_shake_is_active;
-  s.remove_camera_shake = camera_shake_remove;
-  s.trail_check_open = trail_check_open;
-  s.state_has_float_param = state_has_float_param;
-  s.upgrade_level = upgrade_level;
-  s.in_black_suit = [](entity_base* owner) {
-    const player_interface* pi = owner != nullptr ? player_interface_of(owner) : nullptr;
-    return pi != nullptr && pi->is_in_black_mode();
-  };
-  s.rumble_table = []() -> rumble_request_table* { return g_input_mgr != nullptr ? g_input_mgr->rumble : nullptr; };
-  ise_game.install(s);
-}
-
-void remove_effects_link() {
-  ise_game.reset();
-  ise_container_services_remove();
-}
 
 void create_world_entity(world* w) {
   if (ise_world_entity != nullptr) return;

@@ -1,13 +1,11 @@
 #pragma once
-// The effect interfaces joined to the game: the effect container that
-// stands in for the effect system, the game's answers (camera, hero, cut
-// scene, animation state, upgrade level, suit, rumble table) and the world
-// entity that world-placed effects and sounds belong to.
+// The effect interfaces joined to the game: the world entity that
+// world-placed effects and sounds belong to. (The effect containers are the
+// world's answers, interfaces_world; the animation state's and the upgrade
+// level's the AI's, interfaces_ai; the camera's shakes, the suit and the
+// rumble table the hero's, player_interface_setup.)
 
 class world;
-
-void install_effects_link();
-void remove_effects_link();
 
 // Makes "the_world_entity" for a started world: from the template
 // "inviso_nullo" through the world's entity factory, or a plain invisible

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/camera.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
 #include "world/effects/ise_container.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_test_effects.h"
+#include "world/interfaces_world_link.h"
 
 namespace {
 
@@ -22,7 +27,8 @@ class EffectsLink : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_effects_link();
+    interfaces_world_install();
+    hero_.emplace(player_interface_setup, player_interface_setup_answers());
     ise_interface_services_install();
     lib.add(ise_test::definition(h("big_boom"), 'b'));
   }
@@ -30,10 +36,12 @@ class EffectsLink : public entity_test::world_fixture {
     effects_world_end(nullptr);
     Ise::Manager::instance()->clear_effects();
     ise_interface_services_remove();
-    remove_effects_link();
+    hero_.reset();
+    interfaces_world_reset();
     world_fixture::TearDown();
   }
   ise_test::run_time_library lib;
+  std::optional<scoped_install<player_interface_setup_services>> hero_;
 };
 
 // Without the "inviso_nullo" template the world entity is a plain hidden
@@ -71,13 +79,13 @@ TEST_F(EffectsLink, ShakesGoToAGameCameraAndAreRefusedElsewhere) {
   params.values[0] = 1.0f;  // strength
   params.values[1] = 10.0f;  // frequency
   params.values[2] = 2.0f;  // duration
-  const uint32_t key = ise_game().add_camera_shake(&cam, params);
+  const uint32_t key = player_interface_setup().add_camera_shake(&cam, params);
   ASSERT_NE(key, 0u);
-  EXPECT_TRUE(ise_game().is_camera_shake_active(&cam, key));
-  ise_game().remove_camera_shake(&cam, key);
-  EXPECT_FALSE(ise_game().is_camera_shake_active(&cam, key));
+  EXPECT_TRUE(player_interface_setup().is_camera_shake_active(&cam, key));
+  player_interface_setup().remove_camera_shake(&cam, key);
+  EXPECT_FALSE(player_interface_setup().is_camera_shake_active(&cam, key));
   entity plain;
-  EXPECT_EQ(ise_game().add_camera_shake(&plain, params), 0u);
+  EXPECT_EQ(player_interface_setup().add_camera_shake(&plain, params), 0u);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "app/seams/seam_report.h"
 #include "core/base/render_skip.h"
 #include "core/base/service_table_list.h"
-#include "interfaces/manip/manip_search.h"
 
 namespace {
 
@@ -138,44 +137,6 @@ TEST(SeamReport, EveryMemberIsListedAsInstalledDefaultOrDeclared) {
             std::string::npos);
   EXPECT_EQ(printed.find("\nopen "), std::string::npos);
   EXPECT_EQ(printed.find("\nseams: "), std::string::npos);
-}
-
-// Each table listed as still assembled from several files is a table of the
-// tree, spelled as its struct is: a misspelt line would refuse the table it
-// meant to let through.
-TEST(ServiceTableRegistry, TheTablesAssembledFromSeveralFilesAreTablesOfTheTree) {
-  std::set<std::string> types;
-  for (const service_table_row& row : service_table_rows()) types.insert(service_table_type_name(*row.entry));
-  for (const std::string& listed : service_tables_assembled_from_several_files())
-    EXPECT_TRUE(types.count(listed)) << listed << " names no table";
-}
-
-void add_other_frames(int32_t) {}
-bool line_never_hits(const vector3d&, const vector3d&) { return false; }
-int32_t glyph_none(uint32_t, float) { return 0; }
-
-// With refusal on, a table listed as assembled from several files takes
-// each file's members over the others'; an unlisted one refuses the second.
-TEST(ServiceTableRegistry, AListedTableIsAssembledWhileRefusalIsOn) {
-  const manip_services saved = manip();
-  const bool was = service_table_entry::refuse_second_installer(true);
-  manip.reset();
-  manip_services first{};
-  first.line_hits_world = line_never_hits;
-  EXPECT_TRUE(manip.install(first));
-  manip_services assembled = manip();
-  assembled.show_glyph = glyph_none;
-  EXPECT_TRUE(manip.install(assembled));
-  EXPECT_EQ(manip().line_hits_world, &line_never_hits);
-  EXPECT_EQ(manip().show_glyph, &glyph_none);
-  render_skip.reset();
-  EXPECT_TRUE(render_skip.install({add_no_frames}));
-  EXPECT_FALSE(render_skip.install({add_other_frames}));
-  EXPECT_EQ(render_skip().add_frames, &add_no_frames);
-  service_table_entry::refuse_second_installer(was);
-  manip.reset();
-  manip.install(saved);
-  render_skip.reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "app/game/game.h"
 #include "app/game/game_data.h"
 #include "app/story_links/quest_conversation_play.h"
@@ -272,7 +273,30 @@ void item_from_entry(const quest_conversation::entry&, quest_conversation_item* 
 
 }  // namespace
 
+void install_quest_event_sink() {
+  quest_event_sink_services s{};
+  // The guard's counter's event has no entity.
+  s.quest_event = [](int32_t number, const char* name) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(number, name, 0);
+  };
+  s.quest_entity_event = [](int32_t kind, const char* name, uint32_t entity) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(kind, name, entity);
+  };
+  s.quest_game_event = [](int32_t event) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
+  // An exploded vehicle is a game event of the quests; the vehicle is not
+  // part of it.
+  s.quest_game_event_about = [](int32_t event, entity_base*) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
+  quest_event_sink.install(s);
+}
+
+void remove_quest_event_sink() { quest_event_sink.reset(); }
+
 void install_quest_services() {
+  install_quest_event_sink();
   counts = {};
   last_reward_frame = 0xffffffffu;
 }
@@ -306,6 +330,7 @@ void quest_answers(mission_game_services& q) {
 }
 
 void remove_quest_services() {
+  remove_quest_event_sink();
   // Whatever the menu still plays goes before the records it walks.
   if (conversation_menu_system* m = menu())
     for (auto& [c, play] : plays()) m->ReleaseConversation(&play->record, false);

@@ -17,6 +17,12 @@ void remove_quest_services();
 struct mission_game_services;
 void quest_answers(mission_game_services& q);
 
+// The one sink of the quest events the hero, the damage path, the rewards,
+// the combos and the explosions report (interfaces/base/quest_event_sink.h),
+// installed and reset whole with the quest services above.
+void install_quest_event_sink();
+void remove_quest_event_sink();
+
 // What the quests did in the game since start-up, for the headless summary.
 struct quest_link_counts {
   uint32_t givers;         // giver entities that took a sphere trigger

@@ -1,21 +1,10 @@
 #include "core/base/service_table_list.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "core/debug/debug.h"
 
 namespace {
-
-// The tables still assembled from several files, each installing the
-// members it answers over what the others put: a second install there is
-// how the table is built, not a fault. Each line is the services struct and
-// the table, with the files that install it; once its providers answer it
-// from one place its line goes, until none is left.
-constexpr const char* assembled_from_several[] = {
-    "manip_services",                // manip: ai/{std_carry_inode,ai_framework_nodes}, app/{ai_world,manip}, ui/face_buttons
-    "damage_interface_services",     // damage_services: ai/{ai_item_holder_inode,attack_hit,ai_interface_answers}, app/{ai_world,impact_damage}
-};
 
 // "const char* service_table_detail::type_name() [with T = x_services]"
 // becomes "x_services".
@@ -41,12 +30,6 @@ std::vector<std::string> service_tables_not_at_default() {
   return names;
 }
 
-bool service_table_entry::assembled_from_several_files(const char* type) {
-  for (const char* listed : assembled_from_several)
-    if (std::strcmp(listed, type) == 0) return true;
-  return false;
-}
-
 bool service_table_entry::refuse_second_installer(bool on) {
   return refusing_.exchange(on, std::memory_order_relaxed);
 }
@@ -54,14 +37,9 @@ bool service_table_entry::refuse_second_installer(bool on) {
 bool service_table_entry::second_installer_allowed() const {
   if (!refusing_second_installer()) return true;
   const std::string type = bare_type_name(name());
-  if (assembled_from_several_files(type.c_str())) return true;
   debug_printf("service table %s (%s): a second installer refused, the table in force is left as it was\n",
                table() != nullptr ? table() : "not yet described", type.c_str());
   return false;
-}
-
-std::vector<std::string> service_tables_assembled_from_several_files() {
-  return {std::begin(assembled_from_several), std::end(assembled_from_several)};
 }
 
 std::string service_table_type_name(const service_table_entry& table) { return bare_type_name(table.name()); }

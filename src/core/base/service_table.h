@@ -141,17 +141,14 @@ class service_table_entry {
 
   // Whether an install that puts some member other than its default or the
   // one in force (a second installer, when the table is not at its
-  // defaults) may go ahead: always while refusal is off; once on, only for a
-  // table still assembled from several files (service_table.cpp lists them).
-  // A refused install names the table through debug_printf.
+  // defaults) may go ahead: always while refusal is off, never once it is on
+  // (each table has one provider, whose install fills it whole). A refused
+  // install names the table through debug_printf.
   bool second_installer_allowed() const;
   // Turns refusal of a second installer on or off for the process (off until
   // a program turns it on); gives what it was.
   static bool refuse_second_installer(bool on);
   static bool refusing_second_installer() { return refusing_.load(std::memory_order_relaxed); }
-  // Whether the services struct `type` (as service_tables_not_at_default
-  // names it, "x_services") is one still assembled from several files.
-  static bool assembled_from_several_files(const char* type);
 
  protected:
   using at_default_check = bool (*)(const service_table_entry*);

@@ -13,9 +13,6 @@ std::vector<std::string> service_tables_not_at_default();
 // Puts every listed table back at its defaults: a test that checks what a
 // start-up and shut-down leave begins from there, whatever ran before it.
 void service_tables_reset_all();
-// The services struct names of the tables still assembled from several
-// files, which a second install may build on while refusal is on.
-std::vector<std::string> service_tables_assembled_from_several_files();
 // The table's services struct name as the lists above give it ("x_services",
 // with its namespace).
 std::string service_table_type_name(const service_table_entry& table);

@@ -341,18 +341,6 @@ TEST_F(ServiceTableRefusal, NestedScopesReplaceAnInstalledTableAndRestoreInOrder
   EXPECT_TRUE(sample.install({count_three, nullptr, nullptr, nullptr}));
 }
 
-// The tables still assembled from several files are named once each, as the
-// struct is spelled, and an unlisted one is not among them.
-TEST(ServiceTableAssembled, TheListNamesEachTableOnce) {
-  const std::vector<std::string> listed = service_tables_assembled_from_several_files();
-  for (size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_TRUE(service_table_entry::assembled_from_several_files(listed[i].c_str())) << listed[i];
-    for (size_t j = i + 1; j < listed.size(); ++j) EXPECT_NE(listed[i], listed[j]);
-  }
-  EXPECT_FALSE(service_table_entry::assembled_from_several_files("sample_services"));
-  EXPECT_FALSE(service_table_entry::assembled_from_several_files(""));
-}
-
 struct quiet_services {
   bool (*ready)(const char* name);
   float (*seconds)();

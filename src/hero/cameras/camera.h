@@ -156,7 +156,7 @@ vector3d camera_push_out_sphere(const vector3d& start, float radius, const vecto
 
 // The effect system's camera-shake questions about the current camera: only
 // a game camera takes shakes (0, false and nothing otherwise). These are the
-// answers of ise_game_services' add_camera_shake, is_camera_shake_active and
+// answers of player_interface_setup's add_camera_shake, is_camera_shake_active and
 // remove_camera_shake.
 uint32_t camera_shake_add(keld_base* current, const Ise::cam_shake_params& params);
 bool camera_shake_is_active(keld_base* current, uint32_t key);

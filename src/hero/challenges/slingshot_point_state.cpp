@@ -228,8 +228,8 @@ void plr_slingshot_point_state::ballistic_launch() {
   }
   if (record != nullptr) {
     if (record->detector != nullptr) record->detector->hide_prompts();
-    const face_button_system_services& fb = face_button_system();
-    if (fb.exists() && record->finisher_prompt_id >= 0 && fb.is_game_button_shown(record->finisher_prompt_id))
+    const interfaces_ui_services& fb = interfaces_ui();
+    if (fb.face_buttons_exist() && record->finisher_prompt_id >= 0 && fb.is_game_button_shown(record->finisher_prompt_id))
       fb.remove_game_button(record->finisher_prompt_id);
     record->finisher_prompt_id = -1;
   }

@@ -191,7 +191,7 @@ void strength_test_record::set_finisher_window(float max, float min, int32_t but
 
 namespace {
 
-void place_glyph(const face_button_system_services& fb, int32_t id, const controller_button_pattern_detector* d) {
+void place_glyph(const interfaces_ui_services& fb, int32_t id, const controller_button_pattern_detector* d) {
   const player_interface* pi = d != nullptr ? player_interface_cast(d->owner) : nullptr;
   entity_base* hero = pi != nullptr ? pi->get_owner() : nullptr;
   if (hero == nullptr) return;
@@ -199,19 +199,19 @@ void place_glyph(const face_button_system_services& fb, int32_t id, const contro
   fb.set_game_button_pos(id, p.x, p.y);
 }
 
-void play_glyph(const face_button_system_services& fb, int32_t id, int32_t button) {
+void play_glyph(const interfaces_ui_services& fb, int32_t id, int32_t button) {
   fb.play_game_button_anim(id, face_button_anim_for_control(static_cast<uint32_t>(button), true), true, 0);
 }
 
 }  // namespace
 
 void strength_test_record::update_finisher_prompt() {
-  const face_button_system_services& fb = face_button_system();
+  const interfaces_ui_services& fb = interfaces_ui();
   const bool inside = is_in_finisher_window();
   if (inside && finisher_prompt_shown == 0) {
     const int32_t glyph =
         is_pad_button(finisher_button) ? face_button_glyph_for_control(static_cast<uint32_t>(finisher_button)) : -1;
-    if (fb.exists() && glyph != -1) {
+    if (fb.face_buttons_exist() && glyph != -1) {
       finisher_prompt_id = fb.show_game_button(glyph, -1.0f, 0.0f);
       play_glyph(fb, finisher_prompt_id, finisher_button);
       place_glyph(fb, finisher_prompt_id, detector);
@@ -219,13 +219,13 @@ void strength_test_record::update_finisher_prompt() {
     }
     finisher_prompt_shown = 1;
   } else if (inside) {
-    if (fb.exists() && finisher_prompt_id >= 0) {
+    if (fb.face_buttons_exist() && finisher_prompt_id >= 0) {
       if (!fb.is_game_button_anim_playing(finisher_prompt_id)) play_glyph(fb, finisher_prompt_id, finisher_button);
       finisher_prompt_phase = fb.get_game_button_anim_fraction(finisher_prompt_id);
       place_glyph(fb, finisher_prompt_id, detector);
     }
   } else if (finisher_prompt_shown != 0) {
-    if (fb.exists()) {
+    if (fb.face_buttons_exist()) {
       if (finisher_prompt_id >= 0 && fb.is_game_button_shown(finisher_prompt_id)) {
         finisher_prompt_phase = fb.get_game_button_anim_fraction(finisher_prompt_id);
         fb.remove_game_button(finisher_prompt_id);
@@ -238,8 +238,8 @@ void strength_test_record::update_finisher_prompt() {
 
 void strength_test_record::release() {
   if (detector != nullptr) detector->hide_prompts();
-  const face_button_system_services& fb = face_button_system();
-  if (fb.exists()) {
+  const interfaces_ui_services& fb = interfaces_ui();
+  if (fb.face_buttons_exist()) {
     if (finisher_prompt_id >= 0 && fb.is_game_button_shown(finisher_prompt_id)) fb.remove_game_button(finisher_prompt_id);
     finisher_prompt_id = -1;
   }

@@ -50,9 +50,6 @@ void throw_at_entity(entity_base*, entity_handle target, entity_base*) {
 void start_world_dilation(float scale, float duration) {
   stub_call("time_interface::start_dilation", stub_arg(scale) + " " + stub_arg(duration));
 }
-void quest_event(int32_t number, const char* name) {
-  stub_call("quest_manager::on_quest_event", std::to_string(number) + " \"" + (name != nullptr ? name : "") + "\"");
-}
 
 constexpr uint32_t ai_car_module_kind = 7;
 
@@ -80,7 +77,6 @@ constexpr hero_world_services defaults = [] {
   s.throw_toward_point = throw_toward_point;
   s.throw_at_entity = throw_at_entity;
   s.start_world_dilation = start_world_dilation;
-  s.quest_event = quest_event;
   // The meters are the hero's own: the suit's set goes straight to them.
   s.apply_meter_behaviours = [](string_hash set) {
     if (g_meter_manager != nullptr) g_meter_manager->apply_behaviors(set.value);

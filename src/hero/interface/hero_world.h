@@ -79,15 +79,8 @@ struct hero_world_services {
   // The game world's time slowed to `scale` for `duration` seconds (a
   // dilation request to the time interface of the world clock's owner).
   void (*start_world_dilation)(float scale, float duration);
-  // The quest manager hears a quest event of that number with that name
-  // (the guard's counter raises 31 with an empty name); the app hands it to
-  // the quest manager.
-  void (*quest_event)(int32_t number, const char* name);
-  // The quest manager hears a game event (3: a combat ended).
-  void (*quest_game_event)(int32_t event);
-  // The quest manager hears of the pole (22 a horizontal pole, 23 another,
-  // then 21), with an empty name and the pole's entity (0 for none).
-  void (*pole_quest_event)(int32_t type, const char* name, uint32_t entity);
+  // (The quest manager hears the hero's quest events through
+  // quest_event_sink, interfaces/base/quest_event_sink.h.)
 
   // ---- webs and suits ----
   // Every behaviour of the named behaviour set replaces the behaviour of the

@@ -68,7 +68,7 @@ uint32_t g_vehicle_mode = 0;
 std::vector<entity_base*> g_mode_asked;
 
 vehicle_traffic_services traffic_fake() {
-  vehicle_traffic_services s{};
+  vehicle_traffic_services s = vehicle_traffic();
   s.mode = [](entity_base* v) {
     g_mode_asked.push_back(v);
     return g_vehicle_mode;

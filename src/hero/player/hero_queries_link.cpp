@@ -3,7 +3,7 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/traversal/anchor_queries.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 
 namespace {
 
@@ -13,11 +13,7 @@ bool alignment_negative() {
 
 }  // namespace
 
-void install_hero_query_services() {
-  hero_query_services s{};
+void hero_query_answers(player_interface_setup_services& s) {
   s.alignment_negative = &alignment_negative;
   s.electrical_swing_objects = &find_electrical_swing_objects;
-  hero_queries.install(s);
 }
-
-void remove_hero_query_services() { hero_queries.reset(); }

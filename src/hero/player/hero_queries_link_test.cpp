@@ -1,11 +1,12 @@
 #include "hero/player/hero_queries_link.h"
+#include "hero/player_interface/player_interface_setup.h"
 
 #include <gtest/gtest.h>
 
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(HeroQueries, TheAlignmentIsNegativeOnlyBelowZeroOfTheManagersMeter) {
       {"no manager", false, false, 0.0f, false},
   };
   meter_manager* previous = g_meter_manager;
-  install_hero_query_services();
+  install_player_interface_setup_services();
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     dvx_meter alignment;
@@ -41,16 +42,16 @@ TEST(HeroQueries, TheAlignmentIsNegativeOnlyBelowZeroOfTheManagersMeter) {
     meter_manager meters;
     meters.register_meters(&file);
     g_meter_manager = r.manager ? &meters : nullptr;
-    EXPECT_EQ(hero_queries().alignment_negative(), r.negative);
+    EXPECT_EQ(player_interface_setup().alignment_negative(), r.negative);
     if (r.negative) {
-      remove_hero_query_services();
-      EXPECT_FALSE(hero_queries().alignment_negative()) << "without the hero's answer";
-      install_hero_query_services();
+      remove_player_interface_setup_services();
+      EXPECT_FALSE(player_interface_setup().alignment_negative()) << "without the hero's answer";
+      install_player_interface_setup_services();
     }
     g_meter_manager = previous;
     meters.clear_meters();
   }
-  remove_hero_query_services();
+  remove_player_interface_setup_services();
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ struct traffic_calls {
 traffic_calls* traffic_now = nullptr;
 
 vehicle_traffic_services recording_traffic() {
-  vehicle_traffic_services s{};
+  vehicle_traffic_services s = vehicle_traffic();
   s.table_contains = [](uint32_t) {
     traffic_now->log.push_back("contains");
     return traffic_now->in_table;

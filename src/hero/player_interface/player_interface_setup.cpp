@@ -4,14 +4,18 @@
 #include <cstddef>
 
 #include "core/strings/string_hash.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/player/hero_queries_link.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_tunable_hooks.h"
 #include "hero/player_interface/searches/interaction_searches.h"
+#include "hero/player_interface/searches/target_list_search.h"
 #include "hero/player_interface/tricks/trick_moves.h"
+#include "hwospc/input/input_mgr.h"
 #include "interfaces/player/master_script_watch.h"
 #include "interfaces/player/player_interface.h"
 #include "script/calls/script_calls.h"
@@ -390,6 +394,19 @@ player_interface_setup_services player_interface_setup_answers() {
   s.update_nearby_targets = player_interface_update_nearby_targets;
   s.has_target = player_has_target;
   player_tunable_answers(s);
+  hero_query_answers(s);
+  target_list_search_answers(s);
+  // The effect interface's shakes go to the process-wide effect records
+  // through the current camera; the suit is the player interface's; the
+  // rumble requests are the input manager's.
+  s.add_camera_shake = camera_shake_add;
+  s.is_camera_shake_active = camera_shake_is_active;
+  s.remove_camera_shake = camera_shake_remove;
+  s.in_black_suit = [](entity_base* owner) {
+    const player_interface* pi = owner != nullptr ? player_interface_of(owner) : nullptr;
+    return pi != nullptr && pi->is_in_black_mode();
+  };
+  s.rumble_table = []() -> rumble_request_table* { return g_input_mgr != nullptr ? g_input_mgr->rumble : nullptr; };
   return s;
 }
 

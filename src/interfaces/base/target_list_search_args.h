@@ -6,7 +6,7 @@
 // evaluation, and the optional filter, output, overrides and exclusions.
 //
 // The searches themselves run on the AI's target evaluation, above this
-// library; code here reaches them through target_list_searches, which the
+// library; code here reaches them through player_interface_setup, which the
 // hero area installs at start-up.
 
 #include <cstdint>
@@ -68,13 +68,5 @@ struct interface_list_view {
   }
 };
 
-// The best entry of a list of interfaces (the entity evaluated for an entry
-// is its owner), or null. The default, without the hero area, records the
-// call and finds nothing. (Defined here, so that this header is all a user
-// needs.)
-struct target_list_search_services {
-  generic_interface* (*find_best_entity_in_list)(entity_base* searcher, const interface_list_view& items,
-                                                 const target_list_search_args& args);
-};
-
-extern service_table<target_list_search_services> target_list_searches;
+// The search itself is the hero's answer player_interface_setup().find_best_entity_in_list
+// (interfaces/player/player_interface.h).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -241,7 +242,7 @@ void combo_interface::end_combo() {
   level_index = -1;
   std::fill(std::begin(kind_flags), std::end(kind_flags), 0);
   distinct_kinds = 0;
-  rewards().quest_game_event(2);
+  quest_event_sink().quest_game_event(2);
   raise_at(owner, "COMBO_END");
   if (generic_interface* s = entity_get_interface(owner, interface_type_sound))
     if (s->is_a(sound_interface::mash_class_hash))

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -40,7 +41,6 @@ class Combo : public ::testing::Test {
     g_screen_effects.clear();
     reward_services s{};
     s.award_achievement = [](int32_t id) { g_achievements.push_back(id); };
-    s.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
     s.play_screen_point_effect = [](uint32_t name, float x, float y, float depth) {
       ++g_level_effects;
       g_screen_effects.push_back({name, x, y, depth});
@@ -50,6 +50,9 @@ class Combo : public ::testing::Test {
       return true;
     };
     installed = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    quest_event_sink_services quests = quest_event_sink();
+    quests.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
+    quests_installed = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, quests);
     for (auto [threshold, reward] : {std::pair{5, 10}, {20, 60}, {50, 300}}) {
       auto* level = new combo_level_info();
       level->threshold = threshold;
@@ -57,10 +60,14 @@ class Combo : public ::testing::Test {
       combo.levels.push_back(level);
     }
   }
-  void TearDown() override { installed.reset(); }
+  void TearDown() override {
+    quests_installed.reset();
+    installed.reset();
+  }
 
   combo_interface combo;
   std::unique_ptr<scoped_install<reward_services>> installed;
+  std::unique_ptr<scoped_install<quest_event_sink_services>> quests_installed;
 };
 
 TEST_F(Combo, CountedHitsAndKeepAlives) {

@@ -17,7 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
@@ -378,7 +378,7 @@ void damage_interface::frame_advance(float dt) {
     flags &= ~flag_dealt_last_frame;
   flags &= ~flag_dealt_this_frame;
 
-  if (owner != nullptr) damage_health_ring().update(owner, hit_points.current, hit_points.minimum, hit_points.maximum);
+  if (owner != nullptr) interfaces_ui().health_ring_update(owner, hit_points.current, hit_points.minimum, hit_points.maximum);
   if (life_bar != nullptr) damage_frame_hooks().life_bar_update(life_bar, dt);
 }
 

@@ -3,7 +3,7 @@
 // and the destroy step's destroyer queue and explosion.
 
 #include "interfaces/damage/damage_frame.h"
-#include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/base/interfaces_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -413,8 +413,9 @@ TEST_F(DamageFrame, EachUpdateHandsTheOwnerAndItsHitPointsToTheHealthRing) {
   };
   static std::vector<seen> rings;
   rings.clear();
-  scoped_install<damage_health_ring_services> ring{
-      damage_health_ring, {[](entity_base* o, int32_t c, int32_t l, int32_t h) { rings.push_back({o, c, l, h}); }}};
+  interfaces_ui_services ui = interfaces_ui();
+  ui.health_ring_update = [](entity_base* o, int32_t c, int32_t l, int32_t h) { rings.push_back({o, c, l, h}); };
+  scoped_install<interfaces_ui_services> ring{interfaces_ui, ui};
   d->hit_points.reset(30, 5, 80);
   d->invulnerability_timer = 1.0f;
   d->queue_update();

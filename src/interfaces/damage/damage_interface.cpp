@@ -16,6 +16,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_interface_services.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_frame.h"
@@ -35,16 +36,8 @@ constexpr damage_interface_services service_defaults = [] {
     stub_call("damage_interface::special_death_takes_over");
     return false;
   };
-  s.ai_notify_hit = [](entity_base*, const damage_info&) { stub_call("damage_interface::ai_notify_hit"); };
-  s.ai_release_held_item = [](entity_base*) { stub_call("damage_interface::ai_release_held_item"); };
-  s.ai_play_voice_line = [](entity_base*, uint32_t) { stub_call("damage_interface::ai_play_voice_line"); };
-  s.ai_flag_set = [](entity_base*, uint32_t) { return false; };
-  s.ai_animation_in_state = [](entity_base*, uint32_t) { return false; };
   s.destroy_entity = [](uint32_t) { stub_call("damage_interface::destroy_entity"); };
   s.population_mark_active = [](uint32_t) { stub_call("damage_interface::population_mark_active"); };
-  s.quest_event = [](int32_t kind, const char* name, uint32_t) {
-    stub_call("quest_manager::on_quest_event", std::to_string(kind) + " " + name);
-  };
   return s;
 }();
 
@@ -59,14 +52,6 @@ constinit service_table<damage_interface_services> damage_services{service_defau
 // are not known.
 const service_default_declared damage_services_population_mark_active_declared{
     damage_services, "population_mark_active", "the spawn record an entity's id finds, and its mark, are not known"};
-// A death tells the owner's AI core of the hit; which operation of the core
-// that is, and what it changes, is not known. Its modules hear the death
-// through the DESTROYED event raised here. The core keeps no mode word that
-// lets a knockdown sphere pass.
-const service_default_declared damage_ai_notify_hit{damage_services, "ai_notify_hit",
-                                                    "the AI core's operation told of a hit is not known"};
-const service_default_declared damage_ai_ignores_knockdown{damage_services, "ai_ignores_knockdown",
-                                                           "the AI core keeps no mode word"};
 // The population's special-death handler takes the hero's death over while
 // its state record's flag and its own flag are set, restoring hit points and
 // team relations; that record, the two flags and what it restores them to
@@ -642,11 +627,11 @@ void damage_interface::on_death(const damage_info& info) {
     damage_script_callbacks::call_owner_function(owner, callbacks->death_function);
   }
   if (has_ai(owner)) {
-    damage_services().ai_notify_hit(owner, info);
-    damage_services().ai_release_held_item(owner);
+    interfaces_ai().ai_notify_hit(owner, info);
+    interfaces_ai().ai_release_held_item(owner);
     if ((owner->flags & entity_base::flag_visible) != 0 && (owner->flags2 & entity_base::flags2_suspended) == 0)
-      damage_services().ai_play_voice_line(owner, events().death_line);
-    if (damage_services().ai_flag_set(owner, ai_flag_attached)) owner->raise_event(events().ai_sym_attached);
+      interfaces_ai().ai_play_voice_line(owner, events().death_line);
+    if (interfaces_ai().ai_flag_set(owner, ai_flag_attached)) owner->raise_event(events().ai_sym_attached);
   }
   if (destroy != nullptr && destroy->replacement.name != 0)
     flags |= flag_destroy_pending;
@@ -790,7 +775,7 @@ uint32_t damage_interface::get_webcast_style() const {
 
 bool damage_interface::is_webcast_sync_enabled() const {
   if (webcast == nullptr) return false;
-  if (has_ai(owner) && damage_services().ai_animation_in_state(owner, events().webcast_sync_disabled)) return false;
+  if (has_ai(owner) && interfaces_ai().ai_animation_in_state(owner, events().webcast_sync_disabled)) return false;
   return webcast->sync_enabled != 0;
 }
 

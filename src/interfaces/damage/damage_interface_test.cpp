@@ -22,6 +22,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/interfaces/interface_writer_damage.h"
 #include "interfaces/damage/hits/damage_event.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
@@ -81,6 +82,14 @@ damage_interface_services recording_services() {
     g_services->last_hit = info;
     return g_services->takes_over;
   };
+  s.destroy_entity = [](uint32_t) { g_services->calls.push_back("destroy_entity"); };
+  s.population_mark_active = [](uint32_t) { g_services->calls.push_back("population_mark_active"); };
+  return s;
+}
+
+// The owner's AI's part, over the AI table in force.
+interfaces_ai_services recording_ai() {
+  interfaces_ai_services s = interfaces_ai();
   s.ai_notify_hit = [](entity_base*, const damage_info& info) {
     g_services->calls.push_back("ai_notify_hit");
     g_services->last_hit = info;
@@ -93,8 +102,6 @@ damage_interface_services recording_services() {
   s.ai_animation_in_state = [](entity_base*, uint32_t state) {
     return g_services->in_sync_disabled_state && state == compute_string_hash("webcast_sync_disabled");
   };
-  s.destroy_entity = [](uint32_t) { g_services->calls.push_back("destroy_entity"); };
-  s.population_mark_active = [](uint32_t) { g_services->calls.push_back("population_mark_active"); };
   return s;
 }
 
@@ -107,6 +114,7 @@ class DamageInterface : public entity_test::world_fixture {
     g_log = &log;
     g_services = &services;
     services_.emplace(damage_services, recording_services());
+    ai_.emplace(interfaces_ai, recording_ai());
     a = std::make_unique<actor>(string_hash("victim"), 0);
     a->flags |= entity_base::flag_visible;
     d = create_damage_interface_on_demand(a.get());
@@ -116,6 +124,7 @@ class DamageInterface : public entity_test::world_fixture {
   }
   void TearDown() override {
     a.reset();
+    ai_.reset();
     services_.reset();
     g_log = nullptr;
     g_services = nullptr;
@@ -130,6 +139,7 @@ class DamageInterface : public entity_test::world_fixture {
   event_log log;
   service_log services;
   std::optional<scoped_install<damage_interface_services>> services_;
+  std::optional<scoped_install<interfaces_ai_services>> ai_;
   std::unique_ptr<actor> a;
   damage_interface* d = nullptr;
 };

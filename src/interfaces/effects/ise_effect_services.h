@@ -1,8 +1,8 @@
 // What the effect interface asks of the areas above it: the effect system's
-// containers (installed by the effects runtime) and the game's camera, hero,
-// animation state and cut-scene answers (installed by the game). Until they
-// are installed an entity has no container, spawns nothing (id 0), and no
-// animation state or cut scene stops or keeps a trail.
+// containers (interfaces_world, installed by the world), the actor's AI
+// (interfaces_ai) and the hero (player_interface_setup). Until they are
+// installed an entity has no container, spawns nothing (id 0), and no
+// animation state stops or keeps a trail.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,9 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_world.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/effects/ise_listener.h"
 
 class actor;
@@ -17,43 +20,10 @@ class entity_base;
 class keld_base;
 class rumble_request_table;
 
-// The effects runtime installs these with its Ise::Container
-// (world/effects/ise_container.h).
-struct ise_effect_services {
-  // A container with the listener as its callbacks and room for `capacity`
-  // instances.
-  Ise::Container* (*create_container)(Ise::Listener* callbacks, uint32_t capacity);
-  void (*destroy_container)(Ise::Container* container);
-  // Every instance's owner link cleared, then taken out of the manager.
-  void (*kill_all)(Ise::Container* container);
-  // Every instance asked to stop (the effect's stop with 0).
-  void (*stop_all)(Ise::Container* container);
-  // Spawns the named effect under the id; 0 when the container is full or
-  // no loaded library defines the name, else the id.
-  uint32_t (*spawn)(Ise::Container* container, uint32_t id, uint32_t name, const matrix4x4* offset_po,
-                    uint32_t attach_value, uint32_t attach_member, Ise::Listener* listener_override);
-  // Asks the effect of that id to stop; nothing when it is not held.
-  void (*stop)(Ise::Container* container, uint32_t id);
-};
-extern service_table<ise_effect_services> ise_effects;
+// The effects runtime's containers are the ise_ members of interfaces_world
+// (interfaces/base/interfaces_world.h).
 
-// The game installs these (app/entity_links/effects_link.h).
-struct ise_game_services {
-  // The game camera's effect records: add answers a handle or 0.
-  uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
-  bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
-  void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
-  // The trail check is open for the actor: its animation logic system's
-  // layer 0 entered a new state this frame, or the system's first flag
-  // byte is set.
-  bool (*trail_check_open)(actor* a);
-  // The current state of the actor's layer 0 defines the float parameter.
-  bool (*state_has_float_param)(actor* a, uint32_t name);
-  // The owner's animation parameter "upgrade_level" (0 without an AI) and
-  // whether its player interface says it wears the black suit.
-  int32_t (*upgrade_level)(entity_base* owner);
-  bool (*in_black_suit)(entity_base* owner);
-  // The application's rumble requests, or null.
-  rumble_request_table* (*rumble_table)();
-};
-extern service_table<ise_game_services> ise_game;
+// The effect interfaces' questions of the actor's AI (the animation state's
+// trail check and parameters, the upgrade level) are interfaces_ai's; those
+// of the hero (the camera's shakes, the suit, the pad's rumble requests) are
+// player_interface_setup's (interfaces/player/player_interface.h).

@@ -28,8 +28,6 @@
 #include "resources/mash/mash_info.h"
 #include "resources/classes/mash_class_registry.h"
 
-constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};
-constinit service_table<ise_game_services> ise_game{answering_nothing<ise_game_services>()};
 
 entity_base* ise_world_entity = nullptr;
 
@@ -76,7 +74,7 @@ ise_interface::ise_interface()
 ise_interface::~ise_interface() { release_base(); }
 
 void ise_interface::release_base() {
-  if (container != nullptr) ise_effects().destroy_container(container);
+  if (container != nullptr) interfaces_world().ise_destroy_container(container);
   container = nullptr;
   delete listener;
   listener = nullptr;
@@ -109,7 +107,7 @@ void ise_interface::unmash(mash_info& info, void* owner_object, uint32_t section
 
 entity_base* ise_interface::set_owner(entity_base* e) {
   owner = e;
-  if (container != nullptr) ise_effects().destroy_container(container);
+  if (container != nullptr) interfaces_world().ise_destroy_container(container);
   delete listener;
   listener = nullptr;
   container = nullptr;
@@ -118,7 +116,7 @@ entity_base* ise_interface::set_owner(entity_base* e) {
     listener = new IseConglomerateListener(e);
   else
     listener = new IseEntityBaseListener(e);
-  container = ise_effects().create_container(listener, capacity);
+  container = interfaces_world().ise_create_container(listener, capacity);
   return e;
 }
 
@@ -154,11 +152,11 @@ uint32_t ise_interface::resolve_effect_name(uint32_t name) { return resolve_base
 // ---- effects ----
 
 void ise_interface::kill_all_effects() {
-  if (container != nullptr) ise_effects().kill_all(container);
+  if (container != nullptr) interfaces_world().ise_kill_all(container);
 }
 
 void ise_interface::stop_all_effects() {
-  if (container != nullptr) ise_effects().stop_all(container);
+  if (container != nullptr) interfaces_world().ise_stop_all(container);
 }
 
 uint32_t ise_interface::next_effect_id() {
@@ -186,10 +184,10 @@ uint32_t ise_interface::handle_request(const ise_effect_request& request) {
     case 1:
     case 2:
       if (resolved == 0 || container == nullptr) return 0;
-      return ise_effects().spawn(container, next_effect_id(), resolved, request.offset_po, request.attach_value.value,
+      return interfaces_world().ise_spawn(container, next_effect_id(), resolved, request.offset_po, request.attach_value.value,
                                  request.attach_member.value, override_listener);
     case 3:
-      if (container != nullptr) ise_effects().stop(container, request.id);
+      if (container != nullptr) interfaces_world().ise_stop(container, request.id);
       return 0;
     default:
       return 0;
@@ -255,9 +253,9 @@ void ise_interface::stop_all_trails() {
 void ise_interface::update_trails() {
   if (owner != nullptr && owner->is_actor()) {
     auto* a = static_cast<actor*>(owner);
-    if (ise_game().trail_check_open(a) && !g_game_state.cut_scene_playing) {
+    if (interfaces_ai().trail_check_open(a) && !g_game_state.cut_scene_playing) {
       for (uint32_t k = 0; k < trail_count; ++k)
-        if (trail_ids[k] != 0 && !trail_keep[k] && !ise_game().state_has_float_param(a, trail_names[k]))
+        if (trail_ids[k] != 0 && !trail_keep[k] && !interfaces_ai().state_has_float_param(a, trail_names[k]))
           stop_trail(k);
     }
     if (!a->is_visible_now())
@@ -358,10 +356,10 @@ void red_and_black_ise_interface::unmash(mash_info& info, void* owner_object, ui
 
 uint32_t red_and_black_ise_interface::resolve_effect_name(uint32_t name) {
   uint32_t replaced = 0;
-  const int32_t level = owner != nullptr ? ise_game().upgrade_level(owner) : 0;
+  const int32_t level = owner != nullptr ? interfaces_ai().upgrade_level(owner) : 0;
   if (level >= 1 && level <= 5 && find_in(lists[upgrade_level_1 + level - 1], name, replaced)) return replaced;
   if (owner != nullptr && interface_table_has(owner, interface_type_player)) {
-    const bool black = ise_game().in_black_suit(owner);
+    const bool black = player_interface_setup().in_black_suit(owner);
     if (find_in(lists[black ? black_suit : red_suit], name, replaced)) return replaced;
   }
   return resolve_base(name);

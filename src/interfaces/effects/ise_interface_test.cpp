@@ -52,24 +52,24 @@ std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
 rumble_request_table* g_rumble = nullptr;
 
-ise_effect_services fake_effects() {
-  ise_effect_services s = {};
-  s.create_container = [](Ise::Listener* l, uint32_t capacity) {
+interfaces_world_services fake_effects() {
+  interfaces_world_services s = interfaces_world();
+  s.ise_create_container = [](Ise::Listener* l, uint32_t capacity) {
     g_containers.push_back(std::make_unique<test_container>());
     g_containers.back()->callbacks = l;
     g_containers.back()->capacity = capacity;
     return reinterpret_cast<Ise::Container*>(g_containers.back().get());
   };
-  s.destroy_container = [](Ise::Container* c) {
+  s.ise_destroy_container = [](Ise::Container* c) {
     for (auto& owned : g_containers)
       if (owned.get() == fake(c)) owned->callbacks = nullptr;
   };
-  s.kill_all = [](Ise::Container* c) {
+  s.ise_kill_all = [](Ise::Container* c) {
     ++fake(c)->kill_all_calls;
     fake(c)->playing.clear();
   };
-  s.stop_all = [](Ise::Container* c) { ++fake(c)->stop_all_calls; };
-  s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
+  s.ise_stop_all = [](Ise::Container* c) { ++fake(c)->stop_all_calls; };
+  s.ise_spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4*, uint32_t, uint32_t,
                Ise::Listener* listener) -> uint32_t {
     test_container* f = fake(c);
     if (name == unknown_effect || f->playing.size() >= f->capacity) return 0;
@@ -77,22 +77,29 @@ ise_effect_services fake_effects() {
     f->overrides.push_back(listener);
     return id;
   };
-  s.stop = [](Ise::Container* c, uint32_t id) {
+  s.ise_stop = [](Ise::Container* c, uint32_t id) {
     fake(c)->stopped.push_back(id);
     fake(c)->playing.erase(id);
   };
   return s;
 }
 
-ise_game_services fake_game() {
-  ise_game_services s = {};
+// The actor's AI's part: its animation state and upgrade level.
+interfaces_ai_services fake_ai() {
+  interfaces_ai_services s = interfaces_ai();
+  s.trail_check_open = [](actor*) { return g_has_state; };
+  s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
+  s.upgrade_level = [](entity_base*) { return g_level; };
+  return s;
+}
+
+// The hero's part: the camera's shakes, the suit and the rumble table.
+player_interface_setup_services fake_game() {
+  player_interface_setup_services s = player_interface_setup();
   s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
     g_shakes.push_back(p);
     return 77u;
   };
-  s.trail_check_open = [](actor*) { return g_has_state; };
-  s.state_has_float_param = [](actor*, uint32_t name) { return g_state_params.count(name) != 0; };
-  s.upgrade_level = [](entity_base*) { return g_level; };
   s.in_black_suit = [](entity_base*) { return g_black; };
   s.is_camera_shake_active = [](keld_base*, uint32_t handle) { return handle == 77u; };
   s.remove_camera_shake = [](keld_base*, uint32_t handle) { g_removed_shakes.push_back(handle); };
@@ -129,8 +136,9 @@ class IseInterface : public entity_test::world_fixture {
     g_shakes.clear();
     g_removed_shakes.clear();
     g_rumble = nullptr;
-    effects_.emplace(ise_effects, fake_effects());
-    game_.emplace(ise_game, fake_game());
+    effects_.emplace(interfaces_world, fake_effects());
+    game_.emplace(player_interface_setup, fake_game());
+    ai_.emplace(interfaces_ai, fake_ai());
     context_.emplace(game_context, fake_context());
     ise_interface_services_install();
   }
@@ -138,6 +146,7 @@ class IseInterface : public entity_test::world_fixture {
     ise_world_entity = nullptr;
     ise_interface_services_remove();
     context_.reset();
+    ai_.reset();
     game_.reset();
     effects_.reset();
     world_fixture::TearDown();
@@ -158,8 +167,9 @@ class IseInterface : public entity_test::world_fixture {
     interface_table_insert(e.interfaces, iface);
     return iface;
   }
-  std::optional<scoped_install<ise_effect_services>> effects_;
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<interfaces_world_services>> effects_;
+  std::optional<scoped_install<player_interface_setup_services>> game_;
+  std::optional<scoped_install<interfaces_ai_services>> ai_;
   scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
   std::optional<scoped_install<game_context_services>> context_;
 };

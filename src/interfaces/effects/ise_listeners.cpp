@@ -172,7 +172,7 @@ bool listener::remove_light(uint32_t handle) { return effect_lights().remove_lig
 // ---- rumble ----
 
 uint32_t listener::add_rumble(const Ise::rumble_params& params) {
-  rumble_request_table* table = ise_game().rumble_table();
+  rumble_request_table* table = player_interface_setup().rumble_table();
   if (table == nullptr) return 0;
   float weight = 1.0f;
   if (params.attenuate && owner != nullptr) {
@@ -184,12 +184,12 @@ uint32_t listener::add_rumble(const Ise::rumble_params& params) {
 }
 
 bool listener::is_rumble_active(uint32_t handle) {
-  rumble_request_table* table = ise_game().rumble_table();
+  rumble_request_table* table = player_interface_setup().rumble_table();
   return handle != 0 && table != nullptr && table->contains(handle);
 }
 
 void listener::remove_rumble(uint32_t handle) {
-  if (rumble_request_table* table = ise_game().rumble_table()) table->remove(handle);
+  if (rumble_request_table* table = player_interface_setup().rumble_table()) table->remove(handle);
 }
 
 // ---- camera shakes ----
@@ -203,16 +203,16 @@ uint32_t listener::add_camera_shake(const Ise::cam_shake_params& params) {
     shake.values[0] *= effect_distance_weight(at.x, at.y, at.z, params.ground_only != 0, params.near_distance(),
                                               params.far_distance());
   }
-  return ise_game().add_camera_shake(camera, shake);
+  return player_interface_setup().add_camera_shake(camera, shake);
 }
 
 bool listener::is_camera_shake_active(uint32_t handle) {
   keld_base* camera = current_game_camera();
-  return camera != nullptr && ise_game().is_camera_shake_active(camera, handle);
+  return camera != nullptr && player_interface_setup().is_camera_shake_active(camera, handle);
 }
 
 void listener::remove_camera_shake(uint32_t handle) {
-  if (keld_base* camera = current_game_camera()) ise_game().remove_camera_shake(camera, handle);
+  if (keld_base* camera = current_game_camera()) player_interface_setup().remove_camera_shake(camera, handle);
 }
 
 // ---- post-process filters ----

@@ -36,8 +36,8 @@ class test_camera : public entity {
   bool is_game_camera() const override { return true; }
 };
 
-ise_game_services fake_game() {
-  ise_game_services s = {};
+player_interface_setup_services fake_game() {
+  player_interface_setup_services s = player_interface_setup();
   s.add_camera_shake = [](keld_base*, const Ise::cam_shake_params& p) {
     g_shakes.push_back(p);
     return 77u;
@@ -62,7 +62,7 @@ class IseListener : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_shakes.clear();
     g_removed_shakes.clear();
-    game_.emplace(ise_game, fake_game());
+    game_.emplace(player_interface_setup, fake_game());
     context_.emplace(game_context, fake_context());
     hero.set_rel_position(vector3d(0, 0, 0));
     standing = create_standing_interface_on_demand(&hero);
@@ -89,7 +89,7 @@ class IseListener : public entity_test::world_fixture {
   rumble_request_table rumble{nullptr};
   entity owner;
   ise_interface::IseEntityBaseListener listener{&owner};
-  std::optional<scoped_install<ise_game_services>> game_;
+  std::optional<scoped_install<player_interface_setup_services>> game_;
   std::optional<scoped_install<game_context_services>> context_;
 };
 

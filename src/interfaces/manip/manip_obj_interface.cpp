@@ -219,7 +219,7 @@ void manip_obj_interface::tear_down() {
   if (o != nullptr) callbacks[0].remove(o->handle, collide_prop_event());
   manip_obj_interface_unregister(this);
   if (indicator_id >= 0) {
-    manip().remove_glyph(indicator_id);
+    interfaces_ui().remove_game_button(indicator_id);
     indicator_id = -1;
   }
   manip_forget(this);

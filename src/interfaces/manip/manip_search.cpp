@@ -3,6 +3,8 @@
 #include <cfloat>
 
 #include "core/strings/string_hash.h"
+#include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
@@ -36,7 +38,6 @@ bool search_set(uint32_t list, entity_base* searcher, const manip_search_frame& 
 constinit service_table<manip_services> manip{[] {
   manip_services s = answering_nothing<manip_services>();
   s.search = search_set;
-  s.show_glyph = [](uint32_t, float) { return int32_t{-1}; };
   s.hero_may_grab = [] {
     entity_base* hero = game_context().hero();
     if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return 0u;
@@ -66,15 +67,15 @@ constexpr uint32_t flag_forced_held = 1u << 11;
 
 void remove_glyph(manip_prompt_object* o) {
   if (o->glyph < 0) return;
-  manip().remove_glyph(o->glyph);
+  interfaces_ui().remove_game_button(o->glyph);
   o->glyph = -1;
 }
 
 void show_glyph(manip_prompt_object* o) {
-  o->glyph = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  o->glyph = interfaces_ui().show_timed_glyph(manip_glyph_pick_up, -1.0f);
   if (o->glyph < 0) return;
-  manip().set_glyph_alpha(o->glyph, 1.0f);
-  manip().set_glyph_scale(o->glyph, 1.0f);
+  interfaces_ui().set_game_button_alpha(o->glyph, 1.0f);
+  interfaces_ui().set_game_button_scale(o->glyph, 1.0f);
 }
 
 vector3d anchor_of(entity_base* owner) {
@@ -131,7 +132,7 @@ void manip_update_prompt(manip_prompt_object* o, float) {
     } else if (!(o->flags & flag_offered) || (d2 > 225.0f && o->glyph >= 0)) {
       remove_glyph(o);
     } else if (o->glyph < 0 && o->list != manip_list_prompted) {
-      bool quiet_ai = !manip().ai_flag_set(o->owner, ai_flag_no_prompt);
+      bool quiet_ai = !interfaces_ai().ai_core_flag_set(o->owner, ai_flag_no_prompt);
       if (quiet_ai && o->owner->is_alive() &&
           (d2 <= 6.25f || (d2 <= 225.0f && manip().hero_may_grab() == 1)))
         show_glyph(o);
@@ -145,7 +146,7 @@ void manip_update_prompt(manip_prompt_object* o, float) {
   }
 
   if (o->glyph < 0) return;
-  if (!manip().glyph_shown(o->glyph)) o->glyph = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  if (!interfaces_ui().is_game_button_shown(o->glyph)) o->glyph = interfaces_ui().show_timed_glyph(manip_glyph_pick_up, -1.0f);
   if (o->glyph < 0) return;
   vector3d a = anchor_of(o->owner);
   const camera_view_matrices& cam = camera_view();
@@ -155,7 +156,7 @@ void manip_update_prompt(manip_prompt_object* o, float) {
   for (int c = 0; c < 4; ++c)
     p[c] = e[0] * cam.projection.m[0][c] + e[1] * cam.projection.m[1][c] + e[2] * cam.projection.m[2][c] +
            e[3] * cam.projection.m[3][c];
-  if (p[3] != 0.0f) manip().set_glyph_position(o->glyph, p[0] / p[3], p[1] / p[3]);
+  if (p[3] != 0.0f) interfaces_ui().set_game_button_pos(o->glyph, p[0] / p[3], p[1] / p[3]);
   bool culled = o->owner->is_entity() && static_cast<entity*>(o->owner)->is_culled();
-  manip().set_glyph_alpha(o->glyph, (!(o->flags & flag_offered) || culled) ? 0.0f : 1.0f);
+  interfaces_ui().set_game_button_alpha(o->glyph, (!(o->flags & flag_offered) || culled) ? 0.0f : 1.0f);
 }

@@ -77,9 +77,9 @@ inline constexpr uint32_t manip_list_none = 0xFFFFFFFFu;
 inline constexpr uint32_t manip_glyph_pick_up = 11;
 
 // The search runs over the manipulable-object sets (manip_sets.cpp). The
-// static world's line check between owner and hero and the owner's AI flag
-// word are the app's; the face-button glyphs are the HUD's, which installs
-// them.
+// static world's line check between owner and hero is the app's; the
+// owner's AI flag word, the thrown list and the carry link are the AI's
+// (interfaces_ai); the face-button glyphs are the HUD's (interfaces_ui).
 struct manip_services {
   bool (*search)(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
                  float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,
@@ -90,21 +90,9 @@ struct manip_services {
   // which record the object keeps or what it tests, so the default answers
   // no and the prompt stays hidden.
   bool (*can_be_taken)(const manip_prompt_object* object);
-  int32_t (*show_glyph)(uint32_t type, float time);
-  void (*remove_glyph)(int32_t glyph);
-  bool (*glyph_shown)(int32_t glyph);
-  void (*set_glyph_position)(int32_t glyph, float x, float y);
-  void (*set_glyph_alpha)(int32_t glyph, float alpha);
-  void (*set_glyph_scale)(int32_t glyph, float scale);
   // The hero's player-interface state query: 1 lets the prompt show out to
   // 15 (beyond 2.5 it shows only then); 0 without a hero or his interface.
   uint32_t (*hero_may_grab)();
-  bool (*ai_flag_set)(const entity_base* owner, uint32_t flag);
-  // The AI's list of thrown objects gets the owner's handle (the AI answers).
-  void (*ai_note_thrown)(uint32_t handle);
-  // The owner's AI link hears that its object left the sets (the carry module
-  // answers).
-  void (*ai_link_released)(void* ai_link, const void* object);
   // The weapons' collision pair list (it lives with the world's weapons):
   // whether the two entities have a record in either order, and a new
   // record of their touch with its flag for so many seconds. Defaults: no

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
@@ -46,18 +48,24 @@ manip_services services() {
   };
   s.can_be_taken = [](const manip_prompt_object*) { return true; };
   s.line_hits_world = [](const vector3d&, const vector3d&) { return g_wall; };
-  s.show_glyph = [](uint32_t type, float) {
+  s.hero_may_grab = [] { return g_may_grab; };
+  return s;
+}
+
+// The pick-up glyph's part of the HUD.
+interfaces_ui_services glyphs() {
+  interfaces_ui_services s = interfaces_ui();
+  s.show_timed_glyph = [](uint32_t type, float) {
     g_glyph_log.push_back("show " + std::to_string(type));
     return g_next_glyph++;
   };
-  s.remove_glyph = [](int32_t g) { g_glyph_log.push_back("remove " + std::to_string(g)); };
-  s.glyph_shown = [](int32_t) { return true; };
-  s.set_glyph_alpha = [](int32_t, float a) { g_alpha = a; };
-  s.set_glyph_position = [](int32_t, float x, float y) {
+  s.remove_game_button = [](int32_t g) { g_glyph_log.push_back("remove " + std::to_string(g)); };
+  s.is_game_button_shown = [](int32_t) { return true; };
+  s.set_game_button_alpha = [](int32_t, float a) { g_alpha = a; };
+  s.set_game_button_pos = [](int32_t, float x, float y) {
     g_pos[0] = x;
     g_pos[1] = y;
   };
-  s.hero_may_grab = [] { return g_may_grab; };
   return s;
 }
 
@@ -71,6 +79,7 @@ class ManipSearch : public entity_test::world_fixture {
     g_may_grab = 0;
     g_next_glyph = 3;
     manip.install(services());
+    glyphs_.emplace(interfaces_ui, glyphs());
     game_context_services context = game_context();
     context.hero = [] { return g_hero; };
     game_context.install(context);
@@ -84,6 +93,7 @@ class ManipSearch : public entity_test::world_fixture {
   }
   void TearDown() override {
     manip.reset();
+    glyphs_.reset();
     hero_.reset();
     prop_.reset();
     world_fixture::TearDown();
@@ -96,6 +106,7 @@ class ManipSearch : public entity_test::world_fixture {
   }
   std::unique_ptr<actor> hero_, prop_;
   manip_prompt_object object_{};
+  std::optional<scoped_install<interfaces_ui_services>> glyphs_;
 };
 
 TEST_F(ManipSearch, BestOfTheTwoListsByValue) {

@@ -9,8 +9,10 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/manip/manip_internal.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision_geometry.h"
@@ -145,7 +147,7 @@ void manip_forget(manip_obj_interface* object) {
 void manip_obj_interface_unregister(manip_obj_interface* object) {
   manip_lock_scope guard;
   manip_sets_leave(object);
-  if (object->ai_link != nullptr) manip().ai_link_released(object->ai_link, object);
+  if (object->ai_link != nullptr) interfaces_ai().ai_link_released(object->ai_link, object);
   if (g_registry != nullptr) {
     remove_from(g_registry->all, object);
     // The frame pass would drop it from the auto list only a frame later.
@@ -203,7 +205,7 @@ manip_obj_interface* manip_set_find_best(manip_set_id set, entity_base* searcher
     items = manip_set(set);
   }
   if (items.empty()) return nullptr;
-  generic_interface* best = target_list_searches().find_best_entity_in_list(searcher, interface_list_view::of(items), args);
+  generic_interface* best = player_interface_setup().find_best_entity_in_list(searcher, interface_list_view::of(items), args);
   return static_cast<manip_obj_interface*>(best);
 }
 

@@ -13,6 +13,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/measures/entity_position.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -334,7 +335,7 @@ bool throw_set_up(manip_obj_interface* m, entity_base* thrower, bool aimed, uint
   } else {
     m->ignore_timer = 0.0f;
   }
-  manip().ai_note_thrown(o->handle);
+  interfaces_ai().ai_note_thrown(o->handle);
   m->start_physics();
   return true;
 }

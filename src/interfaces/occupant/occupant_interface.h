@@ -15,6 +15,7 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "interfaces/base/conglomerate_interface.h"
 #include "interfaces/base/team_numbers.h"
 #include "resources/classes/mash_class_glue.h"
@@ -23,51 +24,8 @@ class entity_base;
 class vehicle;
 
 // What the seats need of the AI, the behaviour scripts, the animation system
-// and the script events above them. Each default records its call in the call
-// log ("engine" channel) and answers nothing.
-struct occupant_services {
-  // Sets or clears an AI flag on the entity's behaviour-script node (965
-  // entering, 966 exiting, 967 inside, 1016 seated as passenger); the AI
-  // answers (ai_occupant_answers).
-  void (*set_ai_flag)(entity_base* e, uint32_t flag, bool on);
-  // The AI target location of a type (1 approach, 4 the vehicle) set to a
-  // point, or cleared; the AI answers.
-  void (*set_target_location)(entity_base* e, uint32_t type, const vector3d* point);
-  // The entity's AI team; 20 (none) without an AI (the AI answers from the
-  // core).
-  int32_t (*ai_team)(entity_base* e);
-  // Whether the entity has an AI (the AI answers from the core).
-  bool (*has_ai)(entity_base* e);
-  // Team relations: `team` likes / hates `other`; the AI answers.
-  bool (*team_likes)(int32_t team, int32_t other);
-  bool (*team_hates)(int32_t team, int32_t other);
-  // The behaviour node of the entity accepts the door (query 2); the AI
-  // answers.
-  bool (*behaviour_accepts_door)(entity_base* e);
-  // Makes the entity leave the vehicle now (the AI answers): a slim actor stops
-  // playing its car animation, runs away and targets the vehicle's
-  // position; any other actor's car node leaves the car at once and its
-  // wander node is reset.
-  void (*leave_vehicle)(entity_base* e, entity_base* vehicle);
-  // The vehicle's collision-ignorance entry for the entity is removed (the
-  // app answers).
-  void (*remove_collision_ignorance)(entity_base* vehicle, entity_base* e);
-  // Keeps the seated entity aligned to the vehicle (sync-align; the app
-  // answers).
-  void (*sync_align)(entity_base* e, entity_base* vehicle);
-  // Asks for a clown-door state ("OPEN_CLOWN_DOORS", "CLOSE_CLOWN_DOORS") on
-  // layer 10 of the owner's animation logic system, when that layer knows the
-  // state and is not in it already.
-  void (*play_vehicle_animation)(entity_base* vehicle, const char* name);
-  // Hands the doors' state to the vehicle's vehicle-control object and
-  // answers the door state it held before (0 closed, 1 open); -1 when the
-  // vehicle has none, and the traffic AI's controls hold no doors.
-  int32_t (*vehicle_control_doors)(entity_base* vehicle, bool open);
-  // The pathfinder's entity_orient_to (installed by the app): the entity's
-  // orientation from a forward and an up direction, keeping its position.
-  void (*orient_to)(entity_base* e, const vector3d& forward, const vector3d& up, bool force);
-};
-extern service_table<occupant_services> occupant_hooks;
+// and the script events above them is part of vehicle_traffic
+// (interfaces/vehicle/vehicle_traffic.h).
 
 // The global recursive lock every seat operation takes. The damage lock
 // ranks before it: a seat operation that hurts its occupants takes the
@@ -143,7 +101,7 @@ class occupant_interface : public conglomerate_interface {
   void eject_all_occupants();
   void kill_all_occupants();
   void align_occupants();
-  // The occupants flee the car (occupant_hooks().leave_vehicle each) and
+  // The occupants flee the car (vehicle_traffic().leave_vehicle each) and
   // leave its seats, or its clown-car list through the door; entries whose
   // entity has gone are dropped. False, and nobody told, when the occupants
   // may not leave, or with check_tilt when the owner is tilted more than 30

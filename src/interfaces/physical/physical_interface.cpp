@@ -1,5 +1,6 @@
 #include "interfaces/physical/physical_interface.h"
 #include "entity/model/services/entity_interface_services.h"
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -23,7 +24,6 @@
 #include "physics/game/physics_world.h"
 #include "physics/engine/phys_world.h"
 
-constinit service_table<physical_guidance_services> physical_guidance{answering_nothing<physical_guidance_services>()};
 
 namespace {
 
@@ -280,7 +280,7 @@ void physical_interface::set_auto_prop_physics(bool on) {
 
 void physical_interface::release() {
   if (guidance != nullptr) {
-    physical_guidance().destroy(guidance);
+    interfaces_world().guidance_destroy(guidance);
     guidance = nullptr;
   }
   if ((flags & flag_biped_running) != 0 || ragdoll_ != nullptr) stop_biped_physics(true);
@@ -498,7 +498,7 @@ void physical_interface::set_blur_speeds(float min, float max) {
 }
 
 guidance_system* physical_interface::get_guidance(int create) {
-  if (create == 1) guidance = physical_guidance().create(this);
+  if (create == 1) guidance = interfaces_world().guidance_create(this);
   return guidance;
 }
 

@@ -322,14 +322,7 @@ uint32_t physical_bounce_pending();
 // ---- services of the areas above ----
 
 // The guidance controllers belong to the weapons; the interface reaches them
-// through these. Defaults: none is made, a destroy and a step do nothing.
-struct physical_guidance_services {
-  guidance_system* (*create)(physical_interface* pi);
-  // The tear-down's delete; the weapons know whether the interface owns it.
-  void (*destroy)(guidance_system* g);
-  void (*step)(guidance_system* g, float dt);
-};
-extern service_table<physical_guidance_services> physical_guidance;
+// through interfaces_world (interfaces/base/interfaces_world.h).
 
 struct entity_interface_services;
 // The interfaces' answers to the entity model's services (mass, flag word,

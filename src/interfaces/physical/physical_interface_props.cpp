@@ -1,4 +1,5 @@
 #include "interfaces/physical/physical_interface_props.h"
+#include "interfaces/base/interfaces_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -371,7 +372,7 @@ void physical_interface::update_body_physics(float dt) {
   if ((flags & flag_biped_running) == 0 && prop_record == nullptr) {
     if ((flags & flag_enabled) == 0 || (flags & flag_suspended) != 0) return;
     flags &= ~flag_has_bounced;
-    if (guidance != nullptr && (flags & flag_is_stuck) == 0) physical_guidance().step(guidance, dt);
+    if (guidance != nullptr && (flags & flag_is_stuck) == 0) interfaces_world().guidance_step(guidance, dt);
     if ((flags & flag_use_pendulum_orientation) != 0) orient_to_pendulums();
     return;
   }

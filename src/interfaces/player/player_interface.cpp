@@ -11,6 +11,8 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_ui.h"
+#include "interfaces/base/target_list_search_args.h"
 #include "interfaces/player/master_script_watch.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
@@ -392,25 +394,8 @@ void player_interface::test_entity_focus(bool* near, bool* designated, entity_ha
   *near = d.length() < reach;
 }
 
-namespace {
 
-constexpr player_ui_root_services ui_root_defaults = [] {
-  player_ui_root_services s{};
-  s.global_handler = []() -> uint32_t {
-    stub_call("ui_root_object::global_handler");
-    return 0;
-  };
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<player_ui_root_services> player_ui_root{ui_root_defaults};
-// Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared player_ui_root_global_handler_declared{
-    player_ui_root, "global_handler", "the UI root has no global handler"};
-
-uint32_t player_interface::forward_to_global_handler() { return player_ui_root().global_handler(); }
+uint32_t player_interface::forward_to_global_handler() { return interfaces_ui().global_handler(); }
 
 void player_interface::set_puppet_control(uint32_t on) {
   if (on != 0 && !interfaces_ai().puppet_control_allowed(owner)) return;
@@ -526,6 +511,11 @@ constexpr player_interface_setup_services setup_defaults = [] {
   };
   s.update_nearby_targets = [](player_interface&, float) { stub_call("player_interface::update_nearby_targets"); };
   s.reflexes_add = [](player_interface&, float) { stub_call("player_interface::reflexes_add"); };
+  s.find_best_entity_in_list = [](entity_base*, const interface_list_view&,
+                                  const target_list_search_args&) -> generic_interface* {
+    stub_call("find_best_entity_in_list");
+    return nullptr;
+  };
   return s;
 }();
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -38,6 +39,13 @@ class plr_combat_attack;
 class plr_trick_move;
 struct line_info;
 struct angle_with_sin_cos;
+namespace Ise {
+struct cam_shake_params;  // interfaces/effects/ise_listener.h
+}  // namespace Ise
+class keld_base;
+class rumble_request_table;
+struct interface_list_view;       // interfaces/base/target_list_search_args.h
+struct target_list_search_args;  // interfaces/base/target_list_search_args.h
 struct axis_filter;
 struct hero_pole_spin;
 struct hero_wall_sprint_block;
@@ -1223,12 +1231,7 @@ const player_interface* player_interface_cast(const generic_interface* gi);
 player_interface* player_interface_of(entity_base* e);
 
 // The process-wide user-interface object lives above the interface, which
-// reaches its handler through this table. TODO(ui): the user interface
-// installs it; until then the call is recorded and answers 0.
-struct player_ui_root_services {
-  uint32_t (*global_handler)();
-};
-extern service_table<player_ui_root_services> player_ui_root;
+// reaches its handler through interfaces_ui (interfaces/base/interfaces_ui.h).
 
 // The movement speed input from the movement magnitude and the sprint
 // control: above 0.55 with sprint down, 2.
@@ -1284,5 +1287,30 @@ struct player_interface_setup_services {
   // The enabled byte of a game axis / an axis control (never null objects).
   uint8_t* (*game_axis_enabled)(game_axis* axis);
   uint8_t* (*axis_control_enabled)(player_axis_control* control);
+  // What the AI asks of the hero that only the hero's own code can answer:
+  // its red-versus-black meter (the meter manager is the hero's) and its
+  // anchor searches; without them there are no meters and no poles, as in a
+  // game without the hero.
+  // The hero's red-versus-black meter is below 0; false without meters.
+  bool (*alignment_negative)();
+  // Appends the handles of the electrical swing objects within the radius
+  // of the centre, best first, at most max_count; none without the hero.
+  void (*electrical_swing_objects)(const vector3d& centre, float radius, uint32_t max_count,
+                                   std::vector<uint32_t>& out);
+  // The best entry of a list of interfaces (the entity evaluated for an
+  // entry is its owner), or null: the hero's searches over the AI's target
+  // evaluation (interfaces/base/target_list_search_args.h). The default
+  // records the call and finds nothing.
+  generic_interface* (*find_best_entity_in_list)(entity_base* searcher, const interface_list_view& items,
+                                                 const target_list_search_args& args);
+  // The effect interface asks these of the hero's side of the game.
+  // The game camera's effect records: add answers a handle or 0.
+  uint32_t (*add_camera_shake)(keld_base* camera, const Ise::cam_shake_params& params);
+  bool (*is_camera_shake_active)(keld_base* camera, uint32_t handle);
+  void (*remove_camera_shake)(keld_base* camera, uint32_t handle);
+  // Whether the owner's player interface says it wears the black suit.
+  bool (*in_black_suit)(entity_base* owner);
+  // The application's rumble requests, or null.
+  rumble_request_table* (*rumble_table)();
 };
 extern service_table<player_interface_setup_services> player_interface_setup;

@@ -14,6 +14,7 @@
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/entities/player_interface_image_writer.h"
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface_blocking.h"
 #include "resources/classes/register_mash_classes.h"
@@ -649,11 +650,11 @@ void puppet_and_combat_target() {
 TEST(PlayerInterfaceUiRoot, TheGlobalHandlerCallIsPassedOnAndItsAnswerReturned) {
   player_interface pi;
   EXPECT_EQ(pi.forward_to_global_handler(), 0u);  // nothing installed yet
-  player_ui_root_services s{};
+  interfaces_ui_services s = interfaces_ui();
   static int calls = 0;
   calls = 0;
   s.global_handler = []() -> uint32_t { return ++calls == 1 ? 77u : 0u; };
-  scoped_install<player_ui_root_services> installed(player_ui_root, s);
+  scoped_install<interfaces_ui_services> installed(interfaces_ui, s);
   EXPECT_EQ(pi.forward_to_global_handler(), 77u);
   EXPECT_EQ(calls, 1);
 }

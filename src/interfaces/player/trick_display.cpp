@@ -10,15 +10,6 @@
 
 namespace {
 
-constexpr hud_text_services hud_text_defaults = [] {
-  hud_text_services s = answering_nothing<hud_text_services>();
-  s.create = [](int32_t, float) -> IGO3DText* {
-    stub_call("IGO3DText::IGO3DText");
-    return nullptr;
-  };
-  return s;
-}();
-
 constexpr int32_t display_text_kind = 3;
 constexpr float trick_flash_seconds = 0.75f;
 
@@ -27,14 +18,12 @@ uint32_t pack_colour(const uint8_t bgra[4]) {
 }
 
 IGO3DText* make_text() {
-  IGO3DText* text = hud_texts().create(display_text_kind, 1.0f);
-  if (text != nullptr) hud_texts().set_text(text, "");
+  IGO3DText* text = interfaces_ui().text_create(display_text_kind, 1.0f);
+  if (text != nullptr) interfaces_ui().text_set(text, "");
   return text;
 }
 
 }  // namespace
-
-constinit service_table<hud_text_services> hud_texts{hud_text_defaults};
 
 const char* const trick_counted_event_names[trick_counted_events] = {
     "TD_BIG_AIR",     "TD_LOOP",          "TD_ORBIT",
@@ -64,25 +53,25 @@ player_message_display::player_message_display()
       points_offset{0.0f, 25.0f} {}
 
 player_message_display::~player_message_display() {
-  if (level_text != nullptr) hud_texts().destroy(level_text);
-  if (points_text != nullptr) hud_texts().destroy(points_text);
+  if (level_text != nullptr) interfaces_ui().text_destroy(level_text);
+  if (points_text != nullptr) interfaces_ui().text_destroy(points_text);
 }
 
 void trick_display::update(float dt) {
-  const hud_text_services& hud = hud_texts();
+  const interfaces_ui_services& hud = interfaces_ui();
   if (level <= 0) {
-    if (level_text != nullptr) hud.hide(level_text);
-    if (points_text != nullptr) hud.hide(points_text);
+    if (level_text != nullptr) hud.text_hide(level_text);
+    if (points_text != nullptr) hud.text_hide(points_text);
     return;
   }
   char text[32];
   if (level_text != nullptr) {
     std::snprintf(text, sizeof(text), "%d TRICK LEVEL", level);
-    hud.set_text(level_text, text);
+    hud.text_set(level_text, text);
   }
   if (points_text != nullptr) {
     std::snprintf(text, sizeof(text), "%d", points);
-    hud.set_text(points_text, text);
+    hud.text_set(points_text, text);
   }
 
   // A timer running without its duration (written from outside) counts as
@@ -104,16 +93,16 @@ void trick_display::update(float dt) {
   const uint32_t packed = pack_colour(shown);
 
   if (level_text != nullptr) {
-    hud.set_position(level_text, position[0], position[1]);
-    hud.set_scale(level_text, scale[0]);
-    hud.set_colour(level_text, packed);
-    hud.show(level_text);
+    hud.text_set_position(level_text, position[0], position[1]);
+    hud.text_set_scale(level_text, scale[0]);
+    hud.text_set_colour(level_text, packed);
+    hud.text_show(level_text);
   }
   if (points_text != nullptr) {
-    hud.set_position(points_text, position[0] + points_offset[0] * scale[1], position[1] + points_offset[1] * scale[1]);
-    hud.set_scale(points_text, scale[0]);
-    hud.set_colour(points_text, packed);
-    hud.show(points_text);
+    hud.text_set_position(points_text, position[0] + points_offset[0] * scale[1], position[1] + points_offset[1] * scale[1]);
+    hud.text_set_scale(points_text, scale[0]);
+    hud.text_set_colour(points_text, packed);
+    hud.text_show(points_text);
   }
 
   fade_timer.remaining = fade_timer.remaining - dt > 0.0f ? fade_timer.remaining - dt : 0.0f;

@@ -15,27 +15,15 @@
 #include "core/base/service_table.h"
 #include "core/time/countdown_timer.h"
 #include "entity/events/event_registry.h"
+#include "interfaces/base/interfaces_ui.h"
 
 class IGO3DText;
 class player_interface;
 
 // ---- the HUD's text widget ----
 
-// What the displays need of the HUD's text widget. The UI installs its
-// texts here when it registers; the default records the call and gives
-// none, and a display without its widgets draws nothing.
-struct hud_text_services {
-  IGO3DText* (*create)(int32_t kind, float scale);
-  void (*destroy)(IGO3DText* text);
-  void (*set_text)(IGO3DText* text, const char* value);
-  void (*set_position)(IGO3DText* text, float x, float y);
-  void (*set_scale)(IGO3DText* text, float scale);
-  // Packed as the display's colour bytes read as one little-endian word.
-  void (*set_colour)(IGO3DText* text, uint32_t colour);
-  void (*show)(IGO3DText* text);
-  void (*hide)(IGO3DText* text);
-};
-extern service_table<hud_text_services> hud_texts;
+// What the displays need of the HUD's text widget is the text part of
+// interfaces_ui (interfaces/base/interfaces_ui.h), which the UI installs.
 
 // ---- the displays ----
 

@@ -176,7 +176,17 @@ TEST_F(TrickBinding, ARisingLevelFlashesAndFadesFromGreen) {
 
 // Without the HUD the displays have no widgets and still run.
 TEST_F(TrickBinding, DisplaysWithoutWidgetsRun) {
-  scoped_install<hud_text_services> none{hud_texts, hud_texts.defaults()};
+  interfaces_ui_services ui = interfaces_ui();
+  const interfaces_ui_services& defaults = interfaces_ui.defaults();
+  ui.text_create = defaults.text_create;
+  ui.text_destroy = defaults.text_destroy;
+  ui.text_set = defaults.text_set;
+  ui.text_set_position = defaults.text_set_position;
+  ui.text_set_scale = defaults.text_set_scale;
+  ui.text_set_colour = defaults.text_set_colour;
+  ui.text_show = defaults.text_show;
+  ui.text_hide = defaults.text_hide;
+  scoped_install<interfaces_ui_services> none{interfaces_ui, ui};
   trick_display d;
   EXPECT_EQ(d.level_text, nullptr);
   d.level = 1;

@@ -36,35 +36,35 @@ inline recorder& log() {
 
 inline widget* of(IGO3DText* t) { return reinterpret_cast<widget*>(t); }
 
-inline hud_text_services services() {
-  hud_text_services s{};
-  s.create = [](int32_t kind, float scale) {
+inline interfaces_ui_services services() {
+  interfaces_ui_services s = interfaces_ui();
+  s.text_create = [](int32_t kind, float scale) {
     log().made.push_back(std::make_unique<widget>());
     widget* w = log().made.back().get();
     w->kind = kind;
     w->made_scale = scale;
     return reinterpret_cast<IGO3DText*>(w);
   };
-  s.destroy = [](IGO3DText* t) {
+  s.text_destroy = [](IGO3DText* t) {
     of(t)->destroyed = true;
     ++log().destroyed;
   };
-  s.set_text = [](IGO3DText* t, const char* v) { of(t)->text = v; };
-  s.set_position = [](IGO3DText* t, float x, float y) {
+  s.text_set = [](IGO3DText* t, const char* v) { of(t)->text = v; };
+  s.text_set_position = [](IGO3DText* t, float x, float y) {
     of(t)->x = x;
     of(t)->y = y;
   };
-  s.set_scale = [](IGO3DText* t, float v) { of(t)->scale = v; };
-  s.set_colour = [](IGO3DText* t, uint32_t c) { of(t)->colour = c; };
-  s.show = [](IGO3DText* t) { of(t)->shown = true; };
-  s.hide = [](IGO3DText* t) { of(t)->shown = false; };
+  s.text_set_scale = [](IGO3DText* t, float v) { of(t)->scale = v; };
+  s.text_set_colour = [](IGO3DText* t, uint32_t c) { of(t)->colour = c; };
+  s.text_show = [](IGO3DText* t) { of(t)->shown = true; };
+  s.text_hide = [](IGO3DText* t) { of(t)->shown = false; };
   return s;
 }
 
 // Installs the recorder with an empty log for a scope.
 struct scope {
   scope() { log() = recorder{}; }
-  scoped_install<hud_text_services> install{hud_texts, services()};
+  scoped_install<interfaces_ui_services> install{interfaces_ui, services()};
 };
 
 }  // namespace hud_text_test

@@ -15,9 +15,8 @@ class entity_base;
 struct reward_services {
   // TODO(world): achievement_tracker::award.
   void (*award_achievement)(int32_t id);
-  // TODO(world): quest_manager::on_game_event (2 combo finished, 27-30
-  // experience by kind at a kill).
-  void (*quest_game_event)(int32_t event);
+  // (The quests' game events go through quest_event_sink,
+  // interfaces/base/quest_event_sink.h.)
   // TODO(world): quest_manager::experience_pools; false when the victim has
   // none (23 and 17 are used then).
   bool (*quest_experience_pools)(entity_base* victim, float pools[2]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr reward_services service_defaults = [] {
   reward_services s = answering_nothing<reward_services>();
   s.award_achievement = [](int32_t) { stub_call("achievement_tracker::award"); };
-  s.quest_game_event = [](int32_t) { stub_call("quest_manager::on_game_event"); };
   s.find_global_text_index = [](uint32_t) { return int32_t(-1); };
   s.play_screen_point_effect = [](uint32_t, float, float, float) { stub_call("play_screen_point_effect"); };
   s.spawn_reward_orb = [](entity_base*, float, int32_t, const vector3d&, uint32_t) {
@@ -306,10 +306,10 @@ void award_experience_for_kill(damage_interface* victim_damage, entity_base* vic
     if (k == 5 || k == 7) kinds_met |= 4;
   }
   switch (kinds_met) {
-    case 1: rewards().quest_game_event(27); break;
-    case 2: rewards().quest_game_event(28); break;
-    case 4: rewards().quest_game_event(29); break;
-    case 7: rewards().quest_game_event(30); break;
+    case 1: quest_event_sink().quest_game_event(27); break;
+    case 2: quest_event_sink().quest_game_event(28); break;
+    case 4: quest_event_sink().quest_game_event(29); break;
+    case 7: quest_event_sink().quest_game_event(30); break;
     default: break;
   }
   for (int32_t k = 0; k < 8; ++k) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/rpg/reward_services.h"
 
@@ -45,9 +46,11 @@ class Rpg : public ::testing::Test {
       g_orbs.push_back(amount);
       return g_accept_orbs;
     };
-    s.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
     s.mission_blocks_experience = [] { return g_blocked; };
     installed = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    quest_event_sink_services quests = quest_event_sink();
+    quests.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
+    quests_installed = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, quests);
     // Six stats, every one of threshold 100 (base 50, exponent 0).
     for (int i = 0; i < 6; ++i) rpg.stats.push_back(make_stat(0, 0, 100, 1, 10, 50, 0, 0));
   }
@@ -55,6 +58,7 @@ class Rpg : public ::testing::Test {
 
   rpg_interface rpg;
   std::unique_ptr<scoped_install<reward_services>> installed;
+  std::unique_ptr<scoped_install<quest_event_sink_services>> quests_installed;
 };
 
 TEST_F(Rpg, FortyFiveIsCreditedInPiecesOfTwentyTwentyFiveOneOrbEach) {

@@ -17,13 +17,6 @@
 
 namespace {
 
-constexpr vehicle_body_services body_defaults = [] {
-  vehicle_body_services s = answering_nothing<vehicle_body_services>();
-  s.hand_to_controls = [](vehicle*, void*, void*, void*) { stub_call("vehicle::hand_to_controls"); };
-  s.sound_stop = [](vehicle* v) { vehicle_sound_stop(vehicle_sound_of(v)); };
-  return s;
-}();
-
 recursive_lock g_vehicle_physics_lock{};
 
 }  // namespace
@@ -73,9 +66,6 @@ uint32_t wheel_bits(uint32_t description_flags) {
 
 }  // namespace
 
-constinit service_table<vehicle_body_services> vehicle_body_hooks{body_defaults};
-const service_default_declared vehicle_body_sound_stop{vehicle_body_hooks, "sound_stop",
-                                                       "the sound block's own stop"};
 
 std::vector<vehicle_physics_description>& vehicle_physics_descriptions() {
   static std::vector<vehicle_physics_description> table;
@@ -237,7 +227,7 @@ void vehicle_enable_physics(vehicle* v, bool on) {
     if (v->physics_on == 0) return;
     vehicle_release_physics_body(v);
     v->physics_on = 0;
-    vehicle_body_hooks().hand_to_controls(v, nullptr, nullptr, nullptr);
+    vehicle_traffic().hand_to_controls(v, nullptr, nullptr, nullptr);
     return;
   }
   if (v->physics_on != 0) return;
@@ -245,13 +235,13 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   po.set_identity();
   if (v->world_po != nullptr) po = *v->world_po;
   if (!vehicle_build_physics_body(v, po)) return;
-  vehicle_body_hooks().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
+  vehicle_traffic().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
   v->physics_on = 1;
 }
 
 void vehicle_model_applied(vehicle* v) {
   if (v == nullptr) return;
-  vehicle_body_hooks().sound_stop(v);
+  vehicle_traffic().sound_stop(v);
   if (v->physics_on == 0 || v->rigid_body == nullptr) {
     vehicle_release_physics_body(v);
     return;
@@ -329,7 +319,7 @@ void vehicle_follow_chassis(vehicle* v) {
 
 void vehicle_on_deactivated(vehicle* v) {
   vehicle_release_physics_body(v);
-  vehicle_body_hooks().sound_stop(v);
+  vehicle_traffic().sound_stop(v);
   // TODO(traffic): a flag byte of the vehicle's logic record is cleared on
   // deactivation; which byte, and what reads it, is not known.
 }
@@ -340,5 +330,5 @@ void vehicle_on_activated(vehicle* v) {
   po.set_identity();
   if (v->world_po != nullptr) po = *v->world_po;
   if (vehicle_build_physics_body(v, po))
-    vehicle_body_hooks().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
+    vehicle_traffic().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
 }

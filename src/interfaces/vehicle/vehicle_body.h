@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 
 class vehicle;
 struct matrix4x4;
@@ -41,17 +42,8 @@ struct vehicle_physics_description {
 // session starts and empties it as the session ends.
 std::vector<vehicle_physics_description>& vehicle_physics_descriptions();
 
-// What the body hands to the traffic code and the audio above it. Each
-// default records its call in the call log ("engine" channel).
-struct vehicle_body_services {
-  // The vehicle's brain takes the body record, the rigid body and the wheel
-  // controller (null, null, null when the body goes); the AI installs it.
-  void (*hand_to_controls)(vehicle* v, void* record, void* body, void* controller);
-  // The vehicle's engine sound stops (vehicle_sound_stop on its sound
-  // block, the default).
-  void (*sound_stop)(vehicle* v);
-};
-extern service_table<vehicle_body_services> vehicle_body_hooks;
+// What the body hands to the traffic code and the audio above it is part of
+// vehicle_traffic (interfaces/vehicle/vehicle_traffic.h).
 
 struct vehicle_sound;
 // The engine sound record the vehicle embeds in its sound block.

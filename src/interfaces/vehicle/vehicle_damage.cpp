@@ -1,4 +1,5 @@
 #include "interfaces/vehicle/vehicle_damage.h"
+#include "interfaces/base/interfaces_world.h"
 
 #include <cmath>
 
@@ -17,26 +18,6 @@
 #include "script/events/script_event_raise.h"
 
 namespace {
-
-constexpr vehicle_traffic_services traffic_defaults = [] {
-  vehicle_traffic_services s = answering_nothing<vehicle_traffic_services>();
-  s.table_contains = [](uint32_t) {
-    stub_call("traffic_vehicle_table::contains");
-    return false;
-  };
-  s.table_set_claimed = [](uint32_t, bool) { stub_call("traffic_vehicle_table::set_claimed"); };
-  s.claim = [](entity_base*) -> entity_base* {
-    stub_call("traffic_vehicle_claim");
-    return nullptr;
-  };
-  s.convert_parked = [](entity_base* e) {
-    stub_call("traffic_vehicle_convert_parked");
-    return e;
-  };
-  s.mode = [](entity_base*) { return uint32_t(0); };
-  s.brain_frame = [](vehicle*, float) {};
-  return s;
-}();
 
 // A vehicle counts as on screen for breaking parts while it is visible and
 // not suspended.
@@ -79,8 +60,6 @@ uint32_t driver_name() {
 }
 
 }  // namespace
-
-constinit service_table<vehicle_traffic_services> vehicle_traffic{traffic_defaults};
 
 // ---- damage ramps ----
 
@@ -213,10 +192,7 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
   if (v->last_attacker_timer <= 0.0f) vehicle_set_last_attacker(v, 0);
 }
 
-constinit service_table<vehicle_frame_services> vehicle_frame_hooks{
-    vehicle_frame_services{vehicle_basic_frame_advance}};
-
-void vehicle_frame_advance(vehicle* v, float dt) { vehicle_frame_hooks().frame_advance(v, dt); }
+void vehicle_frame_advance(vehicle* v, float dt) { interfaces_world().vehicle_frame(v, dt); }
 
 void vehicle_basic_frame_advance(vehicle* v, float dt) {
   vehicle_traffic().brain_frame(v, dt);

@@ -64,11 +64,8 @@ void vehicle_frame_advance(vehicle* v, float dt);
 // aligned to their seats.
 void vehicle_basic_frame_advance(vehicle* v, float dt);
 // The vehicle's damage, burn and destruction belong to the weapons in the
-// world above; it installs its frame here.
-struct vehicle_frame_services {
-  void (*frame_advance)(vehicle* v, float dt);
-};
-extern service_table<vehicle_frame_services> vehicle_frame_hooks;
+// world above; it installs its frame as interfaces_world's vehicle_frame
+// (interfaces/base/interfaces_world.h).
 
 // ---- window and driver members ----
 void vehicle_set_windows_visible(vehicle* v, bool visible);

@@ -12,7 +12,6 @@
 #include "interfaces/standing/standing_interface.h"
 #include "script/events/script_event_raise.h"
 
-constinit service_table<water_ai_services> water_ai{answering_nothing<water_ai_services>()};
 
 namespace {
 
@@ -52,7 +51,7 @@ void raise_with_height(entity_base* e, uint32_t box) {
   raise_script_library_event<EVENT_CLASS>(e->handle, args{e->handle, water_height_at(e, box), box});
 }
 
-bool actor_with_ai(entity_base* e) { return e->is_actor() && water_ai().has_ai(e); }
+bool actor_with_ai(entity_base* e) { return e->is_actor() && interfaces_ai().has_ai_core(e); }
 
 void set_swimming(entity_base* e, bool on) {
   generic_interface* i = entity_get_interface(e, interface_type_standing);
@@ -77,11 +76,11 @@ void water_volume_enter(event* ev, uint32_t, uint32_t box) {
   // The extended event goes to the global listeners only.
   raise_script_library_event<brisc_sle_EXTENDED_WATER_ENTER_t>(0, args{who, water_height_at(e, box), box});
   if (entity_from_handle(who) != e || !e->is_actor()) return;
-  const bool with_ai = water_ai().has_ai(e);
-  const bool swims = e->is_hero() || (with_ai && water_ai().allow_swimming(e) != 0);
+  const bool with_ai = interfaces_ai().has_ai_core(e);
+  const bool swims = e->is_hero() || (with_ai && interfaces_ai().allow_swimming(e) != 0);
   if (swims) {
     if (!with_ai) return;
-    water_ai().add_volume(e, box);
+    interfaces_ai().add_water_volume(e, box);
     if (!e->is_hero()) set_swimming(e, true);
     return;
   }
@@ -102,9 +101,9 @@ void water_volume_leave(event* ev, uint32_t, uint32_t box) {
   raise_with_height<brisc_sle_EXTENDED_WATER_LEAVE_t>(e, box);
   if (entity_from_handle(who) != e) return;
   const bool with_ai = actor_with_ai(e);
-  const int32_t allowed = with_ai ? water_ai().allow_swimming(e) : 0;
+  const int32_t allowed = with_ai ? interfaces_ai().allow_swimming(e) : 0;
   if (!e->is_hero() && allowed == 0) return;
-  if (with_ai && water_ai().remove_volume(e, box) == 0 && !e->is_hero()) set_swimming(e, false);
+  if (with_ai && interfaces_ai().remove_water_volume(e, box) == 0 && !e->is_hero()) set_swimming(e, false);
   raise_if_hero_died(e);
 }
 
@@ -114,7 +113,7 @@ void water_surface_enter(event* ev, uint32_t, uint32_t box) {
   const uint32_t who = e->handle;
   raise_with_height<brisc_sle_EXTENDED_WATER_SURFACE_ENTER_t>(e, box);
   if (entity_from_handle(who) != e) return;
-  if (actor_with_ai(e)) water_ai().add_surface(e, box);
+  if (actor_with_ai(e)) interfaces_ai().add_water_surface(e, box);
 }
 
 void water_surface_leave(event* ev, uint32_t, uint32_t box) {
@@ -123,7 +122,7 @@ void water_surface_leave(event* ev, uint32_t, uint32_t box) {
   const uint32_t who = e->handle;
   raise_with_height<brisc_sle_EXTENDED_WATER_SURFACE_LEAVE_t>(e, box);
   if (entity_from_handle(who) != e) return;
-  if (actor_with_ai(e)) water_ai().remove_surface(e, box);
+  if (actor_with_ai(e)) interfaces_ai().remove_water_surface(e, box);
   raise_if_hero_died(e);
 }
 

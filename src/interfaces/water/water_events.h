@@ -15,27 +15,13 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "interfaces/base/interfaces_ai.h"
 
 class entity_base;
 class event;
 
-// The AI's side of the water lists, which sits above the interfaces. The
-// default answers as an entity without AI: nothing is kept.
-struct water_ai_services {
-  // Whether the entity is an actor with an AI core.
-  bool (*has_ai)(entity_base* e);
-  // The AI's integer parameter "allow_swimming" (0 when not set).
-  int32_t (*allow_swimming)(entity_base* e);
-  // Appends the water box to the AI's list of volumes it is in.
-  void (*add_volume)(entity_base* e, uint32_t water_box);
-  // Takes the water box out of the AI's list of volumes it is in; answers
-  // how many volumes are left.
-  uint32_t (*remove_volume)(entity_base* e, uint32_t water_box);
-  // Appends the water box to / takes it out of the AI's list of bands.
-  void (*add_surface)(entity_base* e, uint32_t water_box);
-  void (*remove_surface)(entity_base* e, uint32_t water_box);
-};
-extern service_table<water_ai_services> water_ai;
+// The AI's side of the water lists, which sits above the interfaces, is
+// part of interfaces_ai (interfaces/base/interfaces_ai.h).
 
 // The four callbacks: (the trigger's event, the trigger, the water box's
 // handle). A stale entity handle makes them do nothing.

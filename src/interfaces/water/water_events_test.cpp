@@ -44,19 +44,19 @@ struct fake_ai {
 };
 std::map<entity_base*, fake_ai> g_ai;
 
-water_ai_services fake_ai_services() {
-  water_ai_services s = {};
-  s.has_ai = [](entity_base* e) { return g_ai.count(e) != 0; };
+interfaces_ai_services fake_ai_services() {
+  interfaces_ai_services s = interfaces_ai();
+  s.has_ai_core = [](const entity_base* e) { return g_ai.count(const_cast<entity_base*>(e)) != 0; };
   s.allow_swimming = [](entity_base* e) { return g_ai[e].allow_swimming; };
-  s.remove_volume = [](entity_base* e, uint32_t box) {
+  s.remove_water_volume = [](entity_base* e, uint32_t box) {
     auto& v = g_ai[e].volumes;
     auto it = std::find(v.begin(), v.end(), box);
     if (it != v.end()) v.erase(it);
     return static_cast<uint32_t>(v.size());
   };
-  s.add_volume = [](entity_base* e, uint32_t box) { g_ai[e].volumes.push_back(box); };
-  s.add_surface = [](entity_base* e, uint32_t box) { g_ai[e].surfaces.push_back(box); };
-  s.remove_surface = [](entity_base* e, uint32_t box) {
+  s.add_water_volume = [](entity_base* e, uint32_t box) { g_ai[e].volumes.push_back(box); };
+  s.add_water_surface = [](entity_base* e, uint32_t box) { g_ai[e].surfaces.push_back(box); };
+  s.remove_water_surface = [](entity_base* e, uint32_t box) {
     auto& v = g_ai[e].surfaces;
     auto it = std::find(v.begin(), v.end(), box);
     if (it != v.end()) v.erase(it);
@@ -115,7 +115,7 @@ class WaterEvents : public entity_test::world_fixture {
     return s;
   }
 
-  scoped_install<water_ai_services> ai_{water_ai, fake_ai_services()};
+  scoped_install<interfaces_ai_services> ai_{interfaces_ai, fake_ai_services()};
 };
 
 TEST_F(WaterEvents, ADeadHeroLeavingTheWaterRaisesThreeEventsInOrder) {

@@ -103,7 +103,7 @@ class slf__polytube__tentacle_web_set_up__entity__uint__num__t final : public sc
     const uint32_t choice = script_native_word(at, 2 * n);
     const float radius = script_native_num(at, 3 * n);
     if (tentacle_interface* t = entity_tentacle_interface(e)) {
-      if (!e->is_hero() || (ise_game().in_black_suit(e) && choice == 0)) {
+      if (!e->is_hero() || (player_interface_setup().in_black_suit(e) && choice == 0)) {
         t->style_web_tube(tube, radius);
         return true;
       }

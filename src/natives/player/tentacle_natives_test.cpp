@@ -119,9 +119,9 @@ TEST_F(TentacleNatives, PlayingAnEffectReachesOnlyThatTentaclesTube) {
 TEST_F(TentacleNatives, WebSetUpDressesThePolytubeLikeTheEntitysTentacle) {
   static bool black_suit = false;
   black_suit = false;
-  ise_game_services game = ise_game();
+  player_interface_setup_services game = player_interface_setup();
   game.in_black_suit = [](entity_base*) { return black_suit; };
-  scoped_install<ise_game_services> suit(ise_game, game);
+  scoped_install<player_interface_setup_services> suit(player_interface_setup, game);
   const char* name = "slf__polytube__tentacle_web_set_up__entity__uint__num__t";
   auto web = [&](uint32_t tube, uint32_t choice, float radius) {
     auto native = make_native(name);

@@ -1,7 +1,8 @@
 #pragma once
 // The player interface's displays (trick level, messages) make and drive
-// their texts through hud_texts; the UI answers with real IGO3DTexts.
+// their texts through interfaces_ui; the UI answers with real IGO3DTexts.
 
-// Installed by register_ui, taken back by unregister_ui.
-void hud_text_link_install();
-void hud_text_link_reset();
+struct interfaces_ui_services;
+
+// Sets the text members of s (installed by ui/interfaces_ui_link.h).
+void hud_text_answers(interfaces_ui_services& s);

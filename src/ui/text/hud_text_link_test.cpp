@@ -1,4 +1,5 @@
 #include "ui/text/hud_text_link.h"
+#include "ui/interfaces_ui_link.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@ class HudTextLink : public ui_text_test::text_fixture {
  protected:
   void SetUp() override {
     text_fixture::SetUp();
-    hud_text_link_install();
+    interfaces_ui_install();
   }
   void TearDown() override {
-    hud_text_link_reset();
+    interfaces_ui_reset();
     text_fixture::TearDown();
   }
 };

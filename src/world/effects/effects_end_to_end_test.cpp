@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "world/interfaces_world_link.h"
 #include "core/locks/spin_recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
@@ -149,7 +150,7 @@ class EffectsEndToEnd : public entity_test::world_fixture {
     world_fixture::SetUp();
     Ise::register_ise_classes();
     Ise::Manager::instance()->clear_effects();
-    ise_container_services_install();
+    interfaces_world_install();
     ise_interface_services_install();
     buffers.make();
     if (HasFatalFailure()) return;
@@ -189,7 +190,7 @@ class EffectsEndToEnd : public entity_test::world_fixture {
     ngl_reset_frame();
     buffers.release();
     ise_interface_services_remove();
-    ise_container_services_remove();
+    interfaces_world_reset();
     world_fixture::TearDown();
   }
 

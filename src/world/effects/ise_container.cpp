@@ -1,5 +1,6 @@
 #include "world/effects/ise_container.h"
 
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "world/effects/ise_manager.h"
 
@@ -71,22 +72,18 @@ Effect* Container::find(uint32_t id) const {
 
 }  // namespace Ise
 
-void ise_container_services_install() {
-  ise_effect_services s = {};
-  s.create_container = [](Ise::Listener* listener, uint32_t capacity) {
+void ise_container_answers(interfaces_world_services& s) {
+  s.ise_create_container = [](Ise::Listener* listener, uint32_t capacity) {
     return new Ise::Container(listener, static_cast<int32_t>(capacity));
   };
-  s.destroy_container = [](Ise::Container* c) { delete c; };
-  s.kill_all = [](Ise::Container* c) { c->kill_all(); };
-  s.stop_all = [](Ise::Container* c) { c->stop_all(); };
+  s.ise_destroy_container = [](Ise::Container* c) { delete c; };
+  s.ise_kill_all = [](Ise::Container* c) { c->kill_all(); };
+  s.ise_stop_all = [](Ise::Container* c) { c->stop_all(); };
   // The interface's attach member is the part the effect follows; its
   // attach value is kept for the spawner.
-  s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4* offset_po, uint32_t attach_value,
+  s.ise_spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4* offset_po, uint32_t attach_value,
                uint32_t attach_member, Ise::Listener* listener) {
     return c->spawn(id, name, offset_po, attach_member, attach_value, listener);
   };
-  s.stop = [](Ise::Container* c, uint32_t id) { c->stop(id); };
-  ise_effects.install(s);
+  s.ise_stop = [](Ise::Container* c, uint32_t id) { c->stop(id); };
 }
-
-void ise_container_services_remove() { ise_effects.reset(); }

@@ -55,6 +55,7 @@ class Container : public Effect::ICallbacks {
 
 }  // namespace Ise
 
-// The effect interfaces' container services answered by Ise::Container.
-void ise_container_services_install();
-void ise_container_services_remove();
+// The effect interfaces' container services answered by Ise::Container:
+// sets the ise_ members of s (installed by world/interfaces_world_link.h).
+struct interfaces_world_services;
+void ise_container_answers(interfaces_world_services& s);

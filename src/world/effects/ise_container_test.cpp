@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "world/interfaces_world_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
@@ -27,12 +28,12 @@ class IseContainer : public entity_test::world_fixture {
     log().clear();
     lib.add(ise_test::definition(h("spark"), 's'));
     lib.add(ise_test::definition(h("smoke"), 'k'));
-    ise_container_services_install();
+    interfaces_world_install();
     ise_interface_services_install();
   }
   void TearDown() override {
     ise_interface_services_remove();
-    ise_container_services_remove();
+    interfaces_world_reset();
     manager()->clear_effects();
     log().clear();
     world_fixture::TearDown();

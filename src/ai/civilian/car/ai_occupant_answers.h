@@ -7,5 +7,6 @@
 
 #include "interfaces/occupant/occupant_interface.h"
 
-// The hooks the AI answers, every other one null (it keeps its default).
-occupant_services ai_occupant_answers();
+// The seats' members of vehicle_traffic the AI answers, every other one null
+// (it keeps its default).
+vehicle_traffic_services ai_occupant_answers();

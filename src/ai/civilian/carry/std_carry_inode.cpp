@@ -16,6 +16,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -155,10 +156,10 @@ entity_handle hero_current_target(entity_base* hero) {
 }
 
 int32_t show_glyph(int32_t type) {
-  if (!face_button_system().exists()) return -1;
-  return face_button_system().show_game_button(type, -1.0f, 0.0f);
+  if (!interfaces_ui().face_buttons_exist()) return -1;
+  return interfaces_ui().show_game_button(type, -1.0f, 0.0f);
 }
-void remove_glyph(int32_t id) { face_button_system().remove_game_button(id); }
+void remove_glyph(int32_t id) { interfaces_ui().remove_game_button(id); }
 
 constexpr carry_services defaults = [] {
   carry_services s = answering_nothing<carry_services>();
@@ -560,7 +561,7 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
       prompt_button = show_glyph(glyph);
       if (prompt_button < 0) return;
       carry_world().set_glyph_alpha(prompt_button, 0.5f);
-      face_button_system().set_game_button_scale(prompt_button, small_scale);
+      interfaces_ui().set_game_button_scale(prompt_button, small_scale);
     });
   }
   if (prompt_button > -1 && self != nullptr) {
@@ -593,13 +594,13 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
     carry_main_thread_call(this, [this, have_camera, x, y, faded, alpha, scale]() {
       recursive_lock_guard held(&lock);
       if (prompt_button < 0) return;
-      if (!face_button_system().is_game_button_shown(prompt_button)) {
+      if (!interfaces_ui().is_game_button_shown(prompt_button)) {
         prompt_button = -1;
         return;
       }
-      if (have_camera) face_button_system().set_game_button_pos(prompt_button, x, y);
+      if (have_camera) interfaces_ui().set_game_button_pos(prompt_button, x, y);
       carry_world().set_glyph_alpha(prompt_button, alpha);
-      if (!faded) face_button_system().set_game_button_scale(prompt_button, scale);
+      if (!faded) interfaces_ui().set_game_button_scale(prompt_button, scale);
     });
   }
   prompt_age += dt;
@@ -640,18 +641,12 @@ std_carry_inode* carry_inode_of(const entity_base* e) {
   return m != nullptr && m->is_a(std_carry_inode::mash_class_hash) ? static_cast<std_carry_inode*>(m) : nullptr;
 }
 
-void install_carry_services() {
-  manip_services m = manip();
+void carry_answers(interfaces_ai_services& m) {
   m.ai_link_released = [](void* link, const void* object) {
     auto* carry = static_cast<std_carry_inode*>(link);
     if (carry != nullptr && carry->is_a(std_carry_inode::mash_class_hash))
       carry->drop_object(const_cast<manip_obj_interface*>(static_cast<const manip_obj_interface*>(object)));
   };
-  manip.install(m);
-}
-
-void remove_carry_services() {
-  manip.reset(&manip_services::ai_link_released);
 }
 
 void bind_carry_mash_classes() { mash_bind_class<std_carry_inode>(); }

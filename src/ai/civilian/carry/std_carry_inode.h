@@ -246,9 +246,10 @@ struct carry_services {
 };
 extern service_table<carry_services> carry_world;
 
-// A manipulable object's holder drops it when the object is released.
-void install_carry_services();
-void remove_carry_services();
+// A manipulable object's holder drops it when the object is released: sets
+// that member of s (installed with the actor AI services).
+struct interfaces_ai_services;
+void carry_answers(interfaces_ai_services& s);
 
 // The glyph's scale at that prompt age: 0.8 growing to 1.3 over 0.15 s,
 // back to 0.8 over the next 0.15 s, 0.8 after.

@@ -252,9 +252,9 @@ struct prompt_world {
     s.hero = [] { return hero; };
     return s;
   }
-  static face_button_system_services glyphs() {
-    face_button_system_services s{};
-    s.exists = [] { return true; };
+  static interfaces_ui_services glyphs() {
+    interfaces_ui_services s = interfaces_ui();
+    s.face_buttons_exist = [] { return true; };
     s.show_game_button = [](int32_t type, float, float) {
       log.push_back("show " + std::to_string(type));
       return next_id++;
@@ -278,7 +278,7 @@ class CarryPrompt : public CarryModule {
     CarryModule::SetUp();
     installed = std::make_unique<scoped_install<carry_services>>(carry_world, prompt_world::services());
     camera = std::make_unique<scoped_install<game_context_services>>(game_context, prompt_world::camera_services());
-    glyphs = std::make_unique<scoped_install<face_button_system_services>>(face_button_system, prompt_world::glyphs());
+    glyphs = std::make_unique<scoped_install<interfaces_ui_services>>(interfaces_ui, prompt_world::glyphs());
     carrier->give(new targeting_player());
     prompt_world::hero = &carrier->body;
     prompt_world::target = 0;
@@ -297,7 +297,7 @@ class CarryPrompt : public CarryModule {
   }
   std::unique_ptr<scoped_install<carry_services>> installed;
   std::unique_ptr<scoped_install<game_context_services>> camera;
-  std::unique_ptr<scoped_install<face_button_system_services>> glyphs;
+  std::unique_ptr<scoped_install<interfaces_ui_services>> glyphs;
 };
 
 TEST_F(CarryPrompt, StatesByDistanceTargetAndCarry) {

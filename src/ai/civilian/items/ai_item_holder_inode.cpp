@@ -6,7 +6,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "interfaces/damage/damage_services.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
@@ -275,8 +275,7 @@ uint32_t item_holder_count() {
 
 void bind_item_holder_mash_classes() { mash_bind_class<ai_item_holder_inode>(); }
 
-void install_item_holder_services() {
-  damage_interface_services s = damage_services();
+void item_holder_answers(interfaces_ai_services& s) {
   // A dying actor's item goes into the world: the hero's hand-off takes
   // none, so it is let go with the actor's velocities and remembered.
   s.ai_release_held_item = [](entity_base* owner) {
@@ -284,7 +283,4 @@ void install_item_holder_services() {
     if (holder == nullptr || entity_base_from_handle(holder->item) == nullptr) return;
     ai_item_transfer(holder->item, owner->handle, 0, 0xFFFFFFFFu);
   };
-  damage_services.install(s);
 }
-
-void remove_item_holder_services() { damage_services.reset(&damage_interface_services::ai_release_held_item); }

@@ -108,5 +108,7 @@ uint32_t item_holder_count();
 void bind_item_holder_mash_classes();
 
 // The damage path's release of a dying actor's item (start-up).
-void install_item_holder_services();
-void remove_item_holder_services();
+// The damage interface's release of a dying actor's item: sets that member
+// of s (installed with the actor AI services).
+struct interfaces_ai_services;
+void item_holder_answers(interfaces_ai_services& s);

@@ -16,7 +16,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
-#include "interfaces/damage/damage_services.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 
 namespace {
@@ -401,17 +401,18 @@ TEST_F(ItemHolder, AThrownItemBecomesAPropOrABouncingBody) {
 }
 
 TEST_F(ItemHolder, ADyingHoldersItemGoesIntoTheWorld) {
-  scoped_install<damage_interface_services> keep(damage_services, damage_services());
-  install_item_holder_services();
+  interfaces_ai_services ai = interfaces_ai();
+  item_holder_answers(ai);
+  scoped_install<interfaces_ai_services> holder(interfaces_ai, ai);
   holder_actor& hd = make_holder(true, false);
   actor& item = make_item("bag");
   hd.module->set_item(item.handle, 6, false);
-  damage_services().ai_release_held_item(hd.a);
+  interfaces_ai().ai_release_held_item(hd.a);
   EXPECT_EQ(hd.module->item, 0u);
   ASSERT_EQ(item_holder_registry_size(), 1u);
   EXPECT_EQ(item_holder_registry_at(0).hold_slot, 6u);
   // Nothing held: nothing remembered.
-  damage_services().ai_release_held_item(hd.a);
+  interfaces_ai().ai_release_held_item(hd.a);
   EXPECT_EQ(item_holder_registry_size(), 1u);
 }
 

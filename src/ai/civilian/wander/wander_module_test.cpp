@@ -20,7 +20,7 @@
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/civilian/wander/wander_test_support.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -533,9 +533,9 @@ TEST_F(Wander, TheHerosThreatScaleBySuitAndAlignment) {
     ped hero("hero");
     if (r.black) hero.add(new player_interface_black());
     g_hero_handle = hero.a.handle;
-    hero_query_services alignment{};
+    player_interface_setup_services alignment = player_interface_setup();
     alignment.alignment_negative = r.negative ? +[] { return true; } : +[] { return false; };
-    scoped_install answer(hero_queries, alignment);
+    scoped_install answer(player_interface_setup, alignment);
     EXPECT_FLOAT_EQ(hero_threat_scale(), r.scale);
     g_hero_handle = 0;
   }

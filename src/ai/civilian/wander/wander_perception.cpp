@@ -11,7 +11,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -44,7 +44,7 @@ aim_util_inode* wander_aim_module(ai_core* core) {
 
 entity_base* wander_hero() { return entity_base_from_handle(get_hero_target()->handle); }
 
-bool hero_alignment_is_negative() { return hero_queries().alignment_negative(); }
+bool hero_alignment_is_negative() { return player_interface_setup().alignment_negative(); }
 
 bool hero_in_black_suit() {
   entity_base* hero = wander_hero();

@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/base/team_numbers.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"
@@ -218,19 +218,10 @@ bool ai_damage_animation_state(entity_base* owner, damage_animation_state* out) 
   return true;
 }
 
-void install_ai_damage_defence() {
-  damage_defence_services s{};
+void ai_damage_defence_answers(interfaces_ai_services& s) {
   s.try_dodge = &ai_defence_try_dodge;
   s.try_block = &ai_defence_try_block;
-  damage_defence.install(s);
-  damage_interface_services d = damage_services();
-  d.ai_animation_state = &ai_damage_animation_state;
-  damage_services.install(d);
-}
-
-void remove_ai_damage_defence() {
-  damage_defence.reset();
-  damage_services.reset(&damage_interface_services::ai_animation_state);
+  s.ai_animation_state = &ai_damage_animation_state;
 }
 
 vector3d* attack_enabled_state::compute_blast_vector(vector3d* out, const combo_move_data& move,

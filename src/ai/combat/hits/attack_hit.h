@@ -30,7 +30,7 @@ const quat3_record* state_hit_react(const als::state_machine* machine, bool air,
 // victim with itself when the attacker has no AI) is taken first (false when
 // refused) and given back after; a player interface answers for its owner
 // (only the hero's blocks), the combat brain for anyone else. Installed into
-// damage_defence at start-up (install_ai_damage_defence).
+// interfaces_ai at start-up (ai_damage_defence_answers).
 bool ai_defence_try_dodge(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, int32_t a, int32_t b, int32_t c);
 bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t chain_size,
@@ -41,8 +41,9 @@ bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t ch
 // module. Installed with the dodge and block answers.
 struct damage_animation_state;
 bool ai_damage_animation_state(entity_base* owner, damage_animation_state* out);
-void install_ai_damage_defence();
-void remove_ai_damage_defence();
+// Sets those three members of s (installed with the actor AI services).
+struct interfaces_ai_services;
+void ai_damage_defence_answers(interfaces_ai_services& s);
 
 // The combo kind the attacker's move steps the combo counter with: 5 when
 // the move's word 4 bit 19 is set; else by the attacker's standing (4 on a

@@ -17,7 +17,7 @@
 #include "core/base/service_table.h"
 #include "entity/model/entity.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -47,8 +47,8 @@ combat_hero_services recording_hit_world() {
   return s;
 }
 
-damage_defence_services ai_defence() {
-  damage_defence_services s{};
+interfaces_ai_services ai_defence() {
+  interfaces_ai_services s = interfaces_ai();
   s.try_dodge = &ai_defence_try_dodge;
   s.try_block = &ai_defence_try_block;
   return s;
@@ -61,7 +61,7 @@ class AttackHits : public fixture {
     calls = &record;
     effects.emplace();
     world.emplace(combat_hero, recording_hit_world());
-    defence.emplace(damage_defence, ai_defence());
+    defence.emplace(interfaces_ai, ai_defence());
     sound_object_calls_clear();
   }
   void TearDown() override {
@@ -107,7 +107,7 @@ class AttackHits : public fixture {
   std::optional<hit_effects_test::recording_effects> effects;
   attack_enabled_state* state = nullptr;
   std::optional<scoped_install<combat_hero_services>> world;
-  std::optional<scoped_install<damage_defence_services>> defence;
+  std::optional<scoped_install<interfaces_ai_services>> defence;
 };
 
 TEST_F(AttackHits, AHitAppliesTheMovesDamagePlaysImpactAndTellsTheVictimsBrain) {

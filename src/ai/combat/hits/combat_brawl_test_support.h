@@ -36,7 +36,7 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "fixtures/hero_kit/moves/combat_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -87,10 +87,10 @@ class brawl {
     bind_combo_move_data_class();
     if (!bind_test_state_class<brawl_state>() && create_state_from_hash(brawl_state::mash_class_hash) == nullptr)
       return;
-    damage_defence_services d{};
+    interfaces_ai_services d = interfaces_ai();
     d.try_dodge = &ai_defence_try_dodge;
     d.try_block = &ai_defence_try_block;
-    defence = std::make_unique<scoped_install<damage_defence_services>>(damage_defence, d);
+    defence = std::make_unique<scoped_install<interfaces_ai_services>>(interfaces_ai, d);
     combat_kit_options k;
     k.fighters = 2 * o.pairs;
     k.pairs = true;
@@ -206,7 +206,7 @@ class brawl {
 
   options opts;
   bool ok = false;
-  std::unique_ptr<scoped_install<damage_defence_services>> defence;
+  std::unique_ptr<scoped_install<interfaces_ai_services>> defence;
   std::unique_ptr<combat_kit> kit;
   std::unique_ptr<hero_ground_test::graph_pack> pack;
   std::vector<std::unique_ptr<state_machine>> machines;

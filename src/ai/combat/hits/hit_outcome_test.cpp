@@ -15,7 +15,7 @@
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
 #include "interfaces/combo/combo_interface.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 
@@ -66,10 +66,10 @@ class HitOutcome : public fixture {
     o.fighters = 3;
     o.combo_and_sound = true;
     start(o);
-    damage_defence_services d{};
+    interfaces_ai_services d = interfaces_ai();
     d.try_dodge = &ai_defence_try_dodge;
     d.try_block = &ai_defence_try_block;
-    defence.emplace(damage_defence, d);
+    defence.emplace(interfaces_ai, d);
     sound_object_calls_clear();
   }
   void TearDown() override {
@@ -101,7 +101,7 @@ class HitOutcome : public fixture {
     return v;
   }
 
-  std::optional<scoped_install<damage_defence_services>> defence;
+  std::optional<scoped_install<interfaces_ai_services>> defence;
 };
 
 // The engine's damage: the plain value, the speed mix and the friendly value.

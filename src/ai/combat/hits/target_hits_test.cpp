@@ -17,7 +17,7 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -87,10 +87,10 @@ class TargetHits : public fixture {
   }
   // The victim's defence answers through its brain, as the AI installs it.
   ai_test::fake_cpu_combat_inode* defended(uint32_t i) {
-    damage_defence_services d{};
+    interfaces_ai_services d = interfaces_ai();
     d.try_dodge = &ai_defence_try_dodge;
     d.try_block = &ai_defence_try_block;
-    defence.emplace(damage_defence, d);
+    defence.emplace(interfaces_ai, d);
     auto* brain = new ai_test::fake_cpu_combat_inode();
     kit->fighters[i].body->ai->add_inode(brain);
     return brain;
@@ -99,7 +99,7 @@ class TargetHits : public fixture {
     defence.reset();
     fixture::TearDown();
   }
-  std::optional<scoped_install<damage_defence_services>> defence;
+  std::optional<scoped_install<interfaces_ai_services>> defence;
   std::vector<uint32_t> targets() {
     std::vector<uint32_t> out;
     for (entity_handle t : state(0).copy_targets()) out.push_back(t);

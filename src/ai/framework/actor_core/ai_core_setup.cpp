@@ -7,23 +7,31 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"
+#include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/combat/hits/attack_hit.h"
 #include "ai/data/core_ai_resource.h"
+#include "ai/services/ai_interface_answers.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/data/state_graph.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/voice/voice_box_inode.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock_try.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/model/entity_names.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -148,6 +156,14 @@ void core_play_sound_on_transition(ai_core* core, uint32_t sound) {
   if (core != nullptr) core->set_pending_sound(sound);
 }
 
+// The actor's ALS node (module 10 of its core), or null.
+als_inode* als_node_of(actor* a) {
+  ai_core* core = a != nullptr ? a->get_ai_core() : nullptr;
+  if (core == nullptr) return nullptr;
+  info_node* node = core->get_inode(10);
+  return node != nullptr && node->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(node) : nullptr;
+}
+
 }  // namespace
 
 void install_actor_ai_services() {
@@ -211,6 +227,60 @@ void install_actor_ai_services() {
   };
   p.puppet_control_allowed = ai_puppet_control_allowed;
   p.in_combat_targets = ai_in_combat_targets;
+  // The damage path's and the manipulable objects' questions of the AI.
+  ai_damage_defence_answers(p);
+  item_holder_answers(p);
+  ai_interface_answers(p);
+  // Bits of the owner's AI core flag word (an owner held as a hostage keeps
+  // its object's prompt hidden); none without an AI core.
+  p.ai_core_flag_set = [](const entity_base* owner, uint32_t flag) {
+    const ai_core* core = ai_core_of(const_cast<entity_base*>(owner));
+    return core != nullptr && (core->flags & flag) != 0;
+  };
+  framework_node_answers(p);
+  carry_answers(p);
+  // The water lists are the AI core's own.
+  p.allow_swimming = [](entity_base* e) -> int32_t {
+    ai_core* core = ai_core_of(e);
+    return core != nullptr ? core->params.get_int(allow_swimming_hash, 0, nullptr) : 0;
+  };
+  p.add_water_volume = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->enter_water_box(box);
+  };
+  p.remove_water_volume = [](entity_base* e, uint32_t box) -> uint32_t {
+    ai_core* core = ai_core_of(e);
+    if (core == nullptr) return 0;
+    core->leave_water_box(box);
+    return static_cast<uint32_t>(core->water_boxes.size());
+  };
+  p.add_water_surface = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->enter_water_surface(box);
+  };
+  p.remove_water_surface = [](entity_base* e, uint32_t box) {
+    if (ai_core* core = ai_core_of(e)) core->leave_water_surface(box);
+  };
+  // The effect interface's questions go to the actor's ALS node.
+  p.trail_check_open = [](actor* a) {
+    als_inode* node = als_node_of(a);
+    als::animation_logic_system* system = node != nullptr ? node->get_system() : nullptr;
+    if (system == nullptr) return false;
+    als::state_machine* layer0 = system->get_layer_state_machine(0);
+    return (layer0 != nullptr && layer0->is_state_changed()) || system->updated != 0;
+  };
+  p.state_has_float_param = [](actor* a, uint32_t name) {
+    als_inode* node = als_node_of(a);
+    if (node == nullptr) return false;
+    bool found = false;
+    node->get_state_float_param(name, 0, 0.0f, &found, 0);
+    return found;
+  };
+  p.upgrade_level = [](entity_base* owner) -> int32_t {
+    if (owner == nullptr || !owner->is_actor()) return 0;
+    als_inode* node = als_node_of(static_cast<actor*>(owner));
+    if (node == nullptr) return 0;
+    bool found = false;
+    return node->get_int_param(compute_string_hash("upgrade_level"), 0, 0, &found);
+  };
   interfaces_ai.install(p);
 }
 

@@ -20,7 +20,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/player/hero_queries.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -433,7 +433,7 @@ void teleporting_layer_inode::choose_pole() {
   }
   std::vector<uint32_t> candidates;
   const int32_t count = get_teleport_search_count();
-  hero_queries().electrical_swing_objects(get_search_centre(), get_teleport_search_radius(),
+  player_interface_setup().electrical_swing_objects(get_search_centre(), get_teleport_search_radius(),
                                           count > 0 ? static_cast<uint32_t>(count) : 0u, candidates);
   choose_pole_among(candidates);
 }

@@ -29,6 +29,7 @@
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -115,10 +116,12 @@ class TeleportingLayer : public anchor_test::fixture {
   void SetUp() override {
     anchor_test::fixture::SetUp();
     world = std::make_unique<anchor_test::world>();
-    install_hero_query_services();
+    player_interface_setup_services hero = player_interface_setup();
+    hero_query_answers(hero);
+    hero_answers = std::make_unique<scoped_install<player_interface_setup_services>>(player_interface_setup, hero);
   }
   void TearDown() override {
-    remove_hero_query_services();
+    hero_answers.reset();
     world.reset();
     anchor_test::fixture::TearDown();
   }
@@ -141,6 +144,7 @@ class TeleportingLayer : public anchor_test::fixture {
   }
 
   std::unique_ptr<anchor_test::world> world;
+  std::unique_ptr<scoped_install<player_interface_setup_services>> hero_answers;
 };
 
 TEST_F(TeleportingLayer, SetPoleBindsAndReleasesAPoleAndIgnoresItsOwnPole) {

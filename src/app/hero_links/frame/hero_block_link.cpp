@@ -81,9 +81,6 @@ void polytube_web_set_up(tentacle_state* strand, entity_base* tube, float radius
 void install_hero_block_services() {
   hero_world_services world{};
   world.start_world_dilation = start_world_dilation;
-  world.quest_event = [](int32_t number, const char* name) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(number, name, 0);
-  };
   // A grenade the guard throws back is deflected toward the point, or
   // redirected at the target.
   // A caught grenade's countdown: a pending one is never shortened or
@@ -101,9 +98,6 @@ void install_hero_block_services() {
   };
   world.has_return_flag = &has_return_flag;
   world.launcher_flags = &launcher_flags;
-  world.quest_game_event = [](int32_t event) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
-  };
   // The suit change reaches the quest manager (the meters' swap keeps its
   // default, the hero's own); a script's web polytube is dressed from the
   // hero's web strand.
@@ -111,9 +105,6 @@ void install_hero_block_services() {
     if (g_quest_manager != nullptr) g_quest_manager->on_suit_changed(black);
   };
   world.polytube_web_set_up = &polytube_web_set_up;
-  world.pole_quest_event = [](int32_t type, const char* name, uint32_t entity) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(type, name, entity);
-  };
   world.classify_source = classify_source;
   player_frame_answers(world);
   hero_frame_answers(world);

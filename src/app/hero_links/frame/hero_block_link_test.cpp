@@ -2,6 +2,8 @@
 // slow-down reaches the world clock's time source, and a blocked weapon's
 // damage comes from its gun or thrown-weapon interface.
 
+#include "app/story_links/quest_link.h"
+#include "interfaces/base/quest_event_sink.h"
 #include "app/hero_links/frame/hero_block_link.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +98,10 @@ namespace {
 TEST_F(HeroBlockLink, TheSuitChangeAndThePoleSwingReachTheQuestManager) {
   ASSERT_NE(g_quest_manager, nullptr);
   platform::call_log_clear();
+  install_quest_event_sink();
   hero_world().on_suit_changed(true);
-  hero_world().pole_quest_event(22, "", 0);
+  quest_event_sink().quest_entity_event(22, "", 0);
+  remove_quest_event_sink();
   EXPECT_FALSE(game_test::has_call("quest_manager::on_suit_changed"));
   EXPECT_FALSE(game_test::has_call("quest_manager::on_quest_event"));
 }

@@ -20,9 +20,6 @@ void install_reward_services() {
   s.award_achievement = [](int32_t id) {
     if (achievement_tracker* tracker = achievement_tracker::existing()) tracker->award(static_cast<uint32_t>(id));
   };
-  s.quest_game_event = [](int32_t event) {
-    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
-  };
   s.quest_experience_pools = [](entity_base* victim, float pools[2]) {
     uint32_t a = 0, b = 0;
     if (g_quest_manager == nullptr || !g_quest_manager->experience_pools(victim, &a, &b)) return false;

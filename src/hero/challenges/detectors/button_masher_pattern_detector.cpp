@@ -72,7 +72,7 @@ void button_masher_pattern_detector::update(float dt) {
 void button_masher_pattern_detector::create_prompts() {
   const int32_t glyph = face_button_glyph_for_control(action_control.source);
   if (!face_buttons_exist() || glyph < 0) return;
-  face_button_system().remove_all_game_buttons();
+  interfaces_ui().remove_all_game_buttons();
   const bool inverted = (action_control.flags & game_control::flag_inverted) != 0;
   show_prompt(0, glyph, face_button_anim_for_control(action_control.source, inverted), prompt_x, prompt_y);
 }

@@ -165,11 +165,11 @@ void controller_button_pattern_detector::update(float dt) {
 
 void controller_button_pattern_detector::set_button(int32_t, uint32_t) {}
 
-bool controller_button_pattern_detector::face_buttons_exist() { return face_button_system().exists(); }
+bool controller_button_pattern_detector::face_buttons_exist() { return interfaces_ui().face_buttons_exist(); }
 
 void controller_button_pattern_detector::hide_prompts() {
   if (!face_buttons_exist()) return;
-  const face_button_system_services& fb = face_button_system();
+  const interfaces_ui_services& fb = interfaces_ui();
   for (int i = 0; i < 2; ++i) {
     if (prompt_ids[i] >= 0 && fb.is_game_button_shown(prompt_ids[i])) fb.remove_game_button(prompt_ids[i]);
     prompt_ids[i] = -1;
@@ -180,13 +180,13 @@ void controller_button_pattern_detector::hide_prompts() {
 void controller_button_pattern_detector::update_prompts(float) {
   for (int i = 0; i < 2; ++i) {
     if (prompt_ids[i] < 0 || !face_buttons_exist()) continue;
-    const face_button_system_services& fb = face_button_system();
+    const interfaces_ui_services& fb = interfaces_ui();
     if (!fb.is_game_button_anim_playing(prompt_ids[i])) fb.play_game_button_anim(prompt_ids[i], prompt_anims[i], true, 0);
   }
 }
 
 int32_t controller_button_pattern_detector::show_prompt(int slot, int32_t glyph_type, int32_t anim, float x, float y) {
-  const face_button_system_services& fb = face_button_system();
+  const interfaces_ui_services& fb = interfaces_ui();
   const int32_t id = fb.show_game_button(glyph_type, -1.0f, 0.0f);
   prompt_ids[slot] = id;
   prompt_anims[slot] = anim;
@@ -199,7 +199,7 @@ int32_t controller_button_pattern_detector::show_prompt(int slot, int32_t glyph_
 
 void controller_button_pattern_detector::create_stick_prompt(const game_axis* stick, int32_t anim) {
   if (!face_buttons_exist()) return;
-  face_button_system().remove_all_game_buttons();
+  interfaces_ui().remove_all_game_buttons();
   show_prompt(0, stick == axes[0] ? glyph_left_stick : glyph_right_stick, anim, prompt_x, prompt_y);
 }
 

@@ -93,7 +93,7 @@ struct fake_face_buttons {
   static inline std::vector<std::string> calls;
   static inline int32_t next_id = 1;
 
-  scoped_install<face_button_system_services> install{face_button_system, services()};
+  scoped_install<interfaces_ui_services> install{interfaces_ui, services()};
 
   fake_face_buttons() {
     glyphs.clear();
@@ -112,9 +112,9 @@ struct fake_face_buttons {
     std::snprintf(text, sizeof text, format, a, b);
     calls.push_back(text);
   }
-  static face_button_system_services services() {
-    face_button_system_services s{};
-    s.exists = [] { return true; };
+  static interfaces_ui_services services() {
+    interfaces_ui_services s = interfaces_ui();
+    s.face_buttons_exist = [] { return true; };
     s.show_game_button = [](int32_t type, float, float) {
       const int32_t id = next_id++;
       glyphs[id].type = type;

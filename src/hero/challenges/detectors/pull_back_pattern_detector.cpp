@@ -68,14 +68,14 @@ bool pull_back_pattern_detector::is_complete(float) const { return started != 0 
 void pull_back_pattern_detector::create_prompts() {
   const int32_t glyph = face_button_glyph_for_control(pull_control.source);
   if (!face_buttons_exist() || glyph < 0) return;
-  face_button_system().remove_all_game_buttons();
+  interfaces_ui().remove_all_game_buttons();
   const int32_t id = show_prompt(0, glyph, glyph_anim_down, pull_prompt_x, prompt_y);
-  face_button_system().set_game_button_anim_fraction(id, 0.5f);
+  interfaces_ui().set_game_button_anim_fraction(id, 0.5f);
 }
 
 void pull_back_pattern_detector::update_prompts(float dt) {
   controller_button_pattern_detector::update_prompts(dt);
   // The glyph leans down as far as the stick is pulled.
   if (prompt_ids[0] >= 0 && face_buttons_exist())
-    face_button_system().set_game_button_anim_time(prompt_ids[0], 0.5f + 0.5f * pull_level());
+    interfaces_ui().set_game_button_anim_time(prompt_ids[0], 0.5f + 0.5f * pull_level());
 }

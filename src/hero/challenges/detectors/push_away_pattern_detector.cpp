@@ -86,6 +86,6 @@ void push_away_pattern_detector::update(float dt) {
 void push_away_pattern_detector::create_prompts() {
   if (stick_mode != 1 || !face_buttons_exist()) return;
   create_stick_prompt(axis, glyph_anim_down);
-  const face_button_system_services& fb = face_button_system();
+  const interfaces_ui_services& fb = interfaces_ui();
   fb.set_game_button_anim_fraction(prompt_ids[0], fb.get_game_button_anim_length(prompt_ids[0]) * 0.5f);
 }

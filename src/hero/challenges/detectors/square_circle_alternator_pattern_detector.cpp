@@ -117,7 +117,7 @@ void square_circle_alternator_pattern_detector::create_prompts() {
   const int32_t first = face_button_glyph_for_control(first_control.source);
   const int32_t second = face_button_glyph_for_control(second_control.source);
   if (!face_buttons_exist() || first < 0 || second < 0) return;
-  const face_button_system_services& fb = face_button_system();
+  const interfaces_ui_services& fb = interfaces_ui();
   fb.remove_all_game_buttons();
   const int32_t id0 = fb.show_game_button(first, -1.0f, 0.0f);
   const int32_t id1 = fb.show_game_button(second, -1.0f, 0.0f);
@@ -138,7 +138,7 @@ void square_circle_alternator_pattern_detector::create_prompts() {
 
 void square_circle_alternator_pattern_detector::update_prompts(float) {
   if (face_buttons_exist()) {
-    const face_button_system_services& fb = face_button_system();
+    const interfaces_ui_services& fb = interfaces_ui();
     for (int i = 0; i < 2; ++i) {
       if (prompt_ids[i] < 0) continue;
       if (i == 1 && second_glyph_delay > 0.0f) continue;

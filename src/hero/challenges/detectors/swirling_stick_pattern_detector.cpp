@@ -157,7 +157,7 @@ void dual_swirling_stick_pattern_detector::set_button(int32_t role, uint32_t con
 
 void dual_swirling_stick_pattern_detector::create_prompts() {
   if (!face_buttons_exist()) return;
-  face_button_system().remove_all_game_buttons();
+  interfaces_ui().remove_all_game_buttons();
   show_prompt(0, glyph_left_stick, rotation_prompt_anim(left_rotation), prompt_x, prompt_y);
   show_prompt(1, glyph_right_stick, rotation_prompt_anim(right_rotation), prompt_x, prompt_y);
 }

@@ -12,6 +12,7 @@
 #include "ai/behaviours/target_search/target_search.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 
@@ -750,13 +751,9 @@ ai_actor_snapshot_frame::~ai_actor_snapshot_frame() {
   s.measured_taken = false;
 }
 
-void install_target_list_search_services() {
-  target_list_search_services s{};
+void target_list_search_answers(player_interface_setup_services& s) {
   s.find_best_entity_in_list = [](entity_base* searcher, const interface_list_view& items,
                                   const target_list_search_args& args) {
     return find_best_entity_in_list(searcher, items, args);
   };
-  target_list_searches.install(s);
 }
-
-void remove_target_list_search_services() { target_list_searches.reset(); }

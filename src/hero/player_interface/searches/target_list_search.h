@@ -5,9 +5,10 @@
 // (ai/behaviours/target_search/target_search.h) with the region of the arguments; see
 // target_list_search_args for the two ways the winner is chosen.
 //
-// Lower areas reach find_best_entity_in_list through target_list_searches
-// (interfaces/base/target_list_search_args.h), installed by
-// install_target_list_search_services at start-up.
+// Lower areas reach find_best_entity_in_list through player_interface_setup
+// (interfaces/player/player_interface.h), whose hero answers
+// (hero/player_interface/player_interface_setup.h) take it from
+// target_list_search_answers.
 
 #include <cstdint>
 #include <vector>
@@ -106,6 +107,7 @@ class ai_actor_snapshot_frame {
   bool outermost_;
 };
 
-// Makes find_best_entity_in_list reachable from the lower areas.
-void install_target_list_search_services();
-void remove_target_list_search_services();
+// Sets s.find_best_entity_in_list, which makes the search reachable from the
+// lower areas.
+struct player_interface_setup_services;
+void target_list_search_answers(player_interface_setup_services& s);

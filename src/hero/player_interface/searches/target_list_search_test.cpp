@@ -20,6 +20,8 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
@@ -200,10 +202,12 @@ TEST_F(TargetListSearch, TheFilterIsHandedTheDistanceAndMayRefuse) {
 TEST_F(TargetListSearch, TheInstalledServiceAnswersForTheLowerAreas) {
   test_interface* only = add({0, 0, 2});
   const interface_list_view view = interface_list_view::of(list);
-  EXPECT_EQ(target_list_searches().find_best_entity_in_list(nullptr, view, ahead(8.0f)), nullptr);
-  install_target_list_search_services();
-  EXPECT_EQ(target_list_searches().find_best_entity_in_list(nullptr, view, ahead(8.0f)), only);
-  remove_target_list_search_services();
+  EXPECT_EQ(player_interface_setup().find_best_entity_in_list(nullptr, view, ahead(8.0f)), nullptr);
+  {
+    scoped_install<player_interface_setup_services> hero{player_interface_setup, player_interface_setup_answers()};
+    EXPECT_EQ(player_interface_setup().find_best_entity_in_list(nullptr, view, ahead(8.0f)), only);
+  }
+  EXPECT_EQ(player_interface_setup().find_best_entity_in_list(nullptr, view, ahead(8.0f)), nullptr);
 }
 
 // ---- over the AI core lists ---------------------------------------------------------------------

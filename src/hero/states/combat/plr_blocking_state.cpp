@@ -1,5 +1,6 @@
 #include "hero/states/combat/plr_blocking_state.h"
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -387,7 +388,7 @@ uint32_t plr_blocking_state::start_counter_attack() {
     caught_projectile = 0;
   }
   if (pi != nullptr) pi->set_crawl_entry_flag(true);
-  hero_world().quest_event(counter_quest_event, "");
+  quest_event_sink().quest_event(counter_quest_event, "");
   return EXIT_WITH_ATTACK;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
@@ -74,6 +75,11 @@ hero_world_services fake_block() {
     the_fakes->thrown_at = target;
   };
   s.start_world_dilation = [](float scale, float duration) { the_fakes->dilation = {scale, duration}; };
+  return s;
+}
+
+quest_event_sink_services fake_quests() {
+  quest_event_sink_services s = quest_event_sink();
   s.quest_event = [](int32_t number, const char* name) {
     the_fakes->calls.push_back("quest " + std::to_string(number) + " '" + name + "'");
   };
@@ -110,11 +116,13 @@ class Blocking : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fakes = &fake;
     block = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_block());
+    quests = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, fake_quests());
     upgrades = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_upgrades());
   }
   void TearDown() override {
     drop();
     upgrades.reset();
+    quests.reset();
     block.reset();
     the_fakes = nullptr;
     reset_hero_globals();
@@ -171,6 +179,7 @@ class Blocking : public entity_test::world_fixture {
 
   fakes fake;
   std::unique_ptr<scoped_install<hero_world_services>> block;
+  std::unique_ptr<scoped_install<quest_event_sink_services>> quests;
   std::unique_ptr<scoped_install<hero_world_services>> upgrades;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;

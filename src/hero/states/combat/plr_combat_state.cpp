@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/civilian/car/action_ai_vehicles.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
@@ -256,7 +257,7 @@ void plr_combat_state::deactivate(const state_graph_node* next) {
     pi->set_cam_hint_7(false);
     pi->set_webcast_target(0);
   }
-  hero_world().quest_game_event(combat_ended_event);
+  quest_event_sink().quest_game_event(combat_ended_event);
   actor* a = get_actor();
   if (pi != nullptr && pi->swing_hold() != 0 && knocked_down(next)) {
     entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), 0);

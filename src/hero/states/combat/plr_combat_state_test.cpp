@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
@@ -65,8 +66,8 @@ combat_record* record = nullptr;
 
 // The quest manager and the HUD's combo tracker widget sit above the hero:
 // what the state tells them is recorded.
-hero_world_services fake_quests() {
-  hero_world_services s = hero_world();
+quest_event_sink_services fake_quests() {
+  quest_event_sink_services s = quest_event_sink();
   s.quest_game_event = [](int32_t e) { record->quest_events.push_back(e); };
   return s;
 }
@@ -124,7 +125,7 @@ class PlrCombat : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     record = &calls;
-    combat = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_quests());
+    combat = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, fake_quests());
     hud = std::make_unique<scoped_install<hero_hud_services>>(hero_hud, fake_hud());
     upgrades = std::make_unique<scoped_install<hero_world_services>>(hero_world, fake_upgrades());
   }
@@ -139,7 +140,7 @@ class PlrCombat : public entity_test::world_fixture {
   }
 
   combat_record calls;
-  std::unique_ptr<scoped_install<hero_world_services>> combat;
+  std::unique_ptr<scoped_install<quest_event_sink_services>> combat;
   std::unique_ptr<scoped_install<hero_hud_services>> hud;
   std::unique_ptr<scoped_install<hero_world_services>> upgrades;
 };

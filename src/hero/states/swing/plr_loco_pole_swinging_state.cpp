@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -156,8 +157,8 @@ void plr_loco_pole_swinging_state::activate(state_machine* m, const state_graph_
   quellan_dvx_player_interface* pi = player_for(*this);
   const entity_base* e = pi != nullptr ? pole_get_entity(current_pole_record(*pi)) : nullptr;
   const uint32_t handle = e != nullptr ? e->handle : 0;
-  hero_world().pole_quest_event(grip_side == 0.0f ? quest_horizontal_pole : quest_other_pole, "", handle);
-  hero_world().pole_quest_event(quest_pole_grabbed, "", handle);
+  quest_event_sink().quest_entity_event(grip_side == 0.0f ? quest_horizontal_pole : quest_other_pole, "", handle);
+  quest_event_sink().quest_entity_event(quest_pole_grabbed, "", handle);
 
   if (pi != nullptr) {
     pi->set_carried_velocity(pi->get_velocity());

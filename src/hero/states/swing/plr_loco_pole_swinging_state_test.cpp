@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/math/scalar/fast_math.h"
@@ -39,11 +40,11 @@ class PoleSwinging : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     quest_log = &quests;
-    hero_world_services s{};
-    s.pole_quest_event = [](int32_t type, const char* name, uint32_t entity) {
+    quest_event_sink_services s = quest_event_sink();
+    s.quest_entity_event = [](int32_t type, const char* name, uint32_t entity) {
       quest_log->push_back({type, name != nullptr ? name : "", entity});
     };
-    install = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
+    install = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, s);
   }
   void TearDown() override {
     install.reset();
@@ -52,7 +53,7 @@ class PoleSwinging : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::vector<quest_call> quests;
-  std::unique_ptr<scoped_install<hero_world_services>> install;
+  std::unique_ptr<scoped_install<quest_event_sink_services>> install;
   anchor_test::entities made;
 };
 

@@ -1,5 +1,6 @@
 // Impact damage: hard landings, wall hits and the knockdown sphere.
 
+#include "interfaces/base/quest_event_sink.h"
 #include "interfaces/damage/hits/damage_impacts.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -82,7 +84,7 @@ int32_t damage_interface::apply_fall_damage(float speed, float minimum, entity_b
   const int32_t taken = take_impact(*this, attacker, points, reaction_fall);
   if (taken >= 1 && attacker != nullptr && attacker->is_hero() && kind == impact_kind_thrown &&
       hit_points.current <= 0 && overkill.current <= 0 && speed > roof_throw_speed)
-    damage_services().quest_event(quest_event_kind, "ROOF_THROW_KILL", 0);
+    quest_event_sink().quest_entity_event(quest_event_kind, "ROOF_THROW_KILL", 0);
   return taken;
 }
 
@@ -106,7 +108,7 @@ void knockdown_sphere_on_enter(event* e, uint32_t trigger, uint32_t carrier) {
   auto* victim = static_cast<actor*>(v);
   damage_interface* d = damage_interface_of(victim);
   if (d == nullptr || !d->is_alive() || victim->get_ai_core() == nullptr) return;
-  if (damage_services().ai_ignores_knockdown(victim)) return;
+  if (interfaces_ai().ai_ignores_knockdown(victim)) return;
   // Two fliers pass through each other.
   if (const physical_interface* own = find_physical_interface(victim); own != nullptr && own->has_knockdown_sphere())
     return;

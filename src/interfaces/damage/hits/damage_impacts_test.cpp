@@ -2,6 +2,7 @@
 // die-on-impact bit, invulnerability set aside, the combo feed, the roof
 // throw kill and the knockdown sphere.
 
+#include "interfaces/base/quest_event_sink.h"
 #include "interfaces/damage/hits/damage_impacts.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -50,12 +52,16 @@ class ImpactDamage : public entity_test::world_fixture {
     register_mash_classes();
     g = &log;
     damage_interface_services s = damage_services();
-    s.quest_event = [](int32_t kind, const char* name, uint32_t entity) {
+    s.trigger_entered_entity = [](uint32_t) { return g->entered; };
+    services.emplace(damage_services, s);
+    interfaces_ai_services ai = interfaces_ai();
+    ai.ai_ignores_knockdown = [](entity_base*) { return g->ignores_knockdown; };
+    ai_services.emplace(interfaces_ai, ai);
+    quest_event_sink_services quests = quest_event_sink();
+    quests.quest_entity_event = [](int32_t kind, const char* name, uint32_t entity) {
       g->quest_events.push_back(std::to_string(kind) + " " + name + " " + std::to_string(entity));
     };
-    s.trigger_entered_entity = [](uint32_t) { return g->entered; };
-    s.ai_ignores_knockdown = [](entity_base*) { return g->ignores_knockdown; };
-    services.emplace(damage_services, s);
+    quests_.emplace(quest_event_sink, quests);
     victim = std::make_unique<body>("victim");
     victim->give_ai();
     d = create_damage_interface_on_demand(victim.get());
@@ -66,6 +72,8 @@ class ImpactDamage : public entity_test::world_fixture {
   void TearDown() override {
     victim.reset();
     hero.reset();
+    quests_.reset();
+    ai_services.reset();
     services.reset();
     g = nullptr;
     world_fixture::TearDown();
@@ -81,6 +89,8 @@ class ImpactDamage : public entity_test::world_fixture {
 
   journal log;
   std::optional<scoped_install<damage_interface_services>> services;
+  std::optional<scoped_install<interfaces_ai_services>> ai_services;
+  std::optional<scoped_install<quest_event_sink_services>> quests_;
   std::unique_ptr<body> victim;
   std::unique_ptr<body> hero;
   damage_interface* d = nullptr;

@@ -12,6 +12,7 @@
 #include "entity/model/measures/entity_position.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/hits/damage_receive.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/engine/phys_world.h"
@@ -110,7 +111,7 @@ float damage_interface::get_webcast_counter_chance() const {
     decided = true;
   } else {
     damage_animation_state state;
-    if (owner != nullptr && damage_services().ai_animation_state(owner, &state)) {
+    if (owner != nullptr && interfaces_ai().ai_animation_state(owner, &state)) {
       if (state.has_counter_chance) {
         chance = state.counter_chance;
         decided = true;

@@ -13,6 +13,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/hits/damage_receive.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -143,8 +144,8 @@ struct animation_view {
 };
 animation_view* g_view = nullptr;
 
-damage_interface_services viewing_services() {
-  damage_interface_services s{};
+interfaces_ai_services viewing_services() {
+  interfaces_ai_services s = interfaces_ai();
   s.ai_animation_state = [](entity_base*, damage_animation_state* out) {
     if (g_view == nullptr || !g_view->present) return false;
     *out = g_view->state;
@@ -166,7 +167,7 @@ class VictimSide : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     g_view = &view;
-    services.emplace(damage_services, viewing_services());
+    services.emplace(interfaces_ai, viewing_services());
     a = std::make_unique<actor>(string_hash("victim"), 0);
     d = create_damage_interface_on_demand(a.get());
     ASSERT_NE(d, nullptr);
@@ -180,7 +181,7 @@ class VictimSide : public entity_test::world_fixture {
   webcast_settings& record() { return *d->get_webcast_settings(); }
 
   animation_view view;
-  std::optional<scoped_install<damage_interface_services>> services;
+  std::optional<scoped_install<interfaces_ai_services>> services;
   std::unique_ptr<actor> a;
   damage_interface* d = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -37,7 +38,6 @@ constexpr damage_receive_services receive_defaults = [] {
   s.quest_damage_dealt = [](uint32_t, entity_base*, int32_t, bool, bool) {
     stub_call("damage_receive::quest_damage_dealt");
   };
-  s.quest_game_event = [](int32_t) { stub_call("damage_receive::quest_game_event"); };
   s.quest_experience_pools = [](entity_base*, int32_t* pools) {
     pools[0] = 23;
     pools[1] = 17;
@@ -464,7 +464,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
     if (raw > 0 && !(a != nullptr && (a->flags2 & attack_flag2_no_quest_statistics) != 0))
       svc.quest_damage_dealt(attack, owner, raw, died, vehicle_attacker);
   } else if (owner != nullptr && owner->is_hero()) {
-    svc.quest_game_event(4);
+    quest_event_sink().quest_game_event(4);
   }
 
   add_hits(1);

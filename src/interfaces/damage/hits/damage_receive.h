@@ -78,8 +78,8 @@ struct damage_receive_services {
   // The quest manager is told of damage dealt (the app installs it).
   void (*quest_damage_dealt)(uint32_t attack, entity_base* victim, int32_t raw_damage, bool died,
                              bool vehicle_attacker);
-  // quest_manager::on_game_event (the app installs it).
-  void (*quest_game_event)(int32_t event);
+  // (quest_manager::on_game_event is quest_event_sink's,
+  // interfaces/base/quest_event_sink.h.)
   // The victim's two experience pools, 23 and 17 without any (the app
   // installs it).
   void (*quest_experience_pools)(entity_base* victim, int32_t* pools);

@@ -2,6 +2,7 @@
 // the lock threshold and overkill; the listener's flags; refused hits; web
 // damage; credits and tallies; the events and calls in their order.
 
+#include "interfaces/base/quest_event_sink.h"
 #include "interfaces/damage/hits/damage_receive.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ damage_receive_services fake_services() {
     g->quest_raw = raw;
     g->lines.push_back(died ? "quest damage died" : "quest damage");
   };
+  return s;
+}
+
+quest_event_sink_services fake_quests() {
+  quest_event_sink_services s = quest_event_sink();
   s.quest_game_event = [](int32_t e) { g->game_events.push_back(e); };
   return s;
 }
@@ -81,6 +87,7 @@ class DamageReceive : public entity_test::world_fixture {
     register_mash_classes();
     g = &log;
     services.emplace(damage_receive, fake_services());
+    quests.emplace(quest_event_sink, fake_quests());
     victim = std::make_unique<the_victim>("victim");
     victim->flags |= entity_base::flag_visible;
     victim->give_ai();
@@ -99,6 +106,7 @@ class DamageReceive : public entity_test::world_fixture {
     victim.reset();
     hero_actor.reset();
     other.reset();
+    quests.reset();
     services.reset();
     g = nullptr;
     world_fixture::TearDown();
@@ -151,6 +159,7 @@ class DamageReceive : public entity_test::world_fixture {
 
   journal log;
   std::optional<scoped_install<damage_receive_services>> services;
+  std::optional<scoped_install<quest_event_sink_services>> quests;
   std::unique_ptr<the_victim> victim, hero_actor, other;
   damage_interface* d = nullptr;
   damage_interface* hero_damage = nullptr;

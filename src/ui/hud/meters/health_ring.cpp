@@ -18,7 +18,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/damage/damage_interface.h"
 #include "ui/hud/hud_support.h"
 #include "entity/containers/scene_entity_container.h"
@@ -275,18 +275,13 @@ void health_ring_release_made() {
 uint32_t health_ring_frames() { return g_ring_frames.load(std::memory_order_relaxed); }
 uint32_t health_ring_pulse_frames() { return g_ring_pulse_frames.load(std::memory_order_relaxed); }
 
-void health_ring_install_services() {
-  damage_health_ring.install({[](entity_base* owner, int32_t current, int32_t low, int32_t high) {
+void health_ring_answers(interfaces_ui_services& s) {
+  s.health_ring_update = [](entity_base* owner, int32_t current, int32_t low, int32_t high) {
     // Cheap way out for the many damaged entities that have no ring.
     {
       recursive_lock_guard hold(&ui_lock());
       if (owner == nullptr || rings().find(owner->handle) == rings().end()) return;
     }
     health_ring_update_owner(owner, current, low, high, health_ring_view_now());
-  }});
-}
-
-void health_ring_reset_services() {
-  damage_health_ring.reset();
-  health_ring_clear();
+  };
 }

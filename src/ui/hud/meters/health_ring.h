@@ -6,7 +6,7 @@
 // owner's share of its hit points.
 //
 // The owner's damage interface drives it each frame from its job (through
-// damage_health_ring, interfaces/damage), often on a worker thread: the ring
+// interfaces_ui.health_ring_update, interfaces/base), often on a worker thread: the ring
 // touches only its own entity, and the rings and the target records are
 // read under the UI lock.
 
@@ -83,6 +83,7 @@ uint32_t health_ring_frames();
 // size: the pulse.
 uint32_t health_ring_pulse_frames();
 
-// damage_health_ring's answer (register_ui).
-void health_ring_install_services();
-void health_ring_reset_services();
+// The damage frame's ring update of interfaces_ui (installed by
+// ui/interfaces_ui_link.h).
+struct interfaces_ui_services;
+void health_ring_answers(interfaces_ui_services& s);

@@ -13,7 +13,8 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
-#include "interfaces/damage/damage_health_ring.h"
+#include "interfaces/base/interfaces_ui.h"
+#include "ui/interfaces_ui_link.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/ui_front_end.h"
@@ -221,20 +222,20 @@ TEST_F(HealthRing, AGoneRingEntityIsLeftAlone) {
 }
 
 TEST_F(HealthRing, TheDamageInterfacesCallReachesTheOwnersRingOnly) {
-  health_ring_install_services();
+  interfaces_ui_install();
   owner_entity stranger;
   health_ring_attach(owner().handle, ring().handle);
   ring().set_visible(false, false);
-  damage_health_ring().update(&stranger, 50, 0, 100);
+  interfaces_ui().health_ring_update(&stranger, 50, 0, 100);
   EXPECT_FALSE(ring().is_visible_now()) << "no ring for that entity";
-  damage_health_ring().update(&owner(), 50, 0, 100);
+  interfaces_ui().health_ring_update(&owner(), 50, 0, 100);
   EXPECT_TRUE(ring().is_visible_now());
   health_ring h(0, 0);
   ASSERT_TRUE(health_ring_find(owner().handle, &h));
   EXPECT_EQ(h.meter_value, 50);
   health_ring_detach(owner().handle);
   EXPECT_FALSE(health_ring_find(owner().handle, &h));
-  health_ring_reset_services();
+  interfaces_ui_reset();
 }
 
 // The damage jobs update rings on a worker while the main thread makes and

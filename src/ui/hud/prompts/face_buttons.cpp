@@ -665,9 +665,8 @@ void with_system(F f) {
 
 }  // namespace
 
-void face_buttons_install_hooks() {
-  face_button_system_services s = face_button_system();
-  s.exists = [] { return face_buttons_of_root() != nullptr; };
+void face_buttons_answers(interfaces_ui_services& s) {
+  s.face_buttons_exist = [] { return face_buttons_of_root() != nullptr; };
   s.show_game_button = [](int32_t type, float duration, float delay) {
     IGO3DFaceButtonSystem* f = face_buttons_of_root();
     return f != nullptr ? f->ShowGameButton(type, duration, delay) : -1;
@@ -704,24 +703,13 @@ void face_buttons_install_hooks() {
   s.play_game_button_anim = [](int32_t id, int32_t anim, bool arrow, int32_t option) {
     with_system([=](auto& f) { f.PlayGameButtonAnim(id, anim, arrow, option); });
   };
-  face_button_system.install(s);
-
-  manip_services m = manip();
-  m.show_glyph = [](uint32_t type, float time) {
+  // The pick-up prompt's glyph; its removal, shown test, position and scale
+  // are the members above.
+  s.show_timed_glyph = [](uint32_t type, float time) {
     IGO3DFaceButtonSystem* f = face_buttons_of_root();
     return f != nullptr ? f->ShowGameButton(static_cast<int32_t>(type), time, 0.0f) : -1;
   };
-  m.remove_glyph = [](int32_t id) { with_system([=](auto& f) { f.RemoveGameButton(id); }); };
-  m.glyph_shown = [](int32_t id) {
-    IGO3DFaceButtonSystem* f = face_buttons_of_root();
-    return f != nullptr && f->IsGameButtonShown(id);
-  };
-  m.set_glyph_position = [](int32_t id, float x, float y) {
-    with_system([=](auto& f) { f.SetGameButtonPos(id, x, y); });
-  };
-  m.set_glyph_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
-  m.set_glyph_scale = [](int32_t id, float v) { with_system([=](auto& f) { f.SetGameButtonScale(id, v); }); };
-  manip.install(m);
+  s.set_game_button_alpha = [](int32_t id, float a) { with_system([=](auto& f) { f.SetGameButtonAlpha(id, a); }); };
 }
 
 // The carry prompt shows pad glyphs only: its keyboard form is the key
@@ -737,14 +725,4 @@ void face_buttons_set_glyph_alpha(int32_t id, float alpha) {
 
 void face_buttons_remove_all() {
   with_system([](auto& f) { f.RemoveAllGameButtons(); });
-}
-
-void face_buttons_reset_hooks() {
-  manip.reset(&manip_services::remove_glyph);
-  manip.reset(&manip_services::set_glyph_alpha);
-  manip.reset(&manip_services::show_glyph);
-  manip.reset(&manip_services::glyph_shown);
-  manip.reset(&manip_services::set_glyph_position);
-  manip.reset(&manip_services::set_glyph_scale);
-  face_button_system.reset();
 }

@@ -221,10 +221,11 @@ class IGO3DFaceButtonSystem : public IGOGenericInputListener {
 
 // The face-button system of the UI root (null without a root or member).
 IGO3DFaceButtonSystem* face_buttons_of_root();
-// The prompt hooks of the hero's challenges, the carry prompt and the
-// pick-up prompt answered by the root's system; reset restores the defaults.
-void face_buttons_install_hooks();
-void face_buttons_reset_hooks();
+// The face-button members of interfaces_ui, answered by the root's system
+// (installed by ui/interfaces_ui_link.h), for the hero's challenges and the
+// pick-up prompt.
+struct interfaces_ui_services;
+void face_buttons_answers(interfaces_ui_services& s);
 // Removes every game button on screen (the mission side asks it through
 // mission_ui, installed with the rest of that table).
 void face_buttons_remove_all();

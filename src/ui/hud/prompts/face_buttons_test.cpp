@@ -15,6 +15,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/face_button_system.h"
+#include "ui/interfaces_ui_link.h"
 #include "ui/hud/hud_input_test_support.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/fe_manager.h"
@@ -291,29 +292,29 @@ TEST_F(FaceButtons, AScriptThreadShowingAndRemovingWhileTheMainThreadReadsKeepsT
 }
 
 TEST_F(FaceButtons, TheRootsSystemAnswersTheChallengeCarryAndPickUpPrompts) {
-  face_buttons_install_hooks();
-  EXPECT_FALSE(face_button_system().exists());
-  EXPECT_EQ(manip().show_glyph(0, -1.0f), -1);
+  interfaces_ui_install();
+  EXPECT_FALSE(interfaces_ui().face_buttons_exist());
+  EXPECT_EQ(interfaces_ui().show_timed_glyph(0, -1.0f), -1);
   g_fe_manager = new FEManager;
   g_fe_manager->CreateFrontEnd();
   ASSERT_NE(fe_ui_root(), nullptr);
   IGO3DFaceButtonSystem* s = fe_ui_root()->face_buttons;
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(face_button_system().exists());
-  const int32_t challenge = face_button_system().show_game_button(9, -1.0f, 0.0f);
-  const int32_t pick_up = manip().show_glyph(manip_glyph_pick_up, -1.0f);
+  EXPECT_TRUE(interfaces_ui().face_buttons_exist());
+  const int32_t challenge = interfaces_ui().show_game_button(9, -1.0f, 0.0f);
+  const int32_t pick_up = interfaces_ui().show_timed_glyph(manip_glyph_pick_up, -1.0f);
   EXPECT_EQ(pick_up, challenge + 1);
-  EXPECT_TRUE(manip().glyph_shown(pick_up));
+  EXPECT_TRUE(interfaces_ui().is_game_button_shown(pick_up));
   face_buttons_set_glyph_alpha(challenge, 0.5f);
   EXPECT_FLOAT_EQ(s->Find(challenge)->GetAlpha(), 0.5f);
-  face_button_system().remove_game_button(challenge);
-  EXPECT_FALSE(face_button_system().is_game_button_shown(challenge));
-  face_button_system().remove_all_game_buttons();
+  interfaces_ui().remove_game_button(challenge);
+  EXPECT_FALSE(interfaces_ui().is_game_button_shown(challenge));
+  interfaces_ui().remove_all_game_buttons();
   EXPECT_TRUE(s->glyphs.empty());
   delete g_fe_manager;
   g_fe_manager = nullptr;
-  face_buttons_reset_hooks();
-  EXPECT_FALSE(face_button_system().exists());
+  interfaces_ui_reset();
+  EXPECT_FALSE(interfaces_ui().face_buttons_exist());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "world/interfaces_world_link.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
@@ -274,12 +275,12 @@ class IseFadingKindsInTheWorld : public entity_test::world_fixture {
     auto* p = lib.add(ise_test::kind_definition<Ise::PostProcessEffect>(h("blur")));
     p->collection = &table.c;
     p->duration = 0.5f;
-    ise_container_services_install();
+    interfaces_world_install();
     ise_interface_services_install();
   }
   void TearDown() override {
     ise_interface_services_remove();
-    ise_container_services_remove();
+    interfaces_world_reset();
     manager()->clear_effects();
     world_fixture::TearDown();
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/base/quest_event_sink.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -180,7 +181,7 @@ bool explosion_frame_advance(explosion* x, float dt) {
   explosion_apply_blast_damage(x);
   if (source != nullptr) {
     if (source->is_vehicle())
-      world_game().quest_game_event(game_event_vehicle_exploded, source);
+      quest_event_sink().quest_game_event_about(game_event_vehicle_exploded, source);
     if (interface_table_has(source, interface_type_sound)) world_game().stop_all_sounds(source);
   }
   return false;

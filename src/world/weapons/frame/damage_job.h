@@ -13,7 +13,8 @@ class entity_base;
 struct explosion;
 
 // What the damage job asks of the areas above it is world_game's
-// (world/world_game.h).
+// (world/world_game.h); the quest manager hears an explosion through
+// quest_event_sink (interfaces/base/quest_event_sink.h).
 
 // Once a frame on the main thread: the update dispatch, the destroyers, the
 // explosions.

@@ -2,6 +2,7 @@
 // template, and the explosion's life: made, pushed (the push capped at 15),
 // held, faded and ended; a template that cannot be made ends it at once.
 
+#include "interfaces/base/quest_event_sink.h"
 #include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "world/weapons/frame/damage_job.h"
@@ -86,10 +87,12 @@ class DamageJob : public entity_test::world_fixture {
       g_log->pushed.push_back(e->handle);
       return true;
     };
-    hooks.quest_game_event = [](int32_t event, entity_base*) {
+    quest_event_sink_services quests = quest_event_sink();
+    quests.quest_game_event_about = [](int32_t event, entity_base*) {
       g_log->calls.push_back("quest " + std::to_string(event));
     };
     hooks_.emplace(world_game, hooks);
+    quests_.emplace(quest_event_sink, quests);
     damage_frame_services frame = damage_frame_hooks();
     frame.remove_physics_record = [](entity_base* e) {
       auto& held = g_log->pushed;
@@ -111,6 +114,7 @@ class DamageJob : public entity_test::world_fixture {
     camera.reset();
     g_camera = nullptr;
     frame_hooks_.reset();
+    quests_.reset();
     hooks_.reset();
     game_.reset();
     world_record_.reset();
@@ -138,6 +142,7 @@ class DamageJob : public entity_test::world_fixture {
   std::optional<scoped_game_state> world_record_;  // the world list of the tests
   std::optional<scoped_install<game_context_services>> game_;
   std::optional<scoped_install<world_game_services>> hooks_;
+  std::optional<scoped_install<quest_event_sink_services>> quests_;
   std::optional<scoped_install<damage_frame_services>> frame_hooks_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<actor> source;

@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/services/entity_world_services.h"
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_services.h"
@@ -256,7 +257,7 @@ void explode(vehicle* v, damage_interface* d) {
   d->apply_damage(attacker, nullptr, 1, crash_reaction_kind, 2, nullptr, nullptr, position_of(v),
                   vector3d(0.0f, 1.0f, 0.0f), 0, string_hash(), vector3d(0.0f, 0.0f, 0.0f), damage_zone_none, 0,
                   nullptr, 0);
-  vehicle_body_hooks().sound_stop(v);
+  vehicle_traffic().sound_stop(v);
 }
 
 void damage_step(vehicle* v, vehicle_runtime& rt, damage_interface* d, float dt) {
@@ -539,14 +540,9 @@ void vehicle_explosion_frame_reset() { g_last_explosion.any = false; }
 double vehicle_frame_distance_driven() { return g_distance_driven; }
 uint32_t vehicle_frame_engine_sounds_started() { return g_engine_sounds_started; }
 
-void vehicle_frame_register() {
-  vehicle_frame_services s{};
-  s.frame_advance = vehicle_world_frame_advance;
-  vehicle_frame_hooks.install(s);
-}
+void vehicle_frame_answers(interfaces_world_services& s) { s.vehicle_frame = vehicle_world_frame_advance; }
 
 void vehicle_frame_unregister() {
-  vehicle_frame_hooks.reset();
   runtimes().clear();
   vehicle_explosion_frame_reset();
 }

@@ -106,6 +106,9 @@ bool vehicle_explosion_frame_free();
 // Forgets the frame of the last explosion (a new session).
 void vehicle_explosion_frame_reset();
 
-// The world installs the frame into the vehicles' hook.
-void vehicle_frame_register();
+// The world's vehicle frame: sets s.vehicle_frame (installed by
+// world/interfaces_world_link.h). The unregister forgets the vehicles'
+// runtimes and the last explosion's frame.
+struct interfaces_world_services;
+void vehicle_frame_answers(interfaces_world_services& s);
 void vehicle_frame_unregister();

@@ -40,6 +40,15 @@
 
 namespace {
 
+// The vehicle brain's answers over the table in force: its frame and its
+// hold of the body's physics objects.
+vehicle_traffic_services brain_answers() {
+  vehicle_traffic_services s = vehicle_traffic();
+  s.brain_frame = vehicle_ai_brain_frame;
+  vehicle_brain_answers(s);
+  return s;
+}
+
 uint32_t g_exploding_events = 0;
 
 class VehicleFrame : public vehicle_test::car_fixture {
@@ -296,8 +305,7 @@ TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
 // brakes count as coasting at rest. A car in limbo, or filed in no region,
 // drives nothing.
 TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
-  install_vehicle_brain_services();
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -333,15 +341,13 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
     v->wheel_controller = nullptr;
   }
   g_traffic_lanes_ready = ready;
-  remove_vehicle_brain_services();
 }
 
 // The brain's pedals scale the car's own drive and brake factors by its
 // mass (the fixture car: 1000 kg, factors 0.02, 5 and 10), and its steering
 // reaches the controller as it is.
 TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
-  install_vehicle_brain_services();
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -380,7 +386,6 @@ TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
     v->wheel_controller = nullptr;
   }
   g_traffic_lanes_ready = ready;
-  remove_vehicle_brain_services();
 }
 
 // The set-up, with physics or without, puts bit 15 of the second flag word
@@ -408,8 +413,7 @@ uint32_t g_lamps = 0;
 // the frame before, reversing lamps once it reversed two frames running, the
 // indicator while it is on and lit for its side.
 TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
-  install_vehicle_brain_services();
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, {.brain_frame = vehicle_ai_brain_frame}};
+  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   actor_interface_services lamps = actor_interfaces();
@@ -458,7 +462,6 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   v->model = nullptr;
   v->interfaces->mask = mask;
   g_traffic_lanes_ready = ready;
-  remove_vehicle_brain_services();
 }
 
 TEST_F(VehicleFrame, AnExplosionWaitsWhileThePhysicsRecordsRunLow) {

@@ -1,3 +1,5 @@
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/grenade.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@
 #include "entity/model/services/game_state.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -96,7 +98,7 @@ class GrenadeBlast : public query_test::query_fixture {
     entity_test::world_stop();
   }
 
-  std::unique_ptr<scoped_install<physical_guidance_services>> guidance_install_;
+  std::unique_ptr<scoped_install<interfaces_world_services>> guidance_install_;
 
   bool lent_to(const entity_base* e) const {
     for (const entity_base* m : lent)
@@ -391,8 +393,8 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
 // propelled hands on no target.
 TEST_F(GrenadeBlast, ARocketsSubmunitionsTakeItsTargetAndAimPoint) {
   guidance_install_ =
-      std::make_unique<scoped_install<physical_guidance_services>>(physical_guidance, physical_guidance());
-  guidance_system_install_physical_services();
+      std::make_unique<scoped_install<interfaces_world_services>>(interfaces_world, interfaces_world());
+  interfaces_world_install();
   thrown_weapon_interface* w2 = with_submunition_item();
   w2->weapon->flags = grenade_weapon_flag::propelled;
   weapon.submunition_count = 3;
@@ -541,7 +543,7 @@ bool g_dodge_answer = false;
 bool g_block_answer = false;
 
 TEST_F(GrenadeBlast, AVictimMayDodgeAPlayerMayBlockAndAnIgnoredOneIsLeftAlone) {
-  damage_defence_services fake{};
+  interfaces_ai_services fake = interfaces_ai();
   fake.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
     ++g_dodges;
     return g_dodge_answer;
@@ -551,7 +553,7 @@ TEST_F(GrenadeBlast, AVictimMayDodgeAPlayerMayBlockAndAnIgnoredOneIsLeftAlone) {
     ++g_blocks;
     return g_block_answer;
   };
-  scoped_install<damage_defence_services> defence(damage_defence, fake);
+  scoped_install<interfaces_ai_services> defence(interfaces_ai, fake);
   entity_base* victim = ents->capsule_actor;
   damage_interface* d = with_damage(victim);
   place(victim, beside(3.0f));

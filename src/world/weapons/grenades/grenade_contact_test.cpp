@@ -12,7 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/effects/ise_interface.h"
@@ -21,6 +21,8 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "resources/classes/register_mash_classes.h"
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/grenades/grenade_pool.h"
 #include "world/weapons/grenades/guidance_system.h"
@@ -109,10 +111,10 @@ class GrenadeContact : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     damage_interface_services_install();
-    guidance_system_install_physical_services();
-    damage_defence_services d = damage_defence();
+    interfaces_world_install();
+    interfaces_ai_services d = interfaces_ai();
     d.try_dodge = dodge_if_dodger;
-    dodges = std::make_unique<scoped_install<damage_defence_services>>(damage_defence, d);
+    dodges = std::make_unique<scoped_install<interfaces_ai_services>>(interfaces_ai, d);
     owner = std::make_unique<effect_owner>();
     weapon.set_owner(owner.get());
     thrown_weapon_grenade_setup(&weapon);
@@ -129,7 +131,7 @@ class GrenadeContact : public entity_test::world_fixture {
     dodges.reset();
     g_dodger = nullptr;
     g_offers.clear();
-    guidance_system_remove_physical_services();
+    interfaces_world_reset();
     damage_interface_services_remove();
     owner.reset();
     world_fixture::TearDown();
@@ -187,7 +189,7 @@ class GrenadeContact : public entity_test::world_fixture {
   thrown_weapon_interface weapon;
   std::vector<std::unique_ptr<character>> characters;
   std::vector<std::unique_ptr<watched_grenade>> grenades;
-  std::unique_ptr<scoped_install<damage_defence_services>> dodges;
+  std::unique_ptr<scoped_install<interfaces_ai_services>> dodges;
   character* holder = nullptr;
 };
 

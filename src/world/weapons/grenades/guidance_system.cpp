@@ -15,6 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/base/interfaces_world.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
@@ -359,13 +360,9 @@ bool guidance_target_point(guidance_aim& aim, uint32_t target_handle) {
   return is_conglomerate;
 }
 
-void guidance_system_install_physical_services() {
-  physical_guidance_services s{};
-  s.create = [](physical_interface* pi) -> guidance_system* { return new rocket_guidance_sys(pi); };
+void guidance_system_answers(interfaces_world_services& s) {
+  s.guidance_create = [](physical_interface* pi) -> guidance_system* { return new rocket_guidance_sys(pi); };
   // The interface owns the controllers it made through create.
-  s.destroy = [](guidance_system* g) { delete g; };
-  s.step = [](guidance_system* g, float dt) { g->update(dt); };
-  physical_guidance.install(s);
+  s.guidance_destroy = [](guidance_system* g) { delete g; };
+  s.guidance_step = [](guidance_system* g, float dt) { g->update(dt); };
 }
-
-void guidance_system_remove_physical_services() { physical_guidance.reset(); }

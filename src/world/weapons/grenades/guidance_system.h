@@ -114,6 +114,7 @@ struct guidance_aim {
 bool guidance_target_point(guidance_aim& aim, uint32_t target_handle);
 
 // The physical interface's controllers (get_guidance) are rockets made and
-// deleted here; the app installs this at start-up.
-void guidance_system_install_physical_services();
-void guidance_system_remove_physical_services();
+// deleted here: sets the guidance_ members of s (installed by
+// world/interfaces_world_link.h).
+struct interfaces_world_services;
+void guidance_system_answers(interfaces_world_services& s);

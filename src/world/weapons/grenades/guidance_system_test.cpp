@@ -1,3 +1,5 @@
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/guidance_system.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +146,8 @@ TEST_F(Guidance, ARocketLaunchTurnsGravityOffAndStartsFromRest) {
 }
 
 TEST_F(Guidance, TheInterfaceMakesAndDeletesItsController) {
-  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
-  guidance_system_install_physical_services();
+  scoped_install<interfaces_world_services> keep(interfaces_world, interfaces_world());
+  interfaces_world_install();
   auto* pi = new physical_interface();
   EXPECT_EQ(pi->get_guidance(0), nullptr);
   guidance_system* g = pi->get_guidance(1);
@@ -155,11 +157,11 @@ TEST_F(Guidance, TheInterfaceMakesAndDeletesItsController) {
   // The interface's controller frame steps the rocket.
   auto* rocket = static_cast<rocket_guidance_sys*>(g);
   rocket->steer_delay = 1.0f;
-  physical_guidance().step(g, 0.25f);
+  interfaces_world().guidance_step(g, 0.25f);
   EXPECT_EQ(rocket->steer_delay, 1.0f) << "a rocket without a projectile does nothing";
   entity projectile(string_hash("rocket"), 0);
   pi->set_owner(&projectile);
-  physical_guidance().step(g, 0.25f);
+  interfaces_world().guidance_step(g, 0.25f);
   EXPECT_EQ(rocket->steer_delay, 0.75f);
   pi->set_owner(nullptr);
   delete pi;  // deletes the controller too (a leak run would see it)

@@ -34,6 +34,8 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "physics/sweep/trajectory_support.h"
+#include "interfaces/base/interfaces_world.h"
+#include "world/interfaces_world_link.h"
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/grenades/grenade_pool.h"
 #include "world/weapons/grenades/guidance_system.h"
@@ -528,8 +530,8 @@ TEST_F(ThrownWeaponThrow, RadioDetonateSetsOffARemoteWeaponsGrenadesWithReasonFo
 }
 
 TEST_F(ThrownWeaponThrow, AGuidedLaunchLocksOnAsOftenAsItsChanceSays) {
-  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
-  guidance_system_install_physical_services();
+  scoped_install<interfaces_world_services> keep(interfaces_world, interfaces_world());
+  interfaces_world_install();
   for (float chance : {1.0f, 0.0f}) {
     thrown_weapon_interface* t =
         weapon(grenade_weapon_flag::propelled | grenade_weapon_flag::guided, chance > 0.5f ? 10 : 11);
@@ -552,12 +554,12 @@ TEST_F(ThrownWeaponThrow, AGuidedLaunchLocksOnAsOftenAsItsChanceSays) {
   // The pools' grenades go, their rockets with them, while the services
   // that delete rockets are still in place.
   for (auto& w : weapons) thrown_weapon_grenade_teardown(w.thrown.get());
-  guidance_system_remove_physical_services();
+  interfaces_world_reset();
 }
 
 TEST_F(ThrownWeaponThrow, APropelledLaunchGivesTheRocketTheWeaponsGuidanceAndTarget) {
-  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
-  guidance_system_install_physical_services();
+  scoped_install<interfaces_world_services> keep(interfaces_world, interfaces_world());
+  interfaces_world_install();
   thrown_weapon_interface* t = weapon(grenade_weapon_flag::propelled, 12);
   // Ten distinct values, in the settings' order.
   float* settings[] = {&t->guidance_turn_mode,         &t->guidance_turn_rate,         &t->guidance_acceleration,
@@ -582,7 +584,7 @@ TEST_F(ThrownWeaponThrow, APropelledLaunchGivesTheRocketTheWeaponsGuidanceAndTar
   EXPECT_EQ(rocket->owner, t->get_owner()->handle);
   g->clear();
   for (auto& w : weapons) thrown_weapon_grenade_teardown(w.thrown.get());
-  guidance_system_remove_physical_services();
+  interfaces_world_reset();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_state.h"
-#include "interfaces/damage/hits/damage_defence.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
@@ -595,12 +595,12 @@ TEST_F(GunShot, AShotgunsPelletsOnOneVictimAreDealtAsOneStrongHit) {
 }
 
 TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
-  damage_defence_services s{};
+  interfaces_ai_services s = interfaces_ai();
   s.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
     ++g_dodges_asked;
     return true;
   };
-  scoped_install<damage_defence_services> dodging(damage_defence, s);
+  scoped_install<interfaces_ai_services> dodging(interfaces_ai, s);
   g_dodges_asked = 0;
   // Behind the dodger, something that stops shots.
   actor* wall = ents->mesh_actor;
@@ -660,13 +660,13 @@ TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsB
     size_t passed;
   };
   for (const row& r : {row{false, victim, 0}, row{true, wall, 1}}) {
-    damage_defence_services s{};
+    interfaces_ai_services s = interfaces_ai();
     g_dodger = r.dodges ? victim : nullptr;
     s.try_dodge = [](entity_base* v, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
       ++g_dodges_asked;
       return v == g_dodger;
     };
-    scoped_install<damage_defence_services> dodging(damage_defence, s);
+    scoped_install<interfaces_ai_services> dodging(interfaces_ai, s);
     blaster_beam bolt;
     bolt.target = victim->handle;
     entity_base* hit = nullptr;
@@ -854,12 +854,12 @@ class immune_player : public player_interface {
 };
 
 TEST_F(GunShot, ABoltPassesAPlayerImmuneToGunfireWithoutAskingHimToDodge) {
-  damage_defence_services s{};
+  interfaces_ai_services s = interfaces_ai();
   s.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
     ++g_dodges_asked;
     return false;
   };
-  scoped_install<damage_defence_services> asking(damage_defence, s);
+  scoped_install<interfaces_ai_services> asking(interfaces_ai, s);
   g_dodges_asked = 0;
   auto* immune = new immune_player();
   immune->set_owner(victim);

@@ -1,4 +1,6 @@
-#include "app/entity_links/manip_link.h"
+// What the manipulable objects ask of the game, as the AI's world answers
+// and the AI's own answers give it.
+#include "app/ai_links/ai_world_link.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/base/interfaces_ai.h"
 #include "interfaces/manip/manip_search.h"
 #include "world/weapons/frame/collision_pairs.h"
 
@@ -19,14 +22,14 @@ TEST(ManipLink, ThrownContactsAreCountedInTheWeaponsPairList) {
   manip().collision_pair_note(3, 4, 1, 1.0f);
   EXPECT_EQ(collision_pair_count(), 0u) << "nor kept";
 
-  install_manip_services();
+  install_ai_world_services();
   manip().collision_pair_note(3, 4, 1, 1.0f / 30.0f);
   EXPECT_EQ(collision_pair_count(), 1u);
   EXPECT_TRUE(manip().collision_pair_seen(4, 3));
   EXPECT_FALSE(manip().collision_pair_seen(3, 5));
   collision_pair_list_frame_advance(1.0f / 30.0f);
   EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "its time is up";
-  remove_manip_services();
+  remove_ai_world_services();
   collision_pair_add(3, 4, 1, 1.0f);
   EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "the defaults are back";
   collision_pair_list_clear();
@@ -48,20 +51,20 @@ class minded : public actor {
 class ManipOwnerFlags : public entity_test::world_fixture {};
 
 // The pick-up prompt keeps quiet over an owner whose AI core carries the
-// flag: the installed answer reads the core's own flag word.
+// flag: the AI's answer reads the core's own flag word.
 TEST_F(ManipOwnerFlags, AreTheBitsOfTheOwnersAiCoreFlagWord) {
   constexpr uint32_t no_prompt = 0x20000;
-  install_manip_services();
+  install_actor_ai_services();
   minded held(true), free(true), plain(false);
   held.core.flags = no_prompt | ai_core_flags::civilian;
   free.core.flags = ai_core_flags::civilian;
-  EXPECT_TRUE(manip().ai_flag_set(&held, no_prompt));
-  EXPECT_FALSE(manip().ai_flag_set(&free, no_prompt));
-  EXPECT_TRUE(manip().ai_flag_set(&free, ai_core_flags::civilian));
-  EXPECT_FALSE(manip().ai_flag_set(&plain, no_prompt)) << "no AI core: no flags";
-  EXPECT_FALSE(manip().ai_flag_set(nullptr, no_prompt));
-  remove_manip_services();
-  EXPECT_FALSE(manip().ai_flag_set(&held, no_prompt)) << "the default is back";
+  EXPECT_TRUE(interfaces_ai().ai_core_flag_set(&held, no_prompt));
+  EXPECT_FALSE(interfaces_ai().ai_core_flag_set(&free, no_prompt));
+  EXPECT_TRUE(interfaces_ai().ai_core_flag_set(&free, ai_core_flags::civilian));
+  EXPECT_FALSE(interfaces_ai().ai_core_flag_set(&plain, no_prompt)) << "no AI core: no flags";
+  EXPECT_FALSE(interfaces_ai().ai_core_flag_set(nullptr, no_prompt));
+  remove_actor_ai_services();
+  EXPECT_FALSE(interfaces_ai().ai_core_flag_set(&held, no_prompt)) << "the default is back";
 }
 
 }  // namespace

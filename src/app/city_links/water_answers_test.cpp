@@ -1,8 +1,7 @@
-// The water events as the game installs them: a water box's triggers get
-// their callbacks, and leaving the water reaches the actor's AI core's lists
-// and its "allow_swimming" parameter.
-
-#include "app/city_links/water_link.h"
+// The water events as the game answers them (the AI's answers and the
+// water boxes' trigger callbacks): a water box's triggers get their
+// callbacks, and leaving the water reaches the actor's AI core's lists and
+// its "allow_swimming" parameter.
 
 #include <gtest/gtest.h>
 
@@ -25,19 +24,19 @@ namespace {
 
 using ai_test::ai_actor;
 
-class water_link : public entity_test::world_fixture {
+class water_answers : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_water_services();
+    install_actor_ai_services();
   }
   void TearDown() override {
-    remove_water_services();
+    remove_actor_ai_services();
     world_fixture::TearDown();
   }
 };
 
-TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
+TEST_F(water_answers, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
   constexpr uint32_t box = 0xB0B;
   entity volume_trigger(string_hash("volume"), 0), band_trigger(string_hash("band"), 0);
   // What a water box's set-up does with its two triggers.
@@ -62,7 +61,7 @@ TEST_F(water_link, LeavingTheLastVolumeEmptiesTheAiListAndEndsSwimming) {
 
 // Entering through the real installer: a swimmer's AI core lists the box,
 // one that may not swim drowns.
-TEST_F(water_link, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
+TEST_F(water_answers, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
   constexpr uint32_t box = 0xB0D;
   entity volume_trigger(string_hash("volume"), 0);
   water_register_trigger_callbacks(volume_trigger.handle, box, false);
@@ -79,7 +78,7 @@ TEST_F(water_link, EnteringTheVolumeListsASwimmerAndDrownsTheOthers) {
   EXPECT_EQ(d->hit_points.current, 0);
 }
 
-TEST_F(water_link, AnActorNotAllowedToSwimKeepsItsList) {
+TEST_F(water_answers, AnActorNotAllowedToSwimKeepsItsList) {
   constexpr uint32_t box = 0xB0C;
   entity volume_trigger(string_hash("volume"), 0);
   water_register_trigger_callbacks(volume_trigger.handle, box, false);
