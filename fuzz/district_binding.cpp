@@ -25,6 +25,7 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "render/world_data/world_data.h"
 #include "world/objects/triggers/box_trigger_info.h"
 #include "world/streaming/pack_entity_list.h"
@@ -81,7 +82,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       e->release_members();
   };
   scene_entity_world.install(world);
-  pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
+  pack_streaming_services lists = pack_streaming();
+  lists.entity_list_step = pack_entity_list_step;
+  lists.take_entity_list = pack_entity_list_take;
+  pack_streaming.install(lists);
   active_region_table_reset();
   const std::vector<uint8_t> graph = district_grid(1, 1, 100, 50, "district").build();
   g_districts = new district_graph();

@@ -12,6 +12,7 @@
 #include "entity/handles/entity_id.h"
 #include "fuzz_support.h"
 #include "world/weapons/fx_cache.h"
+#include "world/world_game.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ entity_base* no_entity(uint32_t, const uint32_t*) { return nullptr; }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
   entity_handle_table_init();
-  fx_cache_world.install({&find_loaded, &no_entity});
+  world_game_services caches = world_game();
+  caches.find_resource = &find_loaded;
+  caches.create_entity = &no_entity;
+  world_game.install(caches);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/mash/mash_object.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
@@ -19,10 +20,10 @@ rpg_interface* g_rpg = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  upgrade_store_services s{};
+  mission_game_services s = mission_game();
   s.hero_rpg = [] { return g_rpg; };
   s.hero_exists = [] { return true; };
-  upgrade_store.install(s);
+  mission_game.install(s);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/nal.h"
 #include "anim/nal/nal_lookups.h"
@@ -27,8 +28,8 @@ namespace {
 std::vector<std::unique_ptr<entity_base>> lights;
 entity_base* camera = nullptr;
 
-scene_anim_player_host host() {
-  scene_anim_player_host h = scene_anim_player_services();
+als_game_source_services host() {
+  als_game_source_services h = als_game_source();
   h.create_light = [](const scene_light_desc&, const char*, uint32_t hash) -> entity_base* {
     lights.push_back(std::make_unique<entity_base>(string_hash(hash), 0));
     return lights.back().get();
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   install_animation_controller_services();
   nal_init();
   camera = new entity_base(string_hash("scene_camera"), 0);
-  scene_anim_player_services.install(host());
+  als_game_source.install(host());
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "core/base/service_table.h"
 #include "fuzz_support.h"
 #include "world/objects/city_shape/anchor_collection.h"
+#include "world/world_game.h"
 #include "world/objects/triggers/box_trigger_info.h"
 
 namespace {
@@ -50,7 +51,10 @@ void load_and_unload(fuzz_buffer& buf, uint32_t type) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
-  anchor_system.install({&add_anchor, &remove_anchor});
+  world_game_services anchors = world_game();
+  anchors.add_anchor = &add_anchor;
+  anchors.remove_anchor = &remove_anchor;
+  world_game.install(anchors);
   return 0;
 }
 

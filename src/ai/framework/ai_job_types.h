@@ -57,6 +57,12 @@ void submit_ai_core_jobs(float time_scale);
 // frame announces its batches to the workers only then, as waking them for
 // a batch that runs inline costs the world thread a kernel call for nothing.
 bool ai_core_batch_may_spread();
+// What the cores' frame batch is judged by: the processor clock ticks a
+// core's step took, a running mean over the batches run so far (0 before
+// the first), and the ticks of inline work from which a batch goes to the
+// workers.
+uint64_t ai_core_frame_ticks_per_core();
+extern const uint64_t ai_core_frame_pays_ticks;
 
 // One batch of the type (the core batches' own, or the pre-frame type for
 // other per-core work before the cores' jobs) that calls step(core, place)

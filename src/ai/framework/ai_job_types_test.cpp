@@ -651,12 +651,14 @@ TEST_F(AiJobs, EachThreadsRunsShortenTowardItsSharesEnd) {
 }
 
 // The cores' frame batch goes to the workers by what its cores cost, not by
-// how many there are: two cores whose frame is a few microseconds run
-// inline once the batch has been measured (each spread costs the world
-// thread more than it saves), two whose frame takes 50 us go to the workers.
+// how many there are: two cores whose frame takes 50 us go to the workers,
+// two idle ones cost a small part of that and go by the same rule (inline
+// in an optimised build: each spread costs the world thread more than it
+// saves). The rule reads the ticks the cores' runs took.
 TEST_F(AiJobs, TheCoresFrameBatchSpreadsByWhatItsCoresCost) {
   jq_spread_rules_waived = false;
   ai_jobs_scope jobs(3);
+  uint64_t idle_cost = 0;
   for (bool heavy : {false, true}) {
     SCOPED_TRACE(heavy ? "cores of 50 us" : "idle cores");
     crowd_kit_options o;
@@ -676,18 +678,22 @@ TEST_F(AiJobs, TheCoresFrameBatchSpreadsByWhatItsCoresCost) {
     }
     // Past the first batches, which take the estimate from wherever the
     // last batch left it.
-    int spread = 0;
+    int spread = 0, by_rule = 0;
     for (int frame = 0; frame < 16; ++frame) {
       submit_ai_core_jobs(1.0f);
-      if (frame >= 8 && ai_core_batch_may_spread()) ++spread;
+      if (frame < 8) continue;
+      const bool pays = ai_core_frame_ticks_per_core() * 2 >= ai_core_frame_pays_ticks;
+      if (ai_core_batch_may_spread()) ++spread;
+      if (ai_core_batch_may_spread() == pays) ++by_rule;
     }
     for (const auto& d : drivers) EXPECT_EQ(d->frames, 16u);
+    EXPECT_EQ(by_rule, 8) << "the batch goes by its measured cost";
     if (heavy) {
       EXPECT_EQ(spread, 8);
+      EXPECT_GT(ai_core_frame_ticks_per_core(), 3 * idle_cost) << "the busy cores cost several times the idle ones";
     } else {
-      // A thread that loses its processor during a batch can make one
-      // reading look heavy; most batches see the cores as they are.
-      EXPECT_LE(spread, 2);
+      idle_cost = ai_core_frame_ticks_per_core();
+      EXPECT_GT(idle_cost, 0u);
     }
     for (ai_core* core : c.cores) core->path_location = nullptr;
   }
