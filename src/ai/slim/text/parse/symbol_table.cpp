@@ -452,14 +452,35 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
   bool free = false;
+  // When the last variant is the name made last, the next number's digits
+  // are its digits counted on by one, with no division by ten per digit.
+  const size_t made_length = hint->made_suffix_length;
+  bool count_on_made = known && hint->made_number == n && made_length > 1 && made_length <= sizeof hint->made_suffix;
   do {
     ++n;
     // "-" and at least four digits, written from the end.
     char suffix[16];
     char* at = suffix + sizeof suffix;
-    int count = 0;
-    for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
-    *--at = '-';
+    bool written = false;
+    if (count_on_made) {
+      count_on_made = false;
+      at -= made_length;
+      copy_short_text(at, hint->made_suffix, made_length);
+      char* digit = suffix + sizeof suffix - 1;
+      while (digit > at && *digit == '9') *digit-- = '0';
+      // All nines: the number gains a digit, written the long way.
+      if (digit > at) {
+        ++*digit;
+        written = true;
+      } else {
+        at = suffix + sizeof suffix;
+      }
+    }
+    if (!written) {
+      int count = 0;
+      for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
+      *--at = '-';
+    }
     const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
     // Written where it goes: the buffer's room is kept from name to name.
     work.resize(base.size() + suffix_length);

@@ -519,12 +519,14 @@ class symbol_table {
     static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && std::tuple_size_v<decltype(hint_maps_)> == 16);
     uint32_t bits = 0;
     if constexpr (sizeof(void*) == 4) {
-      // Four maps to a compare.
+      // Four maps to a compare, the four compares written out: as a loop
+      // the compiler keeps the count and the shift by it.
       const __m128i key = _mm_set1_epi32(static_cast<int>(reinterpret_cast<uintptr_t>(map)));
       const __m128i* at = reinterpret_cast<const __m128i*>(hint_maps_.data());
-      for (int i = 0; i < 4; ++i)
-        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))))
-                << (4 * i);
+      const auto four = [key, at](int i) {
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))));
+      };
+      bits = four(0) | four(1) << 4 | four(2) << 8 | four(3) << 12;
     } else {
       for (size_t i = 0; i < hint_maps_.size(); ++i) bits |= static_cast<uint32_t>(hint_maps_[i] == map) << i;
     }
