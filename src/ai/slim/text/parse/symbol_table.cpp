@@ -163,9 +163,11 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
 
 size_t symbol_table::hint_place(unique_name_hint& h) {
   const slim_symbol_map& map = *h.map;
+  // The size once: worked out of the ends, it costs a multiply each time.
+  const size_t size = map.size();
   size_t at = h.last_at;
-  while (at < map.size() && map[at].symbol != h.last) ++at;
-  if (at == map.size()) at = map.lower_bound(h.last->name.c_str(), static_cast<size_t>(h.last->name.length()));
+  while (at < size && map[at].symbol != h.last) ++at;
+  if (at == size) at = map.lower_bound(h.last->name.c_str(), static_cast<size_t>(h.last->name.length()));
   h.last_at = at;
   return at;
 }
@@ -194,6 +196,8 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   const uint32_t hash = static_cast<uint32_t>(name_hash{}(last));
   kinds_by_name_.prefetch(hash);
   slim_symbol_map& map = target->maps[kind];
+  // Read once: nothing below changes the map before the name is filed.
+  const size_t count = map.size();
   // A name past the last of a base's numbered variants (the next unique
   // name, mostly) is new, and its place is right after that last one: no
   // other name can sort between the two.
@@ -209,15 +213,15 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   for (size_t i = 0; i < range_count; ++i)
     order[i] = compare_symbol_texts(last.data(), last.size(), ranges[i]->last->name.c_str(),
                                     static_cast<size_t>(ranges[i]->last->name.length()));
-  size_t at = map.size() + 1;
+  size_t at = count + 1;
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
     at = hint_place(*ranges[i]) + 1;
     break;
   }
-  if (at > map.size()) {
+  if (at > count) {
     // Names often come in their order: past the last one, the place is the end.
-    const size_t n = map.size();
+    const size_t n = count;
     if (n == 0 || compare_symbol_texts(map[n - 1].text, map[n - 1].size, last.data(), last.size()) < 0) {
       at = n;
     } else {
@@ -239,7 +243,7 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     new (placed) slim_symbol;
   // Listed at once: the table ends every symbol of its list.
   symbols_.push_back(placed);
-  map.insert_at(at, kept, last.size(), placed);
+  map.insert_at(at, count, kept, last.size(), placed);
   made = true;
   name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
   // A second symbol of a name makes the one found by it alone no longer

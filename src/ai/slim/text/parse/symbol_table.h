@@ -253,9 +253,10 @@ class slim_symbol_map {
   // Files a symbol at `at`, which must be its place in the order. The
   // entry is written field by field where it goes: one built beside it and
   // copied whole would be read as wider words than it was written in, and
-  // wait for the writes.
-  void insert_at(size_t at, const char* text, size_t length, slim_symbol* symbol) {
-    const size_t later = entries_.size() - at;
+  // wait for the writes. `count` is the map's size, which the caller has
+  // read already (worked out of the ends, it costs a multiply).
+  void insert_at(size_t at, size_t count, const char* text, size_t length, slim_symbol* symbol) {
+    const size_t later = count - at;
     // A scope that holds a name of a kind mostly holds more of them: room
     // for some at once, rather than growing one, two, four...
     if (entries_.capacity() == 0) entries_.reserve(16);
