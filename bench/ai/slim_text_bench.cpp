@@ -28,7 +28,7 @@
 // with four compares written out, the argument lists calling the parser's
 // value reader without a std::function, and the sizes of a map and of a
 // value list read once where a symbol is placed and its defaults added:
-// the parse 359 M instructions under callgrind, from 367 M (-2.1%; the
+// the parse 359 M instructions under callgrind, from 367 M (-2.3%; the
 // floor about 177 M, its code untouched); in time 21.9-24.6 ms against the
 // old build's 22.4-24.3 ms, a change the host's noise hides (faster in 5
 // pairs of 12, even in 2); 1.39-1.72x this floor, within 1.5x in six runs

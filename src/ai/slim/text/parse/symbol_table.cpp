@@ -462,22 +462,24 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   bool count_on_made = known && hint->made_number == n && made_length > 1 && made_length <= sizeof hint->made_suffix;
   do {
     ++n;
-    // "-" and at least four digits, written from the end.
-    char suffix[16];
-    char* at = suffix + sizeof suffix;
+    // "-" and at least four digits, written back from `end`; the room past
+    // it takes the spare bytes of the made suffix's copy, of a fixed size.
+    char suffix[16 + sizeof hint->made_suffix];
+    char* const end = suffix + 16;
+    char* at = end;
     bool written = false;
     if (count_on_made) {
       count_on_made = false;
       at -= made_length;
-      copy_short_text(at, hint->made_suffix, made_length);
-      char* digit = suffix + sizeof suffix - 1;
+      std::memcpy(at, hint->made_suffix, sizeof hint->made_suffix);
+      char* digit = end - 1;
       while (digit > at && *digit == '9') *digit-- = '0';
       // All nines: the number gains a digit, written the long way.
       if (digit > at) {
         ++*digit;
         written = true;
       } else {
-        at = suffix + sizeof suffix;
+        at = end;
       }
     }
     if (!written) {
@@ -485,7 +487,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
       for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
       *--at = '-';
     }
-    const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
+    const size_t suffix_length = static_cast<size_t>(end - at);
     // Written where it goes: the buffer's room is kept from name to name.
     work.resize(base.size() + suffix_length);
     copy_short_text(work.data(), base.data(), base.size());
