@@ -23,20 +23,24 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// twelve runs of each, one core, the host's load 5-9), with unique names
-// counted on from the digits of the one made last, a map's hints found
-// with four compares written out, the argument lists calling the parser's
-// value reader without a std::function, and the sizes of a map and of a
-// value list read once where a symbol is placed and its defaults added:
-// the parse 359 M instructions under callgrind, from 367 M (-2.3%; the
-// floor about 177 M, its code untouched); in time 21.9-24.6 ms against the
-// old build's 22.4-24.3 ms, a change the host's noise hides (faster in 5
-// pairs of 12, even in 2); 1.39-1.72x this floor, within 1.5x in six runs
-// of twelve, the old build beside it 1.37-1.70x, also in six. The floor is
-// bound by memory (its table of twice the symbols' slots, probed at random
-// by every word) and ran 13.1-17.8 ms as the host's load moved, while the
-// parse, bound by its instructions, moved by under a tenth: the ratio
-// follows the floor, so ratios of different hours do not compare.
+// one core, the host's load 4-10), with unique names counted on from the
+// digits of the one made last, a map's hints found with four compares
+// written out, the argument lists calling the parser's value reader
+// without a std::function, and the sizes of a map and of a value list
+// read once where a symbol is placed and its defaults added: the parse
+// 359 M instructions under callgrind, from 367 M (-2.3%; the floor about
+// 177 M, its code untouched). In time the gain does not show through the
+// host's noise and the code's placement: the build before the last of
+// these changes ran 21.7-24.6 ms against the old build's 21.7-24.3 ms in
+// 16 pairs (faster in 6, slower in 7), 1.39-1.72x this floor, within 1.5x
+// in 8 of its 16 runs; the last build 22.4-24.4 ms against 21.7-23.6 ms in
+// 10 pairs (faster in 4), 1.52-1.83x, within in none of 10, while the
+// floor ran fast (13.1-15.3 ms); the old build 1.32-1.70x, within in 8 of
+// its 22 runs. The floor is bound by memory (its table of twice the
+// symbols' slots, probed at random by every word) and ran 13.1-17.8 ms as
+// the host's load moved, while the parse, bound by its instructions, moved
+// by under a tenth: the ratio follows the floor, so ratios of different
+// hours do not compare.
 // read_token itself moves by a tenth between builds of the same code
 // (where the code lands), and the parse and the floor with it. What stands
 // between, by profile (instructions of one parse): the tokens, about 80 M,
