@@ -23,28 +23,37 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// twelve runs of each, one core, the host's load 7-11), with a statement's
-// word named on the name stack without a copy, the root's keywords and
-// lone constants remembered by name, unique names counted on from the one
-// made last and no pooled value list for a class of one form: the parse
-// 23.6-26.1 ms, from 24.7-27.1 ms, 0.8-3.1 ms less in 11 of the 12 pairs
-// (367 M instructions a parse under callgrind, from 398 M; the floor about
-// 177 M); 1.21-1.67x this floor, met in nine runs of twelve, behind in the
-// others; the old build beside it 1.32-1.70x, met in eight; 2.89-3.21x
-// read_token. The floor is bound by memory (its table of twice the
-// symbols' slots, probed at random by every word) and ran 14.2-19.8 ms as
-// the host's load moved, while the parse, bound by its instructions,
-// moved by about a tenth: the ratio follows the floor,
-// so ratios of different hours do not compare. read_token itself moves by
-// a tenth between builds of the same code (where the code lands), and the
-// parse and the floor with it. What stands between, by profile, spread
-// over many places with no one of them above a tenth of the parse: the
-// placing of a symbol (its making, its entry, its name filed by kind and
-// in the name index), the unique names made for unnamed instances, the
-// scan that finds each argument list's end before its values are read,
-// each instance's own list of values on the heap (the floor keeps all
-// values in one array), the values' texts kept through calls the floor
-// makes in line, and the lookups of words that are not the root's.
+// one core, the host's load 4-10), with unique names counted on from the
+// digits of the one made last, a map's hints found with four compares
+// written out, the argument lists calling the parser's value reader
+// without a std::function, and the sizes of a map and of a value list
+// read once where a symbol is placed and its defaults added: the parse
+// 359 M instructions under callgrind, from 367 M (-2.3%; the floor about
+// 177 M, its code untouched). In time the gain does not show through the
+// host's noise and the code's placement: the build before the last of
+// these changes ran 21.7-24.6 ms against the old build's 21.7-24.3 ms in
+// 16 pairs (faster in 6, slower in 7), 1.39-1.72x this floor, within 1.5x
+// in 8 of its 16 runs; the last build 22.4-24.4 ms against 21.7-23.6 ms in
+// 10 pairs (faster in 4), 1.52-1.83x, within in none of 10, while the
+// floor ran fast (13.1-15.3 ms); the old build 1.32-1.70x, within in 8 of
+// its 22 runs. The floor is bound by memory (its table of twice the
+// symbols' slots, probed at random by every word) and ran 13.1-17.8 ms as
+// the host's load moved, while the parse, bound by its instructions, moved
+// by under a tenth: the ratio follows the floor, so ratios of different
+// hours do not compare.
+// read_token itself moves by a tenth between builds of the same code
+// (where the code lands), and the parse and the floor with it. What stands
+// between, by profile (instructions of one parse): the tokens, about 80 M,
+// are the floor's own; placing the 86,000 symbols takes 66 M, about 590
+// instructions a symbol of its own (the base ranges of unique names, the
+// sorted insert into its scope's map, the name index, the symbol's making)
+// with no line of it above a twentieth; the argument lists' values 125 M
+// with their tokens; the lookups of words 22 M; the scan that finds each
+// list's end before its values are read 14 M; the unique names 21 M; a
+// heap block for each instance's own list of values 14 M (the floor keeps
+// all values in one array); and the text class's out-of-line calls that
+// point a value's text into the table's arena or make an empty value,
+// about 13 M.
 
 #include <benchmark/benchmark.h>
 

@@ -37,9 +37,11 @@ class buffer_lease {
 
 thread_local buffer_lease::pool buffer_lease::pool_;
 
-// The values of the text the caller pushed, which this pops.
+// The values of the text the caller pushed, which this pops. `read_value`
+// is a slim_value_reader or a slim_value_read (see parse_argument_view).
+template <class read_function>
 void read_pushed_arguments(slim_reader& reader, std::vector<parse_value>& arguments,
-                           const slim_value_reader& read_value) {
+                           const read_function& read_value) {
   buffer_lease token;
   const size_t depth = reader.depth();
   // Most classes take a handful of arguments; a list the caller gave room
@@ -77,6 +79,12 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
 
 void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value) {
+  reader.push_view(list);
+  read_pushed_arguments(reader, arguments, read_value);
+}
+
+void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
+                         slim_value_read read_value) {
   reader.push_view(list);
   read_pushed_arguments(reader, arguments, read_value);
 }

@@ -12,6 +12,16 @@
 // Reads one value starting at `token` (reading further tokens as it needs);
 // the parser's value reader.
 using slim_value_reader = std::function<void(slim_reader& reader, const slim_buffer& token, parse_value& out)>;
+// The same as a function and the object it reads for, called directly:
+// every value of every argument list goes through it.
+struct slim_value_read {
+  void (*read)(void* reader_owner, slim_reader& reader, const slim_buffer& token, parse_value& out) = nullptr;
+  void* reader_owner = nullptr;
+  explicit operator bool() const { return read != nullptr; }
+  void operator()(slim_reader& reader, const slim_buffer& token, parse_value& out) const {
+    read(reader_owner, reader, token, out);
+  }
+};
 
 // Pushes the text, reads values until only separators are left, and pops
 // it. Each value starts empty (kind -1), so a value the reader leaves unset
@@ -26,6 +36,8 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
 // text has one.
 void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value);
+void parse_argument_view(slim_reader& reader, std::string_view list, std::vector<parse_value>& arguments,
+                         slim_value_read read_value);
 
 // A cast, right after its '(': reads the type name up to the ')', then one
 // value from the next token, and converts it to the cast's kind (-1 for a

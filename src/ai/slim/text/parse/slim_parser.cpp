@@ -124,11 +124,15 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
 }
 
 void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults) {
-  if (defaults.size() <= arguments.size()) return;
-  arguments.reserve(defaults.size());
-  for (size_t i = arguments.size(); i < defaults.size(); ++i) {
+  // The sizes once, and the values made empty at once and filled after:
+  // worked out of a list's ends, each size costs a multiply.
+  const size_t given = arguments.size();
+  const size_t wanted = defaults.size();
+  if (wanted <= given) return;
+  arguments.resize(wanted);
+  for (size_t i = given; i < wanted; ++i) {
     parse_value& d = defaults[i];
-    parse_value& v = arguments.emplace_back();
+    parse_value& v = arguments[i];
     v.copy_data_from(d);
     const int n = d.text.length();
     if (n == 0) continue;
@@ -482,7 +486,7 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
   else
     list.emplace(*this);
   std::vector<parse_value>& arguments = one_form ? own : **list;
-  parse_argument_view(reader_, argument_text, arguments, value_reader_);
+  parse_argument_view(reader_, argument_text, arguments, direct_value_read());
 
   slim_symbol* signature = match_signature(keyword, arguments);
   slim_symbol* placed = nullptr;
@@ -608,7 +612,7 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   table_values into_table(p);
   value_list_lease list(p);
   std::vector<parse_value>& arguments = *list;
-  parse_argument_view(p.reader_, argument_text, arguments, p.value_reader_);
+  parse_argument_view(p.reader_, argument_text, arguments, p.direct_value_read());
   if (arguments.empty() || arguments[0].kind != SLIM_STRING) {
     p.reader_.report(SLIM009_RULE_WITHOUT_CONDITION, "a slim_rule starts with its condition string; this one is skipped");
     return nullptr;

@@ -67,6 +67,13 @@ class slim_parser {
   class value_list_lease;
   friend class value_list_lease;
   void register_keywords();
+  // read_value for the argument lists, called without the std::function.
+  slim_value_read direct_value_read() {
+    return {[](void* parser, slim_reader&, const slim_buffer& token, parse_value& out) {
+              static_cast<slim_parser*>(parser)->read_value(token, out);
+            },
+            this};
+  }
   // A value's text: in the table's arena while the values read go into the
   // table's symbols (they die with it), else owned by the value.
   void set_value_text(parse_value& out, const char* text, uint32_t length);

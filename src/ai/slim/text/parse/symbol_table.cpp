@@ -163,9 +163,11 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
 
 size_t symbol_table::hint_place(unique_name_hint& h) {
   const slim_symbol_map& map = *h.map;
+  // The size once: worked out of the ends, it costs a multiply each time.
+  const size_t size = map.size();
   size_t at = h.last_at;
-  while (at < map.size() && map[at].symbol != h.last) ++at;
-  if (at == map.size()) at = map.lower_bound(h.last->name.c_str(), static_cast<size_t>(h.last->name.length()));
+  while (at < size && map[at].symbol != h.last) ++at;
+  if (at == size) at = map.lower_bound(h.last->name.c_str(), static_cast<size_t>(h.last->name.length()));
   h.last_at = at;
   return at;
 }
@@ -194,6 +196,8 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   const uint32_t hash = static_cast<uint32_t>(name_hash{}(last));
   kinds_by_name_.prefetch(hash);
   slim_symbol_map& map = target->maps[kind];
+  // Read once: nothing below changes the map before the name is filed.
+  const size_t count = map.size();
   // A name past the last of a base's numbered variants (the next unique
   // name, mostly) is new, and its place is right after that last one: no
   // other name can sort between the two.
@@ -209,15 +213,15 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   for (size_t i = 0; i < range_count; ++i)
     order[i] = compare_symbol_texts(last.data(), last.size(), ranges[i]->last->name.c_str(),
                                     static_cast<size_t>(ranges[i]->last->name.length()));
-  size_t at = map.size() + 1;
+  size_t at = count + 1;
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
     at = hint_place(*ranges[i]) + 1;
     break;
   }
-  if (at > map.size()) {
+  if (at > count) {
     // Names often come in their order: past the last one, the place is the end.
-    const size_t n = map.size();
+    const size_t n = count;
     if (n == 0 || compare_symbol_texts(map[n - 1].text, map[n - 1].size, last.data(), last.size()) < 0) {
       at = n;
     } else {
@@ -239,7 +243,7 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     new (placed) slim_symbol;
   // Listed at once: the table ends every symbol of its list.
   symbols_.push_back(placed);
-  map.insert_at(at, kept, last.size(), placed);
+  map.insert_at(at, count, kept, last.size(), placed);
   made = true;
   name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
   // A second symbol of a name makes the one found by it alone no longer
@@ -452,15 +456,38 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
   bool free = false;
+  // When the last variant is the name made last, the next number's digits
+  // are its digits counted on by one, with no division by ten per digit.
+  const size_t made_length = hint->made_suffix_length;
+  bool count_on_made = known && hint->made_number == n && made_length > 1 && made_length <= sizeof hint->made_suffix;
   do {
     ++n;
-    // "-" and at least four digits, written from the end.
-    char suffix[16];
-    char* at = suffix + sizeof suffix;
-    int count = 0;
-    for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
-    *--at = '-';
-    const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
+    // "-" and at least four digits, written back from `end`; the room past
+    // it takes the spare bytes of the made suffix's copy, of a fixed size.
+    char suffix[16 + sizeof hint->made_suffix];
+    char* const end = suffix + 16;
+    char* at = end;
+    bool written = false;
+    if (count_on_made) {
+      count_on_made = false;
+      at -= made_length;
+      std::memcpy(at, hint->made_suffix, sizeof hint->made_suffix);
+      char* digit = end - 1;
+      while (digit > at && *digit == '9') *digit-- = '0';
+      // All nines: the number gains a digit, written the long way.
+      if (digit > at) {
+        ++*digit;
+        written = true;
+      } else {
+        at = end;
+      }
+    }
+    if (!written) {
+      int count = 0;
+      for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
+      *--at = '-';
+    }
+    const size_t suffix_length = static_cast<size_t>(end - at);
     // Written where it goes: the buffer's room is kept from name to name.
     work.resize(base.size() + suffix_length);
     copy_short_text(work.data(), base.data(), base.size());

@@ -253,9 +253,10 @@ class slim_symbol_map {
   // Files a symbol at `at`, which must be its place in the order. The
   // entry is written field by field where it goes: one built beside it and
   // copied whole would be read as wider words than it was written in, and
-  // wait for the writes.
-  void insert_at(size_t at, const char* text, size_t length, slim_symbol* symbol) {
-    const size_t later = entries_.size() - at;
+  // wait for the writes. `count` is the map's size, which the caller has
+  // read already (worked out of the ends, it costs a multiply).
+  void insert_at(size_t at, size_t count, const char* text, size_t length, slim_symbol* symbol) {
+    const size_t later = count - at;
     // A scope that holds a name of a kind mostly holds more of them: room
     // for some at once, rather than growing one, two, four...
     if (entries_.capacity() == 0) entries_.reserve(16);
@@ -519,12 +520,14 @@ class symbol_table {
     static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && std::tuple_size_v<decltype(hint_maps_)> == 16);
     uint32_t bits = 0;
     if constexpr (sizeof(void*) == 4) {
-      // Four maps to a compare.
+      // Four maps to a compare, the four compares written out: as a loop
+      // the compiler keeps the count and the shift by it.
       const __m128i key = _mm_set1_epi32(static_cast<int>(reinterpret_cast<uintptr_t>(map)));
       const __m128i* at = reinterpret_cast<const __m128i*>(hint_maps_.data());
-      for (int i = 0; i < 4; ++i)
-        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))))
-                << (4 * i);
+      const auto four = [key, at](int i) {
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))));
+      };
+      bits = four(0) | four(1) << 4 | four(2) << 8 | four(3) << 12;
     } else {
       for (size_t i = 0; i < hint_maps_.size(); ++i) bits |= static_cast<uint32_t>(hint_maps_[i] == map) << i;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -184,6 +185,24 @@ TEST(SymbolTable, UniqueNamesNeverLandOnAnExistingSymbol) {
   symbol_table t;
   t.define(SYM_RULE, "ns::x", slim_symbol{});
   EXPECT_EQ(t.make_unique_name(SYM_RULE, "ns::x"), "x-0001");
+}
+
+// A long run of unnamed instances of one base, each placed as it is made:
+// the numbers count on through every carry (0009, 0099, 0999) and past
+// 9999, where the number gains a digit.
+TEST(SymbolTable, UniqueNamesCountOnThroughEveryCarry) {
+  symbol_table t;
+  const std::string base = "slim_set_flag_command";
+  EXPECT_EQ(t.make_unique_name(SYM_COMMAND, base), base);
+  t.define(SYM_COMMAND, base, slim_symbol{});
+  std::string name;
+  for (unsigned n = 1; n <= 10002; ++n) {
+    t.make_unique_name(SYM_COMMAND, base, name);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "-%04u", n);
+    ASSERT_EQ(name, base + expected);
+    t.define(SYM_COMMAND, name, slim_symbol{});
+  }
 }
 
 // A table that has made names of a base before must give what a fresh table
