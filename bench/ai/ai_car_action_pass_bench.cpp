@@ -39,6 +39,7 @@
 #include "fixtures/roads/seat_car_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "resources/params/param_list.h"
 #include "resources/params/param_values.h"
 
@@ -109,7 +110,7 @@ struct civilian {
 
 struct scene {
   // The seats answer through the AI as in the game.
-  scene() : answers(vehicle_answers, car_answers()), seats(occupant_hooks, ai_occupant_answers()) {
+  scene() : answers(vehicle_answers, car_answers()), seats(vehicle_traffic, ai_occupant_answers()) {
     install_actor_ai_services();
     g_live_vehicle_list.clear();
     evil_car_list_clear();
@@ -155,7 +156,7 @@ struct scene {
   }
 
   scoped_install<vehicle_answer_services> answers;
-  scoped_install<occupant_services> seats;
+  scoped_install<vehicle_traffic_services> seats;
   std::vector<std::unique_ptr<fixture_buffer>> images;
   std::vector<vehicle*> cars;
   std::vector<std::unique_ptr<civilian>> civilians;
