@@ -204,15 +204,12 @@ struct als_damage_values {
 };
 
 // What the game answers the animation, installed whole by the app: the
-// game's camera, the spawn table manager's stars mode, the game's frame time
-// and whether its animated camera is current. (The entity interfaces' values
+// spawn table manager's stars mode, the game's frame time and whether its
+// animated camera is current (the camera that renders is the game state's,
+// game_camera_transform()). (The entity interfaces' values
 // are als_owner's, anim/als/frame/als_frame_services.h; the physics world's
 // record and segment test anim_collision's, anim/jobs/animation_runtime_services.h.)
 struct als_game_source_services {
-  // The world transform of the game's current camera; false without the
-  // game object or a camera. Kept beside game_camera_transform(): the value
-  // tests hand over a bare matrix with no camera entity behind it.
-  bool (*current_camera_po)(matrix4x4* out);
   // True when the spawn table manager exists and its selection object's
   // stars byte is set.
   bool (*stars_mode)();
