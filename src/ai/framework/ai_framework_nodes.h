@@ -17,6 +17,7 @@
 #include "ai/actions/ai_action_processor.h"
 #include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/info_node.h"
+#include "anim/als/computed/als_ai_inode_kinds.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/manip/manip_search.h"
 #include "core/strings/string_hash.h"
@@ -29,11 +30,9 @@ class std_carry_inode;
 struct ai_core;
 struct ai_core_list;
 
-// Module kinds (the bit of the core's module mask).
+// Module kinds (the bit of the core's module mask; the puppet's, the
+// animation's and the carry's are shared with the animation's variables).
 inline constexpr uint32_t ai_inode_action_processor = 0;
-inline constexpr uint32_t ai_inode_puppet = 9;
-inline constexpr uint32_t ai_inode_als = 10;
-inline constexpr uint32_t ai_inode_carry = 15;
 inline constexpr uint32_t ai_inode_combat_target = 30;
 
 // Bits of the core's flag word that the player's grab reads (beside

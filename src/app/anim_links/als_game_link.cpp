@@ -135,12 +135,6 @@ bool als_tentacle_state_float(entity_base* owner, uint32_t name, float* value, f
 
 void install_als_game_services() {
   als_game_source_services i{};
-  i.current_camera_po = [](matrix4x4* out) {
-    const matrix4x4* view = game_camera_transform();
-    if (view == nullptr) return false;
-    *out = *view;
-    return true;
-  };
   i.stars_mode = [] { return g_spawn_table_manager != nullptr && g_spawn_table_manager->selection.stars_mode != 0; };
   // A sync asked with a negative step takes the game's last frame.
   i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };

@@ -8,6 +8,7 @@
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/states/reactions/reaction_test_support.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -47,9 +48,11 @@ class RappelFire : public rig {
 // while the tip flies; once hooked the actor hangs and the state succeeds.
 TEST_F(RappelFire, FiresFromTheDesiredParametersAndSucceedsOnceTheTipHooks) {
   forced_updates().clear();
-  als::als_force_update_watch_services w{};
-  w.asked = [](als::animation_logic_system*, float dt, bool force) { forced_updates().push_back(force ? -dt : dt); };
-  scoped_install<als::als_force_update_watch_services> watch(als::als_force_update_watch, w);
+  als_ai_source_services w = als_ai_source();
+  w.force_update_asked = [](als::animation_logic_system*, float dt, bool force) {
+    forced_updates().push_back(force ? -dt : dt);
+  };
+  scoped_install<als_ai_source_services> watch(als_ai_source, w);
 
   ai_test::ai_actor post("post");
   place(&post, 10.0f, 0.0f, 0.0f);

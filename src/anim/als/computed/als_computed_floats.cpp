@@ -261,7 +261,13 @@ float roll_type(actor* owner, bool four_way) {
   return s >= 0.0f ? 2.0f : 3.0f;
 }
 
-bool camera_po(matrix4x4* out) { return als_game_source().current_camera_po(out); }
+// The world transform of the camera that renders; false without one.
+bool camera_po(matrix4x4* out) {
+  const matrix4x4* view = game_camera_transform();
+  if (view == nullptr) return false;
+  *out = *view;
+  return true;
+}
 
 float distance(const vector3d& a, const vector3d& b) { return v_sub(a, b).length(); }
 

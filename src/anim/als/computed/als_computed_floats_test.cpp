@@ -72,7 +72,6 @@ TEST_F(computed_floats, EveryNumberHasItsDefaultWhenItsSourceIsMissing) {
   scoped_install<mocomp_controller_services> no_player{mocomp_controllers, player_gone};
   scoped_install<als_ai_source_services> no_ai{als_ai_source, als_ai_source.defaults()};
   als_game_source_services game_gone = als_game_source();
-  game_gone.current_camera_po = als_game_source.defaults().current_camera_po;
   game_gone.stars_mode = als_game_source.defaults().stars_mode;
   scoped_install<als_game_source_services> no_game{als_game_source, game_gone};
   owner->set_flags(entity_base::flag_visible, false);

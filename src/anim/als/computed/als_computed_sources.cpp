@@ -21,5 +21,7 @@ constinit service_table<als_ai_source_services> als_ai_source{ai_source_defaults
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared als_ai_source_vehicle_variant_name_declared{
     als_ai_source, "vehicle_variant_name", "vehicles keep no variant-name record"};
+const service_default_declared als_ai_source_force_update_asked_declared{als_ai_source, "force_update_asked",
+                                                                         "only tests watch"};
 // als_game_source is defined with the scene player's defaults
 // (anim/scene/scene_anim_player.cpp).

@@ -12,10 +12,14 @@
 
 #include <cstdint>
 
+#include "anim/als/computed/als_ai_inode_kinds.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
+namespace als {
+class animation_logic_system;
+}
 class actor;
 class entity_base;
 class flight_mocomp;
@@ -92,9 +96,6 @@ struct als_ai_carry {
 // The inode kinds the variables ask for.
 inline constexpr uint32_t ai_inode_cpu_combat = 3;
 inline constexpr uint32_t ai_inode_car = 7;
-inline constexpr uint32_t ai_inode_puppet = 9;
-inline constexpr uint32_t ai_inode_als = 10;
-inline constexpr uint32_t ai_inode_carry = 15;
 inline constexpr uint32_t ai_inode_cover = 18;
 inline constexpr uint32_t ai_inode_rappel = 25;
 inline constexpr uint32_t ai_inode_weapon = 32;
@@ -179,6 +180,14 @@ struct als_ai_source_services {
   // When the actor has an AI core and is not mission-tracked: pops the AI
   // disable the start pushed (the app); the default does nothing.
   void (*resume_ai)(actor* who);
+  // ---- the forced updates the AI's states ask for ----
+  // Every forced update asked for, shown to whoever watches before it runs
+  // (or is refused): the AI's tests record the ones their states make. A
+  // watcher changes nothing. By default nothing watches. The asks are
+  // watched because they leave little behind: a refused one nothing at all,
+  // and one that runs only the system's `updated` flag, which its next frame
+  // update clears.
+  void (*force_update_asked)(als::animation_logic_system* system, float dt, bool force);
 };
 extern service_table<als_ai_source_services> als_ai_source;
 
@@ -195,15 +204,12 @@ struct als_damage_values {
 };
 
 // What the game answers the animation, installed whole by the app: the
-// game's camera, the spawn table manager's stars mode, the game's frame time
-// and whether its animated camera is current. (The entity interfaces' values
+// spawn table manager's stars mode, the game's frame time and whether its
+// animated camera is current (the camera that renders is the game state's,
+// game_camera_transform()). (The entity interfaces' values
 // are als_owner's, anim/als/frame/als_frame_services.h; the physics world's
 // record and segment test anim_collision's, anim/jobs/animation_runtime_services.h.)
 struct als_game_source_services {
-  // The world transform of the game's current camera; false without the
-  // game object or a camera. Kept beside game_camera_transform(): the value
-  // tests hand over a bare matrix with no camera entity behind it.
-  bool (*current_camera_po)(matrix4x4* out);
   // True when the spawn table manager exists and its selection object's
   // stars byte is set.
   bool (*stars_mode)();

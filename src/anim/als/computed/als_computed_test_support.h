@@ -84,6 +84,9 @@ struct fake_world {
   std::vector<std::pair<float, vector3d>> surfaces;
   bool camera = false;
   matrix4x4 camera_po{};
+  // The entity the game context names as its camera while `camera` holds,
+  // at camera_po when asked.
+  entity_base* camera_view = nullptr;
   entity_base* hero = nullptr;
 };
 inline fake_world& world() {
@@ -220,10 +223,6 @@ inline anim_collision_services physics_fakes() {
 
 inline als_game_source_services game_fakes() {
   als_game_source_services s{};
-  s.current_camera_po = [](matrix4x4* out) {
-    *out = world().camera_po;
-    return world().camera;
-  };
   return s;
 }
 
@@ -231,6 +230,11 @@ inline als_game_source_services game_fakes() {
 inline game_context_services context_fakes() {
   game_context_services s = game_context();
   s.hero = [] { return world().hero; };
+  s.camera = []() -> entity_base* {
+    if (!world().camera || world().camera_view == nullptr) return nullptr;
+    world().camera_view->set_abs_po(world().camera_po);
+    return world().camera_view;
+  };
   return s;
 }
 
@@ -244,6 +248,8 @@ class computed_fixture : public entity_test::world_fixture {
     world_fixture::SetUp();
     world() = fake_world{};
     world().camera_po.set_identity();
+    camera_view = std::make_unique<entity>(string_hash("camera"), 0);
+    world().camera_view = camera_view.get();
     owner = std::make_unique<actor>(string_hash("walker"), 0);
     matrix4x4 start;
     start.set_identity();
@@ -259,6 +265,8 @@ class computed_fixture : public entity_test::world_fixture {
     if (handle.controller) handle.release();
     owner->ai_holder = nullptr;
     owner.reset();
+    world().camera_view = nullptr;
+    camera_view.reset();
     world_fixture::TearDown();
   }
   void add_interface(uint32_t type) {
@@ -298,6 +306,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
   std::unique_ptr<actor> owner;
+  std::unique_ptr<entity> camera_view;
   ai_holder ai{};
   uint64_t ai_storage = 0;
   controller_test::fake_anim anim;

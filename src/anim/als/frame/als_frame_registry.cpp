@@ -296,12 +296,8 @@ void als_frame_pass(float dt) {
   apply_queued(r);
 }
 
-constinit service_table<als_force_update_watch_services> als_force_update_watch{
-    answering_nothing<als_force_update_watch_services>()};
-const service_default_declared als_force_update_watch_asked{als_force_update_watch, "asked", "only tests watch"};
-
 bool als_force_update(animation_logic_system* system, float dt, bool force) {
-  als_force_update_watch().asked(system, dt, force);
+  als_ai_source().force_update_asked(system, dt, force);
   if (!system) return false;
   if (!force && !animation_step_done) return false;
   recursive_lock_guard instance(system->get_lock());

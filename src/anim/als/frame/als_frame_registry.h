@@ -61,15 +61,4 @@ void als_frame_job(jq_job* job);
 inline constexpr uint32_t als_min_instances_per_job = 8;
 inline constexpr uint32_t als_instances_per_chunk = 4;
 
-// Every forced update asked for, shown to whoever watches before it runs
-// (or is refused): the hero's tests record the ones their states make. A
-// watcher changes nothing. By default nothing watches. The asks are watched
-// because they leave little behind: a refused one nothing at all, and one
-// that runs only the system's `updated` flag, which its next frame update
-// clears.
-struct als_force_update_watch_services {
-  void (*asked)(animation_logic_system* system, float dt, bool force);
-};
-extern service_table<als_force_update_watch_services> als_force_update_watch;
-
 }  // namespace als

@@ -14,6 +14,7 @@
 #include "ai/pathfinding/target_point.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "ai/locomotion/loco_layer_test_support.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
@@ -63,9 +64,11 @@ TEST_F(BipedIdle, the_first_frame_requests_the_idle_once_with_an_immediate_updat
     }
   };
   watch::asked().clear();
-  als::als_force_update_watch_services w{};
-  w.asked = [](als::animation_logic_system*, float dt, bool force) { watch::asked().push_back(force ? -dt : dt); };
-  scoped_install<als::als_force_update_watch_services> hook(als::als_force_update_watch, w);
+  als_ai_source_services w = als_ai_source();
+  w.force_update_asked = [](als::animation_logic_system*, float dt, bool force) {
+    watch::asked().push_back(force ? -dt : dt);
+  };
+  scoped_install<als_ai_source_services> hook(als_ai_source, w);
 
   biped_idle_state s;
   bind(s);

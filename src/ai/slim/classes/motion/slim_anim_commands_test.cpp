@@ -8,6 +8,7 @@
 #include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/classes/motion/slim_anim_senses.h"
 #include "ai/slim/classes/motion/slim_anim_test_support.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/animation_logic_system.h"
 #include "core/base/service_table.h"
@@ -33,11 +34,14 @@ class AnimCommands : public slim_anim_test::anim_world {
   void SetUp() override {
     slim_anim_test::anim_world::SetUp();
     g_updates.clear();
-    als::als_force_update_watch.install(
-        {[](als::animation_logic_system* s, float dt, bool force) { g_updates.push_back({s, dt, force}); }});
+    als_ai_source_services watch = als_ai_source();
+    watch.force_update_asked = [](als::animation_logic_system* s, float dt, bool force) {
+      g_updates.push_back({s, dt, force});
+    };
+    als_ai_source.install(watch);
   }
   void TearDown() override {
-    als::als_force_update_watch.reset();
+    als_ai_source.reset(&als_ai_source_services::force_update_asked);
     slim_anim_test::anim_world::TearDown();
   }
   static void run(const slim_command& c, slim_generic_controller* controller) { c.execute(controller, 0.0f, 1); }

@@ -22,6 +22,7 @@
 #include "ai/slim/text/parse/symbol_table.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/evil_car_list.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
@@ -85,11 +86,11 @@ class CarCommands : public slim_test::slim_world {
       g_requests.push_back({state.value, layer, force});
     };
     watch_als_ = std::make_unique<scoped_install<als_inode_watch_services>>(als_inode_watch, w);
-    als::als_force_update_watch_services f{};
-    f.asked = [](als::animation_logic_system*, float dt, bool force) {
+    als_ai_source_services f = als_ai_source();
+    f.force_update_asked = [](als::animation_logic_system*, float dt, bool force) {
       if (force) g_forced_dts.push_back(dt);
     };
-    watch_force_ = std::make_unique<scoped_install<als::als_force_update_watch_services>>(als::als_force_update_watch, f);
+    watch_force_ = std::make_unique<scoped_install<als_ai_source_services>>(als_ai_source, f);
     car = load_car();
     ASSERT_NE(car, nullptr);
     seats = create_occupant_interface_on_demand(car);
@@ -122,7 +123,7 @@ class CarCommands : public slim_test::slim_world {
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<vehicle*> cars_;
   std::unique_ptr<scoped_install<als_inode_watch_services>> watch_als_;
-  std::unique_ptr<scoped_install<als::als_force_update_watch_services>> watch_force_;
+  std::unique_ptr<scoped_install<als_ai_source_services>> watch_force_;
 };
 
 slim::flag_option_var flag(bool v) { return slim::flag_option_var(v); }
