@@ -2,7 +2,6 @@
 
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/ai_links/ai_world_link.h"
-#include "app/combat_links/ai_weapons_link.h"
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
@@ -271,7 +270,6 @@ const start_step app_steps[] = {
     // Before the game makes the controller.
     step<install_script_hero_services, remove_script_hero_services>("script hero services"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
-    step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
 
     // What the game's frame steps and the world's entities ask of the areas

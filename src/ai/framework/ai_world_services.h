@@ -9,8 +9,10 @@
 // for the pathfinder (the pf_ members, by region) and for the roads, the
 // signals, the sidewalks and the traffic (by their index in the world's
 // region list); the game's camera and spectacle points, its clock and
-// missions; and the making, filing and destruction of the traffic's
-// entities.
+// missions; the making, filing and destruction of the traffic's
+// entities; and the world's weapons: what the AI's weapon module and firing
+// code ask of a weapon entity's interfaces (the weapon 6, thrown weapon 7 and
+// gun 8 interfaces) and the making and destruction of weapon entities.
 //
 // Without the game (and in tests that install nothing): no hospital, no
 // world list (graphs stay unlisted), every line clear, no neighbour blocked,
@@ -20,8 +22,10 @@
 // (nothing is found or loaded, no region carries pathfinding data, no slot
 // holds a region, the signals' update does nothing), no spectacle point
 // holds a point, it is noon by day and never in a mission, no light entity
-// is made and the loaded regions are those whose collision is active.
+// is made and the loaded regions are those whose collision is active; no
+// entity has a weapon interface and no weapon is made.
 
+#include <cstdint>
 #include <vector>
 
 #include "core/base/service_table.h"
@@ -37,6 +41,8 @@ class time_interface;
 struct navmesh;
 struct navmesh_cell;
 class entity_base;
+// Which of a weapon's flag words to read (ai_weapon_interfaces.h).
+enum class weapon_word : uint32_t;
 
 struct ai_world_services {
   // A live hospital lies within the radius of the point.
@@ -143,5 +149,46 @@ struct ai_world_services {
   void (*destroy_entity)(entity_base* e);
   // The world's loaded regions (at most 9); the count written.
   uint32_t (*loaded_regions)(uint32_t* out, uint32_t capacity);
+
+  // The world's weapons (the shorthands over them are in
+  // ai_weapon_interfaces.h).
+  // ---- the weapon interface (type 6)
+  bool (*has_weapon)(entity_base* w);
+  uint32_t (*holder)(entity_base* w);  // entity handle, 0 for none
+  void (*set_holder)(entity_base* w, uint32_t handle);
+  uint32_t (*flags)(entity_base* w, weapon_word word);
+  void (*copy_description)(entity_base* w, const uint32_t* words);
+  // At the holder's holster point / in its hand, shown when visible; or
+  // released from the holder.
+  void (*set_holstered)(entity_base* w, bool visible);
+  void (*set_in_hand)(entity_base* w, bool visible);
+  void (*detach)(entity_base* w);
+  // ---- the gun (type 8)
+  bool (*has_gun)(entity_base* w);
+  // The gun's time until its next shot (ready at 0 or below).
+  float (*gun_cool_down)(entity_base* w);
+  void (*muzzle_point)(entity_base* w, vector3d* out);
+  void (*set_aim)(entity_base* w, uint32_t target, const vector3d& point);
+  // Rounds and clip size.
+  int32_t (*rounds)(entity_base* w);
+  int32_t (*clip_size)(entity_base* w);
+  void (*set_rounds)(entity_base* w, int32_t rounds);
+  void (*fire)(entity_base* w);
+  void (*start_aim_beam)(entity_base* w);
+  void (*stop_aim_beam)(entity_base* w);
+  // ---- the thrown weapon (type 7)
+  bool (*has_thrown)(entity_base* w);
+  // The local fire direction (in the holder's frame) and launch speed.
+  void (*fire_direction)(entity_base* w, vector3d* out);
+  // normalise: stored normalised (set_local_fire_direction), else as given.
+  void (*set_fire_direction)(entity_base* w, const vector3d& d, bool normalise);
+  float (*launch_speed)(entity_base* w);
+  void (*set_launch_speed)(entity_base* w, float speed);
+  void (*launch)(entity_base* w, uint32_t target, const vector3d& target_position);
+  // ---- the world's weapon entities: one made from its template (with an
+  // id and creation flags; null when it cannot) and one destroyed, over the
+  // game world's entity list.
+  entity_base* (*create_weapon)(uint32_t template_hash, const uint32_t* id, uint32_t creation_flags);
+  void (*destroy_weapon)(entity_base* weapon);
 };
 extern service_table<ai_world_services> ai_world;
