@@ -39,7 +39,6 @@
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
-#include "app/city_links/road_network_link.h"
 #include "app/entity_links/scene_entity_link.h"
 #include "app/entity_links/script_controller_link.h"
 #include "app/entity_links/script_debug_camera_link.h"
@@ -275,7 +274,6 @@ const start_step app_steps[] = {
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_road_region_services, remove_road_region_services>("road regions"),
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),

@@ -1,18 +1,18 @@
 #pragma once
 
-// What the world around the AI answers for it, installed by the game in
-// one place (the AI world link): for the civilians and path graphs, the
-// hospitals list, the live world's registry of linked graphs and the static
-// world's line checks; the frame's view the carry prompt projects with; the
-// population's navmesh walking for the wandering peds; the combat state's
-// slow-down, floor probe, quest note and time interface; the world's regions
-// for the pathfinder (the pf_ members, by region) and for the roads, the
-// signals, the sidewalks and the traffic (by their index in the world's
-// region list); the game's camera and spectacle points, its clock and
-// missions; the making, filing and destruction of the traffic's
-// entities; and the world's weapons: what the AI's weapon module and firing
-// code ask of a weapon entity's interfaces (the weapon 6, thrown weapon 7 and
-// gun 8 interfaces) and the making and destruction of weapon entities.
+// What the world around the AI answers for it, installed by the game in one
+// place (the AI world link): for the civilians and path graphs, the hospitals
+// list, the live world's registry of linked graphs and the static world's line
+// checks; the frame's view the carry prompt projects with; the population's
+// navmesh walking for the wandering peds; the combat state's slow-down, floor
+// probe, quest note and time interface; the world's regions for the pathfinder
+// (the pf_ members, by region) and for the roads, the signals, the sidewalks
+// and the traffic (by their index in the world's region list); the game's
+// camera and spectacle points, its clock and missions; the making, filing and
+// destruction of the traffic's entities; the vehicles and their occupants; and
+// the world's weapons: what the AI's weapon module and firing code ask of a
+// weapon entity's interfaces (the weapon 6, thrown weapon 7 and gun 8
+// interfaces) and the making and destruction of weapon entities.
 //
 // Without the game (and in tests that install nothing): no hospital, no
 // world list (graphs stay unlisted), every line clear, no neighbour blocked,
@@ -23,7 +23,11 @@
 // holds a region, the signals' update does nothing), no spectacle point
 // holds a point, it is noon by day and never in a mission, no light entity
 // is made and the loaded regions are those whose collision is active; no
-// entity has a weapon interface and no weapon is made.
+// entity has a weapon interface and no weapon is made; no vehicle is made,
+// the length is 5, the centre offset 0 and the move sets the entity's world
+// transform; the car module's members answer from what the entity model
+// has; the traffic's find no vehicle frame, position, hold, box, damage, hit
+// points, occupant or target.
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +45,7 @@ class time_interface;
 struct navmesh;
 struct navmesh_cell;
 class entity_base;
+class vehicle;
 // Which of a weapon's flag words to read (ai_weapon_interfaces.h).
 enum class weapon_word : uint32_t;
 
@@ -190,5 +195,51 @@ struct ai_world_services {
   // game world's entity list.
   entity_base* (*create_weapon)(uint32_t template_hash, const uint32_t* id, uint32_t creation_flags);
   void (*destroy_weapon)(entity_base* weapon);
+
+  // The vehicle entities the traffic and the car module ask after, and
+  // their occupants: making a vehicle from a type-92 template with an id and
+  // telling it its model, what placement reads of a vehicle and how it
+  // moves one.
+  entity_base* (*create_entity)(uint32_t template_hash, uint32_t id);
+  void (*set_model)(entity_base* vehicle, uint32_t model_name);
+  float (*length)(entity_base* vehicle);
+  float (*centre_offset)(entity_base* vehicle);
+  // The vehicle's transform, physics included.
+  void (*set_po)(entity_base* vehicle, const matrix4x4& transform);
+
+  // The car module's questions. Whether the vehicle lets a character of the
+  // team take the seat; the default asks vehicle::can_be_taken.
+  bool (*available_to)(vehicle* v, bool force, uint32_t team, uint32_t seat);
+  // Whether the entity has an animation logic system (actor::get_als).
+  bool (*has_animation)(entity_base* e);
+  // The vehicle's condition value (1 disabled); default 0.
+  uint32_t (*condition)(vehicle* v);
+  // The vehicle's state word (1 disabled); default 0.
+  uint32_t (*state_word)(vehicle* v);
+  // The vehicle's velocity; the default is the entity's world velocity.
+  vector3d (*velocity)(entity_base* v);
+  // Shows or hides the vehicle's four windows; default nothing.
+  void (*set_windows_visible)(vehicle* v, bool on);
+
+  // The traffic's questions. A vehicle entity's per-frame logic (the app
+  // runs the vehicle's own frame, which runs its brain).
+  void (*vehicle_frame)(entity_base* vehicle, float dt);
+  // The vehicle's position (false when it has none).
+  bool (*vehicle_position)(entity_base* vehicle, vector3d* out);
+  // A script holds the vehicle.
+  bool (*script_holds)(entity_base* vehicle);
+  // True when a sphere at the world point touches the vehicle's box.
+  bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
+  // Damage to the hero from a light vehicle, with the push it gives
+  // (through the hero's damage interface).
+  void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
+  // The entity's hit points; false when it has no damage interface.
+  bool (*hit_points)(entity_base* e, float* out);
+  // Seated occupants of a vehicle.
+  uint32_t (*occupant_count)(entity_base* vehicle);
+  // 1 while the vehicle is disabled, else 0.
+  int32_t (*vehicle_state)(entity_base* vehicle);
+  // A driver's slim module has a target in its target slot 23.
+  bool (*driver_has_target)(entity_base* driver);
 };
 extern service_table<ai_world_services> ai_world;

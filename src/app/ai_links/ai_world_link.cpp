@@ -72,6 +72,8 @@ void install_ai_world_services() {
   // The roads, the signals, the sidewalks and the traffic ask the world's
   // regions, clock, missions and entities.
   road_world_answers(answers);
+  // The traffic and the car module ask the vehicles and their occupants.
+  road_vehicle_answers(answers);
   // The pathfinder asks the live world's region table.
   region_pathfinding_answers(answers);
   // The weapon module and the firing code ask the world's weapons.

@@ -103,7 +103,7 @@ void vehicle_frame_turns(float dt) {
     v->turn = 1;
     v->turn_timer = 0.0f;
   }
-  for (live_vehicle& v : g_live_vehicle_list) vehicle_answers().vehicle_frame(v.entity, dt);
+  for (live_vehicle& v : g_live_vehicle_list) ai_world().vehicle_frame(v.entity, dt);
 }
 
 void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
@@ -183,7 +183,7 @@ void traffic_clear(bool force) {
   for (live_vehicle& v : g_live_vehicle_list) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
-    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    if (!force && ai_world().script_holds(vehicle)) continue;
     ai_world().destroy_entity(vehicle);
   }
   traffic_clear_all();
@@ -210,10 +210,10 @@ void traffic_clear_near(const vector3d& point, float radius, bool force) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
     vector3d p;
-    if (!vehicle_answers().vehicle_position(vehicle, &p)) continue;
+    if (!ai_world().vehicle_position(vehicle, &p)) continue;
     const float dx = p.x - point.x, dz = p.z - point.z;
     if (dx * dx + dz * dz > radius * radius) continue;
-    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    if (!force && ai_world().script_holds(vehicle)) continue;
     ai_world().destroy_entity(vehicle);
   }
   traffic_clear_radius(point, radius);

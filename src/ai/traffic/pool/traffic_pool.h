@@ -16,7 +16,6 @@
 
 #include "ai/traffic/pool/fixed_hash_map.h"
 #include "ai/framework/ai_world_services.h"
-#include "ai/traffic/vehicle_answer_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -312,7 +311,7 @@ extern uint32_t g_traffic_moved_entities;
 // signals and the spawning and level-of-detail steps. The defaults are this
 // area's own answers; the table lets tests stand in for them. What the pool
 // asks of the world (its clock, the entities' destruction) is part of
-// ai_world, and of the vehicle entities part of vehicle_answers.
+// ai_world, and of the vehicle entities part of ai_world.
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);

@@ -215,9 +215,9 @@ bool traffic_front_probe(const traffic_vehicle*, const vector3d& point, float ra
   const float reach = (radius + 6.0f) * (radius + 6.0f);
   for (const live_vehicle& v : g_live_vehicle_list) {
     vector3d p;
-    if (v.entity == nullptr || !vehicle_answers().vehicle_position(v.entity, &p)) continue;
+    if (v.entity == nullptr || !ai_world().vehicle_position(v.entity, &p)) continue;
     if (distance_sq(point, p) > reach) continue;
-    if (vehicle_answers().vehicle_box_touches(v.entity, point, radius)) return true;
+    if (ai_world().vehicle_box_touches(v.entity, point, radius)) return true;
   }
   return false;
 }
@@ -499,7 +499,7 @@ void traffic_light_collision(event* ev, uint32_t recipient, uint32_t) {
       if (other != hero) {
         r->speed = 0.0f;
       } else if (closing > 7.5f && vector3d(velocity.x, 0.0f, velocity.z).length() < 1.5f) {
-        vehicle_answers().damage_hero(hero, light, 10, vector3d_scale(direction, std::min(closing, 20.0f)));
+        ai_world().damage_hero(hero, light, 10, vector3d_scale(direction, std::min(closing, 20.0f)));
       }
       traffic_obstacle_add(r, e->other_handle);
     }
