@@ -1,6 +1,9 @@
 #include "ai/framework/ai_world_services.h"
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/kinds/vehicle.h"
@@ -67,6 +70,14 @@ constexpr ai_world_services defaults = [] {
   s.state_word = default_zero;
   s.velocity = default_velocity;
   s.set_windows_visible = default_windows;
+  s.find_model = traffic_depot_model;
+  s.model_tint_word = traffic_model_tint;
+  s.signal_state_for_vehicle = traffic_intersection_signal;
+  s.lane_signal_state = lane_signal_state;
+  s.spawn_and_lod_steps = traffic_spawn_and_lod_steps;
+  s.light_pool_update = traffic_light_pool_update;
+  s.lod_fade_step = traffic_lod_fade_step;
+  s.density_check = traffic_density_check;
   return s;
 }();
 

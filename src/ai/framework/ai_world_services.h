@@ -27,7 +27,7 @@
 // the length is 5, the centre offset 0 and the move sets the entity's world
 // transform; the car module's members answer from what the entity model
 // has; the traffic's find no vehicle frame, position, hold, box, damage, hit
-// points, occupant or target.
+// points, occupant or target; the traffic pool's members are its own code.
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +46,7 @@ struct navmesh;
 struct navmesh_cell;
 class entity_base;
 class vehicle;
+struct traffic_vehicle;
 // Which of a weapon's flag words to read (ai_weapon_interfaces.h).
 enum class weapon_word : uint32_t;
 
@@ -241,5 +242,26 @@ struct ai_world_services {
   int32_t (*vehicle_state)(entity_base* vehicle);
   // A driver's slim module has a target in its target slot 23.
   bool (*driver_has_target)(entity_base* driver);
+
+  // The traffic pool's own code, which tests stand in for: the depot's
+  // models, the intersection signals and the spawn code's steps.
+  // The depot's model of the name, or null.
+  const void* (*find_model)(const char* name);
+  // A model's base light word: which of its fields holds it is not known,
+  // so 0.
+  uint32_t (*model_light_flags)(const void* model);
+  uint32_t (*model_tint_word)(const void* model);
+  // 0 go, 1 caution, 2 stop.
+  int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
+  // The signal state a lane's vehicles see at its end.
+  int32_t (*lane_signal_state)(int32_t lane, bool turning);
+  // The main-thread steps of the frame between the camera and the pool
+  // update: dead vehicles, drivers, demotion, promotion, spawn segments and
+  // spawning, in this order.
+  void (*spawn_and_lod_steps)();
+  // The light-entity pool: serves the acquire and release queues.
+  void (*light_pool_update)();
+  void (*lod_fade_step)(traffic_vehicle* record, float dt);
+  void (*density_check)(traffic_vehicle* record);
 };
 extern service_table<ai_world_services> ai_world;

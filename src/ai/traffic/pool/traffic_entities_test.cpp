@@ -59,8 +59,8 @@ class TrafficEntities : public traffic_test::pool_test {
   }
   std::vector<std::unique_ptr<actor>> actors;
 
-  scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     // These actors stand in no region: the spawning steps would clear them.
     s.spawn_and_lod_steps = [] {};
     return s;

@@ -259,11 +259,11 @@ void traffic_frame_advance(float dt) {
   refresh_live_vehicles();
   if (g_traffic.enabled != 0) {
     capture_camera();
-    traffic_pool_hooks().spawn_and_lod_steps();
+    ai_world().spawn_and_lod_steps();
   }
   g_traffic.time_step = dt * game_time_scale();
   if (m.pool_update_enabled != 0 && m.records != nullptr) {
-    traffic_pool_hooks().light_pool_update();
+    ai_world().light_pool_update();
     // One job, waited for at once below: on a worker it would only read
     // the pool's records from this processor's cache and hand them back
     // (the capacity scene's traffic step takes 48 us a frame inline and 72

@@ -153,7 +153,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
   // Lane 0 must exist: with no ready lane table the entity stays as it is.
   if (g_traffic_lanes_ready && traffic_lane_at(0) != nullptr) {
     const matrix4x4 t = world_po(e);
-    const void* model = traffic_pool_hooks().find_model("sedan_black");
+    const void* model = ai_world().find_model("sedan_black");
     if (traffic_vehicle* r = traffic_take_record(m)) {
       traffic_vehicle_init(r, t, 0, model, 0);
       traffic_vehicle_update_piece(r);

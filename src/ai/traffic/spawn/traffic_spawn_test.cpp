@@ -301,8 +301,8 @@ class TrafficLightPool : public TrafficSpawn {
     event_registry_shutdown();
     entity_handle_table_free();
   }
-  scoped_install<traffic_pool_services> pool_hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> pool_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.find_model = [](const char*) -> const void* { return &city_model(); };
     return s;
   }()};
