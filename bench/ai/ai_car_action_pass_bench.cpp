@@ -68,8 +68,8 @@ class signal_action : public on_anim_signal_ai_action {
 
 // The vehicle code's answers for the bench's cars: every car available,
 // animated and standing still.
-vehicle_answer_services car_answers() {
-  vehicle_answer_services s = vehicle_answers();
+ai_world_services car_answers() {
+  ai_world_services s = ai_world();
   s.available_to = [](vehicle*, bool, uint32_t, uint32_t) { return true; };
   s.has_animation = [](entity_base*) { return true; };
   s.velocity = [](entity_base*) { return vector3d(0.0f, 0.0f, 0.0f); };
@@ -110,7 +110,7 @@ struct civilian {
 
 struct scene {
   // The seats answer through the AI as in the game.
-  scene() : answers(vehicle_answers, car_answers()), seats(vehicle_traffic, ai_occupant_answers()) {
+  scene() : answers(ai_world, car_answers()), seats(vehicle_traffic, ai_occupant_answers()) {
     install_actor_ai_services();
     g_live_vehicle_list.clear();
     evil_car_list_clear();
@@ -155,7 +155,7 @@ struct scene {
       if (!c->car->search_running()) c->car->start_car_search();
   }
 
-  scoped_install<vehicle_answer_services> answers;
+  scoped_install<ai_world_services> answers;
   scoped_install<vehicle_traffic_services> seats;
   std::vector<std::unique_ptr<fixture_buffer>> images;
   std::vector<vehicle*> cars;

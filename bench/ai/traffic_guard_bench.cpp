@@ -81,11 +81,11 @@ class scene {
       c.start_lane = static_cast<int32_t>(i * g_traffic_lane_count / vehicle_count);
       live_vehicle_list_add(c.v->handle);
     }
-    vehicle_answer_services s = vehicle_answers();
+    ai_world_services s = ai_world();
     s.vehicle_frame = [](entity_base* e, float dt) {
       if (vehicle_ai* ai = vehicle_ai_of(e)) ai->frame_advance(dt);
     };
-    frames_.emplace(vehicle_answers, s);
+    frames_.emplace(ai_world, s);
   }
   ~scene() {
     frames_.reset();
@@ -128,7 +128,7 @@ class scene {
     if (every_frame) {
       for (live_vehicle& v : g_live_vehicle_list) {
         v.turn = 1;
-        vehicle_answers().vehicle_frame(v.entity, frame_time);
+        ai_world().vehicle_frame(v.entity, frame_time);
       }
     } else {
       vehicle_frame_turns(frame_time);
@@ -200,7 +200,7 @@ class scene {
   test_hull box_;
   collision_capsule pedestrian_{nullptr};
   std::optional<scoped_install<actor_physics_services>> physics_;
-  std::optional<scoped_install<vehicle_answer_services>> frames_;
+  std::optional<scoped_install<ai_world_services>> frames_;
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<std::unique_ptr<matrix4x4>> poses_;
   std::vector<actor*> boxes_;

@@ -2,7 +2,6 @@
 
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/ai_links/ai_world_link.h"
-#include "app/combat_links/ai_weapons_link.h"
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
@@ -39,7 +38,6 @@
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/polytube_link.h"
 #include "app/hero_links/progression/reward_link.h"
-#include "app/city_links/road_network_link.h"
 #include "app/entity_links/scene_entity_link.h"
 #include "app/entity_links/script_controller_link.h"
 #include "app/entity_links/script_debug_camera_link.h"
@@ -266,13 +264,11 @@ const start_step app_steps[] = {
     // Before the game makes the controller.
     step<install_script_hero_services, remove_script_hero_services>("script hero services"),
     step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
-    step<install_ai_weapons_link, remove_ai_weapons_link>("ai weapons"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
 
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_road_region_services, remove_road_region_services>("road regions"),
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),

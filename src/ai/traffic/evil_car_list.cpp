@@ -71,7 +71,7 @@ entity_base* find_nearest_evil_car(const vector3d& point, float radius) {
     entity_base* e = resolve(h);
     if (e == nullptr) continue;
     list[kept++] = h;
-    if (!e->is_vehicle() || vehicle_answers().condition(static_cast<vehicle*>(e)) == 1) continue;
+    if (!e->is_vehicle() || ai_world().condition(static_cast<vehicle*>(e)) == 1) continue;
     vector3d p(0.0f, 0.0f, 0.0f);
     e->get_abs_position(p);
     const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;

@@ -48,7 +48,7 @@ const std::thread::id main_thread = std::this_thread::get_id();
 bool on_job_thread() { return std::this_thread::get_id() != main_thread || jq_on_worker_thread(); }
 
 void destroy_weapon_now(entity_base* e) {
-  if (e != nullptr) ai_weapon_interfaces().destroy_weapon(e);
+  if (e != nullptr) ai_world().destroy_weapon(e);
 }
 
 void destroy_weapon(uint32_t handle) {
@@ -415,7 +415,7 @@ void ai_weapon_inode::spawn_weapon(ai_weapon_entry* entry) {
   entity_id_family* family = entity_id_family_find_or_add(mString("weapon"));
   uint32_t id = 0;
   entity_id_family_next_id(&id, family, "");
-  entity_base* e = ai_weapon_interfaces().create_weapon(entry->template_name(), &id, weapon_creation_flags);
+  entity_base* e = ai_world().create_weapon(entry->template_name(), &id, weapon_creation_flags);
   if (e == nullptr) return;
   if (weapon_ref wi = weapon_ref::of(e)) {
     wi.copy_description(entry->description);

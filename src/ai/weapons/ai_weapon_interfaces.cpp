@@ -3,9 +3,6 @@
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_base.h"
 
-constinit service_table<ai_weapon_interface_services> ai_weapon_interfaces{
-    answering_nothing<ai_weapon_interface_services>()};
-
 namespace {
 
 const matrix4x4* frame_of(entity_base* w, const entity_base* fallback) {

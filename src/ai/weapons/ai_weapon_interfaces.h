@@ -1,11 +1,12 @@
 #pragma once
 // What the AI's weapon module and firing code ask of a weapon entity's
 // interfaces (the weapon 6, thrown weapon 7 and gun 8 interfaces of the
-// world's weapons), through hooks the app installs over them. Without them
-// no entity has a weapon interface.
+// world's weapons), through the members of the world's table the app
+// installs over them. Without them no entity has a weapon interface.
 
 #include <cstdint>
 
+#include "ai/framework/ai_world_services.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
@@ -42,50 +43,9 @@ inline constexpr uint32_t weapon_description_words = 25;
 // Which flag word weapon_flags answers.
 enum class weapon_word : uint32_t { flags = 0, weapon_flags = 1, flags2 = 2 };
 
-struct ai_weapon_interface_services {
-  // ---- the weapon interface (type 6)
-  bool (*has_weapon)(entity_base* w);
-  uint32_t (*holder)(entity_base* w);  // entity handle, 0 for none
-  void (*set_holder)(entity_base* w, uint32_t handle);
-  uint32_t (*flags)(entity_base* w, weapon_word word);
-  void (*copy_description)(entity_base* w, const uint32_t* words);
-  // At the holder's holster point / in its hand, shown when visible; or
-  // released from the holder.
-  void (*set_holstered)(entity_base* w, bool visible);
-  void (*set_in_hand)(entity_base* w, bool visible);
-  void (*detach)(entity_base* w);
-  // ---- the gun (type 8)
-  bool (*has_gun)(entity_base* w);
-  // The gun's time until its next shot (ready at 0 or below).
-  float (*gun_cool_down)(entity_base* w);
-  void (*muzzle_point)(entity_base* w, vector3d* out);
-  void (*set_aim)(entity_base* w, uint32_t target, const vector3d& point);
-  // Rounds and clip size.
-  int32_t (*rounds)(entity_base* w);
-  int32_t (*clip_size)(entity_base* w);
-  void (*set_rounds)(entity_base* w, int32_t rounds);
-  void (*fire)(entity_base* w);
-  void (*start_aim_beam)(entity_base* w);
-  void (*stop_aim_beam)(entity_base* w);
-  // ---- the thrown weapon (type 7)
-  bool (*has_thrown)(entity_base* w);
-  // The local fire direction (in the holder's frame) and launch speed.
-  void (*fire_direction)(entity_base* w, vector3d* out);
-  // normalise: stored normalised (set_local_fire_direction), else as given.
-  void (*set_fire_direction)(entity_base* w, const vector3d& d, bool normalise);
-  float (*launch_speed)(entity_base* w);
-  void (*set_launch_speed)(entity_base* w, float speed);
-  void (*launch)(entity_base* w, uint32_t target, const vector3d& target_position);
-  // ---- the world's weapon entities: one made from its template (with an
-  // id and creation flags; null when it cannot) and one destroyed, over the
-  // game world's entity list.
-  entity_base* (*create_weapon)(uint32_t template_hash, const uint32_t* id, uint32_t creation_flags);
-  void (*destroy_weapon)(entity_base* weapon);
-};
-extern service_table<ai_weapon_interface_services> ai_weapon_interfaces;
 
 // Shorthands over the hooks (null entity: no interface).
-inline const ai_weapon_interface_services& weapons_hooks() { return ai_weapon_interfaces(); }
+inline const ai_world_services& weapons_hooks() { return ai_world(); }
 bool weapon_has_interface(entity_base* w);
 entity_base* weapon_holder(entity_base* w);
 uint32_t weapon_word_of(entity_base* w, weapon_word word);

@@ -80,8 +80,8 @@ inline fake_weapon* find(entity_base* e) {
   return it != g_arms->weapons.end() ? &it->second : nullptr;
 }
 
-inline ai_weapon_interface_services fake_interfaces() {
-  ai_weapon_interface_services s{};
+inline ai_world_services fake_interfaces() {
+  ai_world_services s = ai_world();
   s.has_weapon = [](entity_base* e) { return find(e) != nullptr; };
   s.holder = [](entity_base* e) -> uint32_t { return find(e)->holder; };
   s.set_holder = [](entity_base* e, uint32_t h) { find(e)->holder = h; };
@@ -160,7 +160,7 @@ inline bool g_alive = true;
 // The hooks in force for a test's scope.
 struct weapons_scope {
   armoury arms;
-  scoped_install<ai_weapon_interface_services> interfaces{ai_weapon_interfaces, fake_interfaces()};
+  scoped_install<ai_world_services> interfaces{ai_world, fake_interfaces()};
   std::unique_ptr<scoped_install<actor_ai_services>> life;
   weapons_scope() {
     g_arms = &arms;

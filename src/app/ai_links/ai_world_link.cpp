@@ -5,6 +5,7 @@
 #include "ai/framework/ai_world_services.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "app/city_links/road_network_link.h"
+#include "app/combat_links/ai_weapons_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/game/game.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -65,8 +66,12 @@ void install_ai_world_services() {
   // The roads, the signals, the sidewalks and the traffic ask the world's
   // regions, clock, missions and entities.
   road_world_answers(answers);
+  // The traffic and the car module ask the vehicles and their occupants.
+  road_vehicle_answers(answers);
   // The pathfinder asks the live world's region table.
   region_pathfinding_answers(answers);
+  // The weapon module and the firing code ask the world's weapons.
+  ai_weapons_world_answers(answers);
   ai_world.install(answers);
   manip_services m = manip();
   m.line_hits_world = static_line_blocked;

@@ -13,7 +13,6 @@
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
-#include "ai/traffic/vehicle_answer_services.h"
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
@@ -302,8 +301,7 @@ void road_world_answers(ai_world_services& regions) {
   regions.loaded_regions = loaded_regions;
 }
 
-void install_road_region_services() {
-  vehicle_answer_services vehicles = vehicle_answers();
+void road_vehicle_answers(ai_world_services& vehicles) {
   vehicles.create_entity = create_vehicle_entity;
   vehicles.set_model = set_vehicle_model;
   vehicles.length = vehicle_length;
@@ -322,11 +320,6 @@ void install_road_region_services() {
   vehicles.occupant_count = occupant_count;
   vehicles.vehicle_state = vehicle_state;
   vehicles.driver_has_target = driver_has_target;
-  vehicle_answers.install(vehicles);
-}
-
-void remove_road_region_services() {
-  vehicle_answers.reset();
 }
 
 int road_network_report_line(char* out, size_t size) {

@@ -3,7 +3,7 @@
 // region table), the road queries the current camera and the intersection
 // signals the world clock and the regions' lights (road_world_answers: the
 // AI world link installs them with the rest of ai_world), and the traffic
-// and the car module the vehicles' answers (vehicle_answers). Also the run
+// and the car module the vehicles' answers (ai_world). Also the run
 // summary's line on what the sessions built of the road network.
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 struct ai_world_services;
 
 void road_world_answers(ai_world_services& regions);
-void install_road_region_services();
-void remove_road_region_services();
+// The vehicles' answers, filled in beside the regions' by the AI world link.
+void road_vehicle_answers(ai_world_services& vehicles);
 
 // "road network built N times: S segments, D nodes, L lanes, K lane
 // successors; vehicle depot: M models, G groups" (the last build's and the

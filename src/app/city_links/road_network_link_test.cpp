@@ -1,7 +1,7 @@
 // What traffic asks of the game, through the app's installer: the entities'
 // hit points and seats, the clock's day and time, a driver's target.
 
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "app/city_links/road_network_link.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +41,10 @@ class TrafficAnswers : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_road_region_services();
     install_ai_world_services();
   }
   void TearDown() override {
     remove_ai_world_services();
-    remove_road_region_services();
     world_fixture::TearDown();
   }
 };
@@ -54,14 +52,14 @@ class TrafficAnswers : public entity_test::world_fixture {
 TEST_F(TrafficAnswers, HitPointsAreTheDamageInterfacesAndNoneWithoutOne) {
   actor plain(string_hash("plain"), 0);
   float hp = -1.0f;
-  EXPECT_FALSE(vehicle_answers().hit_points(&plain, &hp));
-  EXPECT_FALSE(vehicle_answers().hit_points(nullptr, &hp));
+  EXPECT_FALSE(ai_world().hit_points(&plain, &hp));
+  EXPECT_FALSE(ai_world().hit_points(nullptr, &hp));
 
   actor hurt(string_hash("hurt"), 0);
   damage_interface* d = create_damage_interface_on_demand(&hurt);
   d->set_owner(&hurt);
   d->set_hit_points(7, false, nullptr, nullptr);
-  ASSERT_TRUE(vehicle_answers().hit_points(&hurt, &hp));
+  ASSERT_TRUE(ai_world().hit_points(&hurt, &hp));
   EXPECT_EQ(hp, 7.0f);
 }
 
@@ -69,9 +67,9 @@ TEST_F(TrafficAnswers, WithoutTheGameItIsNoonByDayAndNobodyIsSeatedOrDriving) {
   EXPECT_TRUE(ai_world().is_daytime());
   EXPECT_EQ(ai_world().game_seconds(), 12.0f * 3600.0f);
   actor a(string_hash("walker"), 0);
-  EXPECT_EQ(vehicle_answers().occupant_count(&a), 0u);
-  EXPECT_EQ(vehicle_answers().vehicle_state(&a), 0) << "not a vehicle: never disabled";
-  EXPECT_FALSE(vehicle_answers().driver_has_target(&a)) << "no AI: no target";
+  EXPECT_EQ(ai_world().occupant_count(&a), 0u);
+  EXPECT_EQ(ai_world().vehicle_state(&a), 0) << "not a vehicle: never disabled";
+  EXPECT_FALSE(ai_world().driver_has_target(&a)) << "no AI: no target";
   uint32_t regions[9];
   EXPECT_EQ(ai_world().loaded_regions(regions, 9), 0u) << "no world: no region loaded";
 }
@@ -95,9 +93,9 @@ TEST_F(TrafficAnswers, TheCentreOffsetIsHowFarTheBoxMiddleLiesAheadOfTheOrigin) 
     car.vehicle = r.vehicle;
     filter_test::mesh_geometry box(vector3d(-1, 0, r.back), vector3d(1, 1.5f, r.front));
     if (r.geometry) car.colgeom = &box.mesh;
-    EXPECT_FLOAT_EQ(vehicle_answers().centre_offset(&car), r.offset) << r.back << " " << r.front;
+    EXPECT_FLOAT_EQ(ai_world().centre_offset(&car), r.offset) << r.back << " " << r.front;
   }
-  EXPECT_EQ(vehicle_answers().centre_offset(nullptr), 0.0f);
+  EXPECT_EQ(ai_world().centre_offset(nullptr), 0.0f);
 }
 
 // A depot car (the fixtures' test car on four wheels that its physics
@@ -119,7 +117,9 @@ class VehicleModels : public vehicle_test::car_fixture {
     vehicle_physics_description row = vehicle_test::physics_description(4);
     for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
     vehicle_physics_descriptions() = {row};
-    install_road_region_services();
+    ai_world_services vehicles = ai_world();
+    road_vehicle_answers(vehicles);
+    ai_world.install(vehicles);
     install_vehicle_services();
     vehicle_code.emplace();
     vehicle_traffic_services body = vehicle_traffic();
@@ -134,7 +134,7 @@ class VehicleModels : public vehicle_test::car_fixture {
     sounds_.reset();
     remove_vehicle_services();
     vehicle_code.reset();
-    remove_road_region_services();
+    ai_world.reset();
     g_vehicle_model_depot = nullptr;
     depot_.models.data = nullptr;
     depot_.models.count = 0;
@@ -181,7 +181,7 @@ TEST_F(VehicleModels, TrafficReadiesACarAsItsModelAndRebuildsItsBody) {
   wheel->set_rel_po(lifted);
   const uint32_t applied = vehicle_models_applied();
 
-  vehicle_answers().set_model(car, cab_.name);
+  ai_world().set_model(car, cab_.name);
 
   EXPECT_EQ(car->model, &cab_);
   EXPECT_EQ(vehicle_models_applied(), applied + 1);
@@ -212,7 +212,7 @@ TEST_F(VehicleModels, ACarInLimboBuildsItsBodyAsItComesBack) {
   ASSERT_EQ(car->rigid_body, nullptr);
   ASSERT_EQ(car->physics_on, 1);
 
-  vehicle_answers().set_model(car, cab_.name);
+  ai_world().set_model(car, cab_.name);
 
   EXPECT_EQ(car->model, &cab_);
   EXPECT_EQ(car->rigid_body, nullptr);
@@ -247,7 +247,7 @@ TEST_F(VehicleModels, WithoutATableOrItsModelNothingIsApplied) {
     const uint32_t applied = vehicle_models_applied();
     const void* body = car->rigid_body;
 
-    vehicle_answers().set_model(car, r.name);
+    ai_world().set_model(car, r.name);
 
     EXPECT_EQ(car->model, r.model_kept ? &other_ : nullptr);
     EXPECT_EQ(vehicle_models_applied(), applied);

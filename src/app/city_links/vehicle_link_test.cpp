@@ -9,7 +9,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "app/city_links/road_network_link.h"
 #include "app/city_links/vehicle_link_test_support.h"
 #include "entity/kinds/vehicle.h"
@@ -230,21 +230,23 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   depot.models.count = 1;
   depot.models.data = models;
   g_vehicle_model_depot = &depot;
-  install_road_region_services();
+  ai_world_services vehicles = ai_world();
+  road_vehicle_answers(vehicles);
+  ai_world.install(vehicles);
   install_vehicle_services();
   vehicle_link_test::answers_scope vehicle_code;
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
-  vehicle_answers().set_model(car, cab.name);
+  ai_world().set_model(car, cab.name);
   EXPECT_EQ(car->model, &cab);
-  vehicle_answers().set_model(car, compute_string_hash("bus"));
+  ai_world().set_model(car, compute_string_hash("bus"));
   EXPECT_EQ(car->model, nullptr);
   // The set-up gave the car a brain and a place in the traffic list: its
   // release takes them back.
   actor_interfaces().vehicle_teardown(car);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
-  remove_road_region_services();
+  ai_world.reset();
   depot.models.data = nullptr;
   depot.models.count = 0;
   g_vehicle_model_depot = nullptr;

@@ -47,8 +47,7 @@ void set_in_hand(entity_base* e, bool visible) {
   }
 }
 
-ai_weapon_interface_services world_weapons() {
-  ai_weapon_interface_services s{};
+void world_weapons(ai_world_services& s) {
   s.has_weapon = [](entity_base* e) { return weapon_of(e) != nullptr; };
   s.holder = [](entity_base* e) -> uint32_t {
     weapon_interface* w = weapon_of(e);
@@ -130,7 +129,6 @@ ai_weapon_interface_services world_weapons() {
   s.launch = [](entity_base* e, uint32_t target, const vector3d& p) {
     if (thrown_weapon_interface* t = thrown_of(e)) t->throw_at(nullptr, target, p);
   };
-  return s;
 }
 
 }  // namespace
@@ -155,8 +153,10 @@ void grenade_blast_ai_answers(world_game_services& s) {
   };
 }
 
-void install_ai_weapons_link() {
-  ai_weapon_interface_services s = world_weapons();
+// The weapon entities the AI asks after are the world's: made from their
+// templates in the game world's entity list and destroyed there.
+void ai_weapons_world_answers(ai_world_services& s) {
+  world_weapons(s);
   s.create_weapon = [](uint32_t template_hash, const uint32_t* id, uint32_t flags) -> entity_base* {
     if (g_world == nullptr) return nullptr;
     return world_create_entity_with_id(&g_world->entity_list, template_hash, id, flags);
@@ -164,9 +164,4 @@ void install_ai_weapons_link() {
   s.destroy_weapon = [](entity_base* e) {
     if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
   };
-  ai_weapon_interfaces.install(s);
-}
-
-void remove_ai_weapons_link() {
-  ai_weapon_interfaces.reset();
 }

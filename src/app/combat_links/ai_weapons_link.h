@@ -3,10 +3,12 @@
 // the game world's entity list and destroyed there; and the module's answers
 // to the combat states.
 
+struct ai_world_services;
 struct world_game_services;
 
-void install_ai_weapons_link();
-void remove_ai_weapons_link();
+// The weapons' answers, filled into the AI's world table by the AI world
+// link.
+void ai_weapons_world_answers(ai_world_services& s);
 
 // The blast's questions to the AI, filled into the world's game table by the
 // damage frame's link.

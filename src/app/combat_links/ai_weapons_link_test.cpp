@@ -7,6 +7,7 @@
 #include "ai/teams/ai_team_relations.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
+#include "app/ai_links/ai_world_link.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
@@ -20,15 +21,16 @@ class AiWeaponsLink : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_ai_weapons_link();
+    install_ai_world_services();
   }
   void TearDown() override {
-    remove_ai_weapons_link();
+    remove_ai_world_services();
     world_fixture::TearDown();
   }
 };
 
-// The AI's view of a weapon entity is the world's weapon and gun interface.
+// The AI's view of a weapon entity is the world's weapon and gun interface,
+// answered through the AI world link.
 TEST_F(AiWeaponsLink, TheAiReadsAndWritesTheWorldsWeaponInterfaces) {
   actor holder(string_hash("holder"), 0);
   entity rifle;

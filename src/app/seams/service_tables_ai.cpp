@@ -6,30 +6,21 @@
 #include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/states/bases/ai_damage_services.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/traffic/pool/traffic_pool.h"
-#include "ai/traffic/vehicle_answer_services.h"
-#include "ai/weapons/ai_weapon_interfaces.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"landing_fall_damage", "apply_fall_damage", "apply_wall_damage", "quick_death", "gather_damage_victims_in_radius", "is_offscreen", "is_on_wall", "webcast_state", "player_velocity", "combat_state_has_target", "damage_attacker", "has_prop_record"};
-constexpr const char* members_1[] = {"has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch", "create_weapon", "destroy_weapon"};
-constexpr const char* members_2[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked", "carry_camera", "wander_nearest_cell", "wander_next_edge_point", "wander_region_loaded", "ped_detail_rank", "set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface", "pf_find_by_hash", "pf_is_loaded", "pf_get_pathfinding_data", "pf_pathfinding_pointer", "pf_set_pathfinding_data", "pf_flags", "pf_name_hash", "pf_name", "pf_connection_count", "pf_connected_region", "pf_find_regions_at_point", "pf_box_corners", "region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set", "camera_transform", "spectacle_point_contains", "game_seconds", "is_daytime", "in_mission", "create_light_entity", "update_entity_regions", "destroy_entity", "loaded_regions"};
-constexpr const char* members_3[] = {"state_requested", "float_written", "vector_written"};
-constexpr const char* members_4[] = {"tracker_allows_prompt", "glyph_device", "set_glyph_alpha", "throw_object_to"};
-constexpr const char* members_5[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints", "kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
-constexpr const char* members_6[] = {"find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check"};
-constexpr const char* members_7[] = {"create_entity", "set_model", "length", "centre_offset", "set_po", "available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible", "vehicle_frame", "vehicle_position", "script_holds", "vehicle_box_touches", "damage_hero", "hit_points", "occupant_count", "vehicle_state", "driver_has_target"};
+constexpr const char* members_1[] = {"hospital_near", "hospital_exists", "world_path_graphs", "line_clear", "neighbour_blocked", "carry_camera", "wander_nearest_cell", "wander_next_edge_point", "wander_region_loaded", "ped_detail_rank", "set_global_slowdown", "probe_floor_below", "note_combat_move", "world_time_interface", "pf_find_by_hash", "pf_is_loaded", "pf_get_pathfinding_data", "pf_pathfinding_pointer", "pf_set_pathfinding_data", "pf_flags", "pf_name_hash", "pf_name", "pf_connection_count", "pf_connected_region", "pf_find_regions_at_point", "pf_box_corners", "region_count", "region_contains", "region_connection_count", "region_connected", "region_bounds", "loaded_region", "world_ready", "region_has_lights", "region_lights_set", "camera_transform", "spectacle_point_contains", "game_seconds", "is_daytime", "in_mission", "create_light_entity", "update_entity_regions", "destroy_entity", "loaded_regions", "has_weapon", "holder", "set_holder", "flags", "copy_description", "set_holstered", "set_in_hand", "detach", "has_gun", "gun_cool_down", "muzzle_point", "set_aim", "rounds", "clip_size", "set_rounds", "fire", "start_aim_beam", "stop_aim_beam", "has_thrown", "fire_direction", "set_fire_direction", "launch_speed", "set_launch_speed", "launch", "create_weapon", "destroy_weapon", "create_entity", "set_model", "length", "centre_offset", "set_po", "available_to", "has_animation", "condition", "state_word", "velocity", "set_windows_visible", "vehicle_frame", "vehicle_position", "script_holds", "vehicle_box_touches", "damage_hero", "hit_points", "occupant_count", "vehicle_state", "driver_has_target", "find_model", "model_light_flags", "model_tint_word", "signal_state_for_vehicle", "lane_signal_state", "spawn_and_lod_steps", "light_pool_update", "lod_fade_step", "density_check"};
+constexpr const char* members_2[] = {"state_requested", "float_written", "vector_written"};
+constexpr const char* members_3[] = {"tracker_allows_prompt", "glyph_device", "set_glyph_alpha", "throw_object_to"};
+constexpr const char* members_4[] = {"trigger_threat_ping", "set_move_start", "get_recovery_time", "set_recovery_time", "set_combat_target", "add_to_hero_meter", "hero_try_block", "hero_wants_swing", "hero_wants_jump", "is_animated_camera_enabled", "set_animated_camera_enabled", "set_camera_frozen", "advance_camera", "set_attacker_move_hints", "kind_index", "button_index", "create", "setup", "set_finisher_range", "set_random_button", "start", "set_oscillator", "set_value", "destroy", "advance", "progress", "succeeded", "failed", "has_finisher_range", "in_finisher_range", "set_second_input", "rising", "response_time", "strength_test_active", "set_strength_test_active"};
 
 constexpr service_table_row rows[] = {
     {"ai", "ai_damage", &ai_damage, members_0, 12},
-    {"ai", "ai_weapon_interfaces", &ai_weapon_interfaces, members_1, 26},
-    {"ai", "ai_world", &ai_world, members_2, 44},
-    {"ai", "als_inode_watch", &als_inode_watch, members_3, 3},
-    {"ai", "carry_world", &carry_world, members_4, 4},
-    {"ai", "combat_hero", &combat_hero, members_5, 35},
-    {"ai", "traffic_pool_hooks", &traffic_pool_hooks, members_6, 9},
-    {"ai", "vehicle_answers", &vehicle_answers, members_7, 20},
+    {"ai", "ai_world", &ai_world, members_1, 99},
+    {"ai", "als_inode_watch", &als_inode_watch, members_2, 3},
+    {"ai", "carry_world", &carry_world, members_3, 4},
+    {"ai", "combat_hero", &combat_hero, members_4, 35},
 };
 
 }  // namespace

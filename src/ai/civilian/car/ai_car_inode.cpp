@@ -145,7 +145,7 @@ __attribute__((always_inline)) inline occupant_interface* seats_of(live_vehicle*
 // The first checks of car_is_usable, which need no seats: an animated car
 // in view.
 bool car_in_view(entity_base* candidate) {
-  return candidate != nullptr && vehicle_answers().has_animation(candidate) && visible_now(candidate);
+  return candidate != nullptr && ai_world().has_animation(candidate) && visible_now(candidate);
 }
 
 // ---- the frame pass's view of the live cars ----
@@ -378,7 +378,7 @@ __attribute__((always_inline)) inline bool seats_usable_for(uint32_t team, entit
                                                            bool peek, uint32_t* free_seat_seen) {
   constexpr uint32_t no_seat = ai_car_inode::no_seat;
   if (is_vehicle) {
-    if (!vehicle_answers().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
+    if (!ai_world().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
     return false;
   }
@@ -756,7 +756,7 @@ bool ai_car_inode::car_has_stopped() const {
   vehicle* v = as_vehicle(resolve(car));
   if (v == nullptr) return true;
   if (!car_is_parked()) return false;
-  const vector3d vel = vehicle_answers().velocity(v);
+  const vector3d vel = ai_world().velocity(v);
   return vel.x * vel.x + vel.z * vel.z < 0.25f;
 }
 
@@ -764,12 +764,12 @@ bool ai_car_inode::car_state_is_one() const {
   entity_base* e = resolve(car);
   if (e == nullptr) return true;
   vehicle* v = as_vehicle(e);
-  return v != nullptr && vehicle_answers().state_word(v) == 1;
+  return v != nullptr && ai_world().state_word(v) == 1;
 }
 
 bool ai_car_inode::car_is_disabled() const {
   vehicle* v = as_vehicle(resolve(car));
-  return v != nullptr && vehicle_answers().condition(v) == 1;
+  return v != nullptr && ai_world().condition(v) == 1;
 }
 
 void ai_car_inode::set_driving(bool on) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "ai/framework/actor_core/info_node.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -24,7 +24,7 @@ class occupant_interface;
 class vehicle;
 struct ai_core;
 
-// What the car module asks of a vehicle is part of vehicle_answers.
+// What the car module asks of a vehicle is part of ai_world.
 
 class ai_car_inode : public info_node {
   MASH_CLASS_GLUE(ai_car_inode, "ai_car_inode", info_node)

@@ -229,12 +229,12 @@ TEST_F(CarUse, AStepWhoseSearchChangedWhileItLookedIsDropped) {
       d.module->stop_car_search();
       if (r.starts_again) d.module->start_car_search();
     };
-    vehicle_answer_services answers = car_test::test_vehicle_answers();
+    ai_world_services answers = car_test::test_vehicle_answers();
     answers.available_to = [](vehicle*, bool, uint32_t, uint32_t) {
       if (g_while_looking) g_while_looking();
       return true;
     };
-    scoped_install<vehicle_answer_services> looking(vehicle_answers, answers);
+    scoped_install<ai_world_services> looking(ai_world, answers);
     d.module->frame_advance(0.1f);
     EXPECT_EQ(d.module->search_cursor, r.starts_again ? cars[0]->handle : 0u);
     EXPECT_EQ(d.module->search_candidate, 0u);

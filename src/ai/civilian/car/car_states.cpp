@@ -77,7 +77,7 @@ void hide_windows(const enhanced_state& s) {
   ai_car_inode* m = state_car_module(s);
   entity_base* car = m != nullptr ? m->get_car_entity() : nullptr;
   if (m != nullptr && m->inside != 0 && car != nullptr && car->is_vehicle())
-    vehicle_answers().set_windows_visible(static_cast<vehicle*>(car), false);
+    ai_world().set_windows_visible(static_cast<vehicle*>(car), false);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ inline car_answers answers_of(const entity_base* v) {
   return it == g_answers.end() ? car_answers{} : it->second;
 }
 
-inline vehicle_answer_services test_vehicle_answers() {
-  vehicle_answer_services s = vehicle_answers();
+inline ai_world_services test_vehicle_answers() {
+  ai_world_services s = ai_world();
   s.available_to = [](vehicle* v, bool, uint32_t, uint32_t) { return !answers_of(v).refused; };
   s.has_animation = [](entity_base*) { return true; };
   s.condition = [](vehicle* v) { return answers_of(v).condition; };
@@ -84,7 +84,7 @@ class fixture : public entity_test::world_fixture {
     install_actor_ai_services();
     g_answers.clear();
     g_hero = nullptr;
-    answers_ = std::make_unique<scoped_install<vehicle_answer_services>>(vehicle_answers, test_vehicle_answers());
+    answers_ = std::make_unique<scoped_install<ai_world_services>>(ai_world, test_vehicle_answers());
     context_ = std::make_unique<scoped_install<game_context_services>>(
         game_context, game_context_services{.hero = [] { return g_hero; }});
     g_live_vehicle_list.clear();
@@ -125,7 +125,7 @@ class fixture : public entity_test::world_fixture {
 
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<vehicle*> cars_;
-  std::unique_ptr<scoped_install<vehicle_answer_services>> answers_;
+  std::unique_ptr<scoped_install<ai_world_services>> answers_;
   std::unique_ptr<scoped_install<game_context_services>> context_;
 };
 

@@ -36,8 +36,8 @@ std::vector<shot>* g_shots = nullptr;
 // The world's weapon interfaces stood in for (the AI's seam to them), with
 // every shot and launch logged in order. Each gun shot spends its clip, so
 // the next one refills only for a burst.
-ai_weapon_interface_services logged_weapons() {
-  ai_weapon_interface_services s = ai_weapon_test::fake_interfaces();
+ai_world_services logged_weapons() {
+  ai_world_services s = ai_weapon_test::fake_interfaces();
   s.fire = [](entity_base* e) {
     ai_weapon_test::fake_weapon* w = ai_weapon_test::find(e);
     g_shots->push_back({e, true, w->rounds > 0, w->aim_set != 0 ? w->aim_target : 0, w->aim_point});
@@ -73,7 +73,7 @@ class MoveWeaponFire : public fixture {
     start(o);
     ai_weapon_test::g_arms = &arms;
     g_shots = &shots;
-    interfaces.emplace(ai_weapon_interfaces, logged_weapons());
+    interfaces.emplace(ai_world, logged_weapons());
     module = new ai_weapon_inode();
     ASSERT_EQ(kit->fighters[0].body->ai->add_inode(module), module);
     for (uint32_t i = 0; i < 2; ++i) {
@@ -108,7 +108,7 @@ class MoveWeaponFire : public fixture {
   const uint32_t names[2] = {h("weapon_one"), h("weapon_two")};
   ai_weapon_test::armoury arms;
   std::vector<shot> shots;
-  std::optional<scoped_install<ai_weapon_interface_services>> interfaces;
+  std::optional<scoped_install<ai_world_services>> interfaces;
   ai_weapon_inode* module = nullptr;
   entity* weapons[2] = {};
   ai_weapon_entry* entries[2] = {};

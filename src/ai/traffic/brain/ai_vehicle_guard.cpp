@@ -6,7 +6,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "entity/kinds/vehicle.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
@@ -174,7 +174,7 @@ void place_side_guard(const ai_vehicle_record& record, ai_vehicle_guard_capsule&
   const vector3d y(m.m[1][0], m.m[1][1], m.m[1][2]);
   const vector3d z(m.m[2][0], m.m[2][1], m.m[2][2]);
   const vector3d c = vector3d_add_scaled(record.position(), z,
-                                         vehicle_answers().centre_offset(record.owner));
+                                         ai_world().centre_offset(record.owner));
   float hw = record.width() / 2.0f;
   if (side == 1) hw = -hw;
   const float hl = record.length() / 2.0f;

@@ -235,7 +235,7 @@ bool ai_vehicle_record::turn_ahead(uint32_t side) const { return turn_side_ahead
 bool ai_vehicle_record::turning_ahead() const { return turn_side_ahead() >= 0; }
 
 bool ai_vehicle_record::stop_for_signal(float d2, float* brake, bool turning) const {
-  const int32_t sig = traffic_pool_hooks().lane_signal_state(lane_index, turning);
+  const int32_t sig = ai_world().lane_signal_state(lane_index, turning);
   if (sig == 1 && d2 < 9.0f) return false;  // too late to stop at caution
   if (sig != 1 && sig != 2) return false;
   if (brake != nullptr) *brake = d2 < 1.0f ? 1.0f : 0.1f;

@@ -40,9 +40,9 @@ class LaneDriving : public vehicle_ai_test::driven_car {
     add_lane({4, 0, 0}, {4, 0, 50}, 2);
     g_traffic_lanes = lanes;
     g_traffic_lane_count = 6;
-    traffic_pool_services s{};
+    ai_world_services s = ai_world();
     s.lane_signal_state = [](int32_t, bool) { return g_signal; };
-    signals.emplace(traffic_pool_hooks, s);
+    signals.emplace(ai_world, s);
     ai_world_services q = ai_world();
     q.spectacle_point_contains = [](const vector3d&, uint32_t) { return g_spectacle; };
     spectacles.emplace(ai_world, q);
@@ -91,7 +91,7 @@ class LaneDriving : public vehicle_ai_test::driven_car {
   mash_vector<uint16_t> segment_lists[2]{};
   traffic_lane* saved_lanes = nullptr;
   uint32_t saved_count = 0;
-  std::optional<scoped_install<traffic_pool_services>> signals;
+  std::optional<scoped_install<ai_world_services>> signals;
   std::optional<scoped_install<ai_world_services>> spectacles;
   rigid_body body{};
 };
@@ -145,9 +145,9 @@ TEST_F(LaneDriving, TheSignalCycleStopsTheCarOnRedAndLetsItGoOnGreen) {
   clock.region_has_lights = [](uint32_t) { return false; };
   scoped_install<ai_world_services> world(ai_world, clock);
   scoped_game_state game({.clock = &g_lane_clock});
-  traffic_pool_services lights{};
+  ai_world_services lights = ai_world();
   lights.lane_signal_state = [](int32_t, bool turning) { return signal_state_for_vehicle(2, 0, turning); };
-  scoped_install<traffic_pool_services> intersection(traffic_pool_hooks, lights);
+  scoped_install<ai_world_services> intersection(ai_world, lights);
   traffic_signals_reset();
   struct row {
     const char* what;

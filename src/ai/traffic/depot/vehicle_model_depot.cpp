@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
@@ -228,8 +228,8 @@ uint32_t create_vehicle(uint32_t model_name) {
   entity_id_family* family = entity_id_family_find_or_add(mString("vehicle_"));
   uint32_t id = 0;
   entity_id_family_next_id(&id, family, "");
-  entity_base* e = vehicle_answers().create_entity(model->entity, id);
+  entity_base* e = ai_world().create_entity(model->entity, id);
   if (e == nullptr) return 0;
-  vehicle_answers().set_model(e, model->name);
+  ai_world().set_model(e, model->name);
   return e->handle;
 }

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "entity/model/entity_base.h"
@@ -244,10 +244,10 @@ TEST_F(CreateVehicle, MakesTheModelsEntityWithTheNextVehicleId) {
   g_vehicle_model_depot = &depot;
   entity_base made(h("made"), 0);
   g_made = &made;
-  vehicle_answer_services making = vehicle_answers();
+  ai_world_services making = ai_world();
   making.create_entity = make_entity;
   making.set_model = take_model;
-  scoped_install<vehicle_answer_services> on(vehicle_answers, making);
+  scoped_install<ai_world_services> on(ai_world, making);
   const uint32_t first = create_vehicle(h("cab"));
   EXPECT_EQ(first, made.handle);
   EXPECT_EQ(g_template, h("cab_entity"));

@@ -59,8 +59,8 @@ class TrafficEntities : public traffic_test::pool_test {
   }
   std::vector<std::unique_ptr<actor>> actors;
 
-  scoped_install<traffic_pool_services> hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     // These actors stand in no region: the spawning steps would clear them.
     s.spawn_and_lod_steps = [] {};
     return s;
@@ -70,8 +70,8 @@ class TrafficEntities : public traffic_test::pool_test {
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     return s;
   }()};
-  scoped_install<vehicle_answer_services> vehicle_hooks{vehicle_answers, [] {
-    vehicle_answer_services s = vehicle_answers();
+  scoped_install<ai_world_services> vehicle_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.script_holds = [](entity_base* v) { return v == held; };
     s.vehicle_frame = [](entity_base* v, float) { framed.push_back(v); };
     s.vehicle_position = [](entity_base* v, vector3d* out) {

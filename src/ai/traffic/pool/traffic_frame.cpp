@@ -103,7 +103,7 @@ void vehicle_frame_turns(float dt) {
     v->turn = 1;
     v->turn_timer = 0.0f;
   }
-  for (live_vehicle& v : g_live_vehicle_list) vehicle_answers().vehicle_frame(v.entity, dt);
+  for (live_vehicle& v : g_live_vehicle_list) ai_world().vehicle_frame(v.entity, dt);
 }
 
 void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
@@ -183,7 +183,7 @@ void traffic_clear(bool force) {
   for (live_vehicle& v : g_live_vehicle_list) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
-    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    if (!force && ai_world().script_holds(vehicle)) continue;
     ai_world().destroy_entity(vehicle);
   }
   traffic_clear_all();
@@ -210,10 +210,10 @@ void traffic_clear_near(const vector3d& point, float radius, bool force) {
     entity_base* vehicle = entity_base_from_handle(v.handle);
     if (vehicle == nullptr) continue;
     vector3d p;
-    if (!vehicle_answers().vehicle_position(vehicle, &p)) continue;
+    if (!ai_world().vehicle_position(vehicle, &p)) continue;
     const float dx = p.x - point.x, dz = p.z - point.z;
     if (dx * dx + dz * dz > radius * radius) continue;
-    if (!force && vehicle_answers().script_holds(vehicle)) continue;
+    if (!force && ai_world().script_holds(vehicle)) continue;
     ai_world().destroy_entity(vehicle);
   }
   traffic_clear_radius(point, radius);
@@ -259,11 +259,11 @@ void traffic_frame_advance(float dt) {
   refresh_live_vehicles();
   if (g_traffic.enabled != 0) {
     capture_camera();
-    traffic_pool_hooks().spawn_and_lod_steps();
+    ai_world().spawn_and_lod_steps();
   }
   g_traffic.time_step = dt * game_time_scale();
   if (m.pool_update_enabled != 0 && m.records != nullptr) {
-    traffic_pool_hooks().light_pool_update();
+    ai_world().light_pool_update();
     // One job, waited for at once below: on a worker it would only read
     // the pool's records from this processor's cache and hand them back
     // (the capacity scene's traffic step takes 48 us a frame inline and 72

@@ -28,16 +28,16 @@ class TrafficGrid : public traffic_test::pool_test {
     road_grid_desc grid;
     ASSERT_TRUE(load_and_build(road_grid(grid)));
     // Every crossing shows green: these tests drive records through them.
-    traffic_pool_services green_lights = traffic_pool_hooks();
+    ai_world_services green_lights = ai_world();
     green_lights.lane_signal_state = [](int32_t, bool) { return 0; };
     green_lights.signal_state_for_vehicle = [](const void*, uint32_t, bool) { return 0; };
-    green.emplace(traffic_pool_hooks, green_lights);
+    green.emplace(ai_world, green_lights);
   }
   void TearDown() override {
     green.reset();
     pool_test::TearDown();
   }
-  std::optional<scoped_install<traffic_pool_services>> green;
+  std::optional<scoped_install<ai_world_services>> green;
 
   lane_link_list successors(uint32_t lane) {
     lane_link_list out{};
@@ -171,8 +171,8 @@ TEST_F(TrafficGrid, TheJunctionQueueLetsOneThroughWhenNoOtherApproachHasGo) {
   traffic_vehicle* q = place(from_a, 20.0f);
   traffic_vehicle* other = place(from_b, 20.0f);
   q->next_lane = other->next_lane = static_cast<int32_t>(target);
-  scoped_install<traffic_pool_services> signals(traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> signals(ai_world, [] {
+    ai_world_services s = ai_world();
     s.signal_state_for_vehicle = signal_from_test;
     return s;
   }());
@@ -208,8 +208,8 @@ TEST_F(TrafficGrid, EnteringTheNextLaneWaitsOnTheLightUnlessTheTurnIsGranted) {
   traffic_vehicle* r = place(lane, 20.0f);
   r->next_lane = static_cast<int32_t>(straight);
   r->flags &= ~(traffic_flag_next_turns | traffic_flag_waiting | traffic_flag_granted);
-  scoped_install<traffic_pool_services> light(traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> light(ai_world, [] {
+    ai_world_services s = ai_world();
     s.lane_signal_state = lane_light_from_test;
     return s;
   }());
@@ -345,8 +345,8 @@ TEST_F(TrafficGrid, ThePoolJobMustNotTakeTheTrafficLock) {
   traffic_vehicle* r = place(0, 10.0f);
   m().set_resting(m().index_of(r), true);
   m().clear_mode = 1;  // a resting record gets its density check
-  scoped_install<traffic_pool_services> hook(traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> hook(ai_world, [] {
+    ai_world_services s = ai_world();
     s.density_check = take_the_traffic_lock;
     return s;
   }());

@@ -20,32 +20,6 @@
 
 namespace {
 
-// The session's depot names the records' models; the intersection signals
-// tell them when to go.
-const void* depot_model(const char* name) {
-  return g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(compute_string_hash(name)) : nullptr;
-}
-uint32_t model_tint(const void* model) {
-  return model != nullptr ? static_cast<const vehicle_model*>(model)->tint : 0;
-}
-int32_t intersection_signal(const void* intersection, uint32_t slot, bool turning) {
-  if (intersection == nullptr) return 2;
-  return signal_state_for_vehicle(static_cast<const road_intersection*>(intersection)->signal_row,
-                                  static_cast<int32_t>(slot), turning);
-}
-constexpr traffic_pool_services defaults = [] {
-  traffic_pool_services s = answering_nothing<traffic_pool_services>();
-  s.find_model = depot_model;
-  s.model_tint_word = model_tint;
-  s.signal_state_for_vehicle = intersection_signal;
-  s.lane_signal_state = lane_signal_state;
-  s.spawn_and_lod_steps = traffic_spawn_and_lod_steps;
-  s.light_pool_update = traffic_light_pool_update;
-  s.lod_fade_step = traffic_lod_fade_step;
-  s.density_check = traffic_density_check;
-  return s;
-}();
-
 thread_local bool in_pool_job = false;
 
 traffic_manager& the_manager() {
@@ -55,26 +29,38 @@ traffic_manager& the_manager() {
 
 }  // namespace
 
-constinit service_table<traffic_pool_services> traffic_pool_hooks{defaults};
+// The session's depot names the records' models; the intersection signals
+// tell them when to go.
+const void* traffic_depot_model(const char* name) {
+  return g_vehicle_model_depot != nullptr ? g_vehicle_model_depot->find(compute_string_hash(name)) : nullptr;
+}
+uint32_t traffic_model_tint(const void* model) {
+  return model != nullptr ? static_cast<const vehicle_model*>(model)->tint : 0;
+}
+int32_t traffic_intersection_signal(const void* intersection, uint32_t slot, bool turning) {
+  if (intersection == nullptr) return 2;
+  return signal_state_for_vehicle(static_cast<const road_intersection*>(intersection)->signal_row,
+                                  static_cast<int32_t>(slot), turning);
+}
 
 // The pool's own answers: the session's depot, the intersection signals and
 // the traffic code's steps are this area's, the table only lets tests stand
 // in for them.
-const service_default_declared traffic_pool_find_model{traffic_pool_hooks, "find_model", "the session's depot"};
-const service_default_declared traffic_pool_tint{traffic_pool_hooks, "model_tint_word", "the depot model's tint"};
+const service_default_declared traffic_pool_find_model{ai_world, "find_model", "the session's depot"};
+const service_default_declared traffic_pool_tint{ai_world, "model_tint_word", "the depot model's tint"};
 // Which field of a depot model holds its light flags is not known: every
 // model's base light word is 0.
-const service_default_declared traffic_pool_light_flags{traffic_pool_hooks, "model_light_flags",
+const service_default_declared traffic_pool_light_flags{ai_world, "model_light_flags",
                                                          "which model field holds the light flags is not known"};
-const service_default_declared traffic_pool_signal{traffic_pool_hooks, "signal_state_for_vehicle",
+const service_default_declared traffic_pool_signal{ai_world, "signal_state_for_vehicle",
                                                     "the intersection signals"};
-const service_default_declared traffic_pool_lane_signal{traffic_pool_hooks, "lane_signal_state",
+const service_default_declared traffic_pool_lane_signal{ai_world, "lane_signal_state",
                                                          "the intersection signals"};
-const service_default_declared traffic_pool_spawn{traffic_pool_hooks, "spawn_and_lod_steps", "the traffic spawn code"};
-const service_default_declared traffic_pool_light_pool{traffic_pool_hooks, "light_pool_update",
+const service_default_declared traffic_pool_spawn{ai_world, "spawn_and_lod_steps", "the traffic spawn code"};
+const service_default_declared traffic_pool_light_pool{ai_world, "light_pool_update",
                                                         "the traffic spawn code"};
-const service_default_declared traffic_pool_fade{traffic_pool_hooks, "lod_fade_step", "the traffic spawn code"};
-const service_default_declared traffic_pool_density{traffic_pool_hooks, "density_check", "the traffic spawn code"};
+const service_default_declared traffic_pool_fade{ai_world, "lod_fade_step", "the traffic spawn code"};
+const service_default_declared traffic_pool_density{ai_world, "density_check", "the traffic spawn code"};
 
 traffic_manager* g_traffic_manager = nullptr;
 traffic_values g_traffic{};
@@ -361,5 +347,5 @@ uint32_t traffic_vehicle_table_get_type_word(entity_base* light_entity) {
   }
   // The depot's answer is asked outside the table's lock, which stays the
   // innermost.
-  return traffic_pool_hooks().model_tint_word(type);
+  return ai_world().model_tint_word(type);
 }

@@ -16,7 +16,6 @@
 
 #include "ai/traffic/pool/fixed_hash_map.h"
 #include "ai/framework/ai_world_services.h"
-#include "ai/traffic/vehicle_answer_services.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -308,32 +307,17 @@ extern std::deque<uint32_t> g_traffic_junction_queue;
 // Records with a light entity moved in this pool update.
 extern uint32_t g_traffic_moved_entities;
 
-// What the pool asks of the traffic code beside it: the model depot, the
-// signals and the spawning and level-of-detail steps. The defaults are this
-// area's own answers; the table lets tests stand in for them. What the pool
-// asks of the world (its clock, the entities' destruction) is part of
-// ai_world, and of the vehicle entities part of vehicle_answers.
-struct traffic_pool_services {
-  // The depot's model of the name, or null.
-  const void* (*find_model)(const char* name);
-  // A model's base light word: which of its fields holds it is not known,
-  // so 0.
-  uint32_t (*model_light_flags)(const void* model);
-  uint32_t (*model_tint_word)(const void* model);
-  // 0 go, 1 caution, 2 stop.
-  int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
-  // The signal state a lane's vehicles see at its end.
-  int32_t (*lane_signal_state)(int32_t lane, bool turning);
-  // The main-thread steps of the frame between the camera and the pool
-  // update: dead vehicles, drivers, demotion, promotion, spawn segments and
-  // spawning, in this order.
-  void (*spawn_and_lod_steps)();
-  // The light-entity pool: serves the acquire and release queues.
-  void (*light_pool_update)();
-  void (*lod_fade_step)(traffic_vehicle* record, float dt);
-  void (*density_check)(traffic_vehicle* record);
-};
-extern service_table<traffic_pool_services> traffic_pool_hooks;
+// What the pool asks of the traffic code beside it (the model depot, the
+// signals and the spawning and level-of-detail steps), of the world (its
+// clock, the entities' destruction) and of the vehicle entities is part of
+// ai_world; the first are answered by this area's own code, which tests
+// stand in for.
+// The pool's own answers, the defaults of its members of the AI's world
+// table: the session's depot model of the name, its tint, and the
+// intersection's signal for a vehicle at the slot.
+const void* traffic_depot_model(const char* name);
+uint32_t traffic_model_tint(const void* model);
+int32_t traffic_intersection_signal(const void* intersection, uint32_t slot, bool turning);
 
 // ---- the record routines ----
 void traffic_vehicle_init(traffic_vehicle* r, const matrix4x4& transform, int32_t lane, const void* vehicle_type,

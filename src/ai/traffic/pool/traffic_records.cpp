@@ -70,7 +70,7 @@ void traffic_vehicle_init(traffic_vehicle* r, const matrix4x4& transform, int32_
   r->drive_mode = 0;
   r->flags = lane_is_special(lane) ? traffic_flag_special_lane : 0u;
   r->speed = r->target_speed = 8.0f + 2.0f * static_cast<float>(rand()) / 32767.0f;
-  r->vehicle_type = vehicle_type != nullptr ? vehicle_type : traffic_pool_hooks().find_model("city");
+  r->vehicle_type = vehicle_type != nullptr ? vehicle_type : ai_world().find_model("city");
   if (lod_state == 0 || lod_state == 6) traffic_request_light_entity(r);
 }
 
@@ -325,7 +325,7 @@ void traffic_junction_queue_step(traffic_manager& m) {
       const road_intersection* x = lane_end_intersection(other->lane, 1);
       if (x == nullptr) continue;
       const bool turning = (other->flags & traffic_flag_next_turns) != 0;
-      if (traffic_pool_hooks().signal_state_for_vehicle(x, lane_end_slot(other->lane), turning) != 2) return;
+      if (ai_world().signal_state_for_vehicle(x, lane_end_slot(other->lane), turning) != 2) return;
     }
   }
   // A record of the same junction that is still on its turn curve, coming

@@ -31,7 +31,7 @@ void turn_signal::signal(uint8_t which) {
 }
 
 uint32_t traffic_model_light_word(const void* model) {
-  uint32_t word = traffic_pool_hooks().model_light_flags(model);
+  uint32_t word = ai_world().model_light_flags(model);
   if (!ai_world().is_daytime()) word += 0x10;
   return word;
 }

@@ -130,9 +130,9 @@ TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
   actor_interface_services a = actor_interfaces();
   a.set_simple_variant = [](entity_base*, uint32_t word) { g_lamp_word = word; };
   scoped_install<actor_interface_services> lamps(actor_interfaces, a);
-  traffic_pool_services t = traffic_pool_hooks();
+  ai_world_services t = ai_world();
   t.model_light_flags = [](const void*) { return 0x3u; };
-  scoped_install<traffic_pool_services> pool(traffic_pool_hooks, t);
+  scoped_install<ai_world_services> pool(ai_world, t);
   ai_world_services w = ai_world();
   w.is_daytime = [] { return g_daytime; };
   scoped_install<ai_world_services> day(ai_world, w);

@@ -119,7 +119,7 @@ void traffic_occupancy_refresh(traffic_manager& m) {
         continue;
       }
       const bool turned = (r->flags & traffic_flag_entered_turning) != 0;
-      if (traffic_pool_hooks().signal_state_for_vehicle(x, lane_end_slot(r->previous_lane), turned) == 2) e.blocked = 1;
+      if (ai_world().signal_state_for_vehicle(x, lane_end_slot(r->previous_lane), turned) == 2) e.blocked = 1;
     }
   }
 }
@@ -215,9 +215,9 @@ bool traffic_front_probe(const traffic_vehicle*, const vector3d& point, float ra
   const float reach = (radius + 6.0f) * (radius + 6.0f);
   for (const live_vehicle& v : g_live_vehicle_list) {
     vector3d p;
-    if (v.entity == nullptr || !vehicle_answers().vehicle_position(v.entity, &p)) continue;
+    if (v.entity == nullptr || !ai_world().vehicle_position(v.entity, &p)) continue;
     if (distance_sq(point, p) > reach) continue;
-    if (vehicle_answers().vehicle_box_touches(v.entity, point, radius)) return true;
+    if (ai_world().vehicle_box_touches(v.entity, point, radius)) return true;
   }
   return false;
 }
@@ -240,7 +240,7 @@ bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r) {
     r->flags &= ~(traffic_flag_waiting | traffic_flag_granted);
     return true;
   }
-  if (traffic_pool_hooks().lane_signal_state(r->lane, (r->flags & traffic_flag_next_turns) != 0) == 0) {
+  if (ai_world().lane_signal_state(r->lane, (r->flags & traffic_flag_next_turns) != 0) == 0) {
     r->flags &= ~(traffic_flag_waiting | traffic_flag_granted);
     return true;
   }
@@ -280,9 +280,9 @@ void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& b
       queue_removal(r);
       continue;
     }
-    traffic_pool_hooks().lod_fade_step(r, dt);
+    ai_world().lod_fade_step(r, dt);
     if (m.is_resting(i)) {
-      if (m.clear_mode != 0) traffic_pool_hooks().density_check(r);
+      if (m.clear_mode != 0) ai_world().density_check(r);
       continue;
     }
     if (r->lod_state == 4) {
@@ -347,7 +347,7 @@ void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& b
       if (r->speed == 0.0f) {
         m.set_resting(i, true);
         if (r->handle != 0) g_traffic_stopped_list.push_back(r->handle);
-        if ((f & traffic_flag_in_view) == 0) traffic_pool_hooks().density_check(r);
+        if ((f & traffic_flag_in_view) == 0) ai_world().density_check(r);
       }
     } else if (r->drive_mode == 1) {
       const float t = segment_parameter(r->segment_from, r->segment_to, point4(p, 1.0f));
@@ -499,7 +499,7 @@ void traffic_light_collision(event* ev, uint32_t recipient, uint32_t) {
       if (other != hero) {
         r->speed = 0.0f;
       } else if (closing > 7.5f && vector3d(velocity.x, 0.0f, velocity.z).length() < 1.5f) {
-        vehicle_answers().damage_hero(hero, light, 10, vector3d_scale(direction, std::min(closing, 20.0f)));
+        ai_world().damage_hero(hero, light, 10, vector3d_scale(direction, std::min(closing, 20.0f)));
       }
       traffic_obstacle_add(r, e->other_handle);
     }

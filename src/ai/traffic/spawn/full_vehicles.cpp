@@ -30,7 +30,7 @@ vector3d camera_ground() {
 }
 vector3d position_of(entity_base* e) {
   vector3d p(0, 0, 0);
-  if (e != nullptr) vehicle_answers().vehicle_position(e, &p);
+  if (e != nullptr) ai_world().vehicle_position(e, &p);
   return p;
 }
 vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
@@ -43,9 +43,9 @@ const matrix4x4& world_po(entity_base* e) {
   return e->world_po != nullptr ? *e->world_po : identity;
 }
 
-bool script_holds(entity_base* v) { return vehicle_answers().script_holds(v); }
+bool script_holds(entity_base* v) { return ai_world().script_holds(v); }
 
-bool unattended(entity_base* v) { return vehicle_answers().occupant_count(v) == 0 && !script_holds(v); }
+bool unattended(entity_base* v) { return ai_world().occupant_count(v) == 0 && !script_holds(v); }
 
 void unspawn(entity_base* e) {
   e->raise_event(string_hash("UNSPAWNED").value);
@@ -153,7 +153,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
   // Lane 0 must exist: with no ready lane table the entity stays as it is.
   if (g_traffic_lanes_ready && traffic_lane_at(0) != nullptr) {
     const matrix4x4 t = world_po(e);
-    const void* model = traffic_pool_hooks().find_model("sedan_black");
+    const void* model = ai_world().find_model("sedan_black");
     if (traffic_vehicle* r = traffic_take_record(m)) {
       traffic_vehicle_init(r, t, 0, model, 0);
       traffic_vehicle_update_piece(r);
@@ -189,7 +189,7 @@ bool traffic_make_room(traffic_vehicle* r) {
   auto farthest = g_live_vehicle_list.end();
   float most = -1.0f;
   for (auto it = g_live_vehicle_list.begin(); it != g_live_vehicle_list.end(); ++it) {
-    if (script_holds(it->entity) || vehicle_answers().vehicle_state(it->entity) != 0) continue;
+    if (script_holds(it->entity) || ai_world().vehicle_state(it->entity) != 0) continue;
     const float d = vector3d_sub(position_of(it->entity), ground).length();
     if (d > most) {
       most = d;
@@ -283,7 +283,7 @@ void traffic_cleanup_dead_vehicles() {
     }
     it->entity = v;
     float hp = 0.0f;
-    const bool dead = vehicle_answers().hit_points(v, &hp) && hp <= 0.0f && !script_holds(v);
+    const bool dead = ai_world().hit_points(v, &hp) && hp <= 0.0f && !script_holds(v);
     if (unattended(v) && ((v->flags & 1u) != 0 || v->get_primary_region() == nullptr || dead)) {
       unspawn(v);
       it = g_live_vehicle_list.erase(it);
@@ -338,9 +338,9 @@ void traffic_driver_pass() {
       continue;
     }
     float hp = 0.0f;
-    bool discard = vehicle_answers().hit_points(d, &hp) && hp < 1.0f;
+    bool discard = ai_world().hit_points(d, &hp) && hp < 1.0f;
     const bool shown = (d->flags & 0x200u) != 0 && (d->flags2 & 0x1000u) == 0;
-    if (!discard && !shown) discard = !vehicle_answers().driver_has_target(d);
+    if (!discard && !shown) discard = !ai_world().driver_has_target(d);
     if (!discard && hero != nullptr) {
       vector3d p;
       d->get_abs_position(p);

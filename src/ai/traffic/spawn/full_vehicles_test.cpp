@@ -11,7 +11,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/strings/string_hash.h"
 #include "physics/engine/phys_world.h"
 
@@ -64,8 +64,8 @@ class FullVehicles : public vehicle_ai_test::driven_car {
   traffic_lane* saved_lanes = nullptr;
   uint32_t saved_count = 0;
   bool saved_ready = false;
-  scoped_install<vehicle_answer_services> hooks{vehicle_answers, [] {
-    vehicle_answer_services s = vehicle_answers();
+  scoped_install<ai_world_services> hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.script_holds = [](entity_base*) { return held; };
     s.vehicle_position = [](entity_base* v, vector3d* out) {
       v->get_abs_position(*out);
@@ -172,10 +172,10 @@ TEST_F(FullVehicles, APromotedVehicleStartsAtRestWhenAGuardIsBlocked) {
   depot.models.count = 1;
   depot.models.data = models;
   g_vehicle_model_depot = &depot;
-  vehicle_answer_services promoting = vehicle_answers();
+  ai_world_services promoting = ai_world();
   promoting.create_entity = [](uint32_t, uint32_t) -> entity_base* { return g_promoted; };
   promoting.set_model = [](entity_base*, uint32_t) {};
-  scoped_install<vehicle_answer_services> making(vehicle_answers, promoting);
+  scoped_install<ai_world_services> making(ai_world, promoting);
   guard_test::obstacles world;
   for (bool blocked : {false, true}) {
     actor* box = blocked ? world.box(vector3d(0, 0.5f, 23)) : nullptr;

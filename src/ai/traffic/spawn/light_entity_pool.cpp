@@ -146,7 +146,7 @@ void traffic_light_pool_reset() {
 void traffic_light_pool_prewarm() {
   pool().prewarmed = true;
   for (uint32_t k = 0; k < traffic_light_pool_limit; ++k) {
-    const void* model = traffic_pool_hooks().find_model("city");
+    const void* model = ai_world().find_model("city");
     if (model == nullptr) return;
     entity_base* e = create_light_entity(model);
     if (e == nullptr) return;

@@ -220,7 +220,7 @@ void traffic_spawn_attempt(road_segment* segment) {
 bool traffic_spawn_blocked(const vector3d& p, int32_t lane) {
   for (const live_vehicle& v : g_live_vehicle_list) {
     vector3d q;
-    if (v.entity == nullptr || !vehicle_answers().vehicle_position(v.entity, &q)) continue;
+    if (v.entity == nullptr || !ai_world().vehicle_position(v.entity, &q)) continue;
     if (vector3d_length_squared(vector3d_sub(q, p)) < 400.0f) return true;
   }
   const traffic_vehicle* first = traffic_manager_get().first_on_lane(lane);
@@ -308,14 +308,14 @@ void traffic_lod_fade_step(traffic_vehicle* r, float dt) {
 
 bool traffic_in_full_zone(const vector3d& p) {
   for (const live_vehicle& v : g_live_vehicle_list) {
-    if (v.entity == nullptr || !vehicle_answers().script_holds(v.entity)) continue;
+    if (v.entity == nullptr || !ai_world().script_holds(v.entity)) continue;
     const vehicle_ai* ai = vehicle_ai_of(v.entity);
     if (ai == nullptr) continue;
-    const bool driving = vehicle_answers().vehicle_state(v.entity) != 1 && ai->record->held == 0 &&
+    const bool driving = ai_world().vehicle_state(v.entity) != 1 && ai->record->held == 0 &&
                          ai->record->purpose != 0 && ai->record->purpose != 1;
     if (!driving && !(ai->record->speed > 0.1f)) continue;
     vector3d q;
-    if (!vehicle_answers().vehicle_position(v.entity, &q)) continue;
+    if (!ai_world().vehicle_position(v.entity, &q)) continue;
     if (vector3d_length_squared(vector3d_sub(q, p)) < 1225.0f) return true;
   }
   return ground_distance_sq(p, camera_ground()) < g_traffic.full_vehicle_radius_sq;

@@ -29,7 +29,7 @@ inline constexpr int32_t traffic_trim_limit = 180;
 
 // What the spawning code asks of the world (its entities, regions and
 // missions) is part of ai_world, and of the vehicles and their occupants
-// part of vehicle_answers.
+// part of ai_world.
 
 // ---- density ----
 // Stores v × 0.125 for 0 < v < 1, 0.125 from 1 up, 0 from 0 down.

@@ -301,8 +301,8 @@ class TrafficLightPool : public TrafficSpawn {
     event_registry_shutdown();
     entity_handle_table_free();
   }
-  scoped_install<traffic_pool_services> pool_hooks{traffic_pool_hooks, [] {
-    traffic_pool_services s{};
+  scoped_install<ai_world_services> pool_hooks{ai_world, [] {
+    ai_world_services s = ai_world();
     s.find_model = [](const char*) -> const void* { return &city_model(); };
     return s;
   }()};
@@ -446,8 +446,8 @@ TEST_F(TrafficLightPool, ReplacingWithoutLanesReturnsTheEntity) {
 // Twelve full vehicles, all held by scripts: no room is made, nothing is
 // promoted.
 TEST_F(TrafficLightPool, NoRoomWhenEveryFullVehicleIsHeld) {
-  scoped_install<vehicle_answer_services> held{vehicle_answers, [] {
-    vehicle_answer_services s = vehicle_answers();
+  scoped_install<ai_world_services> held{ai_world, [] {
+    ai_world_services s = ai_world();
     s.script_holds = [](entity_base*) { return true; };
     s.vehicle_position = [](entity_base* v, vector3d* out) {
       v->get_abs_position(*out);

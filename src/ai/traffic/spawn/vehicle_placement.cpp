@@ -10,7 +10,7 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/vehicle_spawn_point.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/geometry/geometry.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
@@ -52,18 +52,18 @@ bool place_vehicle(entity_base* v, const vector3d& position, const vector3d& fac
     // orientation stays the identity.
     if ((flags & place_flag_facing) != 0 && vector3d_length_squared(vector3d_sub(facing, position)) > 1e-8f)
       matrix4x4_look_at(t, facing);
-    vehicle_answers().set_po(v, t);
+    ai_world().set_po(v, t);
     return true;
   }
   const bool distances = (flags & place_flag_distances) != 0;
   const bool toward = (flags & place_flag_facing) != 0;
-  if (!find_vehicle_spawn_point(t, position, vehicle_answers().length(v), distances ? &min_distance : nullptr,
+  if (!find_vehicle_spawn_point(t, position, ai_world().length(v), distances ? &min_distance : nullptr,
                                 distances ? &max_distance : nullptr, toward ? &facing : nullptr,
                                 (flags & place_flag_avoid_view) != 0, (flags & place_flag_avoid_spectacle) != 0, false,
                                 restricted_allowed(v)))
     return false;
-  shift_along_forward(t, vehicle_answers().centre_offset(v));
-  vehicle_answers().set_po(v, t);
+  shift_along_forward(t, ai_world().centre_offset(v));
+  ai_world().set_po(v, t);
   return true;
 }
 
@@ -71,13 +71,13 @@ bool place_vehicle_for_goto(entity_base* v, const vector3d& goal, float radius, 
                             float max_road_distance, uint32_t flags) {
   if (v == nullptr) return false;
   matrix4x4 t;
-  if (!find_vehicle_goto_spot(t, goal, radius, vehicle_answers().length(v), min_road_distance,
+  if (!find_vehicle_goto_spot(t, goal, radius, ai_world().length(v), min_road_distance,
                               max_road_distance, (flags & place_flag_avoid_view) != 0,
                               (flags & place_flag_avoid_spectacle) != 0, (flags & place_flag_single_lane) != 0,
                               restricted_allowed(v)))
     return false;
-  shift_along_forward(t, vehicle_answers().centre_offset(v));
-  vehicle_answers().set_po(v, t);
+  shift_along_forward(t, ai_world().centre_offset(v));
+  ai_world().set_po(v, t);
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
@@ -32,8 +32,8 @@ class VehiclePlacement : public road_test::road_network_test {
     road_network_test::TearDown();
   }
   std::unique_ptr<actor> car = std::make_unique<actor>(string_hash("car"), 0);
-  scoped_install<vehicle_answer_services> moves{vehicle_answers, [] {
-    vehicle_answer_services s = vehicle_answers();
+  scoped_install<ai_world_services> moves{ai_world, [] {
+    ai_world_services s = ai_world();
     s.set_po = note_po;
     s.length = [](entity_base*) { return 4.0f; };
     return s;

@@ -12,7 +12,7 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_light_car_test_support.h"
 #include "ai/traffic/traffic_vehicle_table.h"
-#include "ai/traffic/vehicle_answer_services.h"
+#include "ai/framework/ai_world_services.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector_test_support.h"
 #include "entity/actor/actor.h"
@@ -525,10 +525,10 @@ TEST_F(PropThrow, AGrabbedTrafficCarHidesItsDriverAndGoesOffItsPhysics) {
   depot.models.data = models;
   g_vehicle_model_depot = &depot;
   g_made_vehicle = static_cast<vehicle*>(rig->arena->vehicle);
-  vehicle_answer_services handing = vehicle_answers();
+  ai_world_services handing = ai_world();
   handing.create_entity = [](uint32_t, uint32_t) -> entity_base* { return g_made_vehicle; };
   handing.set_model = [](entity_base*, uint32_t) {};
-  scoped_install<vehicle_answer_services> making(vehicle_answers, handing);
+  scoped_install<ai_world_services> making(ai_world, handing);
   traffic_vehicle* r = file_light_car(car, 0);
   ASSERT_NE(r, nullptr);
   r->vehicle_type = &sedan;

@@ -50,8 +50,8 @@ TEST_F(ScriptSupportNatives, ClearingTheTrafficSparesWhatScriptsHoldUnlessForced
     s.destroy_entity = [](entity_base* v) { destroyed.push_back(v); };
     return s;
   }()};
-  scoped_install<vehicle_answer_services> holds{vehicle_answers, [] {
-    vehicle_answer_services s = vehicle_answers();
+  scoped_install<ai_world_services> holds{ai_world, [] {
+    ai_world_services s = ai_world();
     s.script_holds = [](entity_base* v) { return v == held; };
     return s;
   }()};

@@ -419,9 +419,9 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   actor_interface_services lamps = actor_interfaces();
   lamps.set_simple_variant = [](entity_base*, uint32_t word) { g_lamps = word; };
   scoped_install<actor_interface_services> on(actor_interfaces, lamps);
-  traffic_pool_services pool = traffic_pool_hooks();
+  ai_world_services pool = ai_world();
   pool.model_light_flags = [](const void*) { return 0u; };
-  scoped_install<traffic_pool_services> lights(traffic_pool_hooks, pool);
+  scoped_install<ai_world_services> lights(ai_world, pool);
   ai_world_services world = ai_world();
   world.is_daytime = [] { return true; };
   scoped_install<ai_world_services> day(ai_world, world);

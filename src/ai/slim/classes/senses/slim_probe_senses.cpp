@@ -62,8 +62,8 @@ bool muzzle_of(actor* owner, int32_t hand, vector3d& out) {
   ai_weapon_inode* weapons = ai_weapon_inode_of(owner->get_ai_core());
   if (weapons == nullptr) return false;
   const gun_ref gun = ai_weapon_inode::get_gun_interface(weapons->get_hand_weapon(static_cast<uint32_t>(hand)));
-  if (!gun || ai_weapon_interfaces().muzzle_point == nullptr) return false;
-  ai_weapon_interfaces().muzzle_point(gun.e, &out);
+  if (!gun || ai_world().muzzle_point == nullptr) return false;
+  ai_world().muzzle_point(gun.e, &out);
   return true;
 }
 
