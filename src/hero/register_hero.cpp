@@ -6,7 +6,6 @@
 
 #include "hero/challenges/challenge_requests.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
-#include "hero/player/hero_anim_values_link.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_tunable_hooks.h"
@@ -14,7 +13,6 @@
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
-#include "hero/states/wall/wall_sprint_inode.h"
 
 namespace {
 void create_meter_manager() { g_meter_manager = new (std::nothrow) meter_manager(); }

@@ -2,15 +2,11 @@
 #include "core/base/start_steps.h"
 #include "resources/handlers/resource_handler_step.h"
 
-#include "interfaces/damage/damage_interface.h"
-#include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_link.h"
-#include "interfaces/runtime/interface_contract.h"
 #include "interfaces/runtime/interface_statics.h"
 #include "interfaces/morph/viseme_stream.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
 
 namespace {
 void init_damage_statics() { damage_statics_init(0); }

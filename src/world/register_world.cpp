@@ -32,9 +32,7 @@
 #include "world/peds/spawn_tables/tables/spawn_table_images.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "world/weapons/frame/door_play.h"
 #include "world/weapons/fx_cache.h"
-#include "world/weapons/grenades/guidance_system.h"
 #include "world/weapons/frame/vehicle_frame.h"
 #include "world/zombies/zombie_manager.h"
 

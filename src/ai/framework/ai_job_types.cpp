@@ -484,9 +484,6 @@ constexpr jq_spread_rule pre_frame_rule{512, 1};
 // Processor clock ticks of inline work from which the batch pays (about
 // 30 us at 2.6 GHz: the tour's 18 us cost the world thread 9 us more spread).
 constexpr uint64_t core_frame_pays_ticks = 80000;
-}  // namespace
-const uint64_t ai_core_frame_pays_ticks = core_frame_pays_ticks;
-namespace {
 // Until a batch has been measured, a count stands in for its cost.
 constexpr jq_spread_rule core_frame_rule{2, 1};
 
@@ -693,6 +690,7 @@ void submit_pre_ai_core_jobs(float time_scale) {
   submit_core_batch(pre_ai_core_job_type, batch_cores[0], pre_ai_core_scale, time_scale, pre_frame_step,
                     has_base_machine);
 }
+const uint64_t ai_core_frame_pays_ticks = core_frame_pays_ticks;
 uint64_t ai_core_frame_ticks_per_core() { return core_frame_costs.per_core; }
 
 bool ai_core_batch_may_spread() {
