@@ -17,6 +17,9 @@
 #include "core/base/service_table.h"
 #include "entity/model/keld_base.h"
 
+class entity_base;
+class script_instance;
+
 // The bytes of one game_control (76) and one game_axis (88).
 struct script_controller_control {
   uint32_t words[19];
@@ -32,7 +35,10 @@ static_assert(sizeof(script_controller_axis) == 88);
 // zeroed bytes, nothing to undo), and, for the natives' check of who holds
 // the free debug camera (script_native_debug_camera_allows), the game's free
 // debug camera entity and the stamp of the thread that holds it (default: no
-// camera, stamp 0). The app installs them.
+// camera, stamp 0). The app installs them, with what starting a callback
+// for an entity asks (calls/script_thread_spawn.h): the entity's own script
+// instance (an actor's "__enx" instance); null when it has none (default:
+// none).
 struct script_hero_services {
   void (*construct_control)(script_controller_control* control);
   void (*destroy_control)(script_controller_control* control);
@@ -40,6 +46,7 @@ struct script_hero_services {
   void (*destroy_axis)(script_controller_axis* axis);
   const void* (*debug_camera_entity)();
   float (*debug_camera_held_stamp)();
+  script_instance* (*entity_script_instance)(entity_base* entity);
 };
 extern service_table<script_hero_services> script_hero;
 

@@ -15,6 +15,7 @@
 #include "interfaces/sound/sound_interface.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
+#include "script/script_controller.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/weapons/frame/door_play.h"
@@ -142,7 +143,7 @@ constexpr world_game_services defaults = [] {
   // script lacks it (or that has none) skips the step: its state still says
   // opening or closing, and only door_animation_completed moves it on.
   s.start_script = [](door* d, const char* callback, uint32_t entity_handle) {
-    script_instance* own = script_spawn().entity_script_instance(d);
+    script_instance* own = script_hero().entity_script_instance(d);
     const int32_t index = script_instance_find_function(compute_string_hash(callback), own);
     vm_thread* thread = script_thread_spawn_for_entity(index, own, d);
     if (thread == nullptr) return;

@@ -164,13 +164,6 @@ bool run_mission_function_for(entity_base* e, uint32_t function_name) {
   return true;
 }
 
-// An actor's own script instance is the "__enx" instance its set-up made.
-script_instance* entity_script_instance(entity_base* e) {
-  if (e == nullptr || !e->is_actor()) return nullptr;
-  const actor_extension* ext = static_cast<actor*>(e)->extension;
-  return ext != nullptr ? ext->entity_script : nullptr;
-}
-
 }  // namespace
 
 void mission_answers(scene_entity_world_services& mission) {
@@ -202,8 +195,6 @@ void install_actor_answers() {
   in.visibility_changed = manip_owner_hidden;
   actor_interfaces.install(in);
 
-  script_spawn.install({entity_script_instance});
-
   trajectory_entity_services t = {};
   t.physical_flags = physical_flags;
   t.physical_velocity = physical_velocity;
@@ -215,6 +206,5 @@ void install_actor_answers() {
 
 void remove_actor_answers() {
   trajectory_entity.reset();
-  script_spawn.reset();
   actor_interfaces.reset();
 }

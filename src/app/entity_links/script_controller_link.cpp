@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "entity/actor/actor.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "script/script_controller.h"
@@ -26,6 +27,13 @@ void construct_axis(script_controller_axis* bytes) { new (bytes) game_axis; }
 
 void destroy_axis(script_controller_axis* bytes) { std::launder(reinterpret_cast<game_axis*>(bytes))->~game_axis(); }
 
+// An actor's own script instance is the "__enx" instance its set-up made.
+script_instance* entity_script_instance(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  const actor_extension* ext = static_cast<actor*>(e)->extension;
+  return ext != nullptr ? ext->entity_script : nullptr;
+}
+
 }  // namespace
 
 void install_script_hero_services() {
@@ -35,6 +43,7 @@ void install_script_hero_services() {
   s.construct_axis = &construct_axis;
   s.destroy_axis = &destroy_axis;
   script_debug_camera_answers(s);
+  s.entity_script_instance = &entity_script_instance;
   script_hero.install(s);
 }
 

@@ -29,6 +29,7 @@
 #include "interfaces/switches/switch_obj_interface.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
+#include "script/script_controller.h"
 #include "script/vm/interpreter/script_stack.h"
 
 namespace {
@@ -124,7 +125,7 @@ void offer_switch_flick(player_interface& pi, entity_base* owner) {
   // instance when he has one.
   script_instance* instance = master_script_watch_instance(static_cast<const master_script_watch*>(pi.script_watch));
   if (instance == nullptr) instance = hero_world().hero_script_instance(&pi);
-  if (instance == nullptr) instance = script_spawn().entity_script_instance(owner);
+  if (instance == nullptr) instance = script_hero().entity_script_instance(owner);
   vm_thread* thread = script_thread_spawn(pi.switch_flick_script_function, instance, 0);
   if (thread == nullptr) return;
   script_thread_push_entity(thread, found != nullptr ? found->owner : nullptr);

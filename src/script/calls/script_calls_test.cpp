@@ -23,6 +23,7 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_signature.h"
+#include "script/script_controller.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
@@ -433,7 +434,9 @@ TEST_F(ScriptCalls, ACallbackRunsAtOnceWithTheArgumentsUpToTheFirstEmptyOne) {
 TEST_F(ScriptCalls, AnEntitysOwnInstanceIsAskedFirst) {
   static script_instance* own = nullptr;
   own = make_mover("own");
-  scoped_install<script_spawn_services> spawn(script_spawn, {[](entity_base*) { return own; }});
+  script_hero_services spawn = script_hero();
+  spawn.entity_script_instance = [](entity_base*) { return own; };
+  scoped_install<script_hero_services> with_own(script_hero, spawn);
   script_object* world = script_find_object(hash_of("world"), "calls");
   script_set_global_object(world, world->global_instance);
   entity_base owner(string_hash("crate"), entity_base::flag_static);

@@ -4,13 +4,12 @@
 #include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_signature.h"
+#include "script/script_controller.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/vm_thread.h"
 
 namespace {
-
-constexpr script_spawn_services defaults = answering_nothing<script_spawn_services>();
 
 // The "__global" instance of the executable the instance's class lies in.
 script_instance* executable_global_instance(const script_instance* instance) {
@@ -20,8 +19,6 @@ script_instance* executable_global_instance(const script_instance* instance) {
 }
 
 }  // namespace
-
-constinit service_table<script_spawn_services> script_spawn{defaults};
 
 vm_thread* script_thread_spawn(int32_t function_index, script_instance* instance, uint32_t owner_word) {
   if (instance == nullptr || function_index < 0 || instance->object == nullptr) return nullptr;
@@ -48,7 +45,7 @@ vm_thread* script_thread_spawn_by_signature(uint32_t signature_hash, script_inst
 
 vm_thread* spawn_entity_script_callback_by_name(entity_base* entity, uint32_t signature_hash) {
   const uint32_t owner_word = script_owner_word_of(entity);
-  script_instance* own = entity != nullptr ? script_spawn().entity_script_instance(entity) : nullptr;
+  script_instance* own = entity != nullptr ? script_hero().entity_script_instance(entity) : nullptr;
   script_instance* const places[] = {own, executable_global_instance(own)};
   for (script_instance* instance : places) {
     const int32_t index = script_instance_find_function(signature_hash, instance);

@@ -14,15 +14,6 @@ class keld_base;
 class script_instance;
 struct vm_thread;
 
-// What the script area needs of the areas above it to start a callback for
-// an entity.
-struct script_spawn_services {
-  // The entity's own script instance (an actor's "__enx" instance); null
-  // when it has none. The app installs it.
-  script_instance* (*entity_script_instance)(entity_base* entity);
-};
-extern service_table<script_spawn_services> script_spawn;
-
 // A thread on the function of that number in the instance's class, the
 // owner word stored in it and, unless the instance is the global instance,
 // the instance pushed as its first argument. Null for a null instance or a

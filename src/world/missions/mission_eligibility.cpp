@@ -17,6 +17,7 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
+#include "script/script_controller.h"
 #include "script/script_manager.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/missions/achievement_tracker.h"
@@ -111,7 +112,7 @@ void marker_clone_acquired(uint32_t handle) {
   if (object == nullptr || !object->is_entity_base()) return;
   auto* e = static_cast<entity_base*>(object);
   e->set_visible(true, false);
-  script_instance* instance = script_spawn().entity_script_instance(e);
+  script_instance* instance = script_hero().entity_script_instance(e);
   if (instance == nullptr || instance->has_threads()) return;
   vm_thread* thread =
       script_thread_spawn_by_signature(compute_string_hash("__enx(entity)"), instance, 0);
@@ -124,7 +125,7 @@ void marker_clone_parked(uint32_t handle) {
   keld_base* object = entity_from_handle(handle);
   if (object == nullptr || !object->is_entity_base()) return;
   auto* e = static_cast<entity_base*>(object);
-  script_instance* instance = script_spawn().entity_script_instance(e);
+  script_instance* instance = script_hero().entity_script_instance(e);
   if (instance != nullptr && instance->has_threads()) script_thread_kill(instance, false);
   e->set_abs_position(vector3d(-999.0f, -999.0f, -999.0f));
   e->set_visible(false, false);

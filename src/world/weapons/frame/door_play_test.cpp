@@ -20,6 +20,7 @@
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "script/calls/script_thread_spawn.h"
+#include "script/script_controller.h"
 #include "script/vm/script_library.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_test_support.h"
@@ -536,9 +537,9 @@ TEST_F(DoorInTheWorld, CallbacksRunOnTheDoorsOwnScript) {
     door* plain = load(closed);
     static door* s_scripted;
     s_scripted = d;
-    script_spawn_services spawn{};
+    script_hero_services spawn = script_hero();
     spawn.entity_script_instance = [](entity_base* e) { return e == s_scripted ? g_door_script : nullptr; };
-    scoped_install<script_spawn_services> with_scripts(script_spawn, spawn);
+    scoped_install<script_hero_services> with_scripts(script_hero, spawn);
 
     door_open(d, 0x1234);
     ASSERT_EQ(script_test_native_calls().size(), 1u);
