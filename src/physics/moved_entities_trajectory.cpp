@@ -19,15 +19,6 @@
 
 namespace {
 
-constexpr trajectory_entity_services entity_defaults = [] {
-  trajectory_entity_services s = answering_nothing<trajectory_entity_services>();
-  s.combat_priority = [](entity_base*) -> int32_t { return -1; };
-  s.physical_velocity = [](entity_base*) { return vector3d(0, 0, 0); };
-  s.record_collision = [](entity_base*, const vector3d&, const vector3d&, uint32_t) {};
-  s.vehicle_mode = [](entity_base*) -> int32_t { return -1; };
-  return s;
-}();
-
 // The frame's scratch for the sweep entries, candidates and hits.
 scratch_arena& frame_scratch() {
   static scratch_arena arena = [] {
@@ -158,11 +149,6 @@ trajectory_record** append(trajectory_record** tail, trajectory_record* list) {
 
 }  // namespace
 
-constinit service_table<trajectory_entity_services> trajectory_entity{entity_defaults};
-// Nothing in the game keeps what these answer: their defaults are its answer.
-const service_default_declared trajectory_entity_combat_priority_declared{
-    trajectory_entity, "combat_priority", "the AI core keeps no combat priority"};
-
 const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
 
 uint32_t trajectory_query_results_live() { return motion_query_results_live(); }
@@ -256,9 +242,9 @@ void trajectory_pass_run(float dt, const trajectory_collision_ops& ops) {
   trajectory_record* records = ops.build_records(dt, build_filter);
   for (trajectory_record* r = records; r != nullptr; r = r->next) {
     entity_base* e = r->entity;
-    int32_t combat = e != nullptr ? trajectory_entity().combat_priority(e) : -1;
+    int32_t combat = e != nullptr ? phys_interface_hooks().combat_priority(e) : -1;
     bool tracked = e != nullptr && e->is_hero();
-    uint32_t physical = e != nullptr ? trajectory_entity().physical_flags(e) : 0;
+    uint32_t physical = e != nullptr ? phys_interface_hooks().physical_flags(e) : 0;
     r->priority = trajectory_record_priority(r->active != 0, combat, tracked, physical);
   }
   last_statistics = trajectory_pass_statistics{};

@@ -15,30 +15,6 @@
 #include "physics/sweep/trajectory_records.h"
 
 class entity_base;
-struct phys_vehicle;
-
-// What the priority of a record and a vehicle on its wheels ask of the
-// areas above physics, which the app answers from the actors: their physical
-// interfaces, and the vehicles' body records and traffic modes (the vehicle's
-// wheel controller and its driving mode belong to the vehicle code; without
-// them no vehicle has wheels and none is driven). TODO(ai): what sets an AI core's
-// combat priority is not known, so no actor has one (combat_priority).
-struct trajectory_entity_services {
-  // The combat priority of the entity's AI core; negative when it has none.
-  int32_t (*combat_priority)(entity_base* e);
-  // The flag word of the entity's physical interface; 0 without one.
-  uint32_t (*physical_flags)(entity_base* e);
-  // The velocity its physical interface holds (zero without one).
-  vector3d (*physical_velocity)(entity_base* e);
-  // After a contact response: the physical interface's flags 0x40 and 0x20
-  // set and its last collision normal, point and entity (0: none) stored.
-  void (*record_collision)(entity_base* e, const vector3d& normal, const vector3d& point, uint32_t other);
-  // The wheel controller of the vehicle entity's running physics, or null.
-  phys_vehicle* (*vehicle_wheels)(entity_base* vehicle);
-  // The vehicle record's mode; -1 without a record.
-  int32_t (*vehicle_mode)(entity_base* vehicle);
-};
-extern service_table<trajectory_entity_services> trajectory_entity;
 
 // What the sweep asks of the collision library, which builds the records,
 // tests the sweeps and resolves the hits. The pass of the frame runs with

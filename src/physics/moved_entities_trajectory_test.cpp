@@ -11,6 +11,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision/queries/query_test_support.h"
+#include "physics/game/physics_world.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/sweep/trajectory_support.h"
@@ -233,14 +234,14 @@ TEST_F(trajectory_pass, the_pass_orders_by_priority_predicts_attached_bodies_and
   hero.flags2 |= entity_base::flags2_hero;
   entity_base fighter;
   entity_base prop;
-  trajectory_entity_services s{};
+  phys_interface_services s = phys_interface_hooks();
   static entity_base* fighter_p;
   static entity_base* prop_p;
   fighter_p = &fighter;
   prop_p = &prop;
   s.combat_priority = [](entity_base* e) -> int32_t { return e == fighter_p ? 5 : -1; };
   s.physical_flags = [](entity_base* e) -> uint32_t { return e == prop_p ? 0x400u : 0u; };
-  scoped_install<trajectory_entity_services> installed(trajectory_entity, s);
+  scoped_install<phys_interface_services> installed(phys_interface_hooks, s);
 
   fake.spheres(4, 1.0f);
   fake.records[0].entity = &hero;

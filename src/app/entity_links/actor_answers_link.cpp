@@ -19,12 +19,9 @@
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
-#include "interfaces/vehicle/vehicle_traffic.h"
-#include "physics/game/props/vehicle_wheels.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
-#include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/motion_support.h"
 #include "world/missions/mission_manager.h"
 
@@ -115,39 +112,6 @@ void restore_vehicle_physics(entity_base* e) {
   if (e != nullptr && e->is_vehicle()) vehicle_on_activated(static_cast<vehicle*>(e));
 }
 
-phys_vehicle* vehicle_wheels(entity_base* e) {
-  return e != nullptr && e->is_vehicle() ? static_cast<phys_vehicle*>(static_cast<vehicle*>(e)->wheel_controller)
-                                         : nullptr;
-}
-// A vehicle whose traffic table holds no record has no mode.
-int32_t vehicle_mode(entity_base* e) {
-  if (e == nullptr || !e->is_vehicle() || !vehicle_traffic().table_contains(e->handle)) return -1;
-  return static_cast<int32_t>(vehicle_traffic().mode(e));
-}
-
-// ---- trajectories ----
-
-uint32_t physical_flags(entity_base* e) {
-  const physical_interface* pi = find_physical_interface(e);
-  return pi != nullptr ? pi->flags : 0u;
-}
-
-vector3d physical_velocity(entity_base* e) {
-  vector3d v(0, 0, 0);
-  if (physical_interface* pi = find_physical_interface(e)) pi->get_velocity(v);
-  return v;
-}
-
-// The contact the trajectory was held against: the two hold bits, the held
-// normal and point, and the entity it touched.
-void record_collision(entity_base* e, const vector3d& normal, const vector3d& point, uint32_t other) {
-  physical_interface* pi = find_physical_interface(e);
-  if (pi == nullptr) return;
-  pi->flags |= physical_interface::flag_attached_5 | physical_interface::flag_attached_6;
-  pi->set_held_contact_normal(normal);
-  pi->set_held_contact_point(point);
-  if (other != 0) pi->last_bounce_entity = other;
-}
 
 // "PARTICLE_EVENT": the running mission's function of that name, spawned for
 // the entity on the mission script's global instance and run at once. False
@@ -194,17 +158,8 @@ void install_actor_answers() {
   // A shown or hidden owner's manipulable object is sorted again.
   in.visibility_changed = manip_owner_hidden;
   actor_interfaces.install(in);
-
-  trajectory_entity_services t = {};
-  t.physical_flags = physical_flags;
-  t.physical_velocity = physical_velocity;
-  t.record_collision = record_collision;
-  t.vehicle_wheels = vehicle_wheels;
-  t.vehicle_mode = vehicle_mode;
-  trajectory_entity.install(t);
 }
 
 void remove_actor_answers() {
-  trajectory_entity.reset();
   actor_interfaces.reset();
 }

@@ -4,20 +4,17 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/game/physics_world.h"
-#include "physics/moved_entities_trajectory.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"pathfinder_accepts_walkable_entity"};
-constexpr const char* members_1[] = {"find", "find_generation", "is_prop_physics_running", "start_prop_physics", "evict_oldest", "apply_pendulums", "flags", "gravity_vector", "fall_time", "get_gravity", "velocity", "set_up_pendulums", "set_substep_limit", "frame_delta", "global_time_factor", "move_to", "set_velocity", "standing_facts"};
+constexpr const char* members_1[] = {"find", "find_generation", "is_prop_physics_running", "start_prop_physics", "evict_oldest", "apply_pendulums", "flags", "gravity_vector", "fall_time", "get_gravity", "velocity", "set_up_pendulums", "set_substep_limit", "frame_delta", "global_time_factor", "move_to", "set_velocity", "standing_facts", "combat_priority", "physical_flags", "physical_velocity", "record_collision", "vehicle_wheels", "vehicle_mode"};
 constexpr const char* members_2[] = {"flags", "loaded", "bounding_leaf", "connections", "connection_groups", "pathfinding_name", "static_root", "region_map", "is_loaded", "ground_height", "visibility_stamp", "bounds_leaf", "static_leaf_tree", "render_data", "mesh_count", "mesh", "lighting_word", "light_grid", "connection_count", "connected_region", "entity_lock", "visit_entities_in_polygon", "district_for_point", "innermost_district_for_point", "environment_boxes", "regions_for_sphere", "region_at_index", "region_count", "region_centre"};
-constexpr const char* members_3[] = {"combat_priority", "physical_flags", "physical_velocity", "record_collision", "vehicle_wheels", "vehicle_mode"};
 
 constexpr service_table_row rows[] = {
     {"physics", "collision_filter_hooks", &collision_filter_hooks, members_0, 1},
-    {"physics", "phys_interface_hooks", &phys_interface_hooks, members_1, 18},
+    {"physics", "phys_interface_hooks", &phys_interface_hooks, members_1, 24},
     {"physics", "region_records", &region_records, members_2, 29},
-    {"physics", "trajectory_entity", &trajectory_entity, members_3, 6},
 };
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include "entity/actor/actor.h"
 #include "core/math/vector4.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/vehicle.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
+#include "physics/game/props/vehicle_wheels.h"
 #include "physics/game/ragdoll/ragdoll.h"
 #include "interfaces/runtime/interface_contract.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 
 namespace {
 
@@ -28,6 +31,39 @@ vector4 gravity_vector(physical_interface* pi) {
   vector3d d = pi->gravity_direction;
   d.normalize();
   return vector4(d.x, d.y, d.z, 0.0f);
+}
+
+// The trajectories' and the vehicle wheels' questions of an entity.
+uint32_t physical_flags(entity_base* e) {
+  const physical_interface* pi = find_physical_interface(e);
+  return pi != nullptr ? pi->flags : 0u;
+}
+
+vector3d physical_velocity(entity_base* e) {
+  vector3d v(0, 0, 0);
+  if (physical_interface* pi = find_physical_interface(e)) pi->get_velocity(v);
+  return v;
+}
+
+// The contact the trajectory was held against: the two hold bits, the held
+// normal and point, and the entity it touched.
+void record_collision(entity_base* e, const vector3d& normal, const vector3d& point, uint32_t other) {
+  physical_interface* pi = find_physical_interface(e);
+  if (pi == nullptr) return;
+  pi->flags |= physical_interface::flag_attached_5 | physical_interface::flag_attached_6;
+  pi->set_held_contact_normal(normal);
+  pi->set_held_contact_point(point);
+  if (other != 0) pi->last_bounce_entity = other;
+}
+
+phys_vehicle* vehicle_wheels(entity_base* e) {
+  return e != nullptr && e->is_vehicle() ? static_cast<phys_vehicle*>(static_cast<vehicle*>(e)->wheel_controller)
+                                         : nullptr;
+}
+// A vehicle whose traffic table holds no record has no mode.
+int32_t vehicle_mode(entity_base* e) {
+  if (e == nullptr || !e->is_vehicle() || !vehicle_traffic().table_contains(e->handle)) return -1;
+  return static_cast<int32_t>(vehicle_traffic().mode(e));
 }
 
 }  // namespace
@@ -153,6 +189,11 @@ void physical_interface_install_services() {
   phys_interface_services s = physical_interface_physics_services();
   interface_contract_motion_answers(s);
   standing_interface_floor_answers(s);
+  s.physical_flags = physical_flags;
+  s.physical_velocity = physical_velocity;
+  s.record_collision = record_collision;
+  s.vehicle_wheels = vehicle_wheels;
+  s.vehicle_mode = vehicle_mode;
   phys_interface_hooks.install(s);
 }
 

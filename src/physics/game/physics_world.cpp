@@ -9,6 +9,7 @@
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/transform_routines.h"
+#include "core/math/vector3d.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/engine/phys_world.h"
@@ -29,9 +30,18 @@ constexpr phys_interface_services phys_interface_defaults = [] {
   s.move_to = no_answer<void, entity_base*, const matrix4x4&, float, vector3d&>;
   s.set_velocity = no_answer<void, entity_base*, const vector3d&>;
   s.standing_facts = no_answer<bool, entity_base*, capsule_standing_facts*>;
+  s.combat_priority = [](entity_base*) -> int32_t { return -1; };
+  s.physical_flags = no_answer<uint32_t, entity_base*>;
+  s.physical_velocity = [](entity_base*) { return vector3d(0, 0, 0); };
+  s.record_collision = [](entity_base*, const vector3d&, const vector3d&, uint32_t) {};
+  s.vehicle_wheels = no_answer<phys_vehicle*, entity_base*>;
+  s.vehicle_mode = [](entity_base*) -> int32_t { return -1; };
   return s;
 }();
 constinit service_table<phys_interface_services> phys_interface_hooks{phys_interface_defaults};
+// Nothing in the game keeps what these answer: their defaults are its answer.
+const service_default_declared phys_interface_combat_priority_declared{
+    phys_interface_hooks, "combat_priority", "the AI core keeps no combat priority"};
 
 // The pulse-sum bytes of each of the engine's two buffers; a setting of its
 // own so that it can be raised without touching the other counts.

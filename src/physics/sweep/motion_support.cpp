@@ -634,7 +634,7 @@ void motion_record_apply(trajectory_record* record, float dt) {
   if (e->is_member()) return;
 
   const bool physical = interface_table_has_physical(e);
-  const uint32_t physical_flags = physical ? trajectory_entity().physical_flags(e) : 0;
+  const uint32_t physical_flags = physical ? phys_interface_hooks().physical_flags(e) : 0;
   if (physical && (physical_flags & physical_driver_running) && e->parent == nullptr) {
     float factor = interface_table_has(e, 10) ? phys_interface_hooks().frame_delta(e) : phys_interface_hooks().global_time_factor();
     factor = std::max(factor, 0.01f);

@@ -41,11 +41,6 @@ phys_interface_services apply() {
     world->velocity_set = v;
     ++world->velocity_sets;
   };
-  return s;
-}
-
-trajectory_entity_services entity_services() {
-  trajectory_entity_services s{};
   s.physical_flags = [](entity_base*) { return world->physical_flags; };
   return s;
 }
@@ -117,7 +112,6 @@ class motion_support : public query_test::query_fixture {
   // Actors that keep a previous-frame record of their own.
   std::unique_ptr<trajectory_test::capsule_actors> actors;
   scoped_install<phys_interface_services> app{phys_interface_hooks, apply()};
-  scoped_install<trajectory_entity_services> ent{trajectory_entity, entity_services()};
 };
 
 bool names(motion_candidate* list, const void* object, uint8_t kind) {

@@ -381,6 +381,6 @@ void trajectory_resolve_contacts(trajectory_record* t, closest_points_pair_t* co
       phys_notice_touched_entity(static_cast<entity*>(touched), trajectory_query_slot);
   }
   if (t->entity != nullptr && interface_table_has_physical(t->entity))
-    trajectory_entity().record_collision(t->entity, deepest->face_normal, deepest->triangle_point,
+    phys_interface_hooks().record_collision(t->entity, deepest->face_normal, deepest->triangle_point,
                                          touched != nullptr ? touched->handle : 0);
 }

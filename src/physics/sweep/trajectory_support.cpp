@@ -303,8 +303,8 @@ bool trajectory_begin(trajectory_record* t, entity_base* e, float step, entity_b
   t->member_owner = parent != nullptr ? parent->handle : 0;
   t->step = step;
   t->physics_velocity = vector3d(0, 0, 0);
-  if (has_physical(e) && (trajectory_entity().physical_flags(e) & 0x1))
-    t->physics_velocity = trajectory_entity().physical_velocity(e);
+  if (has_physical(e) && (phys_interface_hooks().physical_flags(e) & 0x1))
+    t->physics_velocity = phys_interface_hooks().physical_velocity(e);
 
   t->result_transform = world_transform(e, parent);
   t->end_transform = t->result_transform;
@@ -615,7 +615,7 @@ bool collision_trajectory_filter_t::accept(entity_base* e) const {
   if (interface_table_has(e, 4) && !interface_table_has_manip_obj(e)) return false;
   if (e->is_actor() && static_cast<actor*>(e)->is_motion_active()) return false;
   if (physical) {
-    if (trajectory_entity().physical_flags(e) & physical_interface_biped_physics) return false;
+    if (phys_interface_hooks().physical_flags(e) & physical_interface_biped_physics) return false;
     if (entity_prop_physics_running(e)) return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "physics/collision/entities/filters/filter_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/candidates/convex_test_support.h"
+#include "physics/game/physics_world.h"
 #include "physics/game/props/prop_bodies.h"
 #include "physics/game/props/vehicle_wheels.h"
 #include "physics/moved_entities_trajectory.h"
@@ -112,9 +113,9 @@ TEST_F(PairEvents, PropAgainstPropRaisesOnTheFirstWithTheContactPoint) {
   // A vehicle whose record is in the driven mode collides as a prop; any
   // other mode, as without a record, as a vehicle.
   static int32_t mode = 0;
-  trajectory_entity_services services = trajectory_entity();
+  phys_interface_services services = phys_interface_hooks();
   services.vehicle_mode = [](entity_base*) { return mode; };
-  scoped_install<trajectory_entity_services> vehicles(trajectory_entity, services);
+  scoped_install<phys_interface_services> vehicles(phys_interface_hooks, services);
   for (int32_t m : {1, 2, 3}) {
     mode = m;
     g_seen.clear();

@@ -6,6 +6,7 @@
 #include "physics/engine/phys_world.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/game/candidates/phys_proxy.h"
+#include "physics/game/physics_world.h"
 #include "physics/game/props/shape_centroids.h"
 
 namespace {
@@ -17,7 +18,7 @@ vector3d point_of(const vector4& v) { return vector3d(v.x, v.y, v.z); }
 phys_vehicle* phys_vehicle_of(entity_base* e) {
   if (e == nullptr || !e->is_vehicle() || (e->flags & entity_base::flag_in_limbo)) return nullptr;
   if (e->get_primary_region() == nullptr) return nullptr;
-  phys_vehicle* v = trajectory_entity().vehicle_wheels(e);
+  phys_vehicle* v = phys_interface_hooks().vehicle_wheels(e);
   return v != nullptr && v->wheel_count > 0 ? v : nullptr;
 }
 
@@ -59,4 +60,4 @@ void phys_vehicle_widen_query(const phys_vehicle& vehicle, const matrix4x4& chas
   }
 }
 
-bool phys_vehicle_is_driven(entity_base* e) { return trajectory_entity().vehicle_mode(e) == phys_vehicle_mode_driven; }
+bool phys_vehicle_is_driven(entity_base* e) { return phys_interface_hooks().vehicle_mode(e) == phys_vehicle_mode_driven; }

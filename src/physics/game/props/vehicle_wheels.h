@@ -6,8 +6,8 @@
 // reach the ground under the wheels.
 //
 // The vehicle's wheel controller and its driving mode belong to the
-// vehicle code, which lies above physics: the app answers them in
-// trajectory_entity_services (physics/moved_entities_trajectory.h).
+// vehicle code, which lies above physics: the interfaces library answers
+// them in phys_interface_services (physics/game/physics_world.h).
 
 #include <cstdint>
 

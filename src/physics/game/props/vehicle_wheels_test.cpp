@@ -41,9 +41,9 @@ class VehicleWheels : public query_test::query_fixture {
     query_fixture::SetUp();
     dynamic_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
                                                                      query_test::sphere_actor_physics(true));
-    trajectory_entity_services v = trajectory_entity();
+    phys_interface_services v = phys_interface_hooks();
     v.vehicle_wheels = [](entity_base* e) { return e == g_wheels_owner ? g_wheels : nullptr; };
-    vehicles_ = std::make_unique<scoped_install<trajectory_entity_services>>(trajectory_entity, v);
+    vehicles_ = std::make_unique<scoped_install<phys_interface_services>>(phys_interface_hooks, v);
     world_ = std::make_unique<phys_test::scoped_world>(phys_test::game_info(), 1u << 20);
     phys_world_set_substep_callback(&physics_substep_collide);
     g_phys_entity_records.reset();
@@ -128,7 +128,7 @@ class VehicleWheels : public query_test::query_fixture {
   float roof_ = 0;
   vector3d spot_;
   std::unique_ptr<scoped_install<actor_physics_services>> dynamic_;
-  std::unique_ptr<scoped_install<trajectory_entity_services>> vehicles_;
+  std::unique_ptr<scoped_install<phys_interface_services>> vehicles_;
   std::unique_ptr<phys_test::scoped_world> world_;
   bool saved_jobs_ = false;
 };
