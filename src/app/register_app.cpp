@@ -21,7 +21,6 @@
 #include "app/story_links/ui_game_link.h"
 #include "app/story_links/quest_link.h"
 #include "app/entity_links/actor_answers_link.h"
-#include "app/entity_links/drawing/renderer_handles_link.h"
 #include "app/entity_links/drawing/entity_draw_link.h"
 #include "app/game/game.h"
 #include "app/game/game_data.h"
@@ -278,8 +277,6 @@ const start_step app_steps[] = {
     step<install_variant_services, remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
     step<install_actor_answers, remove_actor_answers>("actor answers"),
-    // After the renderer, whose set-up loads the texture it lends.
-    step<install_renderer_handles, remove_renderer_handles>("renderer handles"),
     step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),

@@ -47,11 +47,10 @@ const std::set<std::string> installed_by_the_game = {
     "pack_streaming",
     // The world's region table, made as the world loads.
     "entity_regions", "region_records",
-    // The renderer's device, made as the game starts rendering.
-    "shader_device",
-    // The renderer's default texture, lent once its built-in resources are
-    // loaded, which a registration without a device leaves undone.
-    "resource_renderer.default_texture",
+    // The renderer's device and its default texture, lent once the device
+    // is made and its built-in resources are loaded, which a registration
+    // without a device leaves undone.
+    "resource_renderer",
 };
 
 std::set<std::string> open_now() {

@@ -2,7 +2,6 @@
 #include "app/seams/service_table_registry.h"
 
 #include "resources/handlers/resource_handlers.h"
-#include "resources/handlers/shader_manager.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/streaming/pack_streaming.h"
 
@@ -13,8 +12,7 @@ constexpr const char* members_1[] = {"front_end_black"};
 constexpr const char* members_2[] = {"mission_memory_advance"};
 constexpr const char* members_3[] = {"sound_advance"};
 constexpr const char* members_4[] = {"renderer_may_release_package", "slim_system_has_machine", "slim_build_machine", "scene_container_read", "scene_container_count", "scene_entity_create", "region_of_pack"};
-constexpr const char* members_5[] = {"default_texture", "lighting_texture", "mesh_lookup"};
-constexpr const char* members_6[] = {"create_vertex_shader", "create_pixel_shader", "release_shader"};
+constexpr const char* members_5[] = {"default_texture", "lighting_texture", "mesh_lookup", "create_vertex_shader", "create_pixel_shader", "release_shader"};
 
 constexpr service_table_row rows[] = {
     {"resources", "pack_streaming", &pack_streaming, members_0, 9},
@@ -22,8 +20,7 @@ constexpr service_table_row rows[] = {
     {"resources", "pack_streaming_memory", &pack_streaming_memory, members_2, 1},
     {"resources", "pack_streaming_sound", &pack_streaming_sound, members_3, 1},
     {"resources", "resource_handler", &resource_handler, members_4, 7},
-    {"resources", "resource_renderer", &resource_renderer, members_5, 3},
-    {"resources", "shader_device", &shader_device, members_6, 3},
+    {"resources", "resource_renderer", &resource_renderer, members_5, 6},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/resource_context.h"
 #include "resources/packs/world_pack_stack.h"
 #include "resources/packs/streaming/pack_streaming.h"
 
@@ -434,12 +435,12 @@ TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
   static std::vector<uint32_t> released;
   static uint32_t made = 0;
   g_shader_manager.clear();
-  shader_device_services device = {};
+  resource_renderer_services device = resource_renderer();
   device.create_vertex_shader = [](const uint8_t* code, uint32_t) -> void* {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(0x1000 + code[0] + 16 * ++made));
   };
   device.release_shader = [](void* s) { released.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s))); };
-  scoped_install renderer(shader_device, device);
+  scoped_install renderer(resource_renderer, device);
   released.clear();
   made = 0;
   pack_writer w1, w2;
@@ -466,13 +467,13 @@ TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
 TEST_F(Handlers, AShaderIsStoredOnlyWhenMadeAndOnlyAShaderIsReleased) {
   static std::vector<uintptr_t> released;
   g_shader_manager.clear();
-  shader_device_services device = {};
+  resource_renderer_services device = resource_renderer();
   // The byte code's first byte is the shader made from it; 0 fails.
   device.create_pixel_shader = [](const uint8_t* code, uint32_t) -> void* {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(code[0]));
   };
   device.release_shader = [](void* s) { released.push_back(reinterpret_cast<uintptr_t>(s)); };
-  scoped_install renderer(shader_device, device);
+  scoped_install renderer(resource_renderer, device);
   released.clear();
   const uint32_t hash = compute_string_hash("GLOW");
   const uint8_t none[] = {0, 1}, good[] = {0x40, 1}, better[] = {0x80, 1};

@@ -1,10 +1,6 @@
 #include "resources/handlers/shader_manager.h"
 
-namespace {
-constexpr shader_device_services defaults = answering_nothing<shader_device_services>();
-}  // namespace
-
-constinit service_table<shader_device_services> shader_device{defaults};
+#include "resources/packs/resource_context.h"
 
 shader_manager g_shader_manager;
 
@@ -16,17 +12,17 @@ void** shader_manager::create(std::map<uint32_t, void*>& map, uint32_t name_hash
   // for every material that reads it, and a null is never released.
   void* made = make(byte_code, size);
   if (made == nullptr) return &slot;
-  if (slot != nullptr) shader_device().release_shader(slot);
+  if (slot != nullptr) resource_renderer().release_shader(slot);
   slot = made;
   return &slot;
 }
 
 void** shader_manager::create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
-  return create(vertex_shaders, name_hash, shader_device().create_vertex_shader, byte_code, size);
+  return create(vertex_shaders, name_hash, resource_renderer().create_vertex_shader, byte_code, size);
 }
 
 void** shader_manager::create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size) {
-  return create(pixel_shaders, name_hash, shader_device().create_pixel_shader, byte_code, size);
+  return create(pixel_shaders, name_hash, resource_renderer().create_pixel_shader, byte_code, size);
 }
 
 void* shader_manager::find_vertex_shader(uint32_t name_hash) const {
@@ -52,7 +48,7 @@ void* const* shader_manager::find_pixel_shader_slot(uint32_t name_hash) const {
 void shader_manager::clear() {
   for (auto* map : {&vertex_shaders, &pixel_shaders}) {
     for (auto& [hash, shader] : *map)
-      if (shader != nullptr) shader_device().release_shader(shader);
+      if (shader != nullptr) resource_renderer().release_shader(shader);
     map->clear();
   }
 }

@@ -8,17 +8,10 @@
 #include <cstdint>
 #include <map>
 
-#include "core/base/service_table.h"
-
-// How shaders are made and released; installed by the renderer with its
-// device (render/ngl/shaders/ngl_shader_library.h). Until then nothing is made (null
-// shaders) and there is nothing to release.
-struct shader_device_services {
-  void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);
-  void* (*create_pixel_shader)(const uint8_t* byte_code, uint32_t size);
-  void (*release_shader)(void* shader);
-};
-extern service_table<shader_device_services> shader_device;
+// Shaders are made and released through the renderer's table
+// (resource_renderer, resources/packs/resource_context.h), installed by the
+// renderer with its device. Until then nothing is made (null shaders) and
+// there is nothing to release.
 
 class shader_manager {
  public:

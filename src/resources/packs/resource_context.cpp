@@ -18,7 +18,12 @@ constexpr uint32_t mesh_type = 17;
 void* mesh_as_type_table_says(uint32_t name_hash);
 void* mesh_lod0_or_name(uint32_t name_hash) { return find_mesh_lod0_or_name(nullptr, name_hash); }
 
-constexpr resource_renderer_services defaults = {nullptr, nullptr, mesh_lod0_or_name};
+constexpr resource_renderer_services defaults = {nullptr,
+                                                 nullptr,
+                                                 mesh_lod0_or_name,
+                                                 no_answer<void*, const uint8_t*, uint32_t>,
+                                                 no_answer<void*, const uint8_t*, uint32_t>,
+                                                 no_answer<void, void*>};
 
 }  // namespace
 

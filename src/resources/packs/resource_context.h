@@ -93,12 +93,21 @@ void* resource_get_by_type(void** handle, uint32_t type, uint32_t name_hash);
 inline void* resource_get_type29(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 29, name_hash); }
 inline void* resource_get_type31(void** handle, uint32_t name_hash) { return resource_get_by_type(handle, 31, name_hash); }
 
-// What the renderer lends the lookups; installed by the renderer at start-up.
+// What the renderer lends the lookups and the shader manager; installed by
+// the renderer once its device is made and its built-in resources are
+// loaded (render/ngl/shaders/ngl_shader_library.h), taken back with the
+// device.
 struct resource_renderer_services {
   void* default_texture;   // answered for a missing "TEX" (default: none)
   void* lighting_texture;  // the second handle the lighting code reads (default: none)
   // The mesh lookup (name hash) -> handle. Default: find_mesh_lod0_or_name,
   // each name looked up as the type table says for type 17.
   void* (*mesh_lookup)(uint32_t name_hash);
+  // How the shader manager (handlers/shader_manager.h) makes shaders from
+  // pack byte code on the device and releases them. Until installed nothing
+  // is made (null shaders) and there is nothing to release.
+  void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);
+  void* (*create_pixel_shader)(const uint8_t* byte_code, uint32_t size);
+  void (*release_shader)(void* shader);
 };
 extern service_table<resource_renderer_services> resource_renderer;

@@ -145,7 +145,6 @@ bool ngl_device_create() {
     nglSetSamplerStateCached(sampler, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
   }
   ngliCreateBuiltinShaders();
-  ngliInstallShaderLibrary();
   nglInvalidateStateCache();
   ngliUnbindAll();
   ngl_timer_start();

@@ -9,6 +9,7 @@
 #include "render/ngl/device/ngl_init_list.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/shaders/ngl_shader_library.h"
 #include "render/ngl/shaders/ngl_shader.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/frame/ngl_stats.h"
@@ -45,6 +46,7 @@ bool nglInit() {
   ngl_shader_modules_init();
   ngl_run_init_list();
   nglLoadBuiltinResources();
+  ngliInstallShaderLibrary();
   ngliListInit();
   initialised = true;
   return true;

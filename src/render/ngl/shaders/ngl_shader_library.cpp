@@ -7,7 +7,9 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/device/ngl_device.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "resources/handlers/shader_manager.h"
+#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -49,10 +51,18 @@ void release_shader(void* shader) {
 }  // namespace
 
 void ngliInstallShaderLibrary() {
-  shader_device.install({create_vertex_shader, create_pixel_shader, release_shader});
+  resource_renderer_services s = resource_renderer();
+  s.default_texture = ngl_default_texture;
+  // TODO(render): the second handle, the texture the lighting code reads;
+  // which of the renderer's textures it is has not been settled, so none is
+  // lent and the texture checks count only the default as a stand-in.
+  s.create_vertex_shader = create_vertex_shader;
+  s.create_pixel_shader = create_pixel_shader;
+  s.release_shader = release_shader;
+  resource_renderer.install(s);
 }
 
 void ngliReleaseShaderLibrary() {
   g_shader_manager.clear();
-  shader_device.reset();
+  resource_renderer.reset();
 }
