@@ -137,9 +137,9 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     make_app();
     ASSERT_NE(g_game, nullptr) << round;
     EXPECT_TRUE(resource_system_started()) << round;
-    // The world's step of the pack memory service survives the game's own
-    // streaming installs.
-    EXPECT_EQ(pack_streaming_memory().mission_memory_advance, &mission_memory_advance) << round;
+    // The game's streaming install hands over the world's step of the pack
+    // memory service with its own.
+    EXPECT_EQ(pack_streaming().mission_memory_advance, &mission_memory_advance) << round;
     // Start-up made what it owns, so the check below sees each of them go:
     // all but the table of contents (this test's data folder has none) and
     // the fight director (made by the first fight).

@@ -20,7 +20,6 @@
 #include "core/memory/heap.h"
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
-#include "resources/packs/streaming/pack_streaming.h"
 #include "wwise/wwise.h"
 #include "wwise/wwise_io.h"
 
@@ -147,7 +146,6 @@ void game_sound_init() {
   sound_modulators_reset(false);
   sound_hero_wind().reset();
   cut_scene_sound_reset();
-  pack_streaming_sound.install({game_sound_wait_advance});
   g_sound_timer.restart();
   g_shut_down = false;
 }
@@ -178,7 +176,6 @@ void game_sound_term() {
   wait_if_needed(false, true);
   sound_modulators_reset(true);
   cut_scene_sound_release();
-  pack_streaming_sound.reset();
   if (audio_heap_object != nullptr) audio_heap_object->destroy_mspace();
 }
 

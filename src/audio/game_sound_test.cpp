@@ -17,7 +17,6 @@
 #include "core/memory/heap.h"
 #include "core/options/program_options.h"
 #include "core/strings/string_hash.h"
-#include "resources/packs/streaming/pack_streaming.h"
 #include "wwise/wwise_control.h"
 
 namespace {
@@ -463,15 +462,20 @@ TEST(GameSoundOptions, SavedVolumesAreTheMusicSfxAndVoiceOptionsScaledAndBadOnes
 }
 
 // The pack streamer's waits keep the kit rendering (bank completions and
-// event ends go on) while the layer runs, and stop once it is shut down.
+// event ends go on) while the layer runs, and stop once it is shut down:
+// the game hands the step to the streaming with its own answers, so it must
+// do nothing while the layer is down.
 TEST(GameSoundWaits, ThePackStreamersWaitsRenderTheKitUntilShutDown) {
   wwise_control_reset();
+  const size_t before = wwise_control_render_calls();
+  game_sound_wait_advance(0.1f);
+  EXPECT_EQ(wwise_control_render_calls(), before);
   game_sound_init();
   const size_t renders = wwise_control_render_calls();
-  pack_streaming_sound().sound_advance(0.1f);
+  game_sound_wait_advance(0.1f);
   EXPECT_EQ(wwise_control_render_calls(), renders + 1);
   sound_engine_shutdown();
-  pack_streaming_sound().sound_advance(0.1f);
+  game_sound_wait_advance(0.1f);
   EXPECT_EQ(wwise_control_render_calls(), renders + 1);
   game_sound_term();
   wwise_control_reset();

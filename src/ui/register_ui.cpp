@@ -124,8 +124,6 @@ bool quest_menu_busy() {
 void refresh_quest_page() {
   if (UIFrontEnd* root = fe_ui_root()) root->scrapbook->RefreshMissionLog();
 }
-void install_front_end_black() { pack_streaming_front_end.install({front_end_black}); }
-void remove_front_end_black() { pack_streaming_front_end.reset(); }
 
 // The interface's start-up in order; shut-down stops the steps backwards.
 const start_step ui_steps[] = {
@@ -143,12 +141,15 @@ const start_step ui_steps[] = {
     // The rings' answer is part of the interfaces ui step; this drops the rings made in play.
     stop_only<health_ring_clear>("health rings"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
-    step<install_front_end_black, remove_front_end_black>("front end black"),
     step<install_hero_hud_services, remove_hero_hud_services>("hero hud"),
     step<entity_tracker_install_hooks, entity_tracker_reset_hooks>("entity trackers"),
 };
 
 }  // namespace
+
+void front_end_pack_streaming_answers(pack_streaming_services& streaming) {
+  streaming.front_end_black = front_end_black;
+}
 
 void mission_dialog_answers(mission_ui_services& missions) {
   missions.open_failure_dialog = open_failure_dialog;

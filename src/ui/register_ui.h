@@ -4,6 +4,7 @@
 
 struct start_list;
 struct mission_ui_services;
+struct pack_streaming_services;
 
 // The library's steps in start order.
 extern const start_list ui_start;
@@ -12,3 +13,7 @@ extern const start_list ui_start;
 // the conversation menu, the marker's line check, the quest page), filled
 // into the table mission_ui_link_install installs.
 void mission_dialog_answers(mission_ui_services& missions);
+
+// The front end's answer in pack_streaming (its black screen, which keeps
+// the streaming budget raised), filled into the table the game installs.
+void front_end_pack_streaming_answers(pack_streaming_services& streaming);

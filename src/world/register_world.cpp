@@ -20,7 +20,6 @@
 #include "world/objects/triggers/box_trigger_info.h"
 #include "world/objects/city_shape/glass_house.h"
 #include "world/objects/triggers/trigger_manager.h"
-#include "resources/packs/streaming/pack_streaming.h"
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/placement/ped_spawn_search.h"
@@ -76,15 +75,8 @@ void delete_quest_manager() { delete_and_clear(g_quest_manager); }
 void clear_giver_offer_test() { quest_giver_set_offer_test(nullptr); }
 void create_upgrade_manager() { g_upgrade_manager = new (std::nothrow) upgrade_manager(); }
 void delete_upgrade_manager() { delete_and_clear(g_upgrade_manager); }
-// The streaming step advances the pack memory service every frame.
-void create_mission_memory() {
-  g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
-  pack_streaming_memory.install({mission_memory_advance});
-}
-void delete_mission_memory() {
-  pack_streaming_memory.reset();
-  delete_and_clear(g_mission_memory_manager);
-}
+void create_mission_memory() { g_mission_memory_manager = new (std::nothrow) mission_memory_manager(); }
+void delete_mission_memory() { delete_and_clear(g_mission_memory_manager); }
 void create_stored_entity_manager() { g_stored_entity_manager = new (std::nothrow) stored_entity_manager(); }
 void delete_stored_entity_manager() { delete_and_clear(g_stored_entity_manager); }
 

@@ -9,6 +9,7 @@
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
 #include "app/world_frame/world.h"
+#include "audio/game_sound.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "render/city/render_callbacks.h"
@@ -21,6 +22,8 @@
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_system.h"
+#include "ui/register_ui.h"
+#include "world/peds/mission_memory_manager.h"
 #include "world/streaming/pack_entity_list.h"
 
 namespace {
@@ -63,7 +66,6 @@ void remember_level_pack_in_save(const char* name) {
 }  // namespace
 
 void game_packs_install_services() {
-  // The world's registration answers the pack memory service's step.
   pack_streaming_services streaming = pack_streaming();
   streaming.world_started = world_has_started;
   streaming.quit_requested = game_quit_requested;
@@ -74,20 +76,13 @@ void game_packs_install_services() {
   streaming.remember_level_pack = remember_level_pack_in_save;
   streaming.entity_list_step = pack_entity_list_step;
   streaming.take_entity_list = pack_entity_list_take;
+  front_end_pack_streaming_answers(streaming);
+  streaming.mission_memory_advance = mission_memory_advance;
+  streaming.sound_advance = game_sound_wait_advance;
   pack_streaming.install(streaming);
 }
 
-void game_packs_remove_services() {
-  pack_streaming.reset(&pack_streaming_services::world_started);
-  pack_streaming.reset(&pack_streaming_services::quit_requested);
-  pack_streaming.reset(&pack_streaming_services::use_loading_wait);
-  pack_streaming.reset(&pack_streaming_services::load_completed);
-  pack_streaming.reset(&pack_streaming_services::wait_callback);
-  pack_streaming.reset(&pack_streaming_services::loading_wait_callback);
-  pack_streaming.reset(&pack_streaming_services::remember_level_pack);
-  pack_streaming.reset(&pack_streaming_services::entity_list_step);
-  pack_streaming.reset(&pack_streaming_services::take_entity_list);
-}
+void game_packs_remove_services() { pack_streaming.reset(); }
 
 game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
   game_pack_load_steps steps = {};

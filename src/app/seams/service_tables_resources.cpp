@@ -7,20 +7,14 @@
 
 namespace {
 
-constexpr const char* members_0[] = {"world_started", "quit_requested", "load_completed", "wait_callback", "loading_wait_callback", "use_loading_wait", "remember_level_pack", "entity_list_step", "take_entity_list"};
-constexpr const char* members_1[] = {"front_end_black"};
-constexpr const char* members_2[] = {"mission_memory_advance"};
-constexpr const char* members_3[] = {"sound_advance"};
-constexpr const char* members_4[] = {"renderer_may_release_package", "slim_system_has_machine", "slim_build_machine", "scene_container_read", "scene_container_count", "scene_entity_create", "region_of_pack"};
-constexpr const char* members_5[] = {"default_texture", "lighting_texture", "mesh_lookup", "create_vertex_shader", "create_pixel_shader", "release_shader"};
+constexpr const char* members_0[] = {"world_started", "quit_requested", "load_completed", "wait_callback", "loading_wait_callback", "use_loading_wait", "remember_level_pack", "entity_list_step", "take_entity_list", "front_end_black", "mission_memory_advance", "sound_advance"};
+constexpr const char* members_1[] = {"renderer_may_release_package", "slim_system_has_machine", "slim_build_machine", "scene_container_read", "scene_container_count", "scene_entity_create", "region_of_pack"};
+constexpr const char* members_2[] = {"default_texture", "lighting_texture", "mesh_lookup", "create_vertex_shader", "create_pixel_shader", "release_shader"};
 
 constexpr service_table_row rows[] = {
-    {"resources", "pack_streaming", &pack_streaming, members_0, 9},
-    {"resources", "pack_streaming_front_end", &pack_streaming_front_end, members_1, 1},
-    {"resources", "pack_streaming_memory", &pack_streaming_memory, members_2, 1},
-    {"resources", "pack_streaming_sound", &pack_streaming_sound, members_3, 1},
-    {"resources", "resource_handler", &resource_handler, members_4, 7},
-    {"resources", "resource_renderer", &resource_renderer, members_5, 6},
+    {"resources", "pack_streaming", &pack_streaming, members_0, 12},
+    {"resources", "resource_handler", &resource_handler, members_1, 7},
+    {"resources", "resource_renderer", &resource_renderer, members_2, 6},
 };
 
 }  // namespace

@@ -21,8 +21,10 @@ class MissionPackNatives : public mission_memory_test::fixture {
     fixture::SetUp();
     for (const char* name : {"mp_alpha", "mp_beta", long_name}) add_pack(name);
     start_partitions();
-    // The streaming step advances the manager, as the world installs it.
-    pack_streaming_memory.install({mission_memory_advance});
+    // The streaming step advances the manager, as the game installs it.
+    pack_streaming_services streaming = pack_streaming();
+    streaming.mission_memory_advance = mission_memory_advance;
+    pack_streaming.install(streaming);
   }
 
   std::unique_ptr<script_library_function> make(const char* name) {

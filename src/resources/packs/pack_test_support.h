@@ -78,9 +78,6 @@ struct loaded_pack {
 // game's and those of the layers beside it.
 inline void pack_streaming_reset_all() {
   pack_streaming.reset();
-  pack_streaming_front_end.reset();
-  pack_streaming_memory.reset();
-  pack_streaming_sound.reset();
 }
 
 class system_test : public ::testing::Test {

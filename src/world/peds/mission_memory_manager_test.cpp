@@ -109,8 +109,10 @@ TEST_F(MissionMemory, TheSpawnPartitionsTagMinusOnePackGoesFirstAndPartitionThre
 }
 
 TEST_F(MissionMemory, QueuedLoadsRunOneAtATimeInOrderAndOneThatDoesNotFitIsDropped) {
-  // The streaming step advances the manager, as the world installs it.
-  pack_streaming_memory.install({mission_memory_advance});
+  // The streaming step advances the manager, as the game installs it.
+  pack_streaming_services streaming = pack_streaming();
+  streaming.mission_memory_advance = mission_memory_advance;
+  pack_streaming.install(streaming);
   manager.request_load("mm_alpha", -1);
   EXPECT_EQ(manager.in_flight, 1);  // started at once: nothing was in flight
   manager.request_load("mm_big", -1);

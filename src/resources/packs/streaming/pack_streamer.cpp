@@ -300,7 +300,7 @@ bool pack_streamer::wait_until_settled_within(bool (*callback)(), float step_sec
     if (callback != nullptr) callback();
     float dt = since.elapsed_seconds_and_restart();
     nflUpdate();
-    pack_streaming_sound().sound_advance(dt);
+    pack_streaming().sound_advance(dt);
     time_budget budget(step_seconds);
     step(0.0f, step_seconds > 0.0f ? &budget : nullptr);
     if (!is_settled()) Sleep(0);

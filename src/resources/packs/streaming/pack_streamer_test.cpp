@@ -335,8 +335,8 @@ TEST(StreamingBudget, RaisedWhileTheScreenIsBlackOrBeforeTheWorldStarts) {
   EXPECT_FLOAT_EQ(pack_streaming_budget(0.002f), 0.03f);  // no world yet
   pack_streaming_services game = {};
   game.world_started = [] { return started; };
+  game.front_end_black = [] { return black; };
   scoped_install fakes(pack_streaming, game);
-  scoped_install front_end(pack_streaming_front_end, pack_streaming_front_end_services{[] { return black; }});
   struct {
     bool started, black;
     float budget, expected;

@@ -16,18 +16,13 @@ constexpr pack_streaming_services defaults = [] {
   pack_streaming_services s = answering_nothing<pack_streaming_services>();
   s.wait_callback = nullptr;
   s.loading_wait_callback = nullptr;
+  s.front_end_black = answer_yes;
   return s;
 }();
 
 }  // namespace
 
 constinit service_table<pack_streaming_services> pack_streaming{defaults};
-constinit service_table<pack_streaming_front_end_services> pack_streaming_front_end{
-    pack_streaming_front_end_services{answer_yes}};
-constinit service_table<pack_streaming_memory_services> pack_streaming_memory{
-    answering_nothing<pack_streaming_memory_services>()};
-constinit service_table<pack_streaming_sound_services> pack_streaming_sound{
-    answering_nothing<pack_streaming_sound_services>()};
 
 namespace {
 bool busy = false;
@@ -53,7 +48,7 @@ resource_partition* request_into(uint32_t index, const char* name) {
 }  // namespace
 
 float pack_streaming_budget(float budget) {
-  bool playing = pack_streaming().world_started() && !pack_streaming_front_end().front_end_black();
+  bool playing = pack_streaming().world_started() && !pack_streaming().front_end_black();
   if (playing) return budget;
   return budget > loading_budget ? budget : loading_budget;
 }
@@ -63,7 +58,7 @@ bool pack_streaming_busy() { return busy; }
 void pack_streaming_step(float dt, float budget) {
   busy = true;
   time_budget timer(pack_streaming_budget(budget));
-  pack_streaming_memory().mission_memory_advance(dt);
+  pack_streaming().mission_memory_advance(dt);
   for (resource_partition* p : resource_partition_list)
     if (p != nullptr) p->streamer.step(dt, &timer);
   busy = false;

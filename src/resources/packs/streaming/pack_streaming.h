@@ -42,27 +42,17 @@ struct pack_streaming_services {
   // to destroy.
   bool (*entity_list_step)(pack_entity_list* list, worldly_pack_slot* slot, time_budget* timer);
   void* (*take_entity_list)(worldly_pack_slot* slot);
-};
-extern service_table<pack_streaming_services> pack_streaming;
-
-// What they ask of the layers beside the game, each installed by the layer
-// that answers it at its own start-up.
-// The interface's: the front end exists and shows its black screen
-// (default: yes).
-struct pack_streaming_front_end_services {
+  // The layers' parts, which the game hands over with its own: the
+  // interface's, the front end exists and shows its black screen (default:
+  // yes); the world's, the pack memory service's step (default: nothing);
+  // the sound layer's, its step during the waits (default: nothing). Each
+  // reads its layer when asked and answers as its default while the layer
+  // is down; outside a game nothing steps the streamers or waits on them.
   bool (*front_end_black)();
-};
-extern service_table<pack_streaming_front_end_services> pack_streaming_front_end;
-// The world's: the pack memory service's step (default: nothing).
-struct pack_streaming_memory_services {
   void (*mission_memory_advance)(float dt);
-};
-extern service_table<pack_streaming_memory_services> pack_streaming_memory;
-// The sound layer's: its step during the waits (default: nothing).
-struct pack_streaming_sound_services {
   void (*sound_advance)(float dt);
 };
-extern service_table<pack_streaming_sound_services> pack_streaming_sound;
+extern service_table<pack_streaming_services> pack_streaming;
 
 // Requests by name: each queues the pack for slot 0 of one partition unless
 // a slot of that partition already holds it (in any state but empty).
