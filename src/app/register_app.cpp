@@ -5,7 +5,6 @@
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
-#include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
@@ -215,7 +214,6 @@ const start_step app_steps[] = {
     step<install_actor_answers, remove_actor_answers>("actor answers"),
     // After the renderer, whose set-up loads the texture it lends.
     step<install_renderer_handles, remove_renderer_handles>("renderer handles"),
-    step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     // After the other answers the cut scenes and the quests ask for: the

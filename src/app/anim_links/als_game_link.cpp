@@ -6,6 +6,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/anim_links/als_expression_link.h"
+#include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
 #include "app/anim_links/scene_anim_link.h"
 #include "app/game/game.h"
@@ -144,6 +145,7 @@ void install_als_game_services() {
            v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
   };
   scene_anim_game_answers(i);
+  meta_anim_answers(i);
   als_game_source.install(i);
 
   // The owner as its entity and interfaces answer, whole: the physical
