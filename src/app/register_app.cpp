@@ -5,7 +5,6 @@
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
-#include "app/anim_links/mocomp_answers_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
@@ -222,7 +221,6 @@ const start_step app_steps[] = {
     step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
-    step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     // New links go here, each as its (install, remove) pair.
 };
 

@@ -153,6 +153,7 @@ void install_als_game_services() {
   als_owner_services o{};
   physical_interface_als_answers(o);
   mocomp_interface_answers(o);
+  mocomp_hero_answers(o);
   scene_anim_owner_answers(o);
   o.prop_physics_running = [](entity_base* e) {
     physical_interface* pi = find_physical_interface(e);

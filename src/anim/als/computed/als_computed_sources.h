@@ -55,8 +55,8 @@ struct als_player_values {
   uint32_t vehicle_target_handle; // its current vehicle target; 0: none
 };
 
-// The hero's table answers them (mocomp_controllers.player_values,
-// anim/mocomp/mocomp_controllers.h).
+// The hero's table answers them (als_owner.player_values,
+// anim/mocomp/als_frame_services.h).
 
 // The owner's AI locomotion: the exit code of its locomotion (106: none)
 // and its active locomotion layer inode, when it has one.

@@ -15,7 +15,6 @@
 
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -110,8 +109,8 @@ bool answer(const std::map<const ai_core*, T>& table, const ai_core* ai, T* out)
   return true;
 }
 
-inline mocomp_controller_services player_fakes() {
-  mocomp_controller_services s = mocomp_controllers();
+inline als_owner_services player_fakes() {
+  als_owner_services s = als_owner();
   s.player_values = [](actor*, als_player_values* out) {
     if (!world().player) return false;
     *out = world().player_values;
@@ -298,7 +297,7 @@ class computed_fixture : public entity_test::world_fixture {
     return h.value;
   }
 
-  scoped_install<mocomp_controller_services> players{mocomp_controllers, player_fakes()};
+  scoped_install<als_owner_services> players{als_owner, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
   scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
   scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
