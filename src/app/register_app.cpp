@@ -9,7 +9,6 @@
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/combat_links/combat_state_link.h"
-#include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
 #include "app/combat_links/impact_damage_link.h"
 #include "app/story_links/mission_link.h"
@@ -188,7 +187,6 @@ const start_step app_steps[] = {
     step<start_renderer, stop_renderer>("renderer"),
 
     step<install_input_game_services, remove_input_game_services>("input game services"),
-    step<install_crawl_collision_services, remove_crawl_collision_services>("crawl collision"),
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),

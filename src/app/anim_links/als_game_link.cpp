@@ -9,6 +9,7 @@
 #include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
 #include "app/anim_links/scene_anim_link.h"
+#include "app/combat_links/crawl_collision_link.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -146,6 +147,7 @@ void install_als_game_services() {
   };
   scene_anim_game_answers(i);
   meta_anim_answers(i);
+  crawl_collision_answers(i);
   als_game_source.install(i);
 
   // The owner as its entity and interfaces answer, whole: the physical

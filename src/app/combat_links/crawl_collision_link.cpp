@@ -183,15 +183,16 @@ bool record_velocity(entity_base* e, vector3d* out) {
 
 }  // namespace
 
-void install_crawl_collision_services() {
-  anim_collision_services s{
-      closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check};
+void crawl_collision_answers(als_game_source_services& s) {
+  s.closest_point = closest_point;
+  s.gather = gather;
+  s.list_free = list_free;
+  s.owner = owner;
+  s.is_non_crawlable = is_non_crawlable;
+  s.sphere_test = sphere_test;
+  s.point_inside = point_inside;
+  s.check_line = combat_line_check;
   s.segment_hit = segment_hit;
   s.record_velocity = record_velocity;
   biped_physics_anim_answers(s);
-  anim_collision.install(s);
-}
-
-void remove_crawl_collision_services() {
-  anim_collision.reset();
 }

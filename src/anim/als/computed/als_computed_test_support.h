@@ -195,8 +195,8 @@ inline entity_interface_services physical_fakes() {
   return s;
 }
 
-inline anim_collision_services physics_fakes() {
-  anim_collision_services s = anim_collision();
+inline als_game_source_services physics_fakes() {
+  als_game_source_services s = als_game_source();
   s.record_velocity = [](entity_base*, vector3d* out) {
     *out = world().record_velocity;
     return world().record;
@@ -221,7 +221,7 @@ inline anim_collision_services physics_fakes() {
 }
 
 inline als_game_source_services game_fakes() {
-  als_game_source_services s{};
+  als_game_source_services s = als_game_source();
   return s;
 }
 
@@ -300,7 +300,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<als_owner_services> players{als_owner, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
   scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
-  scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
+  scoped_install<als_game_source_services> physics{als_game_source, physics_fakes()};
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};

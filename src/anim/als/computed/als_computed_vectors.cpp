@@ -75,7 +75,7 @@ vector3d owner_velocity(actor* owner) {
     if (!firmly) return physical_velocity(owner);
   }
   vector3d v(0, 0, 0);
-  if (!physical && anim_collision().record_velocity(owner, &v)) return v;
+  if (!physical && als_game_source().record_velocity(owner, &v)) return v;
   als_player_values player;
   if (player_values(owner, &player)) return player.velocity;
   owner->get_abs_velocity(v);

@@ -100,7 +100,7 @@ void swing_attack_move_and_face::steer_velocity(float dt) {
   const vector3d from = owner_position(owner);
   const vector3d to = v3_add(from, v3_scale(z, wall_reach));
   vector3d hit, normal;
-  if (anim_collision().check_line(&from, &to, &hit, &normal)) {
+  if (als_game_source().check_line(&from, &to, &hit, &normal)) {
     // Along the obstacle, at the same speed.
     const vector3d along = orientation::unit(v3_sub(z, v3_scale(normal, vector3d_dot(z, normal))));
     v = v3_scale(along, speed);

@@ -176,9 +176,9 @@ TEST_F(MomentumPair, AWallHitCarriesTheAnchoredSideToThePointAtTheWallAtTheStick
     sides.clear();
     // B stands at y 0 on a physical body, r.height above the floor.
     g_floor_y = -r.height;
-    anim_collision_services physics = anim_collision();
+    als_game_source_services physics = als_game_source();
     physics.segment_hit = floor_hit;
-    scoped_install<anim_collision_services> floor(anim_collision, physics);
+    scoped_install<als_game_source_services> floor(als_game_source, physics);
     make(momentum_class);
     if (b->owner->interfaces == nullptr) b->owner->interfaces = new entity_interface_table();
     interface_table_insert(b->owner->interfaces, new entity_test::test_interface(interface_type_physical));
