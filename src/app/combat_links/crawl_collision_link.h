@@ -4,8 +4,8 @@
 // grid (no capsules, the crawler left out, valid collision pairs with it),
 // and the closest-point, sphere and point tests of each gathered object, with
 // its entity and its non-crawlable mark; with them the combat compensators'
-// line check (combat_collision_link.h), the computed variables' floor probe
-// and physics record velocity, and the ragdoll's operations
+// line check (combat_collision_link.h), which the computed variables' floor
+// probes ask too, the physics record velocity, and the ragdoll's operations
 // (biped_physics_link.h): the physics world's part of als_game_source, which
 // install_als_game_services (app/anim_links/als_game_link.h) installs whole.
 

@@ -342,9 +342,9 @@ TEST_F(MoveForces, the_wall_probe_runs_a_unit_above_the_floor_and_takes_only_wal
   // lying on it: a height of 0 above the ground.
   als_game_source_services floor = als_game_source();
   floor.record_velocity = als_game_source.defaults().record_velocity;
-  floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-    if (from.y < 0.0f || to.y > 0.0f) return false;
-    *point = v3(from.x, 0, from.z);
+  floor.check_line = [](const vector3d* from, const vector3d* to, vector3d* point, vector3d* normal) {
+    if (from->y < 0.0f || to->y > 0.0f) return false;
+    *point = v3(from->x, 0, from->z);
     *normal = v3(0, 1, 0);
     return true;
   };

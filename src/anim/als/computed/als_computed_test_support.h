@@ -202,7 +202,9 @@ inline als_game_source_services physics_fakes() {
     return world().record;
   };
   // The nearest surface that the segment crosses.
-  s.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
+  s.check_line = [](const vector3d* start, const vector3d* end, vector3d* point, vector3d* normal) {
+    const vector3d& from = *start;
+    const vector3d& to = *end;
     const float low = std::min(from.y, to.y), high = std::max(from.y, to.y);
     bool hit = false;
     float best = 0.0f;

@@ -138,17 +138,15 @@ struct als_game_source_services {
   // The first hit of the segment from start to end with the default filters
   // (entities' geometry without capsules, the static geometry's segment
   // test), no entity left out: the hit point and the surface normal there.
-  // False without a hit. The obstacle stop of a momentum attack and the wall
-  // slide of a swing attack ask it; without it nothing is ever hit.
+  // False without a hit. The obstacle stop of a momentum attack, the wall
+  // slide of a swing attack and the computed variables' floor probes ask it;
+  // without it nothing is ever hit.
   bool (*check_line)(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);
 
   // ---- the computed variables' physics world ----
   // The physics world's record of the entity: false without one; the
   // linear velocity of its body (zero when the record has no body).
   bool (*record_velocity)(entity_base* e, vector3d* out);
-  // The first hit of the segment from -> to against the world, for the
-  // entity's floor probes: its point and normal.
-  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
 
   // ---- the biped physics compensator's ragdoll ----
   // The process-wide recursive lock the physical interfaces hold while they

@@ -430,10 +430,9 @@ TEST_F(Crawl, UprightOverNoFarFloorStandsUp) {
     // none.
     g_floor_distance = r.floor_distance;
     als_game_source_services floor = als_game_source();
-    floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point,
-                           vector3d* normal) {
+    floor.check_line = [](const vector3d* from, const vector3d* to, vector3d* point, vector3d* normal) {
       if (g_floor_distance < 0.0f) return false;
-      *point = vector3d_add_scaled(from, vector3d_unit(vector3d_sub(to, from)), g_floor_distance);
+      *point = vector3d_add_scaled(*from, vector3d_unit(vector3d_sub(*to, *from)), g_floor_distance);
       *normal = vector3d(0.0f, 1.0f, 0.0f);
       return true;
     };
