@@ -65,8 +65,6 @@ struct als_owner_services {
   void (*start_biped_physics)(als::animation_logic_system* system, als::state_machine** active, uint32_t count,
                               bool from_mocomp);
   void (*stop_biped_physics)(actor* owner);
-  // Cancels all of the owner's velocity (forced, whatever its direction).
-  void (*cancel_all_velocity)(actor* owner);
   // The collision capsule from the base state's "capsule_base",
   // "capsule_end" and "capsule_radius" (the app: the capsule updater).
   void (*update_capsule)(actor* owner, const als::state_machine* base);
@@ -141,8 +139,8 @@ struct als_owner_services {
   // ---- the combat family (momentum, swing attack and radial moves) ----
   // Removes from the physical interface's velocity (and its stored pushes)
   // the part along the direction when it points that way or when forced; a
-  // direction shorter than 0.01 zeroes the velocity. False without the
-  // interface.
+  // direction shorter than 0.01 zeroes the velocity (a zero direction,
+  // forced, cancels all of it). False without the interface.
   bool (*cancel_velocity)(entity_base* entity, vector3d direction, bool forced);
   // Sets the velocity through the physical interface's driver (a vector
   // with a component outside +-1e30 becomes zero); false without the
