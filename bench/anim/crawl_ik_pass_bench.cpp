@@ -63,7 +63,7 @@ void BM_crawl_ik_pass(benchmark::State& st) {
     crawl_ik_job();
     benchmark::ClobberMemory();
   }
-  anim_collision().list_free(&crawl_ik.query);
+  als_game_source().list_free(&crawl_ik.query);
   forget_field();
   crawl_ik.surface = nullptr;
   crawl_ik.crawler = nullptr;

@@ -18,7 +18,7 @@
 
 #include "anim/ik/crawl/crawl_ik_lock.h"
 #include "anim/ik/crawl/surface_field.h"
-#include "app/combat_links/crawl_collision_link.h"
+#include "app/anim_links/als_game_link.h"
 #include "bench_ratio.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 
@@ -34,12 +34,12 @@ std::vector<static_box_leaf_desc> world() {
 
 struct installed_world {
   installed_world() {
-    install_crawl_collision_services();
-    list = anim_collision().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
+    install_als_game_services();
+    list = als_game_source().gather(&centre, 6.0f, nullptr, crawl_gather_query_flags);
   }
   ~installed_world() {
-    anim_collision().list_free(&list);
-    remove_crawl_collision_services();
+    als_game_source().list_free(&list);
+    remove_als_game_services();
   }
   static_world_test::loaded_world loaded{world()};
   vector3d centre{1.5f, 1.0f, 0.5f};

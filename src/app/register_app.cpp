@@ -5,13 +5,10 @@
 #include "app/anim_links/als_ai_link.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
-#include "app/anim_links/meta_anim_link.h"
-#include "app/anim_links/mocomp_answers_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/combat_links/combat_state_link.h"
-#include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
 #include "app/combat_links/impact_damage_link.h"
 #include "app/story_links/mission_link.h"
@@ -26,7 +23,6 @@
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
 #include "core/services/profile.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/movies/movie_manager.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/frame/hero_block_link.h"
@@ -116,67 +112,6 @@ void install_game_context() {
   game_context.install(s);
 }
 
-// What the front-end screens ask of the game: the save slots of its storage,
-// the profile, the movie flow, the player's controls and the end of the game.
-void install_ui_front_end_services() {
-  ui_front_end_services s{};
-  s.slot_manager_present = [] { return g_game != nullptr && g_game->storage != nullptr; };
-  // The storage's changed flag is its first flag; the main menu rescans
-  // the slots when it is up and clears it.
-  s.storage_changed = [] { return soap::storage::get()->get_flag_a(); };
-  s.clear_storage_changed = [] { soap::storage::get()->set_flag_a(false); };
-  s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
-  s.slot_state = [](uint32_t slot) {
-    return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
-  };
-  s.slot_time = [](uint32_t slot, calendar_time* out) {
-    const save_slot_record* r =
-        g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot(slot) : nullptr;
-    if (r == nullptr || r->valid == 0) return false;
-    *out = r->info.time_stamp;
-    return true;
-  };
-  s.request_scan = [] {
-    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_slot_scan();
-  };
-  s.request_load = [](uint32_t slot) {
-    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_load(slot);
-  };
-  s.request_save = [](uint32_t slot) {
-    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_save(slot);
-  };
-  // A dilation of 1 also lets go of a clock the dilation held (the game's
-  // paused-by-dilation flag, which the scripts' dilation query reads as 0).
-  s.time_dilation_reset = [] {
-    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, 1.0f);
-  };
-  s.storage_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
-  s.menu_busy = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->get_menu_busy_flag(); };
-  s.profile_has_progress = [] { return soap::profile::get()->any_signed_in(); };
-  s.play_movie = [](const char* name) {
-    if (g_game != nullptr) game_flow_play_movie(g_game, name);
-  };
-  s.bind_player_controls = [](int32_t device) {
-    if (g_game == nullptr) return;
-    g_game->reset_control_bindings();
-    g_game->bind_player_controls(device);
-  };
-  s.quit = [] {
-    if (g_game != nullptr) g_game->quit_requested = true;
-  };
-  s.autosave_enabled = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.autosave_enabled; };
-  s.set_autosave_enabled = [](bool on) {
-    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->set_autosave_enabled(on);
-  };
-  s.camera_inverted = [] { return g_game != nullptr && g_game->storage != nullptr && *g_game->storage->camera_ud_setting(); };
-  s.set_camera_inverted = [](bool on) {
-    if (g_game != nullptr && g_game->storage != nullptr) *g_game->storage->camera_ud_setting() = on;
-  };
-  s.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };
-  ui_front_end_links.install(s);
-}
-
-
 // The hooks the app installs into the areas below: the world's clock and
 // lights for them.
 void install_world_hooks() {
@@ -217,8 +152,6 @@ void remove_world_hooks() {
 
 void remove_game_context() { game_context.reset(); }
 
-void remove_ui_front_end_services() { ui_front_end_links.reset(); }
-
 // The renderer's set-up over the pack system, after its start, which takes
 // back the handles the renderer lends it here. A pack-building run draws
 // nothing.
@@ -246,7 +179,6 @@ void remove_input_game_services() { input_game.reset(); }  // no game left to an
 const start_step app_steps[] = {
     step<install_game_context, remove_game_context>("game context"),
     step<install_ui_game_services, remove_ui_game_services>("ui game services"),
-    step<install_ui_front_end_services, remove_ui_front_end_services>("ui front end services"),
     step<install_world_hooks, remove_world_hooks>("world hooks"),
     // After every library's resource handlers: the pack slots take theirs
     // from the table when the pack system makes them.
@@ -254,7 +186,6 @@ const start_step app_steps[] = {
     step<start_renderer, stop_renderer>("renderer"),
 
     step<install_input_game_services, remove_input_game_services>("input game services"),
-    step<install_crawl_collision_services, remove_crawl_collision_services>("crawl collision"),
     step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
@@ -277,7 +208,6 @@ const start_step app_steps[] = {
     step<install_variant_services, remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
     step<install_actor_answers, remove_actor_answers>("actor answers"),
-    step<install_meta_anim_services, remove_meta_anim_services>("meta animations"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
     step<install_als_game_services, remove_als_game_services>("animation logic game"),
     // After the other answers the cut scenes and the quests ask for: the
@@ -286,7 +216,6 @@ const start_step app_steps[] = {
     step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
-    step<install_mocomp_answers, remove_mocomp_answers>("mocomp answers"),
     // New links go here, each as its (install, remove) pair.
 };
 

@@ -40,7 +40,6 @@
 #include "resources/packs/partitions/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
 #include "resources/types/resource_type_table.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
@@ -330,7 +329,7 @@ TEST_F(LibraryRegistration, TheMenusStorageChangedFlagIsTheStorageServices) {
   service_tables_reset_all();
   make_app();
   ASSERT_NE(g_game, nullptr);
-  const ui_front_end_services& menu = ui_front_end_links();
+  const ui_game_services& menu = ui_game_links();
   soap::storage* storage = soap::storage::get();
   storage->set_flag_a(true);
   EXPECT_TRUE(menu.storage_changed());

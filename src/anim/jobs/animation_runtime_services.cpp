@@ -6,8 +6,6 @@
 
 #include "anim/als/computed/als_computed_variables.h"
 
-constinit service_table<anim_collision_services> anim_collision{answering_nothing<anim_collision_services>()};
-
 void als_variable_cache_clear(als_variable_cache* cache) { *cache = als_variable_cache{}; }
 
 float vector_component(const vector3d& v, uint32_t selector) {
@@ -95,7 +93,7 @@ float nearest_surface_distance(const collision_object_list* list, const vector3d
   for (const collision_object_list* node = list; node; node = node->next) {
     if (!node->object) continue;
     surface_hit hit{};
-    if (!anim_collision().closest_point(node->object, &query, &hit)) continue;
+    if (!als_game_source().closest_point(node->object, &query, &hit)) continue;
     // A point behind the surface does not count as near it.
     float side = (p.x - hit.point.x) * hit.normal.x + (p.y - hit.point.y) * hit.normal.y +
                  (p.z - hit.point.z) * hit.normal.z;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "anim/als/computed/als_game_source.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -77,70 +78,10 @@ struct collision_object_list {
   collision_object_list* next;
   collision_object* object;
 };
-// What the physics area answers the animation: the collision objects'
-// query by the kind of object, the crawl's gather of the geometry around a
-// point, a gathered object's own tests, the combat compensators' line
-// check, and the biped physics compensator's ragdoll operations and physics
-// lock. The app installs the physics area's answers whole
-// (app/combat_links/crawl_collision_link.h); until then no object gives a
-// hit, the gather finds nothing and there is no ragdoll to drive.
-struct anim_collision_services {
-  bool (*closest_point)(collision_object* object, const surface_query* query, surface_hit* hit);
-  // The static geometry within radius of the centre (no capsules, the owner
-  // left out, valid collision pairs only).
-  collision_object_list* (*gather)(const vector3d* centre, float radius, entity_base* exclude,
-                                   uint32_t query_flags);
-  // Frees the list and sets the pointer to null; a null list is allowed.
-  void (*list_free)(collision_object_list** list);
-  // The entity the object belongs to, or null for the static world.
-  entity_base* (*owner)(collision_object* object);
-  // Geometry a crawler cannot crawl on: it only pushes the crawler out.
-  bool (*is_non_crawlable)(collision_object* object);
-  // Whether a sphere touches the object: the object's surface point nearest
-  // the centre, and the direction that pushes the centre out.
-  bool (*sphere_test)(collision_object* object, const vector3d* centre, float radius, vector3d* contact,
-                      vector3d* push);
-  // Whether the point lies inside the object's solid.
-  bool (*point_inside)(collision_object* object, const vector3d* point);
-  // The first hit of the segment from start to end with the default filters
-  // (entities' geometry without capsules, the static geometry's segment
-  // test), no entity left out: the hit point and the surface normal there.
-  // False without a hit. The obstacle stop of a momentum attack and the wall
-  // slide of a swing attack ask it; without it nothing is ever hit.
-  bool (*check_line)(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal);
-
-  // ---- the computed variables' physics world ----
-  // The physics world's record of the entity: false without one; the
-  // linear velocity of its body (zero when the record has no body).
-  bool (*record_velocity)(entity_base* e, vector3d* out);
-  // The first hit of the segment from -> to against the world, for the
-  // entity's floor probes: its point and normal.
-  bool (*segment_hit)(entity_base* e, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal);
-
-  // ---- the biped physics compensator's ragdoll ----
-  // The process-wide recursive lock the physical interfaces hold while they
-  // start or stop prop or biped physics.
-  void (*lock_enter)();
-  void (*lock_leave)();
-  // A velocity change of force / the body's mass to the body (0 to 9, by
-  // ragdoll_body_names), at its centre: no spin.
-  void (*apply_impulse)(biped_physics* biped, uint32_t body, const vector3d& force);
-  // The same at a world point, the resulting spin scaled by the multiplier.
-  void (*apply_impulse_at_point)(biped_physics* biped, uint32_t body, const vector3d& point,
-                                 const vector3d& force, float torque_multiplier);
-  // As apply_impulse_at_point, with the body's linear velocity put back
-  // after: only the spin remains.
-  void (*apply_spin_at_point)(biped_physics* biped, uint32_t body, const vector3d& point, const vector3d& force,
-                              float torque_multiplier);
-  // Every body's pose target from the owner's bone matrices as they are now,
-  // with the strength, reached over the span in seconds (0 after a frame
-  // of dt 0).
-  void (*capture_pose)(biped_physics* biped, float blend_weight, float span);
-  // Ends an active pose target (the bodies lose their pose drive); nothing
-  // when none is active.
-  void (*release_capture)(biped_physics* biped);
-};
-extern service_table<anim_collision_services> anim_collision;
+// What the physics area answers the animation (the collision objects'
+// queries, the crawl's gather, the combat line check, the physics records and
+// the ragdoll's operations) is part of the game's table, als_game_source
+// (anim/als/computed/als_game_source.h).
 
 // The distance to the nearest surface the point is not behind, and that
 // surface's point (when closest is given and a surface was found); the

@@ -81,7 +81,7 @@ surface_hit hit_at(vector3d point, vector3d normal, float d2) {
 }
 
 TEST(nearest_surface_distance, TheNearestSurfaceInFrontOfThePointWins) {
-  anim_collision_services s{};
+  als_game_source_services s = als_game_source();
   s.closest_point = [](collision_object* o, const surface_query* q, surface_hit* out) {
     EXPECT_FLOAT_EQ(q->below.y, q->point.y - 0.005f);
     EXPECT_EQ(q->range, 5.0f);
@@ -89,7 +89,7 @@ TEST(nearest_surface_distance, TheNearestSurfaceInFrontOfThePointWins) {
     *out = f->hit;
     return f->hits;
   };
-  scoped_install<anim_collision_services> installed{anim_collision, s};
+  scoped_install<als_game_source_services> installed{als_game_source, s};
   const vector3d p(0, 1, 0);
   // Floor below at distance 1; a nearer wall whose normal points away (the
   // point is behind it); a surface that reports no hit; a farther one.

@@ -1,14 +1,14 @@
 #pragma once
 // Stand-in physical, standing and towing interfaces for the motion
 // compensators' tests: a record per entity that has any of them, installed
-// in the entity interfaces' table, als_owner (and the hero's and the AI's answers of
-// the same records in mocomp_controllers and als_ai_source) for the life of
-// the object.
+// in the entity interfaces' table, als_owner (with the hero's answers of the
+// same records there, and the AI's in als_ai_source) for the life of the
+// object.
 
 #include <vector>
 
 #include "anim/als/computed/als_computed_sources.h"
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 
 namespace mocomp_test {
@@ -48,7 +48,7 @@ class fake_interfaces {
   fake_interfaces()
       : previous_(current()),
         installed_(als_owner, services()),
-        hero_(mocomp_controllers, hero_services()),
+        hero_(als_owner, hero_services()),
         ai_(als_ai_source, ai_services()) {
     current() = this;
   }
@@ -201,8 +201,8 @@ class fake_interfaces {
     return s;
   }
   // The hero's answers of the records, over the table in force.
-  static mocomp_controller_services hero_services() {
-    mocomp_controller_services s = mocomp_controllers();
+  static als_owner_services hero_services() {
+    als_owner_services s = als_owner();
     s.get_line_anchor_point = [](entity_base* e, vector3d* out) {
       record* r = find(e);
       if (!r || !r->player || !r->line_attached) return false;
@@ -234,7 +234,7 @@ class fake_interfaces {
 
   fake_interfaces* previous_;
   scoped_install<als_owner_services> installed_;
-  scoped_install<mocomp_controller_services> hero_;
+  scoped_install<als_owner_services> hero_;
   scoped_install<als_ai_source_services> ai_;
   std::vector<record> records_;
 };

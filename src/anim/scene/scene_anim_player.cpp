@@ -56,6 +56,12 @@ constexpr als_game_source_services game_source_defaults = [] {
   s.set_scene_playback = give_actor_scene_playback;
   s.clear_scene_playback = take_actor_scene_playback;
   s.file_in_world_list = mark_filed_actor_moved;
+  // Without a logic system every parameter a meta animation reads is its
+  // default; the game finds animations in the current resource context, as
+  // the library does.
+  s.int_param = [](als::state_machine*, uint32_t, int32_t fallback) { return fallback; };
+  s.float_param = [](als::state_machine*, uint32_t, float fallback) { return fallback; };
+  s.find_animation = [](uint32_t key) { return nalFindAnim({nullptr, key}); };
   return s;
 }();
 
@@ -90,6 +96,7 @@ constinit service_table<als_game_source_services> als_game_source{game_source_de
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared scene_anim_player_services_scene_display_flag_1_declared{
     als_game_source, "scene_display_flag_1", "nothing sets the cut-scene display flag"};
+const service_default_declared meta_anim_find_declared{als_game_source, "find_animation", "the library's own look-up"};
 
 // The scene's actors play it through their own animation controllers, as
 // these give and take it.

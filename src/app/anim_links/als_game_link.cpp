@@ -6,8 +6,10 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/scene/scene_anim_player.h"
 #include "app/anim_links/als_expression_link.h"
+#include "app/anim_links/meta_anim_link.h"
 #include "app/anim_links/mocomp_answers_link.h"
 #include "app/anim_links/scene_anim_link.h"
+#include "app/combat_links/crawl_collision_link.h"
 #include "app/game/game.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -144,6 +146,8 @@ void install_als_game_services() {
            v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
   };
   scene_anim_game_answers(i);
+  meta_anim_answers(i);
+  crawl_collision_answers(i);
   als_game_source.install(i);
 
   // The owner as its entity and interfaces answer, whole: the physical
@@ -151,6 +155,7 @@ void install_als_game_services() {
   als_owner_services o{};
   physical_interface_als_answers(o);
   mocomp_interface_answers(o);
+  mocomp_hero_answers(o);
   scene_anim_owner_answers(o);
   o.prop_physics_running = [](entity_base* e) {
     physical_interface* pi = find_physical_interface(e);

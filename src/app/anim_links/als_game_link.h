@@ -4,7 +4,8 @@
 // computed variables read, the standing flags and floor offset the motion
 // compensators steer, the game's current camera and its frame time, the
 // spawn tables' stars mode and the physics records' velocities; the owner's
-// culling, time scale, capsule and floor snap.
+// culling, time scale, capsule and floor snap; the meta animations' reads of
+// the logic system; and the hero's answers to the compensators.
 
 #include <cstdint>
 

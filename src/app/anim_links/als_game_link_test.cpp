@@ -1,5 +1,4 @@
 #include "app/anim_links/als_game_link.h"
-#include "app/combat_links/crawl_collision_link.h"
 
 #include <gtest/gtest.h>
 
@@ -105,17 +104,17 @@ TEST(AlsGameLinkPhysics, TheRecordVelocityIsItsBodysOnceThePhysicsRunsIt) {
   d.start = false;
   prop_scene::scene scene{d};
   ASSERT_TRUE(scene.ok());
-  install_crawl_collision_services();
+  install_als_game_services();
   actor* crate = scene.crates[0];
   vector3d v(7, 7, 7);
-  EXPECT_FALSE(anim_collision().record_velocity(crate, &v)) << "not simulated yet";
+  EXPECT_FALSE(als_game_source().record_velocity(crate, &v)) << "not simulated yet";
   const vector4 thrown(1.0f, 2.0f, -3.0f, 0.0f);
   ASSERT_NE(phys_entity_start(crate, 3, &thrown, 0.0f, nullptr), nullptr);
-  ASSERT_TRUE(anim_collision().record_velocity(crate, &v));
+  ASSERT_TRUE(als_game_source().record_velocity(crate, &v));
   EXPECT_FLOAT_EQ(v.x, 1.0f);
   EXPECT_FLOAT_EQ(v.y, 2.0f);
   EXPECT_FLOAT_EQ(v.z, -3.0f);
-  remove_crawl_collision_services();
+  remove_als_game_services();
 }
 
 }  // namespace

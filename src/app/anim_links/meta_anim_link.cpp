@@ -4,8 +4,8 @@
 
 #include "anim/als/als_variable_names.h"
 #include "anim/als/animation_logic_system.h"
+#include "anim/als/computed/als_game_source.h"
 #include "anim/als/machine/als_state_machine.h"
-#include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/jobs/animation_runtime_services.h"
 
 namespace {
@@ -76,22 +76,12 @@ bool computed_vector(als::animation_logic_system* system, als::state_machine* ma
 
 }  // namespace
 
-void install_meta_anim_services() {
-  meta_anim_services s = meta_anim();
+void meta_anim_answers(als_game_source_services& s) {
   s.int_param = machine_int_param;
   s.float_param = machine_float_param;
   s.number_variable = machine_number_variable;
   s.computed_number = computed_number;
   s.computed_vector = computed_vector;
-  meta_anim.install(s);
-}
-
-void remove_meta_anim_services() {
-  meta_anim.reset(&meta_anim_services::int_param);
-  meta_anim.reset(&meta_anim_services::float_param);
-  meta_anim.reset(&meta_anim_services::number_variable);
-  meta_anim.reset(&meta_anim_services::computed_number);
-  meta_anim.reset(&meta_anim_services::computed_vector);
 }
 
 uint32_t meta_anim_parameter_reads() { return parameter_reads.load(std::memory_order_relaxed); }

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
-void install_meta_anim_services();
-void remove_meta_anim_services();
+struct als_game_source_services;
+
+// Fills in the meta animations' members of the game's table (installed
+// with it by install_als_game_services).
+void meta_anim_answers(als_game_source_services& s);
 
 // Parameter and variable reads the meta animations made of their machines
 // since start-up (a read of a machine that has the parameter or variable).

@@ -1,6 +1,6 @@
 #include "app/anim_links/mocomp_answers_link.h"
 
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
 #include "app/anim_links/als_hero_link.h"
@@ -144,9 +144,8 @@ void mocomp_interface_answers(als_owner_services& m) {
   m.get_crawl_point = get_crawl_point;
 }
 
-void install_mocomp_answers() {
-  // The hero's answers, with his wall-sprint module's.
-  mocomp_controller_services h{};
+// The hero's answers, with his wall-sprint module's.
+void mocomp_hero_answers(als_owner_services& h) {
   h.player_pole = player_pole;
   h.holds_current_up_1 = holds_first;
   h.holds_current_up_2 = holds_second;
@@ -156,7 +155,4 @@ void install_mocomp_answers() {
   h.upgrade_purchased = als_hero_upgrade_purchased;
   h.player_values = hero_anim_values;
   wall_sprint_inode_answers(h);
-  mocomp_controllers.install(h);
 }
-
-void remove_mocomp_answers() { mocomp_controllers.reset(); }

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
+#include "app/anim_links/als_game_link.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -18,14 +19,14 @@ namespace {
 class OrientationPlayer : public testing::Test {
  protected:
   void SetUp() override {
-    install_mocomp_answers();
+    install_als_game_services();
     body.reset(new actor(string_hash("orientation_owner"), 0));
   }
   void TearDown() override {
     if (hero != nullptr) interface_table_remove(body->interfaces, hero);
     hero = nullptr;
     body.reset();
-    remove_mocomp_answers();
+    remove_als_game_services();
   }
   void give_hero_interface() {
     body->interfaces = new entity_interface_table();
@@ -39,8 +40,8 @@ class OrientationPlayer : public testing::Test {
 };
 
 TEST_F(OrientationPlayer, AnOwnerWithoutAPlayerInterfaceHoldsNothing) {
-  EXPECT_FALSE(mocomp_controllers().holds_current_up_1(body.get()));
-  EXPECT_FALSE(mocomp_controllers().holds_current_up_2(body.get()));
+  EXPECT_FALSE(als_owner().holds_current_up_1(body.get()));
+  EXPECT_FALSE(als_owner().holds_current_up_2(body.get()));
 }
 
 TEST_F(OrientationPlayer, EachHoldIsItsOwnTimedFlagOnceItsDelayHasRunOut) {
@@ -65,18 +66,18 @@ TEST_F(OrientationPlayer, EachHoldIsItsOwnTimedFlagOnceItsDelayHasRunOut) {
     SCOPED_TRACE(testing::Message() << r.flag_a << r.delay_a << r.flag_b << r.delay_b);
     hero->set_timed_flag_a(r.flag_a, r.delay_a);
     hero->set_timed_flag_b(r.flag_b, r.delay_b);
-    EXPECT_EQ(mocomp_controllers().holds_current_up_1(body.get()), r.holds_1);
-    EXPECT_EQ(mocomp_controllers().holds_current_up_2(body.get()), r.holds_2);
+    EXPECT_EQ(als_owner().holds_current_up_1(body.get()), r.holds_1);
+    EXPECT_EQ(als_owner().holds_current_up_2(body.get()), r.holds_2);
   }
 }
 
 TEST_F(OrientationPlayer, RemovingPutsBackTheDefaultsWhichHoldNothing) {
   give_hero_interface();
   hero->set_timed_flag_a(true, 0.0f);
-  ASSERT_TRUE(mocomp_controllers().holds_current_up_1(body.get()));
-  remove_mocomp_answers();
-  EXPECT_FALSE(mocomp_controllers().holds_current_up_1(body.get()));
-  install_mocomp_answers();
+  ASSERT_TRUE(als_owner().holds_current_up_1(body.get()));
+  remove_als_game_services();
+  EXPECT_FALSE(als_owner().holds_current_up_1(body.get()));
+  install_als_game_services();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/locomotion/teleport/teleporting_layer_inode.h"
 #include "anim/als/computed/als_computed_sources.h"
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
 #include "anim/mocomp/movement/move_and_face/hand_to_point.h"
@@ -56,7 +56,6 @@ class MocompAnswers : public mocomp_test::rig {
   void SetUp() override {
     rig::SetUp();
     install_als_game_services();
-    install_mocomp_answers();
     install_als_ai_services();
     owner->interfaces = new entity_interface_table();
     hero = new quellan_dvx_player_interface();
@@ -69,7 +68,6 @@ class MocompAnswers : public mocomp_test::rig {
     core.reset();
     owner->ai_holder = nullptr;
     remove_als_ai_services();
-    remove_mocomp_answers();
     remove_als_game_services();
     rig::TearDown();
   }
@@ -191,7 +189,7 @@ TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) 
   hero->slingshot_test.active = 1;
   hero->slingshot_test.anchor = thug.body->handle;
   owner->set_hero(true);
-  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), thug.body.get());
+  EXPECT_EQ(als_owner().peek_pending_target_actor(owner), thug.body.get());
   EXPECT_EQ(hero->slingshot_test.active, 1) << "a look leaves it pending";
   ASSERT_TRUE(als::find_sync_pair(*m, &first, &second));
   EXPECT_EQ(first, thug.body.get());
@@ -203,11 +201,11 @@ TEST_F(MocompAnswers, ASyncPairFormsWithTheHerosPendingTargetWhichTakingClears) 
   // Only the hero takes it; anyone may look.
   owner->set_hero(false);
   EXPECT_FALSE(als::find_sync_pair(*m, &first, &second));
-  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), thug.body.get());
+  EXPECT_EQ(als_owner().peek_pending_target_actor(owner), thug.body.get());
   // An entity that is no actor is no partner.
   owner->set_hero(true);
   hero->slingshot_test.anchor = prop.handle;
-  EXPECT_EQ(mocomp_controllers().peek_pending_target_actor(owner), nullptr);
+  EXPECT_EQ(als_owner().peek_pending_target_actor(owner), nullptr);
   EXPECT_FALSE(als::find_sync_pair(*m, &first, &second));
 }
 
@@ -257,7 +255,7 @@ TEST_F(MocompAnswers, TheSwingLinesAnchorIsTheFirstAttachedLines) {
     hero->webs[0]->set_swing_active(r.first_out);
     hero->webs[1]->set_swing_active(r.second_out);
     vector3d at(9.0f, 9.0f, 9.0f);
-    EXPECT_EQ(mocomp_controllers().get_line_anchor_point(owner, &at), r.found);
+    EXPECT_EQ(als_owner().get_line_anchor_point(owner, &at), r.found);
     if (r.found) expect_near(at, r.anchor);
   }
 }

@@ -41,7 +41,7 @@ void delete_weapon_trigger(uint32_t handle) {
 
 }  // namespace
 
-void biped_physics_anim_answers(anim_collision_services& s) {
+void biped_physics_anim_answers(als_game_source_services& s) {
   s.lock_enter = &physics_lock_enter;
   s.lock_leave = &physics_lock_leave;
   s.apply_impulse = [](biped_physics* biped, uint32_t body, const vector3d& force) {

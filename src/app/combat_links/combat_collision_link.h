@@ -1,7 +1,7 @@
 #pragma once
 // The physics area's line check that the combat motion compensators make:
 // the obstacle stop of a momentum attack and the wall slide of a swing
-// attack. The crawl collision link lends it through anim_collision.
+// attack. The crawl collision link lends it through als_game_source.
 
 #include "core/math/vector3d.h"
 

@@ -12,7 +12,6 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "physics/collision/entities/filters/collision_filters.h"
-#include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
 #include "physics/collision_geometry.h"
@@ -156,20 +155,6 @@ bool point_inside(collision_object* object, const vector3d* point) {
   return true;
 }
 
-// The computed variables' floor probe: a segment against the world, the
-// static geometry and the entities other than actors' capsules (the owner's
-// own among them).
-bool segment_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-  using namespace local_collision;
-  line_info line(from, to);
-  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
-                            shared_static_filter(shared_static_filter_line_segment_test)))
-    return false;
-  *point = line.hit_position;
-  *normal = line.hit_normal;
-  return true;
-}
-
 // The physics world's record of the entity (its owner's, for a member): the
 // linear velocity of its first body. Read as the other per-frame readers of
 // the records do, between the physics steps.
@@ -183,15 +168,15 @@ bool record_velocity(entity_base* e, vector3d* out) {
 
 }  // namespace
 
-void install_crawl_collision_services() {
-  anim_collision_services s{
-      closest_point, gather, list_free, owner, is_non_crawlable, sphere_test, point_inside, combat_line_check};
-  s.segment_hit = segment_hit;
+void crawl_collision_answers(als_game_source_services& s) {
+  s.closest_point = closest_point;
+  s.gather = gather;
+  s.list_free = list_free;
+  s.owner = owner;
+  s.is_non_crawlable = is_non_crawlable;
+  s.sphere_test = sphere_test;
+  s.point_inside = point_inside;
+  s.check_line = combat_line_check;
   s.record_velocity = record_velocity;
   biped_physics_anim_answers(s);
-  anim_collision.install(s);
-}
-
-void remove_crawl_collision_services() {
-  anim_collision.reset();
 }

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "anim/als/computed/als_game_source.h"
 #include "anim/ik/crawl/crawl_ik.h"
 #include "anim/ik/crawl/crawl_ik_lock.h"
 #include "anim/ik/crawl/crawl_ik_state.h"
@@ -18,6 +20,7 @@
 #include "anim/mocomp/movement/ikcrawl_mocomp.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
+#include "app/anim_links/als_game_link.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
 #include "entity/actor/actor_services.h"
@@ -123,7 +126,7 @@ TEST(crawl_collision_link, TheWalkGathersTheStaticWorldAndLeavesCapsulesOut) {
   entity_stage stage;
   actor* const crawler = stage.new_crawler();
   stage.capsule({1, 0, -1}, {1, 0, 1}, 0.3f);
-  install_crawl_collision_services();
+  install_als_game_services();
   {
     crawl_ik_lock_guard lock;
     surface_distance_cache_trim(true);
@@ -144,7 +147,7 @@ TEST(crawl_collision_link, TheWalkGathersTheStaticWorldAndLeavesCapsulesOut) {
     EXPECT_NEAR(f.up.x, -1.0f, 0.05f);
     surface_distance_cache_trim(true);
   }
-  remove_crawl_collision_services();
+  remove_als_game_services();
 }
 
 const vector3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
@@ -191,7 +194,11 @@ class crawl_static_world : public mocomp_test::rig {
     interfaces_.give_standing(g_, 0);
     interfaces_.of(g_).floor_offset = 0.4f;
     use_class(als::ikcrawl_mocomp::mash_class_hash);
-    install_crawl_collision_services();
+    // The physics world's answers alone: the rig's stand-in interfaces
+    // answer the owner's questions.
+    als_game_source_services physics = als_game_source();
+    crawl_collision_answers(physics);
+    collision_.emplace(als_game_source, physics);
     crawl_ik.surface_found = false;
     stage_ = std::make_unique<entity_stage>(false);  // the rig keeps the handle table
     stage_->crawler(g_);
@@ -201,7 +208,7 @@ class crawl_static_world : public mocomp_test::rig {
     crawl_ik_end(nullptr);
     crawl_ik.crawler = nullptr;
     empty_cache();
-    remove_crawl_collision_services();
+    collision_.reset();
     world_.reset();
     stage_.reset();
     system.owner = owner;
@@ -243,6 +250,7 @@ class crawl_static_world : public mocomp_test::rig {
   conglomerate* g_ = nullptr;
   std::vector<matrix4x4> animated_;
   mocomp_test::fake_interfaces interfaces_;
+  std::optional<scoped_install<als_game_source_services>> collision_;
   // The static world of box leaves spanning each pair of corners, and hull
   // actors spanning the others.
   struct span {
@@ -385,9 +393,9 @@ TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
   entity_stage stage;
   actor* const crawler = stage.new_crawler();
   actor* const hull = stage.hull_box({3, 0, 0}, {4, 1, 1}, true);
-  install_crawl_collision_services();
+  install_als_game_services();
   const vector3d middle(2, 0.5f, 0.5f);
-  collision_object_list* list = anim_collision().gather(&middle, 3.0f, crawler, crawl_gather_query_flags);
+  collision_object_list* list = als_game_source().gather(&middle, 3.0f, crawler, crawl_gather_query_flags);
   struct row {
     const char* what;
     entity_base* owner;
@@ -405,38 +413,38 @@ TEST(crawl_collision_link, TheGeometryTestsReachTheCrawl) {
     collision_object* object = nullptr;
     int found = 0;
     for (collision_object_list* n = list; n; n = n->next)
-      if (anim_collision().owner(n->object) == r.owner) object = n->object, ++found;
+      if (als_game_source().owner(n->object) == r.owner) object = n->object, ++found;
     ASSERT_EQ(found, 1) << "gathered once";
-    EXPECT_EQ(anim_collision().is_non_crawlable(object), r.non_crawlable);
+    EXPECT_EQ(als_game_source().is_non_crawlable(object), r.non_crawlable);
     vector3d contact, push;
-    ASSERT_TRUE(anim_collision().sphere_test(object, &r.centre, 1.0f, &contact, &push));
+    ASSERT_TRUE(als_game_source().sphere_test(object, &r.centre, 1.0f, &contact, &push));
     expect_near(contact, r.contact, r.tolerance);
     expect_near(push, Y, r.tolerance);
     const vector3d far_above(r.centre.x, 3, r.centre.z);
-    EXPECT_FALSE(anim_collision().sphere_test(object, &far_above, 1.0f, &contact, &push));
+    EXPECT_FALSE(als_game_source().sphere_test(object, &far_above, 1.0f, &contact, &push));
     const surface_query query{r.centre, vector3d(r.centre.x, r.centre.y - 0.005f, r.centre.z), 5.0f};
     surface_hit hit{};
-    ASSERT_TRUE(anim_collision().closest_point(object, &query, &hit));
+    ASSERT_TRUE(als_game_source().closest_point(object, &query, &hit));
     expect_near(hit.point, r.contact, r.tolerance);
     expect_near(hit.normal, Y, r.tolerance);
     EXPECT_NEAR(hit.distance_squared, 0.25f, r.tolerance);
-    EXPECT_TRUE(anim_collision().point_inside(object, &r.inside));
-    EXPECT_FALSE(anim_collision().point_inside(object, &r.on_face)) << "a face is not inside";
-    EXPECT_FALSE(anim_collision().point_inside(object, &r.centre));
+    EXPECT_TRUE(als_game_source().point_inside(object, &r.inside));
+    EXPECT_FALSE(als_game_source().point_inside(object, &r.on_face)) << "a face is not inside";
+    EXPECT_FALSE(als_game_source().point_inside(object, &r.centre));
   }
   // The crawler's own geometry is left out.
-  collision_object_list* around_hull = anim_collision().gather(&middle, 3.0f, hull, crawl_gather_query_flags);
+  collision_object_list* around_hull = als_game_source().gather(&middle, 3.0f, hull, crawl_gather_query_flags);
   ASSERT_NE(around_hull, nullptr);
-  EXPECT_EQ(anim_collision().owner(around_hull->object), nullptr);
+  EXPECT_EQ(als_game_source().owner(around_hull->object), nullptr);
   EXPECT_EQ(around_hull->next, nullptr);
-  anim_collision().list_free(&around_hull);
-  anim_collision().list_free(&list);
+  als_game_source().list_free(&around_hull);
+  als_game_source().list_free(&list);
   EXPECT_EQ(list, nullptr);
-  anim_collision().list_free(&list);  // a null list is allowed
-  remove_crawl_collision_services();
+  als_game_source().list_free(&list);  // a null list is allowed
+  remove_als_game_services();
   const vector3d centre(0.5f, 1.5f, 0.5f);
   vector3d contact, push;
-  EXPECT_FALSE(anim_collision().sphere_test(nullptr, &centre, 1.0f, &contact, &push));
+  EXPECT_FALSE(als_game_source().sphere_test(nullptr, &centre, 1.0f, &contact, &push));
 }
 
 // A member reached through a dynamic conglomerate clone is tested where the
@@ -446,24 +454,24 @@ class crawl_collision_link_entities : public query_test::query_fixture {};
 TEST_F(crawl_collision_link_entities, AMemberOfACloneIsTheClonesAndLiesWhereTheClonePutsIt) {
   actor* const crawler = query_test::make_in_place<actor>();
   crawler->flags |= entity_base::flag_collisions;
-  install_crawl_collision_services();
+  install_als_game_services();
   const vector3d c = ents->clone_position;
   // The source's hull member sits 2 along the source's x, which the clone
   // turns onto -z; its capsule member is left out.
   const vector3d member(c.x, c.y, c.z - 2);
-  collision_object_list* list = anim_collision().gather(&member, 1.0f, crawler, crawl_gather_query_flags);
+  collision_object_list* list = als_game_source().gather(&member, 1.0f, crawler, crawl_gather_query_flags);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->next, nullptr);
-  EXPECT_EQ(anim_collision().owner(list->object), ents->clone);
-  EXPECT_FALSE(anim_collision().is_non_crawlable(list->object));
+  EXPECT_EQ(als_game_source().owner(list->object), ents->clone);
+  EXPECT_FALSE(als_game_source().is_non_crawlable(list->object));
   const vector3d above(member.x, member.y + 1.2f, member.z);
   vector3d contact, push;
-  ASSERT_TRUE(anim_collision().sphere_test(list->object, &above, 1.0f, &contact, &push));
+  ASSERT_TRUE(als_game_source().sphere_test(list->object, &above, 1.0f, &contact, &push));
   expect_near(contact, {member.x, member.y + 0.5f, member.z}, 1e-4f);
   expect_near(push, Y, 1e-4f);
-  EXPECT_TRUE(anim_collision().point_inside(list->object, &member));
-  anim_collision().list_free(&list);
-  remove_crawl_collision_services();
+  EXPECT_TRUE(als_game_source().point_inside(list->object, &member));
+  als_game_source().list_free(&list);
+  remove_als_game_services();
   query_test::drop_in_place(crawler);
 }
 

@@ -26,6 +26,7 @@
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "ui/front_end.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "app/pending_services.h"
 #include "core/files/nfl.h"
@@ -54,7 +55,6 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_system.h"
 #include "hwospc/input/input_mgr.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end_input.h"
 #include "ui/widgets/menus/list_box.h"
 #include "fixtures/game_data/game_data_writer.h"
@@ -364,22 +364,22 @@ TEST_F(GameFlow, TheOptionSwitchesAreTheStoragesSettings) {
   const bool option_was = option_enable_auto_save.value;
   option_enable_auto_save.value = true;
   g->storage->state.autosave_enabled = true;
-  EXPECT_TRUE(ui_front_end_links().autosave_enabled());
-  ui_front_end_links().set_autosave_enabled(false);
+  EXPECT_TRUE(ui_game_links().autosave_enabled());
+  ui_game_links().set_autosave_enabled(false);
   EXPECT_FALSE(g->storage->state.autosave_enabled);
   option_enable_auto_save.value = false;
-  ui_front_end_links().set_autosave_enabled(true);
-  EXPECT_FALSE(ui_front_end_links().autosave_enabled()) << "the option is off";
+  ui_game_links().set_autosave_enabled(true);
+  EXPECT_FALSE(ui_game_links().autosave_enabled()) << "the option is off";
   option_enable_auto_save.value = option_was;
 
-  EXPECT_FALSE(ui_front_end_links().camera_inverted());
-  ui_front_end_links().set_camera_inverted(true);
+  EXPECT_FALSE(ui_game_links().camera_inverted());
+  ui_game_links().set_camera_inverted(true);
   EXPECT_TRUE(g->storage->state.camera_ud_inverted);
   bool x = true, y = false;
   camera_game().camera_invert(&x, &y);
   EXPECT_FALSE(x);
   EXPECT_TRUE(y);
-  ui_front_end_links().set_camera_inverted(false);
+  ui_game_links().set_camera_inverted(false);
 }
 
 // A new game starts on "m0_arena" with "ch_quellan" and its flow fields at
@@ -1007,7 +1007,7 @@ TEST_F(FrontEndBoot, TheGoldenTraceOfPausingSavingAndLoading) {
   uint32_t first_word = 0;
   std::memcpy(&first_word, bytes.data(), 4);
   EXPECT_EQ(first_word, bytes.size() - 4);
-  EXPECT_EQ(ui_front_end_links().slot_state(1), 1) << "the rescan reports the slot used";
+  EXPECT_EQ(ui_game_links().slot_state(1), 1) << "the rescan reports the slot used";
   // 7: "load", down to slot 1, the question.
   d.press(ui_button_menu_down);
   d.pump(10);
@@ -1089,8 +1089,8 @@ TEST_F(FrontEndBoot, AContinueWhoseLoadChangesTheActReachesPlayOnceTheActIsIn) {
   for (int i = 0; i < 60 && std::string(game_test::boot_driver::visible_screen()) != "start"; ++i) d.pump();
   d.press(ui_button_accept);
   ASSERT_STREQ(game_test::boot_driver::visible_screen(), "menu");
-  for (int i = 0; i < 60 && ui_front_end_links().slot_state(0) != 1; ++i) d.pump();
-  ASSERT_EQ(ui_front_end_links().slot_state(0), 1) << "the menu sees the save";
+  for (int i = 0; i < 60 && ui_game_links().slot_state(0) != 1; ++i) d.pump();
+  ASSERT_EQ(ui_game_links().slot_state(0), 1) << "the menu sees the save";
   d.pump(15);
   d.press(ui_button_menu_down);
   d.pump(10);
@@ -1199,8 +1199,8 @@ TEST_F(FrontEndBoot, ASeededSaveShowsItsFilesTimeOnTheLoadList) {
   d.press(ui_button_accept);
   UIMainMenu* menu = game_test::boot_driver::menu();
   ASSERT_NE(menu, nullptr);
-  for (int i = 0; i < 60 && !ui_front_end_links().slots_known(); ++i) d.pump();
-  ASSERT_TRUE(ui_front_end_links().slots_known());
+  for (int i = 0; i < 60 && !ui_game_links().slots_known(); ++i) d.pump();
+  ASSERT_TRUE(ui_game_links().slots_known());
   d.pump(15);
   EXPECT_STREQ(menu->entries->GetItem(2)->GetText().c_str(), "T2493");
   d.press(ui_button_menu_down);

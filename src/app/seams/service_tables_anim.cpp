@@ -2,27 +2,19 @@
 #include "app/seams/service_table_registry.h"
 
 #include "anim/als/computed/als_computed_sources.h"
+#include "anim/als/computed/als_game_source.h"
 #include "anim/als/frame/als_frame_services.h"
-#include "anim/als/meta/als_meta_anim_services.h"
-#include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"has_inode", "inode_float_param", "inode_int_param", "inode_hash_param", "inode_flag", "core_values", "recovery_test", "locomotion", "pie_ring", "car", "rappel", "cover_type", "carry", "hand_weapon", "state_target", "vehicle_variant_name", "carry_partner", "ai_pole_handle", "in_world", "in_vehicle", "set_seated_in_car", "shield_up", "locomotion_category", "ai_params", "target_ai_params", "inode_params", "flight_bound", "flight_step", "suspend_ai", "resume_ai", "force_update_asked"};
-constexpr const char* members_1[] = {"stars_mode", "frame_time", "animated_camera_current", "create_light", "enable_scene_camera", "transport_directory", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "file_in_world_list", "end_scene_camera", "place_game_camera"};
-constexpr const char* members_2[] = {"pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "cancel_all_velocity", "update_capsule", "manage_standing", "set_expression_anim", "interface_number", "interface_vector", "interface_text_hash", "lod_forbidden", "prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "clear_standing_parent", "get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_physical_flags", "set_physical_flags"};
-constexpr const char* members_3[] = {"closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside", "check_line", "record_velocity", "segment_hit", "lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
-constexpr const char* members_4[] = {"int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation"};
-constexpr const char* members_5[] = {"player_pole", "holds_current_up_1", "holds_current_up_2", "get_line_anchor_point", "take_pending_target_actor", "peek_pending_target_actor", "upgrade_purchased", "player_values", "find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
+constexpr const char* members_1[] = {"stars_mode", "frame_time", "animated_camera_current", "create_light", "enable_scene_camera", "transport_directory", "scene_display_flag_1", "set_app_scene_byte", "set_scene_playback", "destroy_light", "clear_scene_playback", "compute_sector", "file_in_world_list", "end_scene_camera", "place_game_camera", "int_param", "float_param", "number_variable", "computed_number", "computed_vector", "find_animation", "closest_point", "gather", "list_free", "owner", "is_non_crawlable", "sphere_test", "point_inside", "check_line", "record_velocity", "lock_enter", "lock_leave", "apply_impulse", "apply_impulse_at_point", "apply_spin_at_point", "capture_pose", "release_capture"};
+constexpr const char* members_2[] = {"pack_ready", "find_animation", "is_conglomerate", "not_rendered_last_frame", "time_scale", "has_physical_interface", "biped_physics_running", "start_biped_physics", "stop_biped_physics", "update_capsule", "manage_standing", "set_expression_anim", "interface_number", "interface_vector", "interface_text_hash", "lod_forbidden", "prop_physics_running", "last_collision_normal", "biped_physics_settled", "standing", "damage", "script_data_text", "occupant_entity", "clear_standing_parent", "get_velocity", "set_physics_enabled", "set_standing_flags", "get_tow_link", "get_tow_attach_point", "get_physics_enabled", "get_floor_offset", "set_no_local_collision", "get_crawl_point", "get_biped_physics", "cancel_velocity", "set_velocity", "has_player_interface", "get_physical_flags", "set_physical_flags", "player_pole", "holds_current_up_1", "holds_current_up_2", "get_line_anchor_point", "take_pending_target_actor", "peek_pending_target_actor", "upgrade_purchased", "player_values", "find_inode", "get_frame", "get_blend_count", "set_frame", "get_mode", "get_transition_type"};
 
 constexpr service_table_row rows[] = {
     {"anim", "als_ai_source", &als_ai_source, members_0, 31},
-    {"anim", "als_game_source", &als_game_source, members_1, 15},
-    {"anim", "als_owner", &als_owner, members_2, 40},
-    {"anim", "anim_collision", &anim_collision, members_3, 17},
-    {"anim", "meta_anim", &meta_anim, members_4, 6},
-    {"anim", "mocomp_controllers", &mocomp_controllers, members_5, 14},
+    {"anim", "als_game_source", &als_game_source, members_1, 37},
+    {"anim", "als_owner", &als_owner, members_2, 53},
 };
 
 }  // namespace

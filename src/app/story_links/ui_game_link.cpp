@@ -4,7 +4,10 @@
 #include "app/game/game.h"
 #include "app/game/game_data.h"
 #include "app/game/game_flow.h"
+#include "app/pending_services.h"
 #include "app/world_frame/world.h"
+#include "core/saves/storage.h"
+#include "core/services/profile.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
@@ -86,6 +89,64 @@ tavik_camera* ui_free_tavik_camera() {
   return cam != nullptr && cam->is_tavik_camera() ? static_cast<tavik_camera*>(cam) : nullptr;
 }
 
+// What the front-end screens ask of the game: the save slots of its storage,
+// the profile, the movie flow, the player's controls and the end of the game.
+void front_end_answers(ui_game_services& s) {
+  s.slot_manager_present = [] { return g_game != nullptr && g_game->storage != nullptr; };
+  // The storage's changed flag is its first flag; the main menu rescans
+  // the slots when it is up and clears it.
+  s.storage_changed = [] { return soap::storage::get()->get_flag_a(); };
+  s.clear_storage_changed = [] { soap::storage::get()->set_flag_a(false); };
+  s.slots_known = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.slots_known; };
+  s.slot_state = [](uint32_t slot) {
+    return g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot_state(slot) : 0;
+  };
+  s.slot_time = [](uint32_t slot, calendar_time* out) {
+    const save_slot_record* r =
+        g_game != nullptr && g_game->storage != nullptr ? g_game->storage->get_slot(slot) : nullptr;
+    if (r == nullptr || r->valid == 0) return false;
+    *out = r->info.time_stamp;
+    return true;
+  };
+  s.request_scan = [] {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_slot_scan();
+  };
+  s.request_load = [](uint32_t slot) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_load(slot);
+  };
+  s.request_save = [](uint32_t slot) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->request_save(slot);
+  };
+  // A dilation of 1 also lets go of a clock the dilation held (the game's
+  // paused-by-dilation flag, which the scripts' dilation query reads as 0).
+  s.time_dilation_reset = [] {
+    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, 1.0f);
+  };
+  s.storage_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
+  s.menu_busy = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->get_menu_busy_flag(); };
+  s.profile_has_progress = [] { return soap::profile::get()->any_signed_in(); };
+  s.play_movie = [](const char* name) {
+    if (g_game != nullptr) game_flow_play_movie(g_game, name);
+  };
+  s.bind_player_controls = [](int32_t device) {
+    if (g_game == nullptr) return;
+    g_game->reset_control_bindings();
+    g_game->bind_player_controls(device);
+  };
+  s.quit = [] {
+    if (g_game != nullptr) g_game->quit_requested = true;
+  };
+  s.autosave_enabled = [] { return g_game != nullptr && g_game->storage != nullptr && g_game->storage->state.autosave_enabled; };
+  s.set_autosave_enabled = [](bool on) {
+    if (g_game != nullptr && g_game->storage != nullptr) g_game->storage->set_autosave_enabled(on);
+  };
+  s.camera_inverted = [] { return g_game != nullptr && g_game->storage != nullptr && *g_game->storage->camera_ud_setting(); };
+  s.set_camera_inverted = [](bool on) {
+    if (g_game != nullptr && g_game->storage != nullptr) *g_game->storage->camera_ud_setting() = on;
+  };
+  s.quit_requested = [] { return g_game != nullptr && g_game->quit_requested; };
+}
+
 }  // namespace
 
 unsigned ui_game_respawn_count() { return respawns; }
@@ -112,6 +173,8 @@ void install_ui_game_services() {
     const player_interface* pi = ui_hero_player_interface();
     return pi != nullptr && pi->is_pause_blocked();
   };
+  // The zoom map's close gives the hero his controls back over its fade
+  // this way, as a black screen's end does.
   s.hero_control_blend = [](float seconds) {
     if (player_interface* pi = ui_hero_player_interface()) pi->set_control_blend_time(seconds);
   };
@@ -215,11 +278,7 @@ void install_ui_game_services() {
   s.set_game_map_flag = [](bool on) {
     if (g_game != nullptr) g_game->zoom_map_shown = on;
   };
-  // The hero's controls come back over the close's fade, as they do after a
-  // black screen.
-  s.lock_hero_input = [](float seconds) {
-    if (player_interface* pi = ui_hero_player_interface()) pi->set_control_blend_time(seconds);
-  };
+  front_end_answers(s);
   ui_game_links.install(s);
 }
 

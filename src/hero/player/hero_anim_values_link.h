@@ -1,6 +1,6 @@
 #pragma once
 // The player interface's answers to what the animation's computed variables
-// read of it (mocomp_controllers.player_values, which the app's mocomp
+// read of it (als_owner.player_values, which the app's mocomp
 // answers install):
 // the jump charge, the swing's time, angles and hand, the smoothed and the
 // kept velocity, the state id, the current target and the car-combat

@@ -13,7 +13,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "core/base/service_table.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
@@ -29,15 +29,15 @@ class HeroAnimValues : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    mocomp_controller_services hero = mocomp_controllers();
+    als_owner_services hero = als_owner();
     hero.player_values = hero_anim_values;
-    installed.emplace(mocomp_controllers, hero);
+    installed.emplace(als_owner, hero);
   }
   void TearDown() override {
     installed.reset();
     world_fixture::TearDown();
   }
-  std::optional<scoped_install<mocomp_controller_services>> installed;
+  std::optional<scoped_install<als_owner_services>> installed;
 };
 
 TEST_F(HeroAnimValues, TheComputedVariablesReadTheHerosJumpChargeSwingAndSmoothedVelocity) {
@@ -70,11 +70,11 @@ TEST_F(HeroAnimValues, TheComputedVariablesReadTheHerosJumpChargeSwingAndSmoothe
     EXPECT_NEAR(als::compute_float_variable(system, nullptr, r.id), r.expected, 1e-5f) << r.name;
 
   als_player_values v{};
-  ASSERT_TRUE(mocomp_controllers().player_values(rig.hero->entity, &v));
+  ASSERT_TRUE(als_owner().player_values(rig.hero->entity, &v));
   EXPECT_EQ(v.target_entity_handle, rig.arena->enemy->handle);
   EXPECT_EQ(v.current_state_id, 21);
   ASSERT_TRUE(rig.arena->enemy->is_actor());
-  EXPECT_FALSE(mocomp_controllers().player_values(static_cast<actor*>(rig.arena->enemy), &v))
+  EXPECT_FALSE(als_owner().player_values(static_cast<actor*>(rig.arena->enemy), &v))
       << "an actor without a player interface";
 }
 

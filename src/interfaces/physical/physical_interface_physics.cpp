@@ -180,9 +180,6 @@ void physical_interface_als_answers(als_owner_services& s) {
   s.stop_biped_physics = [](actor* owner) {
     if (physical_interface* pi = find_physical_interface(owner)) pi->stop_biped_physics(false);
   };
-  s.cancel_all_velocity = [](actor* owner) {
-    if (physical_interface* pi = find_physical_interface(owner)) pi->cancel_velocity(vector3d(0, 0, 0), true);
-  };
 }
 
 void physical_interface_install_services() {

@@ -12,11 +12,11 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 #include "ui/dialogs/dialog_widget.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/trackers/button_tips.h"
 #include "ui/zoommap/igo_zoom_map.h"
@@ -136,7 +136,7 @@ void enable_mini_map(script_stack*, const uint8_t* at) {
 
 void begin_movie(script_stack* stack, const uint8_t* at) {
   const char* name = script_native_str(stack, at, 0);
-  if (name != nullptr) ui_front_end_links().play_movie(name);
+  if (name != nullptr) ui_game_links().play_movie(name);
 }
 
 void answer_zero(script_stack* s, const uint8_t*) { script_stack_push_num(s, 0.0f); }

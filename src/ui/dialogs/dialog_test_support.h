@@ -26,7 +26,7 @@ struct dialog_game {
 };
 
 inline ui_game_services dialog_game_services() {
-  ui_game_services s{};
+  ui_game_services s = ui_game_links();
   s.pause = [] {
     ++dialog_game::now().pauses;
     dialog_game::now().paused = true;

@@ -17,12 +17,12 @@
 #include "resources/text/language.h"
 #include "resources/text/localized_string_table.h"
 #include "twl/twl_control.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
 
 namespace front_end_test {
 
@@ -44,8 +44,8 @@ struct fake_game {
   }
 };
 
-inline ui_front_end_services fake_services() {
-  ui_front_end_services s = ui_front_end_links();
+inline ui_game_services fake_services() {
+  ui_game_services s = ui_game_links();
   s.slot_manager_present = [] { return fake_game::now().slot_manager; };
   s.storage_changed = [] { return fake_game::now().changed; };
   s.clear_storage_changed = [] { fake_game::now().changed = false; };
@@ -135,7 +135,7 @@ class front_end_fixture : public ::testing::Test {
     frame(mode);
   }
 
-  scoped_install<ui_front_end_services> links{ui_front_end_links, fake_services()};
+  scoped_install<ui_game_services> links{ui_game_links, fake_services()};
   std::unique_ptr<game_texts> texts;
   UIFrontEnd* root = nullptr;
 };

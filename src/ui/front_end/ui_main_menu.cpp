@@ -10,12 +10,12 @@
 #include "hwospc/input/input_mgr.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/global_text_table.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/hud/hud_support.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/menus/list_box.h"
@@ -128,7 +128,7 @@ void UIMainMenu::RenderChildText(IGO3DText* text, const matrix4x4& placement, co
 void UIMainMenu::Activate() {
   SetVisible(true);
   input_armed = 0;
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   if (links.slot_manager_present() && !links.slots_known()) {
     links.request_scan();
     links.clear_storage_changed();
@@ -155,7 +155,7 @@ void UIMainMenu::Update(float dt) {
   confirm_delay += dt;
   idle_time += dt;
   since_movie = movie_playing() ? 0.0f : since_movie + dt;
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   if (input_armed) {
     if (!load_requested) ProcessInput();
   } else if (input_frame_slot_value(11, input_any_device, false) == 0.0f &&
@@ -210,7 +210,7 @@ void UIMainMenu::Update(float dt) {
 }
 
 void UIMainMenu::ApplyState() {
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   int32_t slot_states[4] = {0, 0, 0, 0};
   bool any = false;
   if (links.slots_known())
@@ -269,7 +269,7 @@ void UIMainMenu::OnConfirm() {
   if (confirm_delay < confirm_interval) return;
   confirm_delay = 0.0f;
   idle_time = 0.0f;
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   if (links.storage_pending()) return;
   int32_t slot_to_load = -1;
   switch (state) {
@@ -427,7 +427,7 @@ void UIMainMenu::RefreshSaveSlotRow(uint32_t slot) {
   mString text = slot == 0 ? mString(global_text_by_index(944))
                            : ui_format_text(global_text_by_index(945), {static_cast<int32_t>(slot)});
   text += " ";
-  const int32_t state_of_slot = ui_front_end_links().slot_state(slot);
+  const int32_t state_of_slot = ui_game_links().slot_state(slot);
   if (state_of_slot == 1)
     text += SaveSlotDateLabel(slot);
   else if (state_of_slot == 2)
@@ -437,13 +437,13 @@ void UIMainMenu::RefreshSaveSlotRow(uint32_t slot) {
 
 mString UIMainMenu::SaveSlotDateLabel(uint32_t slot) const {
   calendar_time t{};
-  if (!ui_front_end_links().slot_time(slot, &t)) return mString("");
+  if (!ui_game_links().slot_time(slot, &t)) return mString("");
   return mString(0, "(%d/%d/%d %d:%s%d)", t.month + 1, t.day, t.year + 1900, t.hour, t.minute < 10 ? "0" : "",
                  t.minute);
 }
 
 bool UIMainMenu::AnySaveExists() const {
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   if (!links.slots_known()) return false;
   for (uint32_t s = 0; s < 4; ++s)
     if (slot_present(links.slot_state(s))) return true;
@@ -452,4 +452,4 @@ bool UIMainMenu::AnySaveExists() const {
 
 mString UIMainMenu::LongWaitText() const { return waiting_dots_text(timer); }
 
-void UIMainMenu::PlayCredits() { ui_front_end_links().play_movie("credits"); }
+void UIMainMenu::PlayCredits() { ui_game_links().play_movie("credits"); }

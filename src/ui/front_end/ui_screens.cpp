@@ -12,10 +12,10 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "resources/text/language.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/movies/movie_manager.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/ui_sounds.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
@@ -125,7 +125,7 @@ void UIStartScreen::Update(float dt) {
   if (movie_playing()) {
     idle_time = 0.0f;
   } else if (idle_time > attract_idle_seconds) {
-    ui_front_end_links().play_movie(attract_toggle ? "attract_2" : "attract");
+    ui_game_links().play_movie(attract_toggle ? "attract_2" : "attract");
     attract_toggle = !attract_toggle;
     idle_time = 0.0f;
   }

@@ -23,9 +23,9 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/packs/resource_system.h"
 #include "resources/text/language.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end_input.h"
 #include "ui/movies/credits_roll.h"
+#include "ui/root/ui_game_links.h"
 
 movie_manager* g_movie_manager = nullptr;
 movie_settings g_movie_settings = {false, false, false, {0, 0, 0, 0}, 0, false, 0.0f, false, {0, 0, 0}};
@@ -231,7 +231,7 @@ void movie_manager::update(float dt) {
   }
   const bool skip = (skip_mode == MOVIE_SKIP_CONFIRM && pressed[0]) ||
                     (skip_mode == MOVIE_SKIP_CONFIRM_OR_CANCEL && (pressed[0] || pressed[1]));
-  if (skip_mode != MOVIE_SKIP_NONE && (skip || pressed[2] || ui_front_end_links().quit_requested())) {
+  if (skip_mode != MOVIE_SKIP_NONE && (skip || pressed[2] || ui_game_links().quit_requested())) {
     state = state_stopped;
     return;
   }

@@ -93,4 +93,4 @@ struct movie_settings {
 extern movie_settings g_movie_settings;
 
 // The player asks the game whether it has been asked to end through
-// ui_front_end_links (ui/front_end/front_end_links.h).
+// ui_game_links (ui/root/ui_game_links.h).

@@ -27,7 +27,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/text/language.h"
 #include "twl/twl_control.h"
-#include "ui/front_end/front_end_links.h"
+#include "ui/root/ui_game_links.h"
 
 namespace {
 
@@ -163,9 +163,9 @@ TEST_F(movie_test, skips_come_from_new_presses_in_the_modes_that_take_them) {
   for (const auto& c : cases) {
     static bool quitting;
     quitting = false;
-    ui_front_end_services quit = ui_front_end_links();
+    ui_game_services quit = ui_game_links();
     quit.quit_requested = [] { return quitting; };
-    scoped_install<ui_front_end_services> q{ui_front_end_links, quit};
+    scoped_install<ui_game_services> q{ui_game_links, quit};
     for (int s : {1, 3, 11}) hold(s, 0.0f);
     mm->play("intro", true);
     mm->skip_mode = c.mode;

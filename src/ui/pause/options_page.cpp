@@ -7,7 +7,6 @@
 
 #include "core/strings/string_hash.h"
 #include "resources/text/global_text_table.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/pause/options_sub_panel.h"
@@ -18,6 +17,7 @@
 #include "ui/pause/panels/slider_sub_panel.h"
 #include "ui/pause/save_load_panel.h"
 #include "ui/pause/verify_dialog.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/sub_tab_pages.h"
 #include "ui/text/text.h"
 #include "ui/widgets/menus/list_box.h"
@@ -223,10 +223,10 @@ void IGO3DScrapbook_Options::OnConfirm() {
     return;
   }
   if (quit_dialog != nullptr && quit_dialog->IsVisible()) {
-    if (!quit_dialog->IsMoving() && quit_dialog->IsShownAndIdle()) ui_front_end_links().quit();
+    if (!quit_dialog->IsMoving() && quit_dialog->IsShownAndIdle()) ui_game_links().quit();
     return;
   }
-  if (ui_front_end_links().storage_pending()) return;
+  if (ui_game_links().storage_pending()) return;
   OpenEntry();
   ui_sound_button_ok();
 }

@@ -179,7 +179,7 @@ TEST_F(OptionsPage, TheQuitQuestion) {
 // label, and left there flips that setting alone.
 TEST_F(OptionsPage, EachSwitchEntryOpensTheBooleanPanelOnItsOwnSetting) {
   using panels_test::game_settings;
-  scoped_install<ui_front_end_services> settings(ui_front_end_links, panels_test::settings_services());
+  scoped_install<ui_game_services> settings(ui_game_links, panels_test::settings_services());
   input_mgr* saved = g_input_mgr;
   input_mgr manager;
   g_input_mgr = &manager;

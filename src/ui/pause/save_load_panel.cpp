@@ -7,10 +7,10 @@
 #include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "resources/text/global_text_table.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/pause/verify_dialog.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/screens/loading_screen.h"
 #include "ui/text/text.h"
@@ -23,13 +23,13 @@ namespace {
 const char* const row_suffixes[IGO3DScrapbook_Options_SaveLoadSubPanel::rows] = {"a", "1", "2", "3"};
 
 bool slots_scanned() {
-  const ui_front_end_services& links = ui_front_end_links();
+  const ui_game_services& links = ui_game_links();
   return links.slot_manager_present() && links.slots_known();
 }
 int32_t slot_state(int32_t row) {
-  return row < 0 ? 0 : ui_front_end_links().slot_state(static_cast<uint32_t>(row));
+  return row < 0 ? 0 : ui_game_links().slot_state(static_cast<uint32_t>(row));
 }
-bool pending() { return ui_front_end_links().storage_pending(); }
+bool pending() { return ui_game_links().storage_pending(); }
 
 IGO3DListBox* make_list(const char* asset) {
   auto* list = new (std::nothrow) IGO3DListBox(compute_string_hash(asset));
@@ -187,7 +187,7 @@ void IGO3DScrapbook_Options_SaveLoadSubPanel::AdvanceSave() {
       if (!slots_scanned()) break;
       const int32_t s = slot_state(selected_row);
       if (s == 0) {
-        ui_front_end_links().request_save(static_cast<uint32_t>(selected_row));
+        ui_game_links().request_save(static_cast<uint32_t>(selected_row));
         state = state_idle;
       } else if (s == 1 || s == 2) {
         state = state_confirming;
@@ -199,7 +199,7 @@ void IGO3DScrapbook_Options_SaveLoadSubPanel::AdvanceSave() {
     }
     case state_confirming:
       if (confirmed) {
-        ui_front_end_links().request_save(static_cast<uint32_t>(selected_row));
+        ui_game_links().request_save(static_cast<uint32_t>(selected_row));
         state = state_idle;
       } else {
         state = state_choosing;
@@ -222,7 +222,7 @@ void IGO3DScrapbook_Options_SaveLoadSubPanel::AdvanceLoad() {
       break;
     case state_confirming:
       if (confirmed) {
-        ui_front_end_links().request_load(static_cast<uint32_t>(selected_row));
+        ui_game_links().request_load(static_cast<uint32_t>(selected_row));
         state = state_loading;
       } else {
         BackStep();
@@ -287,7 +287,7 @@ void IGO3DScrapbook_Options_SaveLoadSubPanel::ResetState() {
 void IGO3DScrapbook_Options_SaveLoadSubPanel::CompleteLoad() {
   state = state_idle;
   sound_post_event(compute_string_hash("stop_conversation_bus"), sound_global_object_first);
-  ui_front_end_links().time_dilation_reset();
+  ui_game_links().time_dilation_reset();
   IGO3DScrapbook::instance().Close();
   if (UIFrontEnd* root = fe_ui_root())
     if (IGO3DLoadingScreen* screen = root->loading_screen) {
@@ -324,7 +324,7 @@ void IGO3DScrapbook_Options_SaveLoadSubPanel::RebuildRows() {
       calendar_time t{};
       if (s == 1) {
         // A used slot without its record keeps the text it had.
-        if (ui_front_end_links().slot_time(static_cast<uint32_t>(row), &t)) time->SetText(save_slot_time_text(t));
+        if (ui_game_links().slot_time(static_cast<uint32_t>(row), &t)) time->SetText(save_slot_time_text(t));
       } else {
         time->SetText(mString(global_text_by_index(s == 2 ? 613 : 3029)));
       }

@@ -15,7 +15,6 @@
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/front_end.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
@@ -96,7 +95,7 @@ bool UIFrontEnd::UpdateFrontEnd(float dt, int32_t mode) {
         device = g_input_mgr->current_device;
       }
       soap::profile::get()->set_current_controller(device);
-      ui_front_end_links().bind_player_controls(device);
+      ui_game_links().bind_player_controls(device);
       if (main_menu != nullptr) main_menu->Activate();
     }
   }

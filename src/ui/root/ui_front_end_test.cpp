@@ -21,7 +21,6 @@
 #include "ui/hud/meters/enemy_health.h"
 #include "ui/hud/hud_senses.h"
 #include "ui/front_end_input.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/root/fe_manager.h"
@@ -70,7 +69,7 @@ struct fake_game {
 };
 
 ui_game_services fake_services() {
-  ui_game_services s{};
+  ui_game_services s = ui_game_links();
   s.pause = [] {
     ++fake_game::now().pauses;
     fake_game::now().paused = true;
@@ -511,9 +510,9 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
       {"choice dialog closing", [](UIFrontEnd* r) { r->choice_dialog = choice(0); }, true},
   };
   // The book asks the front end's storage link whether a request runs.
-  ui_front_end_services storage = ui_front_end_links();
+  ui_game_services storage = ui_game_links();
   storage.storage_pending = [] { return fake_game::now().storage_busy; };
-  scoped_install<ui_front_end_services> storage_link(ui_front_end_links, storage);
+  scoped_install<ui_game_services> storage_link(ui_game_links, storage);
   cut_scene_player player;
   g_cut_scene_player = &player;
   for (const row& r : rows) {

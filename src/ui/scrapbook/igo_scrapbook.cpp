@@ -19,7 +19,6 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/language.h"
 #include "ui/front_end.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/movies/movie_manager.h"
 #include "ui/pause/options_page.h"
@@ -385,8 +384,8 @@ bool IGO3DScrapbook::CanOpen() const {
   }
   // Only a save, load or scan in progress keeps the book shut: a storage
   // that was checked is idle between its requests.
-  if (ui_front_end_links().storage_pending()) return false;
-  if (ui_front_end_links().menu_busy()) return false;
+  if (ui_game_links().storage_pending()) return false;
+  if (ui_game_links().menu_busy()) return false;
   return !blocked;
 }
 

@@ -15,7 +15,6 @@
 #include "fixtures/game_data/lang_writer.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/root/ui_game_links.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/text/text.h"
 #include "ui/text/text_test_support.h"
@@ -382,9 +381,9 @@ TEST_F(Scrapbook, CanOpenWaitsOnlyForAStorageRequestInProgress) {
   ui_game_services g = ui_game_links();
   g.storage_busy = [] { return true; };  // the storage's phases: checked
   scoped_install<ui_game_services> game(ui_game_links, g);
-  ui_front_end_services f = ui_front_end_links();
+  ui_game_services f = ui_game_links();
   f.storage_pending = [] { return pending; };
-  scoped_install<ui_front_end_services> front(ui_front_end_links, f);
+  scoped_install<ui_game_services> front(ui_game_links, f);
   IGO3DScrapbook book;
   EXPECT_TRUE(book.CanOpen());
   pending = true;
@@ -395,9 +394,9 @@ TEST_F(Scrapbook, CanOpenWaitsOnlyForAStorageRequestInProgress) {
 TEST_F(Scrapbook, CanOpenRefusesWhileTheGameDataIsBusy) {
   static bool busy;
   busy = false;
-  ui_front_end_services f = ui_front_end_links();
+  ui_game_services f = ui_game_links();
   f.menu_busy = [] { return busy; };
-  scoped_install<ui_front_end_services> front(ui_front_end_links, f);
+  scoped_install<ui_game_services> front(ui_game_links, f);
   IGO3DScrapbook book;
   EXPECT_TRUE(book.CanOpen());
   busy = true;

@@ -28,7 +28,7 @@ struct storage_state {
 };
 
 ui_game_services storage_services() {
-  ui_game_services s{};
+  ui_game_services s = ui_game_links();
   s.storage_busy = [] { return storage_state::now().busy; };
   s.storage_second_phase = [] { return storage_state::now().second; };
   return s;

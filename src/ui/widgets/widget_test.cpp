@@ -1033,7 +1033,7 @@ bool test_health(float* fraction) {
 
 // The app's answer to the hero's health, as the test sets it.
 ui_game_services test_health_links() {
-  ui_game_services s{};
+  ui_game_services s = ui_game_links();
   s.hero_health_fraction = test_health;
   return s;
 }

@@ -425,7 +425,7 @@ void IGO3DZoomMap::BeginClose() {
     if (cam->world_po != nullptr) close_start_view = *cam->world_po;
     view_base = saved_game_view;
     cam->set_rel_po(view_base);
-    game.lock_hero_input(fade_time);
+    game.hero_control_blend(fade_time);
   }
   timers[0].Start(0.0f, 1.0f, fade_time);
   in_transition = 0;

@@ -71,7 +71,7 @@ ui_game_services recording_game_services() {
   s.enable_free_camera = [] { g_rec->calls.push_back("camera on"); };
   s.disable_free_camera = [] { g_rec->calls.push_back("camera off"); };
   s.set_game_map_flag = [](bool on) { g_rec->calls.push_back(on ? "map flag on" : "map flag off"); };
-  s.lock_hero_input = [](float seconds) { g_rec->lockout = seconds; };
+  s.hero_control_blend = [](float seconds) { g_rec->lockout = seconds; };
   s.keyboard_and_mouse = [] { return g_rec->keyboard; };
   s.clear_nav_bar = [] { g_rec->calls.push_back("nav bar off"); };
   s.post_sound = [](uint32_t name) { g_rec->sounds.push_back(name); };

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ai/framework/combat/cpu_combat_inode.h"
-#include "anim/als/meta/als_meta_anim_services.h"
+#include "anim/als/computed/als_game_source.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
@@ -15,7 +15,7 @@ namespace {
 // 1/32767 as the single-precision factor the draw is scaled by.
 constexpr float draw_scale = 3.0518509447574615e-05f;
 
-bool is_loaded(const hashed_name& name) { return meta_anim().find_animation(name.hash) != nullptr; }
+bool is_loaded(const hashed_name& name) { return als_game_source().find_animation(name.hash) != nullptr; }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
-#include "anim/als/meta/als_meta_anim_services.h"
+#include "anim/als/computed/als_game_source.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -30,8 +30,8 @@ namespace {
 std::set<uint32_t>* loaded = nullptr;
 alignas(16) unsigned char some_animation[64];
 
-meta_anim_services loaded_animations() {
-  meta_anim_services s = meta_anim();
+als_game_source_services loaded_animations() {
+  als_game_source_services s = als_game_source();
   s.find_animation = [](uint32_t key) -> nalAnim* {
     return loaded->count(key) != 0 ? reinterpret_cast<nalAnim*>(some_animation) : nullptr;
   };
@@ -51,7 +51,7 @@ class CombatMetaAnims : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     loaded = &keys;
-    services = std::make_unique<scoped_install<meta_anim_services>>(meta_anim, loaded_animations());
+    services = std::make_unique<scoped_install<als_game_source_services>>(als_game_source, loaded_animations());
     bind_combat_meta_anim_classes();
     register_mash_classes();
   }
@@ -83,7 +83,7 @@ class CombatMetaAnims : public entity_test::world_fixture {
   }
 
   std::set<uint32_t> keys;
-  std::unique_ptr<scoped_install<meta_anim_services>> services;
+  std::unique_ptr<scoped_install<als_game_source_services>> services;
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
 };
 

@@ -340,15 +340,15 @@ TEST_F(MoveForces, the_wall_probe_runs_a_unit_above_the_floor_and_takes_only_wal
   ASSERT_TRUE(rig.ok());
   // The logic's floor probe finds the arena's floor (y = 0) below a fighter
   // lying on it: a height of 0 above the ground.
-  anim_collision_services floor = anim_collision();
-  floor.record_velocity = anim_collision.defaults().record_velocity;
-  floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-    if (from.y < 0.0f || to.y > 0.0f) return false;
-    *point = v3(from.x, 0, from.z);
+  als_game_source_services floor = als_game_source();
+  floor.record_velocity = als_game_source.defaults().record_velocity;
+  floor.check_line = [](const vector3d* from, const vector3d* to, vector3d* point, vector3d* normal) {
+    if (from->y < 0.0f || to->y > 0.0f) return false;
+    *point = v3(from->x, 0, from->z);
     *normal = v3(0, 1, 0);
     return true;
   };
-  scoped_install<anim_collision_services> probe(anim_collision, floor);
+  scoped_install<als_game_source_services> probe(als_game_source, floor);
   namespace a = hero_arena_layout;
   move_record probing({{4, 23}});
   struct wall_case {

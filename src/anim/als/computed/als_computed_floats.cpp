@@ -570,7 +570,7 @@ float als_probe_floor(entity_base* owner, bool floor_only, bool own_axis) {
                         start.z + down.z * from_distance);
     const vector3d to(from.x + down.x * segment, from.y + down.y * segment, from.z + down.z * segment);
     vector3d point(0, 0, 0), normal(0, 0, 0);
-    if (!anim_collision().segment_hit(owner, from, to, &point, &normal)) continue;
+    if (!als_game_source().check_line(&from, &to, &point, &normal)) continue;
     // A steep hit ends this segment's search; the next segment goes on
     // from where this one ends.
     if (floor_only && !(normal.y > 0.7f)) continue;

@@ -67,9 +67,9 @@ float missing_default(uint32_t id) {
 
 TEST_F(computed_floats, EveryNumberHasItsDefaultWhenItsSourceIsMissing) {
   // The default tables answer nothing: an actor with no AI, no interfaces.
-  mocomp_controller_services player_gone = mocomp_controllers();
-  player_gone.player_values = mocomp_controllers.defaults().player_values;
-  scoped_install<mocomp_controller_services> no_player{mocomp_controllers, player_gone};
+  als_owner_services player_gone = als_owner();
+  player_gone.player_values = als_owner.defaults().player_values;
+  scoped_install<als_owner_services> no_player{als_owner, player_gone};
   scoped_install<als_ai_source_services> no_ai{als_ai_source, als_ai_source.defaults()};
   als_game_source_services game_gone = als_game_source();
   game_gone.stars_mode = als_game_source.defaults().stars_mode;

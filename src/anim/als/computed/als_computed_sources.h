@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "anim/als/computed/als_ai_inode_kinds.h"
+#include "anim/als/computed/als_game_source.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -54,8 +55,8 @@ struct als_player_values {
   uint32_t vehicle_target_handle; // its current vehicle target; 0: none
 };
 
-// The hero's table answers them (mocomp_controllers.player_values,
-// anim/mocomp/mocomp_controllers.h).
+// The hero's table answers them (als_owner.player_values,
+// anim/mocomp/als_frame_services.h).
 
 // The owner's AI locomotion: the exit code of its locomotion (106: none)
 // and its active locomotion layer inode, when it has one.
@@ -202,69 +203,3 @@ struct als_damage_values {
   int32_t armor_min;
   int32_t armor_max;
 };
-
-// What the game answers the animation, installed whole by the app: the
-// spawn table manager's stars mode, the game's frame time and whether its
-// animated camera is current (the camera that renders is the game state's,
-// game_camera_transform()). (The entity interfaces' values
-// are als_owner's, anim/als/frame/als_frame_services.h; the physics world's
-// record and segment test anim_collision's, anim/jobs/animation_runtime_services.h.)
-struct als_game_source_services {
-  // True when the spawn table manager exists and its selection object's
-  // stars byte is set.
-  bool (*stars_mode)();
-  // The game's last frame time, which als_sync_align_to_entity takes for a
-  // negative dt; 0 without a game, so such a call reports no displacement.
-  float (*frame_time)();
-  // The game's current camera is its animated camera (the app answers).
-  bool (*animated_camera_current)();
-
-  // ---- the scene-animation player ----
-  // Makes a light entity in the world from the desc, named by the hash (the
-  // text is the name it hashes): a run-time light source (the app installs
-  // it); the default makes none.
-  entity_base* (*create_light)(const scene_light_desc& desc, const char* name, uint32_t name_hash);
-  // Enables the game's scene camera at once (enable, attach, blend time
-  // -1000) and answers it: the world's free camera (the app installs it);
-  // the default answers none.
-  entity_base* (*enable_scene_camera)();
-  // The transport directory of the entity's skeletons: an actor's skeleton
-  // map, the one its animation controller's instances use (the app installs
-  // it); the default answers none.
-  const nalTransportDirectory* (*transport_directory)(entity_base* entity);
-  // Bit 1 of the scene display option's flag word: set, a bound actor's
-  // flags2 bit 0x40000 and the application's scene byte are cleared, else
-  // both are set. TODO(world): the cut-scene code's display option object
-  // (and what sets bit 1 of its flag word) is not given anywhere the cut-scene
-  // player is described; the default answers false.
-  bool (*scene_display_flag_1)();
-  // The application's scene byte, which is_scene_anim_active reads (the app
-  // installs it); the default does nothing.
-  void (*set_app_scene_byte)(bool on);
-  // Hands the entity the scene's playback and its instance index; the
-  // default gives an actor's animation controller the playback as its
-  // external driver.
-  void (*set_scene_playback)(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index);
-  // The end of a scene gives back what the start took.
-  // Deletes a light entity the scene made (the app installs it); the default
-  // (which made none) does nothing.
-  void (*destroy_light)(entity_base* light);
-  // Takes the scene's playback back from the entity; the default clears an
-  // actor's controller's external driver.
-  void (*clear_scene_playback)(entity_base* entity);
-  // Refiles the entity in the sector of its position (after its collisions
-  // are back on): the app asks the entity model to bring its regions up to
-  // date; the default does nothing.
-  void (*compute_sector)(entity_base* entity);
-  // Files the entity in the world's entity list again (the app installs
-  // it); the default only marks it moved (unless flag bit 28 asks not to be).
-  void (*file_in_world_list)(entity_base* entity);
-  // When the entity is the game's scene camera: disables the scene camera
-  // (off, attach, blend time -1000, 0.0) and answers true (the app); the
-  // default answers false.
-  bool (*end_scene_camera)(entity_base* entity);
-  // When the world has a game camera: moves it to the position and raises
-  // its dirty state (2) (the app); the default does nothing.
-  void (*place_game_camera)(const vector3d& position);
-};
-extern service_table<als_game_source_services> als_game_source;

@@ -15,7 +15,6 @@
 
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -110,8 +109,8 @@ bool answer(const std::map<const ai_core*, T>& table, const ai_core* ai, T* out)
   return true;
 }
 
-inline mocomp_controller_services player_fakes() {
-  mocomp_controller_services s = mocomp_controllers();
+inline als_owner_services player_fakes() {
+  als_owner_services s = als_owner();
   s.player_values = [](actor*, als_player_values* out) {
     if (!world().player) return false;
     *out = world().player_values;
@@ -196,14 +195,16 @@ inline entity_interface_services physical_fakes() {
   return s;
 }
 
-inline anim_collision_services physics_fakes() {
-  anim_collision_services s = anim_collision();
+inline als_game_source_services physics_fakes() {
+  als_game_source_services s = als_game_source();
   s.record_velocity = [](entity_base*, vector3d* out) {
     *out = world().record_velocity;
     return world().record;
   };
   // The nearest surface that the segment crosses.
-  s.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
+  s.check_line = [](const vector3d* start, const vector3d* end, vector3d* point, vector3d* normal) {
+    const vector3d& from = *start;
+    const vector3d& to = *end;
     const float low = std::min(from.y, to.y), high = std::max(from.y, to.y);
     bool hit = false;
     float best = 0.0f;
@@ -222,7 +223,7 @@ inline anim_collision_services physics_fakes() {
 }
 
 inline als_game_source_services game_fakes() {
-  als_game_source_services s{};
+  als_game_source_services s = als_game_source();
   return s;
 }
 
@@ -298,10 +299,10 @@ class computed_fixture : public entity_test::world_fixture {
     return h.value;
   }
 
-  scoped_install<mocomp_controller_services> players{mocomp_controllers, player_fakes()};
+  scoped_install<als_owner_services> players{als_owner, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
   scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
-  scoped_install<anim_collision_services> physics{anim_collision, physics_fakes()};
+  scoped_install<als_game_source_services> physics{als_game_source, physics_fakes()};
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};

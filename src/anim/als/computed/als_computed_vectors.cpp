@@ -6,7 +6,6 @@
 #include "anim/als/computed/als_computed_variables.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/actor/actor_services.h"
@@ -26,7 +25,7 @@ namespace computed {
 bool player_values(actor* owner, als_player_values* out) {
   if (!owner || !interface_table_has_player(owner)) return false;
   *out = als_player_values{};
-  return mocomp_controllers().player_values(owner, out);
+  return als_owner().player_values(owner, out);
 }
 
 bool physical_state(actor* owner, uint32_t* word) {
@@ -76,7 +75,7 @@ vector3d owner_velocity(actor* owner) {
     if (!firmly) return physical_velocity(owner);
   }
   vector3d v(0, 0, 0);
-  if (!physical && anim_collision().record_velocity(owner, &v)) return v;
+  if (!physical && als_game_source().record_velocity(owner, &v)) return v;
   als_player_values player;
   if (player_values(owner, &player)) return player.velocity;
   owner->get_abs_velocity(v);

@@ -225,7 +225,7 @@ inline constexpr uint32_t biped_class = biped_recording_mocomp::mash_class_hash;
 // An owner that is always in the world with its resources loaded, and whose
 // animations come from the current library.
 inline als_owner_services owner_fakes() {
-  als_owner_services s{};
+  als_owner_services s = als_owner();
   s.pack_ready = [](actor*, void** slot) {
     *slot = nullptr;
     return true;

@@ -154,7 +154,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
     else if ((flags & BIPED_PHYSICS_STATE) && !running)
       als_start_biped_physics(this, active, count, false);
     als_owner().update_capsule(owner, base);
-    if (flags & CANCEL_ALL_VELOCITY) als_owner().cancel_all_velocity(owner);
+    if (flags & CANCEL_ALL_VELOCITY) als_owner().cancel_velocity(owner, vector3d(0, 0, 0), true);
   }
 
   // Animations of the machines that entered a state.

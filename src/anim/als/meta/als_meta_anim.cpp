@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "anim/als/computed/als_game_source.h"
 #include "anim/als/meta/als_meta_anim_instances.h"
-#include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/nal/nal_data.h"
@@ -30,7 +30,7 @@ uint32_t force_looping_hash() {
 // The force-looping mark every library instance made for a machine carries.
 void mark_force_looping(nalAnimInstance* instance, state_machine* machine) {
   if (!instance) return;
-  bool on = meta_anim().int_param(machine, force_looping_hash(), 0) != 0;
+  bool on = als_game_source().int_param(machine, force_looping_hash(), 0) != 0;
   instance->force_looping = on ? 1 : 0;
 }
 
@@ -58,7 +58,7 @@ nalAnim* find_in_slot(resource_pack_slot* slot, uint32_t key, bool* ready) {
     return nullptr;
   }
   resource_context_scope scope(slot);
-  return meta_anim().find_animation(key);
+  return als_game_source().find_animation(key);
 }
 
 // An entry may resolve to another pack's copy of its animation (the newest
@@ -77,7 +77,7 @@ nalAnim* meta_entry_find(const char* text, uint32_t max_length) {
   char name[64];
   if (max_length >= sizeof(name)) max_length = sizeof(name) - 1;
   bounded_text(name, text, max_length);
-  return meta_anim().find_animation(name_key(name));
+  return als_game_source().find_animation(name_key(name));
 }
 
 nalAnim* nal_find_animation_in_slot(resource_pack_slot* slot, bool* found, const char* name) {
@@ -116,7 +116,7 @@ state_animation resolve_state_animation(als_nal_meta_anim* const* wrappers, uint
   }
   char text[sizeof(name.text) + 1];
   bounded_text(text, name.text, sizeof(name.text));
-  if (nalAnim* anim = meta_anim().find_animation(name_key(text))) return {anim, nullptr};
+  if (nalAnim* anim = als_game_source().find_animation(name_key(text))) return {anim, nullptr};
   // The packs that hold shared animations, in the order they are preferred.
   static constexpr struct {
     uint32_t partition;
@@ -174,7 +174,7 @@ void als_meta_anim_by_filename::resolve_for_owner(entity_base* owner) {
   // first 27 characters); the hash folds case as the lower-cased copy does.
   hashed_name built;
   resolve_filename(built, owner);
-  nalAnim* anim = meta_anim().find_animation(built.hash);
+  nalAnim* anim = als_game_source().find_animation(built.hash);
   if (!anim) {
     anim = find_key_in_partitions(3, built.hash, false, nullptr);
     if (!anim) anim = find_key_in_partitions(6, built.hash, false, nullptr);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "anim/als/computed/als_game_source.h"
 #include "anim/als/meta/als_meta_anim.h"
-#include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
@@ -73,7 +73,7 @@ nalAnimInstance* entry_instance(const als_meta_anim_entry* entry, nalSkeleton* s
                                 state_machine* machine) {
   if (!entry || !entry->anim) return nullptr;
   nalAnimInstance* instance = nal_instance_create(entry->anim, skeleton, a, b);
-  if (instance) instance->force_looping = meta_anim().int_param(machine, force_looping_hash(), 0) != 0 ? 1 : 0;
+  if (instance) instance->force_looping = als_game_source().int_param(machine, force_looping_hash(), 0) != 0 ? 1 : 0;
   return instance;
 }
 
@@ -249,12 +249,12 @@ void alsMetaLinearBlendInstance::evaluate(float t, float t0, nalPose* pose, cons
   // Nothing to blend: the pose keeps what it holds.
   if (n == 0 || !instances || !pose) return;
 
-  uint32_t variable = meta_linear_blend_variable(meta_anim().int_param(machine, index_hash, 0));
+  uint32_t variable = meta_linear_blend_variable(als_game_source().int_param(machine, index_hash, 0));
   float value = 0.0f;
-  bool has_value = meta_anim().number_variable(system, machine, variable, &value);
+  bool has_value = als_game_source().number_variable(system, machine, variable, &value);
   float p = meta->position();
   float target = clamp01(follow && has_value ? value : p);
-  float s = clamp01(meta_anim().float_param(machine, speed_hash, 1.0f));
+  float s = clamp01(als_game_source().float_param(machine, speed_hash, 1.0f));
   p = p - (p - target) * s;
   meta->set_position(p);
 
@@ -322,13 +322,13 @@ void alsMetaAnimSwingInstance::evaluate(float t, float t0, nalPose* pose, const 
   float d = std::fabs(t - t0) * meta->get_duration();
 
   float angle = 0.0f;
-  meta_anim().computed_number(system, machine, angle_hash, &angle);
+  als_game_source().computed_number(system, machine, angle_hash, &angle);
   swing_pick pick = meta_swing_pick(angle);
 
   float up[3] = {0.0f, 1.0f, 0.0f};
   float velocity[3] = {0.0f, 0.0f, 0.0f};
-  meta_anim().computed_vector(system, machine, up_hash, up);
-  meta_anim().computed_vector(system, machine, velocity_hash, velocity);
+  als_game_source().computed_vector(system, machine, up_hash, up);
+  als_game_source().computed_vector(system, machine, velocity_hash, velocity);
   float up_length = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
   float u = up_length > 0.0f ? up[1] / up_length : 0.0f;
   float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);

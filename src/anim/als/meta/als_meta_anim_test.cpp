@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "anim/als/computed/als_game_source.h"
 #include "anim/als/meta/als_meta_anim_instances.h"
-#include "anim/als/meta/als_meta_anim_services.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
@@ -61,8 +61,8 @@ nal_anim_desc root_walk(const nal_skeleton_desc& s, const char* name, int first)
   return a;
 }
 
-constexpr meta_anim_services fake_meta_services = [] {
-  meta_anim_services s{};
+constexpr als_game_source_services fake_meta_services = [] {
+  als_game_source_services s{};
   s.int_param = [](als::state_machine*, uint32_t h, int32_t fallback) {
     auto it = world->int_params.find(h);
     return it == world->int_params.end() ? fallback : it->second;
@@ -162,7 +162,7 @@ class MetaAnim : public ::testing::Test {
   }
 
   fake_world state;
-  scoped_install<meta_anim_services> meta_services{meta_anim, fake_meta_services};
+  scoped_install<als_game_source_services> meta_services{als_game_source, fake_meta_services};
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
   nal_skeleton_desc skeleton_desc = walker_skeleton();
   nal_test::bound_skeleton skeleton = nal_test::write_skeleton(skeleton_desc);
@@ -290,9 +290,9 @@ TEST_F(MetaAnim, AnEntryFollowsItsAnimationWhenThePackOfItsCopyUnloads) {
   nal_register_record(nal_record_type::anim, compute_string_hash("shared"), first_pack);
   nalAnim* second_pack = add_anim("shared", 30);
   nal_register_record(nal_record_type::anim, compute_string_hash("shared"), second_pack);
-  meta_anim_services library = fake_meta_services;
+  als_game_source_services library = fake_meta_services;
   library.find_animation = [](uint32_t key) { return nalFindAnim({nullptr, key}); };
-  scoped_install<meta_anim_services> by_the_library{meta_anim, library};
+  scoped_install<als_game_source_services> by_the_library{als_game_source, library};
 
   als_meta_linear_blend* blend = load_blend({"shared"});
   ASSERT_NE(blend, nullptr);
@@ -617,8 +617,8 @@ class MetaAnimPartitions : public MetaAnim {
   worldly_pack_slot* slot(uint32_t p, uint32_t s) { return resource_partition_list[p]->slots[s]; }
 
   static inline std::vector<resource_pack_slot*>* searched_in = nullptr;
-  static constexpr meta_anim_services noting = [] {
-    meta_anim_services s = fake_meta_services;
+  static constexpr als_game_source_services noting = [] {
+    als_game_source_services s = fake_meta_services;
     s.find_animation = [](uint32_t key) -> nalAnim* {
       resource_pack_slot* current = resource_context_current();
       searched_in->push_back(current);
@@ -631,7 +631,7 @@ class MetaAnimPartitions : public MetaAnim {
   }();
   std::vector<resource_partition*> saved;
   std::vector<resource_pack_slot*> searched;
-  scoped_install<meta_anim_services> noting_install{meta_anim, noting};
+  scoped_install<als_game_source_services> noting_install{als_game_source, noting};
 };
 
 TEST_F(MetaAnimPartitions, AStateNameIsSearchedInThePartitionsInTheirOrder) {

@@ -17,7 +17,6 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "fixtures/anim_data/als_rule_writer.h"
@@ -183,13 +182,13 @@ class RuleEvaluate : public ::testing::Test {
     s.interface_text_hash = fake_interface_text;
     return s;
   }
-  static mocomp_controller_services upgrade_fakes() {
-    mocomp_controller_services s = mocomp_controllers();
+  static als_owner_services upgrade_fakes() {
+    als_owner_services s = als_owner();
     s.upgrade_purchased = fake_upgrade;
     return s;
   }
   scoped_install<als_owner_services> interfaces{als_owner, interface_fakes()};
-  scoped_install<mocomp_controller_services> upgrades{mocomp_controllers, upgrade_fakes()};
+  scoped_install<als_owner_services> upgrades{als_owner, upgrade_fakes()};
 };
 
 struct rule_case {

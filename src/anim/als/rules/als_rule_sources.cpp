@@ -6,7 +6,6 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "core/strings/string_hash.h"
 #include "resources/params/param_list.h"
 #include "resources/params/param_values.h"
@@ -198,7 +197,7 @@ uint32_t ifc_param_hash(const animation_logic_system* system, uint32_t interface
   return h;
 }
 
-float upgrade_value(uint32_t name) { return mocomp_controllers().upgrade_purchased(name) ? 1.0f : 0.0f; }
+float upgrade_value(uint32_t name) { return als_owner().upgrade_purchased(name) ? 1.0f : 0.0f; }
 
 mString vector_component_text(uint32_t selector) {
   static const char* const names[11] = {"x",      "y",         "z",         "norm_x",       "norm_y",  "norm_z",

@@ -78,7 +78,7 @@ mString vector_component_text(uint32_t selector);
 // that answers it: the AI's parameter lists of als_ai_source
 // (anim/als/computed/als_computed_sources.h), the entity interfaces' named
 // values of als_owner (anim/als/frame/als_frame_services.h) and the hero's
-// upgrades of mocomp_controllers (anim/mocomp/mocomp_controllers.h). Each
+// upgrades of als_owner (anim/als/frame/als_frame_services.h). Each
 // answers false / null until its area installs it, which reads as the
 // missing value.
 

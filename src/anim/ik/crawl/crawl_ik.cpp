@@ -48,7 +48,7 @@ vector3d heading_on(const vector3d& v, const vector3d& up) {
   return unit(on);
 }
 
-void free_query(crawl_ik_state& s) { anim_collision().list_free(&s.query); }
+void free_query(crawl_ik_state& s) { als_game_source().list_free(&s.query); }
 
 void walk(crawl_surface_frame& frame, float distance, const crawl_collision_query* query) {
   surface_walk(frame, distance, query, false);

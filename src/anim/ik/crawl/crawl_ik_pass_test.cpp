@@ -40,7 +40,7 @@ class crawl_ik_pass_test : public crawler_fixture {
     forget_field();
   }
   void TearDown() override {
-    anim_collision().list_free(&crawl_ik.query);
+    als_game_source().list_free(&crawl_ik.query);
     crawl_ik.surface = nullptr;
     crawl_ik.crawler = nullptr;
     forget_field();
@@ -65,7 +65,7 @@ class crawl_ik_pass_test : public crawler_fixture {
     crawl_ik.surface = &frame_;
     crawl_ik.disabled = 0;
     crawl_ik.crawler = g_;
-    anim_collision().list_free(&crawl_ik.query);
+    als_game_source().list_free(&crawl_ik.query);
     forget_field();
     crawl_ik.query = crawl_query_build(position, crawl_gather_radius, g_);
     crawl_ik.surface_frame_matrix.set_from_facing_up(forward, up, {0, 0, 0});

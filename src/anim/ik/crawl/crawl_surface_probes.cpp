@@ -22,7 +22,7 @@ vector3d unit(vector3d v) {
 }  // namespace
 
 collision_object_list* crawl_query_build(const vector3d& centre, float radius, entity_base* excluded) {
-  return anim_collision().gather(&centre, radius, excluded, 0);
+  return als_game_source().gather(&centre, radius, excluded, 0);
 }
 
 bool crawl_nearest_surface(const collision_object_list* list, const vector3d& p, bool floors_allowed,
@@ -32,7 +32,7 @@ bool crawl_nearest_surface(const collision_object_list* list, const vector3d& p,
   const surface_query query{p, vector3d(p.x, p.y - probe_drop, p.z), probe_reach};
   for (const collision_object_list* n = list; n != nullptr; n = n->next) {
     surface_hit hit{};
-    if (!anim_collision().closest_point(n->object, &query, &hit)) continue;
+    if (!als_game_source().closest_point(n->object, &query, &hit)) continue;
     const float t = std::sqrt(hit.distance_squared);
     if (vector3d_dot(hit.normal, v3_sub(p, hit.point)) < -0.0001f) continue;
     if (!(t < best)) continue;
@@ -40,7 +40,7 @@ bool crawl_nearest_surface(const collision_object_list* list, const vector3d& p,
     best = t;
     if (point) *point = hit.point;
     if (normal) *normal = hit.normal;
-    if (hit_entity) *hit_entity = anim_collision().owner(n->object);
+    if (hit_entity) *hit_entity = als_game_source().owner(n->object);
     if (node) *node = n;
   }
   return best < largest;
@@ -51,8 +51,8 @@ bool crawl_find_surface(const vector3d& centre, float radius, vector3d* point, v
   collision_object_list* list = crawl_query_build(centre, radius, excluded);
   const collision_object_list* node = nullptr;
   const bool found = crawl_nearest_surface(list, centre, floors_allowed, point, normal, hit_entity, &node);
-  if (crawlable) *crawlable = found && node && !anim_collision().is_non_crawlable(node->object);
-  anim_collision().list_free(&list);
+  if (crawlable) *crawlable = found && node && !als_game_source().is_non_crawlable(node->object);
+  als_game_source().list_free(&list);
   return found;
 }
 
@@ -61,13 +61,13 @@ bool crawl_deepest_penetration(const collision_object_list* list, const vector3d
   float best = -largest;
   bool found = false;
   for (const collision_object_list* n = list; n != nullptr; n = n->next) {
-    if (!anim_collision().is_non_crawlable(n->object)) continue;
+    if (!als_game_source().is_non_crawlable(n->object)) continue;
     vector3d contact, direction;
-    if (!anim_collision().sphere_test(n->object, &p, penetration_radius, &contact, &direction)) continue;
+    if (!als_game_source().sphere_test(n->object, &p, penetration_radius, &contact, &direction)) continue;
     const float d = penetration_radius - v3_sub(contact, p).length();
     bool hidden = false;
     for (const collision_object_list* other = list; other != nullptr && !hidden; other = other->next)
-      hidden = other != n && anim_collision().point_inside(other->object, &contact);
+      hidden = other != n && als_game_source().point_inside(other->object, &contact);
     if (hidden || !(d > best)) continue;
     best = d;
     *push = direction;

@@ -6,7 +6,7 @@
 //
 // A gathered object's own tests (its entity, its non-crawlable mark, the
 // sphere and point tests) and the closest-point test belong to the collision
-// area, which answers them through anim_collision.
+// area, which answers them through als_game_source.
 
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/base/service_table.h"
@@ -20,7 +20,7 @@ inline constexpr float crawl_floor_normal_y = 0.7f;
 
 // The geometry within radius of the centre, the excluded entity left out
 // (the crawl's entity filter: no capsules, valid collision pairs only). Free
-// it with anim_collision().list_free.
+// it with als_game_source().list_free.
 collision_object_list* crawl_query_build(const vector3d& centre, float radius, entity_base* excluded);
 
 // The nearest surface below the point's reach (5.0) that p lies on the

@@ -80,7 +80,7 @@ TEST(crawl_deepest_penetration, the_deepest_contact_with_what_cannot_be_crawled_
   const auto probe = [&](vector3d* push, float* depth) {
     collision_object_list* list = crawl_query_build(p, 1.5f, nullptr);
     const bool found = crawl_deepest_penetration(list, p, push, depth);
-    anim_collision().list_free(&list);
+    als_game_source().list_free(&list);
     return found;
   };
   vector3d push;

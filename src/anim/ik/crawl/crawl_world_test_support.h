@@ -83,8 +83,7 @@ class plane_world {
  public:
   plane_world()
       : previous_(current()),
-        collision_(anim_collision, anim_collision_services{closest_point, gather, list_free, owner, non_crawlable,
-                                                           sphere_test, point_inside}) {
+        collision_(als_game_source, services()) {
     current() = this;
   }
   ~plane_world() { current() = previous_; }
@@ -118,6 +117,19 @@ class plane_world {
   static plane_world*& current() {
     static plane_world* the = nullptr;
     return the;
+  }
+  // The planes as the collision world: the crawl's gather and each object's
+  // tests.
+  static als_game_source_services services() {
+    als_game_source_services s = als_game_source();
+    s.closest_point = closest_point;
+    s.gather = gather;
+    s.list_free = list_free;
+    s.owner = owner;
+    s.is_non_crawlable = non_crawlable;
+    s.sphere_test = sphere_test;
+    s.point_inside = point_inside;
+    return s;
   }
   static const world_plane& plane_of(collision_object* object) {
     return *reinterpret_cast<const world_plane*>(object);
@@ -168,7 +180,7 @@ class plane_world {
   static bool point_inside(collision_object* object, const vector3d* point) { return plane_of(object).inside(*point); }
 
   plane_world* previous_;
-  scoped_install<anim_collision_services> collision_;
+  scoped_install<als_game_source_services> collision_;
 };
 
 }  // namespace crawl_ik_test

@@ -353,7 +353,7 @@ void surface_walk(crawl_surface_frame& walker, float distance, const collision_o
                   bool keep_heading) {
   collision_object_list* gathered = nullptr;
   if (!query) {
-    gathered = anim_collision().gather(&walker.position, crawl_gather_radius, walker.owner,
+    gathered = als_game_source().gather(&walker.position, crawl_gather_radius, walker.owner,
                                         crawl_gather_query_flags);
     query = gathered;
   }
@@ -388,7 +388,7 @@ void surface_walk(crawl_surface_frame& walker, float distance, const collision_o
   }
   if (!finished && distance - length(v3_sub(walker.position, start)) >= 0.0001f) surface_walk_went_wrong = true;
   if (backwards) walker.forward = v3_scale(walker.forward, -1.0f);
-  if (gathered) anim_collision().list_free(&gathered);
+  if (gathered) als_game_source().list_free(&gathered);
 }
 
 void surface_distance_cache_trim(bool evict_all) {

@@ -115,6 +115,6 @@ extern bool surface_walk_went_wrong;
 // with evict_all); zeroes the created and hit counters.
 void surface_distance_cache_trim(bool evict_all);
 
-// The crawl's collision gather (anim_collision().gather) asks with these flags.
+// The crawl's collision gather (als_game_source().gather) asks with these flags.
 inline constexpr uint32_t crawl_gather_query_flags = 0x30;
 inline constexpr float crawl_gather_radius = 1.5f;

@@ -34,6 +34,12 @@ bool box_closest_point(collision_object* object, const surface_query* q, surface
   return true;
 }
 
+als_game_source_services box_services() {
+  als_game_source_services s = als_game_source();
+  s.closest_point = box_closest_point;
+  return s;
+}
+
 class box_world {
  public:
   explicit box_world(std::vector<test_box> boxes) : boxes_(std::move(boxes)), nodes_(boxes_.size()) {
@@ -61,7 +67,7 @@ class SurfaceField : public ::testing::Test {
   void TearDown() override { surface_distance_cache_trim(true); }
 
   crawl_ik_lock_guard lock_;
-  scoped_install<anim_collision_services> boxes_{anim_collision, anim_collision_services{.closest_point = box_closest_point}};
+  scoped_install<als_game_source_services> boxes_{als_game_source, box_services()};
 };
 
 const test_box floor_box{{-20, -1, -20}, {20, 0, 20}};
@@ -266,7 +272,7 @@ TEST_F(SurfaceField, WithoutAQueryTheWalkGathersAndFreesItsOwn) {
   world = &floor;
   gathers = frees = 0;
   // The fixture's closest-point test stays in force beside the gather.
-  anim_collision_services s = anim_collision();
+  als_game_source_services s = als_game_source();
   s.gather = [](const vector3d*, float radius, entity_base* exclude, uint32_t flags) {
     ++gathers;
     EXPECT_EQ(radius, 1.5f);
@@ -278,7 +284,7 @@ TEST_F(SurfaceField, WithoutAQueryTheWalkGathersAndFreesItsOwn) {
     ++frees;
     *list = nullptr;
   };
-  scoped_install<anim_collision_services> installed{anim_collision, s};
+  scoped_install<als_game_source_services> installed{als_game_source, s};
   crawl_surface_frame f = frame_at({0, 0.4f, 0}, {0, 1, 0}, {1, 0, 0}, 0.4f);
   f.owner = reinterpret_cast<entity_base*>(&f);
   surface_walk(f, 0.5f, nullptr, false);

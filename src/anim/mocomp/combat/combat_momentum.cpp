@@ -209,7 +209,7 @@ vector3d& momentum_combat_move_and_face::compute_position(vector3d& p, float dt)
   // Never past the point.
   if (has_target_point && vector3d_dot(v3_sub(target_point, from), v3_sub(target_point, p)) <= 0.0f) p = target_point;
   vector3d hit, normal;
-  if (stop_on_collision && anim_collision().check_line(&from, &p, &hit, &normal)) {
+  if (stop_on_collision && als_game_source().check_line(&from, &p, &hit, &normal)) {
     // Held at the obstacle for the rest of the state.
     p = hit;
     target_speed = target_speed_min = target_speed_max = 0.0f;

@@ -1,12 +1,12 @@
 #include "anim/mocomp/combat/combat_swing.h"
 
 #include "anim/als/definition/als_class_names.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/combat/combat_steps.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_names.h"
@@ -59,7 +59,7 @@ void swing_attack_move_and_face::update_target(float dt) {
   if (als_owner().has_player_interface(owner)) {
     // Without an attached line the up of the last frame stays.
     vector3d anchor;
-    if (mocomp_controllers().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
+    if (als_owner().get_line_anchor_point(owner, &anchor)) up = orientation::unit(v3_sub(anchor, position));
   } else {
     up = owner_axis(owner, 1);
   }
@@ -100,7 +100,7 @@ void swing_attack_move_and_face::steer_velocity(float dt) {
   const vector3d from = owner_position(owner);
   const vector3d to = v3_add(from, v3_scale(z, wall_reach));
   vector3d hit, normal;
-  if (anim_collision().check_line(&from, &to, &hit, &normal)) {
+  if (als_game_source().check_line(&from, &to, &hit, &normal)) {
     // Along the obstacle, at the same speed.
     const vector3d along = orientation::unit(v3_sub(z, v3_scale(normal, vector3d_dot(z, normal))));
     v = v3_scale(along, speed);

@@ -24,7 +24,7 @@ struct test_wall {
 class wall_world {
  public:
   explicit wall_world(std::vector<test_wall> walls)
-      : walls_(std::move(walls)), previous_(current()), installed_(anim_collision, anim_collision_services{.check_line = check_line}) {
+      : walls_(std::move(walls)), previous_(current()), installed_(als_game_source, services()) {
     current() = this;
   }
   ~wall_world() { current() = previous_; }
@@ -37,6 +37,11 @@ class wall_world {
   static wall_world*& current() {
     static wall_world* the = nullptr;
     return the;
+  }
+  static als_game_source_services services() {
+    als_game_source_services s = als_game_source();
+    s.check_line = check_line;
+    return s;
   }
   static bool check_line(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal) {
     wall_world* w = current();
@@ -60,7 +65,7 @@ class wall_world {
 
   std::vector<test_wall> walls_;
   wall_world* previous_;
-  scoped_install<anim_collision_services> installed_;
+  scoped_install<als_game_source_services> installed_;
 };
 
 // The rig with the interface stand-ins and a two-second animation.

@@ -28,8 +28,8 @@ matrix4x4 wall_sprint_blend(const matrix4x4& current, const matrix4x4& frame, in
 
 wall_sprint_inode* wallsprint_mocomp::inode() const {
   if (!owner) return nullptr;
-  wall_sprint_inode* found = mocomp_controllers().find_inode(owner);
-  return found && mocomp_controllers().get_frame(found) ? found : nullptr;
+  wall_sprint_inode* found = als_owner().find_inode(owner);
+  return found && als_owner().get_frame(found) ? found : nullptr;
 }
 
 void wallsprint_mocomp::update(float dt) {
@@ -39,7 +39,7 @@ void wallsprint_mocomp::update(float dt) {
   // relative orientation does.
   wall_sprint_inode* w = inode();
   matrix4x4 axes;
-  if (w) axes = *mocomp_controllers().get_frame(w);
+  if (w) axes = *als_owner().get_frame(w);
   orient_and_move(dt, may_turn, true, w ? &axes : nullptr);
 }
 
@@ -52,7 +52,7 @@ void wallsprint_mocomp::rotate_step(matrix4x4& po, float dt, float angle, const 
     return;
   }
   const matrix4x4 turned = turned_facing_frame(forward, desired_up, angle);
-  mocomp_controllers().set_frame(w, po_axis(turned, 2), po_axis(turned, 1));
+  als_owner().set_frame(w, po_axis(turned, 2), po_axis(turned, 1));
 }
 
 void wallsprint_mocomp::face_instantly() {
@@ -64,15 +64,15 @@ void wallsprint_mocomp::face_instantly() {
   matrix4x4 facing;
   if (!desired_facing_frame(facing)) return;
   owner->set_abs_po(facing);
-  mocomp_controllers().set_frame(w, po_axis(facing, 2), po_axis(facing, 1));
+  als_owner().set_frame(w, po_axis(facing, 2), po_axis(facing, 1));
 }
 
 void wallsprint_mocomp::adjust_delta(float dt, matrix4x4& po) {
   (void)dt;
   wall_sprint_inode* w = inode();
   if (!w || !owner->world_po) return;
-  const matrix4x4 frame = *mocomp_controllers().get_frame(w);
-  owner->set_abs_po(wall_sprint_blend(*owner->world_po, frame, mocomp_controllers().get_blend_count(w),
+  const matrix4x4 frame = *als_owner().get_frame(w);
+  owner->set_abs_po(wall_sprint_blend(*owner->world_po, frame, als_owner().get_blend_count(w),
                                       po_position(*owner->world_po)));
   if (matrix4x4_equal(po, matrix4x4_identity)) return;
   // t x R^T: the translation's parts along the owner's axes; then x W.

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/orientation/strafe_orientations.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "core/base/service_table.h"
 
 class actor;
@@ -19,7 +19,8 @@ class wall_sprint_inode;
 
 // What the compensator uses of the actor's wall-sprint inode, which belongs
 // to the AI (an ai_core's inode of kind 6) and is written by the hero's
-// wall-sprint states, is the hero's table's (mocomp_controllers.h): the hero
+// wall-sprint states, is the hero's part of the owner's table (als_owner,
+// anim/als/frame/als_frame_services.h): the hero
 // gives the answers from the module, which the app installs with its other
 // answers; until then no actor has one.
 

@@ -26,7 +26,7 @@ class fake_wall_sprint {
     int set_frame_calls;
   };
 
-  fake_wall_sprint() : installed_(mocomp_controllers, services()) {
+  fake_wall_sprint() : installed_(als_owner, services()) {
     current() = this;
     inodes_.reserve(4);  // the references give() hands out stay valid
   }
@@ -51,8 +51,8 @@ class fake_wall_sprint {
     ++n.set_frame_calls;
   }
   static inode* of(wall_sprint_inode* w) { return reinterpret_cast<inode*>(w); }
-  static mocomp_controller_services services() {
-    mocomp_controller_services s = mocomp_controllers();
+  static als_owner_services services() {
+    als_owner_services s = als_owner();
     s.find_inode = [](actor* owner) -> wall_sprint_inode* {
       for (inode& n : current()->inodes_)
         if (n.owner == owner) return reinterpret_cast<wall_sprint_inode*>(&n);
@@ -64,7 +64,7 @@ class fake_wall_sprint {
     return s;
   }
 
-  scoped_install<mocomp_controller_services> installed_;
+  scoped_install<als_owner_services> installed_;
   std::vector<inode> inodes_;
 };
 

@@ -268,8 +268,8 @@ void simple_orientation::get_desired_orientation(animation_logic_system* system,
 
   if (!held_vector(machine, als_var::DESIRED_UP_VECTOR, &up)) {
     const bool holds_up = interface_table_has_player(owner) &&
-                          (mocomp_controllers().holds_current_up_1(owner) ||
-                           mocomp_controllers().holds_current_up_2(owner));
+                          (als_owner().holds_current_up_1(owner) ||
+                           als_owner().holds_current_up_2(owner));
     up = holds_up ? po_axis(world, 1) : vector3d(0.0f, 1.0f, 0.0f);
   }
 

@@ -6,7 +6,7 @@
 // operations and keep the frame update.
 #pragma once
 
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -15,7 +15,7 @@
 class actor;
 
 // The orientations ask the owner's player interface whether it holds its
-// current up through mocomp_controllers (anim/mocomp/mocomp_controllers.h).
+// current up through als_owner (anim/als/frame/als_frame_services.h).
 
 namespace als {
 

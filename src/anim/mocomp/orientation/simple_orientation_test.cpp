@@ -582,10 +582,10 @@ TEST_F(orientation_rig, APlayerHoldingItsCurrentUpKeepsItAsTheDesiredUp) {
   } rows[] = {{false, true, true, false}, {true, false, false, false}, {true, true, false, true},
               {true, false, true, true}};
   static bool hold_1 = false, hold_2 = false;
-  mocomp_controller_services s = {};
+  als_owner_services s = als_owner();
   s.holds_current_up_1 = [](actor*) { return hold_1; };
   s.holds_current_up_2 = [](actor*) { return hold_2; };
-  scoped_install<mocomp_controller_services> player{mocomp_controllers, s};
+  scoped_install<als_owner_services> player{als_owner, s};
   const vector3d tilted(std::sin(20 * degree), std::cos(20 * degree), 0.0f);
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.player << r.hold_1 << r.hold_2);

@@ -125,7 +125,7 @@ TEST_F(SyncAlignment, ADriverSnapsOntoTheCarsMemberInOneCallWithTheFrameTimeAsIt
   conglomerate* car = biped(o, {5.0f, 0.5f, 5.0f}, 90.0f);
   conglomerate* driver = biped(o, {0.0f, 0.0f, 0.0f}, 0.0f);
   const matrix4x4 car_before = *car->world_po;
-  als_game_source_services game{};
+  als_game_source_services game = als_game_source();
   game.frame_time = [] { return 0.05f; };
   scoped_install<als_game_source_services> frame_time(als_game_source, game);
   const vector3d start = po_position(*driver->world_po);

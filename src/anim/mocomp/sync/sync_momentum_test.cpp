@@ -155,9 +155,9 @@ TEST_F(MomentumPair, AFixedTurnRateCapsEachFrameAndAWindowOfNoLengthTurnsTheWhol
 // The floor of the world the owner's floor probe sees: a level surface at
 // this height.
 float g_floor_y = 0.0f;
-bool floor_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
-  if (g_floor_y > std::max(from.y, to.y) || g_floor_y < std::min(from.y, to.y)) return false;
-  *point = vector3d(from.x, g_floor_y, from.z);
+bool floor_hit(const vector3d* from, const vector3d* to, vector3d* point, vector3d* normal) {
+  if (g_floor_y > std::max(from->y, to->y) || g_floor_y < std::min(from->y, to->y)) return false;
+  *point = vector3d(from->x, g_floor_y, from->z);
   *normal = vector3d(0.0f, 1.0f, 0.0f);
   return true;
 }
@@ -176,9 +176,9 @@ TEST_F(MomentumPair, AWallHitCarriesTheAnchoredSideToThePointAtTheWallAtTheStick
     sides.clear();
     // B stands at y 0 on a physical body, r.height above the floor.
     g_floor_y = -r.height;
-    anim_collision_services physics = anim_collision();
-    physics.segment_hit = floor_hit;
-    scoped_install<anim_collision_services> floor(anim_collision, physics);
+    als_game_source_services physics = als_game_source();
+    physics.check_line = floor_hit;
+    scoped_install<als_game_source_services> floor(als_game_source, physics);
     make(momentum_class);
     if (b->owner->interfaces == nullptr) b->owner->interfaces = new entity_interface_table();
     interface_table_insert(b->owner->interfaces, new entity_test::test_interface(interface_type_physical));

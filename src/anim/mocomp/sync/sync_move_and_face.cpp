@@ -1,9 +1,9 @@
 #include "anim/mocomp/sync/sync_move_and_face.h"
 
 #include "anim/als/definition/als_class_names.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "anim/mocomp/sync/sync_alignment.h"
@@ -209,7 +209,7 @@ void sync_move_and_face::apply_axis_slides(entity_base* a, const state_machine* 
 void sync_move_and_face::update(float dt) {
   use_anim_only::update(dt);
   if (!owner) return;
-  if (!sync_linked(owner) && !mocomp_controllers().peek_pending_target_actor(owner)) return;
+  if (!sync_linked(owner) && !als_owner().peek_pending_target_actor(owner)) return;
   entity_base* a = nullptr;
   entity_base* b = nullptr;
   if (!find_sync_pair(*this, &a, &b)) return;

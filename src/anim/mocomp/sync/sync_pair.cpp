@@ -1,9 +1,9 @@
 #include "anim/mocomp/sync/sync_pair.h"
 
 #include "anim/als/animation_logic_system.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/als/computed/als_computed_sources.h"
-#include "anim/mocomp/mocomp_controllers.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "entity/actor/actor.h"
@@ -43,7 +43,7 @@ bool find_sync_pair(const motion_compensator& self, entity_base** first, entity_
     }
   }
   if (!*first && !*second) {
-    if (entity_base* target = mocomp_controllers().take_pending_target_actor(owner)) {
+    if (entity_base* target = als_owner().take_pending_target_actor(owner)) {
       *first = target;
       *second = owner;
     }

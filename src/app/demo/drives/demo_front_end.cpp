@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "common/game_clock.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
 #include "ui/front_end_input.h"
 #include "ui/input/ui_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
+#include "ui/root/ui_game_links.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int button_to_press() {
     // Until the slots are known the entry does nothing; a load on its way
     // is not asked for twice. With no save to continue from (the slot is
     // empty or its file damaged) the player takes new game instead.
-    const ui_front_end_services& links = ui_front_end_links();
+    const ui_game_services& links = ui_game_links();
     if (menu->load_requested || !links.slots_known()) return -1;
     const int32_t wanted = links.slot_state(0) == 1 ? continue_entry : 0;
     if (menu->entry_cursor < wanted) return ui_button_menu_down;

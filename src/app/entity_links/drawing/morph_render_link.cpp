@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "anim/als/meta/als_meta_anim_services.h"
+#include "anim/als/computed/als_game_source.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
@@ -85,7 +85,7 @@ void* create_animation(actor* owner, uint32_t name_hash) {
   nalAnim* anim = nullptr;
   {
     resource_context_scope scope(slot);
-    anim = meta_anim().find_animation(name_hash);
+    anim = als_game_source().find_animation(name_hash);
   }
   if (anim == nullptr) return nullptr;
   void* memory = heap_alloc(sizeof(morph_animation_object));

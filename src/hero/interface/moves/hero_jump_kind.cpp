@@ -157,12 +157,12 @@ int32_t quellan_dvx_player_interface::choose_wall_sprint_jump_kind() {
   const matrix4x4* po = owner != nullptr ? owner->world_po : nullptr;
   if (po == nullptr || po_axis(*po, 1).y >= upright_cosine) return jump_kind_run;
   wall_sprint_inode* inode = nullptr;
-  if (owner->is_actor()) inode = mocomp_controllers().find_inode(static_cast<actor*>(owner));
+  if (owner->is_actor()) inode = als_owner().find_inode(static_cast<actor*>(owner));
   // Without the wall-sprint inode neither a corner nor a mode says more.
   if (inode == nullptr) return jump_kind_wallsprint_blend;
   // The surface-transition flag is the base's mode flag.
-  if (get_mode_flag() && mocomp_controllers().get_transition_type(inode) == 1) return jump_kind_corner_vault;
-  switch (mocomp_controllers().get_mode(inode)) {
+  if (get_mode_flag() && als_owner().get_transition_type(inode) == 1) return jump_kind_corner_vault;
+  switch (als_owner().get_mode(inode)) {
     case 1:
     case 3:
     case 5:

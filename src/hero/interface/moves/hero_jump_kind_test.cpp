@@ -28,13 +28,13 @@ class HeroJumpKind : public hero_test::records_fixture<> {
     q().axis_controls[0] = &stick;
     q().loco_request_id = q().loco_request_id_copy = jump_kind_none;
     target = new hero_test::test_owner();
-    mocomp_controller_services s = mocomp_controllers();
+    als_owner_services s = als_owner();
     s.find_inode = [](actor*) {
       return g_wall_sprint.inode ? reinterpret_cast<wall_sprint_inode*>(g_inode) : nullptr;
     };
     s.get_mode = [](wall_sprint_inode*) { return g_wall_sprint.mode; };
     s.get_transition_type = [](wall_sprint_inode*) { return g_wall_sprint.transition_type; };
-    inodes = new scoped_install<mocomp_controller_services>(mocomp_controllers, s);
+    inodes = new scoped_install<als_owner_services>(als_owner, s);
   }
   void TearDown() override {
     delete inodes;
@@ -46,7 +46,7 @@ class HeroJumpKind : public hero_test::records_fixture<> {
 
   player_axis_control stick;
   hero_test::test_owner* target = nullptr;
-  scoped_install<mocomp_controller_services>* inodes = nullptr;
+  scoped_install<als_owner_services>* inodes = nullptr;
 };
 
 constexpr float none = -1.0f;  // no lock-on target

@@ -71,8 +71,8 @@ void face(actor* a, const vector3d& facing, const vector3d& up) {
 }
 
 int32_t wall_sprint_mode(actor* a) {
-  wall_sprint_inode* inode = a != nullptr ? mocomp_controllers().find_inode(a) : nullptr;
-  return inode != nullptr ? mocomp_controllers().get_mode(inode) : 0;
+  wall_sprint_inode* inode = a != nullptr ? als_owner().find_inode(a) : nullptr;
+  return inode != nullptr ? als_owner().get_mode(inode) : 0;
 }
 
 // The wall sprint's module keeps its transition's progress and the forward

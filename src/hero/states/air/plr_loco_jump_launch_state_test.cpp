@@ -55,12 +55,12 @@ class JumpLaunch : public entity_test::world_fixture {
     hero_world_services u = hero_world();
     u.progress_fraction = [] { return the_record->progression; };
     store = std::make_unique<scoped_install<hero_world_services>>(hero_world, u);
-    mocomp_controller_services w = mocomp_controllers();
+    als_owner_services w = als_owner();
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
     };
     w.get_mode = [](wall_sprint_inode*) { return the_record->wall_sprint_mode; };
-    sprint = std::make_unique<scoped_install<mocomp_controller_services>>(mocomp_controllers, w);
+    sprint = std::make_unique<scoped_install<als_owner_services>>(als_owner, w);
   }
   void TearDown() override {
     sprint.reset();
@@ -73,7 +73,7 @@ class JumpLaunch : public entity_test::world_fixture {
   // The kinds' descriptions the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
   std::unique_ptr<scoped_install<hero_world_services>> store;
-  std::unique_ptr<scoped_install<mocomp_controller_services>> sprint;
+  std::unique_ptr<scoped_install<als_owner_services>> sprint;
 };
 
 const std::vector<std::string> launch_nodes = {"jump_launch", "jump_fly", "falling", "standing"};

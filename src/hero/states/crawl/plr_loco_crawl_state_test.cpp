@@ -429,15 +429,14 @@ TEST_F(Crawl, UprightOverNoFarFloorStandsUp) {
     // The floor probe's world: a floor that far down his own up axis, or
     // none.
     g_floor_distance = r.floor_distance;
-    anim_collision_services floor = anim_collision();
-    floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point,
-                           vector3d* normal) {
+    als_game_source_services floor = als_game_source();
+    floor.check_line = [](const vector3d* from, const vector3d* to, vector3d* point, vector3d* normal) {
       if (g_floor_distance < 0.0f) return false;
-      *point = vector3d_add_scaled(from, vector3d_unit(vector3d_sub(to, from)), g_floor_distance);
+      *point = vector3d_add_scaled(*from, vector3d_unit(vector3d_sub(*to, *from)), g_floor_distance);
       *normal = vector3d(0.0f, 1.0f, 0.0f);
       return true;
     };
-    scoped_install<anim_collision_services> probe(anim_collision, floor);
+    scoped_install<als_game_source_services> probe(als_game_source, floor);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
   }
 }

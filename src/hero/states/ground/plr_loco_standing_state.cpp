@@ -60,9 +60,9 @@ uint32_t name(const char* text) { return string_hash(text).value; }
 // The wall-sprint exit: the transition when the wall sprint inode has set up
 // one of the named kinds, else the sprint itself.
 uint32_t wall_sprint_exit(actor* a, bool also_12) {
-  wall_sprint_inode* inode = a != nullptr ? mocomp_controllers().find_inode(a) : nullptr;
+  wall_sprint_inode* inode = a != nullptr ? als_owner().find_inode(a) : nullptr;
   if (inode != nullptr) {
-    const int32_t kind = mocomp_controllers().get_transition_type(inode);
+    const int32_t kind = als_owner().get_transition_type(inode);
     if (kind == 11 || (also_12 && kind == 12)) return EXIT_WITH_TRANSITION;
   }
   return EXIT_WITH_WALL_SPRINT;

@@ -954,10 +954,10 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
 
 TEST_F(StandingState, AWallSprintTransitionSetUpLeavesAsTheTransition) {
   static int32_t kind = 0;
-  mocomp_controller_services ws = mocomp_controllers();
+  als_owner_services ws = als_owner();
   ws.find_inode = [](actor*) { return reinterpret_cast<wall_sprint_inode*>(&kind); };
   ws.get_transition_type = [](wall_sprint_inode*) { return kind; };
-  scoped_install<mocomp_controller_services> installed(mocomp_controllers, ws);
+  scoped_install<als_owner_services> installed(als_owner, ws);
   ground_rig rig({"standing", "wall_sprint", "wall_sprint_transition"});
   ASSERT_TRUE(rig.ok());
   plr_loco_standing_state* s = stand(rig);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
@@ -82,16 +82,16 @@ std::vector<size_t> frames_with(const leg_run& run, uint32_t code) {
 
 class WallCourse : public entity_test::world_fixture {
  protected:
-  std::optional<scoped_install<mocomp_controller_services>> sprint_answers;
+  std::optional<scoped_install<als_owner_services>> sprint_answers;
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
     // The compensator reaches the sprint module through the hero's answers,
     // as the app's mocomp answers install them.
-    mocomp_controller_services answers = mocomp_controllers();
+    als_owner_services answers = als_owner();
     wall_sprint_inode_answers(answers);
-    sprint_answers.emplace(mocomp_controllers, answers);
+    sprint_answers.emplace(als_owner, answers);
   }
   void TearDown() override {
     sprint_answers.reset();

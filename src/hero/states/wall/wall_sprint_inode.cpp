@@ -157,7 +157,7 @@ wall_sprint_inode* find_wall_sprint_inode(actor* owner) {
 
 void bind_wall_sprint_inode_mash_class() { mash_bind_class<wall_sprint_inode>(); }
 
-void wall_sprint_inode_answers(mocomp_controller_services& s) {
+void wall_sprint_inode_answers(als_owner_services& s) {
   s.find_inode = find_for_mocomp;
   s.get_frame = frame_of;
   s.get_blend_count = blend_count_of;

@@ -106,6 +106,6 @@ wall_sprint_inode* find_wall_sprint_inode(actor* owner);
 // Binds the class to the registry (world start-up).
 void bind_wall_sprint_inode_mash_class();
 // The compensator's wall-sprint answers from the module, set in the hero's
-// table (mocomp_controllers) that the app's mocomp answers install whole.
-struct mocomp_controller_services;
-void wall_sprint_inode_answers(mocomp_controller_services& s);
+// table (als_owner) that the app's mocomp answers install whole.
+struct als_owner_services;
+void wall_sprint_inode_answers(als_owner_services& s);

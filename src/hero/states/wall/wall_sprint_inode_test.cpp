@@ -148,20 +148,20 @@ TEST_F(WallSprintInode, a_locked_hero_on_a_floor_like_surface_ignores_the_angle)
 TEST_F(WallSprintInode, the_compensator_and_the_jump_choice_reach_the_module) {
   ASSERT_TRUE(build());
   // The module's answers, as the app's mocomp answers install them.
-  mocomp_controller_services answers = mocomp_controllers();
+  als_owner_services answers = als_owner();
   wall_sprint_inode_answers(answers);
-  scoped_install<mocomp_controller_services> installed(mocomp_controllers, answers);
+  scoped_install<als_owner_services> installed(als_owner, answers);
   wall_sprint_inode* w = inode();
   actor* hero = rig->hero->entity;
-  ASSERT_EQ(mocomp_controllers().find_inode(hero), w);
+  ASSERT_EQ(als_owner().find_inode(hero), w);
   w->set_mode(5);
   w->set_transition_type(11);
   w->entry_countdown = 9;
-  EXPECT_EQ(mocomp_controllers().get_mode(w), 5);
-  EXPECT_EQ(mocomp_controllers().get_transition_type(w), 11);
-  EXPECT_EQ(mocomp_controllers().get_blend_count(w), 9);
-  mocomp_controllers().set_frame(w, vector3d(0.0f, 1.0f, 0.0f), west_normal);
-  expect_row(*mocomp_controllers().get_frame(w), 0, vector3d(0.0f, 0.0f, -1.0f));
+  EXPECT_EQ(als_owner().get_mode(w), 5);
+  EXPECT_EQ(als_owner().get_transition_type(w), 11);
+  EXPECT_EQ(als_owner().get_blend_count(w), 9);
+  als_owner().set_frame(w, vector3d(0.0f, 1.0f, 0.0f), west_normal);
+  expect_row(*als_owner().get_frame(w), 0, vector3d(0.0f, 0.0f, -1.0f));
   // A module of another class filed under kind 6 is not taken for it.
   EXPECT_EQ(find_wall_sprint_inode(nullptr), nullptr);
 }

@@ -54,9 +54,9 @@ TEST_F(BooleanPanel, APartWithoutItsTextIsAlwaysDrawn) {
 // The autosave kind shows what the slot manager answers; a write the
 // manager ignores leaves the display as it was.
 TEST_F(BooleanPanel, AnIgnoredAutosaveWriteLeavesTheDisplay) {
-  ui_front_end_services ignoring = ui_front_end_links();
+  ui_game_services ignoring = ui_game_links();
   ignoring.set_autosave_enabled = [](bool) {};
-  scoped_install<ui_front_end_services> installed(ui_front_end_links, ignoring);
+  scoped_install<ui_game_services> installed(ui_game_links, ignoring);
   panel_t panel;
   panel.Update(0.0f);
   EXPECT_FALSE(panel.on_dimmed);

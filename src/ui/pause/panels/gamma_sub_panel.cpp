@@ -3,8 +3,8 @@
 #include <bit>
 
 #include "render/postprocess/post_process_chain.h"
-#include "ui/front_end/front_end_links.h"
 #include "ui/pause/panels/panel_texts.h"
+#include "ui/root/ui_game_links.h"
 #include "ui/widgets/menus/list_box.h"
 
 // The value the settings and saves hold, bit for bit.
@@ -42,12 +42,12 @@ int32_t IGO3DScrapbook_Options_GammaSubPanel::ModeOf(float brightness) {
 // The brightness belongs to the game's settings: without the game's save
 // slot manager there is nothing to change.
 void IGO3DScrapbook_Options_GammaSubPanel::OnUp() {
-  if (!ui_front_end_links().slot_manager_present()) return;
+  if (!ui_game_links().slot_manager_present()) return;
   if (gamma_brightness >= 0.0f) gamma_brightness = gamma_brightness > 0.0f ? 0.0f : -step;
 }
 
 void IGO3DScrapbook_Options_GammaSubPanel::OnDown() {
-  if (!ui_front_end_links().slot_manager_present()) return;
+  if (!ui_game_links().slot_manager_present()) return;
   if (gamma_brightness <= 0.0f) gamma_brightness = gamma_brightness < 0.0f ? 0.0f : step;
 }
 

@@ -1,14 +1,14 @@
 #include "ui/pause/panels/option_switches.h"
 
 #include "hwospc/input/input_mgr.h"
-#include "ui/front_end/front_end_links.h"
+#include "ui/root/ui_game_links.h"
 
 bool option_switch_value(int32_t kind) {
   switch (kind) {
     case option_switch_autosave:
-      return ui_front_end_links().autosave_enabled();
+      return ui_game_links().autosave_enabled();
     case option_switch_camera_invert:
-      return ui_front_end_links().camera_inverted();
+      return ui_game_links().camera_inverted();
     case option_switch_vibration:
       return g_input_mgr != nullptr && !g_input_mgr->rumble_muted;
     default:
@@ -19,10 +19,10 @@ bool option_switch_value(int32_t kind) {
 void option_switch_toggle(int32_t kind) {
   switch (kind) {
     case option_switch_autosave:
-      ui_front_end_links().set_autosave_enabled(!ui_front_end_links().autosave_enabled());
+      ui_game_links().set_autosave_enabled(!ui_game_links().autosave_enabled());
       break;
     case option_switch_camera_invert:
-      ui_front_end_links().set_camera_inverted(!ui_front_end_links().camera_inverted());
+      ui_game_links().set_camera_inverted(!ui_game_links().camera_inverted());
       break;
     case option_switch_vibration:
       if (g_input_mgr == nullptr) break;

@@ -25,8 +25,8 @@ struct game_settings {
   }
 };
 
-inline ui_front_end_services settings_services() {
-  ui_front_end_services s = front_end_test::fake_services();
+inline ui_game_services settings_services() {
+  ui_game_services s = front_end_test::fake_services();
   s.autosave_enabled = [] { return game_settings::now().autosave; };
   s.set_autosave_enabled = [](bool on) { game_settings::now().autosave = on; };
   s.camera_inverted = [] { return game_settings::now().camera_inverted; };
@@ -87,7 +87,7 @@ class panel_fixture : public front_end_test::front_end_fixture {
     game_settings::now() = game_settings();
     sound_object_calls_clear();
   }
-  scoped_install<ui_front_end_services> settings{ui_front_end_links, settings_services()};
+  scoped_install<ui_game_services> settings{ui_game_links, settings_services()};
 };
 
 }  // namespace panels_test

@@ -25,8 +25,8 @@ namespace {
 // Holds the physics lock for a scope.
 class physics_lock_scope {
  public:
-  physics_lock_scope() { anim_collision().lock_enter(); }
-  ~physics_lock_scope() { anim_collision().lock_leave(); }
+  physics_lock_scope() { als_game_source().lock_enter(); }
+  ~physics_lock_scope() { als_game_source().lock_leave(); }
   physics_lock_scope(const physics_lock_scope&) = delete;
   physics_lock_scope& operator=(const physics_lock_scope&) = delete;
 };
@@ -147,15 +147,15 @@ void biped_physics_mocomp::apply_start_impulse(biped_physics* biped) {
     bool found = false;
     if (layer) layer->get_vector_param_or_default(&point, als_param::force_point, point, &found);
     if (!found) {
-      anim_collision().apply_impulse(biped, body, force);
+      als_game_source().apply_impulse(biped, body, force);
       return;
     }
     point = po_transform_point(world, point);
   }
   if (spin_only)
-    anim_collision().apply_spin_at_point(biped, body, point, force, torque_multiplier);
+    als_game_source().apply_spin_at_point(biped, body, point, force, torque_multiplier);
   else
-    anim_collision().apply_impulse_at_point(biped, body, point, force, torque_multiplier);
+    als_game_source().apply_impulse_at_point(biped, body, point, force, torque_multiplier);
 }
 
 void biped_physics_mocomp::copy_bones_from_owner() {
@@ -178,7 +178,7 @@ void biped_physics_mocomp::update(float dt) {
 
   if (capture_frame_ref.count > 0 || (capture_time >= 0.0f && capture_countdown.remaining <= 0.0f)) {
     if (biped_physics* biped = running_biped(owner))
-      anim_collision().capture_pose(biped, pose_blend_weight, time_since_capture > 0.0f ? time_since_capture : dt);
+      als_game_source().capture_pose(biped, pose_blend_weight, time_since_capture > 0.0f ? time_since_capture : dt);
     capture_frame_ref.count = 0;
     capture_countdown.remaining = capture_time;
     time_since_capture = 0.0f;
@@ -196,7 +196,7 @@ void biped_physics_mocomp::update(float dt) {
 void biped_physics_mocomp::deactivate() {
   physics_lock_scope locked;
   capture_frame_ref.remove(owner ? owner->handle : 0, event_id::CAPTURE_FRAME);
-  if (biped_physics* biped = running_biped(owner)) anim_collision().release_capture(biped);
+  if (biped_physics* biped = running_biped(owner)) als_game_source().release_capture(biped);
   heap_free(saved_bones);
   saved_bones = nullptr;
   saved_bone_count = 0;

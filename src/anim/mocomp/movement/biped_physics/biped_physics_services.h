@@ -1,7 +1,7 @@
 // What the biped physics motion compensator knows of the ragdoll. The ragdoll
 // (its ten bodies, their masses, the pose target and the physics lock) is the
 // physics area's, above the animation area, so the compensator reaches it
-// through the physics area's table (anim_collision). Without the physics area
+// through the physics area's part of the game's table (als_game_source). Without the physics area
 // there is never a biped to drive (the physical interface's read answers
 // none), so every ragdoll member does nothing by default.
 #pragma once
@@ -16,7 +16,8 @@
 class biped_physics;
 
 // The compensator asks the ragdoll's operations and the physics lock through
-// the physics area's table, anim_collision (anim/jobs/animation_runtime_services.h).
+// the physics area's part of the game's table, als_game_source
+// (anim/als/computed/als_game_source.h).
 
 // The ragdoll's bodies by index: a state names a body by the hash of one of
 // these names, an ALS variable by its index.

@@ -1,6 +1,6 @@
 #pragma once
-// A recording stand-in for the ragdoll operations, installed in the physics
-// table (anim_collision) for the life of the object: ragdolls of ten bodies with
+// A recording stand-in for the ragdoll operations, installed in the game's
+// table (als_game_source) for the life of the object: ragdolls of ten bodies with
 // masses whose linear velocities the impulses change, every call kept in
 // order with the physics lock's depth at the time, and the lock's entries
 // and exits counted.
@@ -37,7 +37,7 @@ struct call {
 
 class recording_physics {
  public:
-  recording_physics() : previous_(current()), installed_(anim_collision, services()) { current() = this; }
+  recording_physics() : previous_(current()), installed_(als_game_source, services()) { current() = this; }
   ~recording_physics() { current() = previous_; }
   recording_physics(const recording_physics&) = delete;
   recording_physics& operator=(const recording_physics&) = delete;
@@ -75,8 +75,8 @@ class recording_physics {
                                  r->velocity[body].z + force.z / m);
   }
   // The ragdoll's members of the physics table, over the table in force.
-  static anim_collision_services services() {
-    anim_collision_services s = anim_collision();
+  static als_game_source_services services() {
+    als_game_source_services s = als_game_source();
     s.lock_enter = [] {
       ++current()->lock_depth;
       ++current()->lock_entries;
@@ -112,7 +112,7 @@ class recording_physics {
   }
 
   recording_physics* previous_;
-  scoped_install<anim_collision_services> installed_;
+  scoped_install<als_game_source_services> installed_;
 };
 
 }  // namespace biped_physics_test

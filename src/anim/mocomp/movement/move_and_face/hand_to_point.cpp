@@ -173,7 +173,7 @@ void combat_pole_swing_attach::initialize(animation_logic_system* system, uint32
     vector3d a, b;
     bool steep = false;
     // An interface that holds no pole leaves the owner's own position.
-    if (mocomp_controllers().player_pole(owner, &a, &b, &steep)) {
+    if (als_owner().player_pole(owner, &a, &b, &steep)) {
       steep_pole = steep ? 1 : 0;
       pole_centre = v3_scale(v3_add(a, b), 0.5f);
       pole_side = normalized(v3_cross(normalized(v3_sub(b, a)), world_up));

@@ -8,15 +8,15 @@
 
 #include <cstdint>
 
-#include "anim/mocomp/mocomp_controllers.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class actor;
 
-// The pole class reads the hero's pole through mocomp_controllers
-// (anim/mocomp/mocomp_controllers.h) and the AI's through als_ai_source
+// The pole class reads the hero's pole through als_owner
+// (anim/als/frame/als_frame_services.h) and the AI's through als_ai_source
 // (anim/als/computed/als_computed_sources.h).
 
 namespace als {

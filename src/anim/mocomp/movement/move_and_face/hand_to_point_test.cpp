@@ -247,8 +247,8 @@ struct pole_answer {
 };
 pole_answer the_pole;
 
-mocomp_controller_services pole_fakes() {
-  mocomp_controller_services s{};
+als_owner_services pole_fakes() {
+  als_owner_services s = als_owner();
   s.player_pole = [](actor*, vector3d* a, vector3d* b, bool* steep) {
     if (!the_pole.has_pole) return false;
     *a = the_pole.a;
@@ -271,7 +271,7 @@ class pole_test : public hand_test {
     hand_test::SetUp();
     the_pole = pole_answer();
   }
-  scoped_install<mocomp_controller_services> poles{mocomp_controllers, pole_fakes()};
+  scoped_install<als_owner_services> poles{als_owner, pole_fakes()};
   scoped_install<als_ai_source_services> ai_poles{als_ai_source, ai_pole_fakes()};
 };
 

@@ -453,7 +453,7 @@ namespace {
 // A held or compensated channel owns the owner's movement: its physical
 // velocity is zeroed.
 void cancel_owner_velocity(actor* owner) {
-  if (owner && als_owner().has_physical_interface(owner)) als_owner().cancel_all_velocity(owner);
+  if (owner && als_owner().has_physical_interface(owner)) als_owner().cancel_velocity(owner, vector3d(0, 0, 0), true);
 }
 
 }  // namespace

@@ -301,7 +301,11 @@ owner_calls* g_owner_calls = nullptr;
 als_owner_services physical_owner() {
   als_owner_services s = als_owner();
   s.has_physical_interface = [](actor*) { return true; };
-  s.cancel_all_velocity = [](actor*) { ++g_owner_calls->cancels; };
+  // Only a cancel of all of it counts: a zero direction, forced.
+  s.cancel_velocity = [](entity_base*, vector3d d, bool forced) {
+    if (forced && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) ++g_owner_calls->cancels;
+    return true;
+  };
   return s;
 }
 
