@@ -8,3 +8,8 @@
 
 void install_ai_world_services();
 void remove_ai_world_services();
+
+// The sound interface's line check and terrains, set into the interfaces'
+// game table (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void sound_world_answers(interfaces_game_services& sound);

@@ -6,6 +6,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_queries.h"
+#include "interfaces/base/interfaces_game.h"
 #include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -59,8 +60,7 @@ bool occupant_hated_by(entity_base* v, uint32_t team) {
 
 }  // namespace
 
-void install_damage_receive_services() {
-  damage_receive_services s{};
+void damage_receive_answers(interfaces_game_services& s) {
   s.summon_manager_exists = summon_manager_exists;
   s.is_summoned_ally = is_summoned_ally;
   s.summon_add_meter = summon_add_meter;
@@ -95,10 +95,6 @@ void install_damage_receive_services() {
   s.vehicle_damage_parts = vehicle_damage_parts;
   s.vehicle_set_last_attacker = vehicle_last_attacker;
   s.occupant_hated_by = occupant_hated_by;
-  damage_receive.install(s);
 }
 
-void remove_damage_receive_services() {
-  damage_receive.reset();
-  damage_victim_list_free();
-}
+void remove_damage_receive_services() { damage_victim_list_free(); }

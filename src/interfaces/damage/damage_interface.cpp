@@ -404,7 +404,7 @@ void damage_interface::free_zone_entries() {
 }
 
 void damage_interface::release_members() {
-  if (life_bar != nullptr) damage_frame_hooks().life_bar_free(life_bar);
+  if (life_bar != nullptr) interfaces_game().life_bar_free(life_bar);
   life_bar = nullptr;
   delete kept_damage;
   kept_damage = nullptr;
