@@ -33,13 +33,11 @@
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/polytube_link.h"
-#include "app/hero_links/progression/reward_link.h"
 #include "app/entity_links/scene_entity_link.h"
 #include "app/entity_links/script_controller_link.h"
 #include "app/entity_links/script_debug_camera_link.h"
 #include "app/entity_links/variant_link.h"
 #include "app/entity_links/interfaces_game_link.h"
-#include "app/city_links/vehicle_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -268,10 +266,8 @@ const start_step app_steps[] = {
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
-    step<install_vehicle_services, remove_vehicle_services>("vehicles"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
-    step<install_reward_services, remove_reward_services>("rewards"),
     stop_only<remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
     step<install_actor_answers, remove_actor_answers>("actor answers"),

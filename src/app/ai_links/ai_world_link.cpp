@@ -73,12 +73,13 @@ void install_ai_world_services() {
   // The weapon module and the firing code ask the world's weapons.
   ai_weapons_world_answers(answers);
   ai_world.install(answers);
-  manip_services m = manip();
-  m.line_hits_world = static_line_blocked;
+}
+
+void manip_world_answers(interfaces_game_services& m) {
+  // (The static world's line check is the sound's line_blocked.)
   // The weapons' collision pair list (it lives with the world's weapons).
   m.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
   m.collision_pair_note = collision_pair_add;
-  manip.install(m);
 }
 
 void sound_world_answers(interfaces_game_services& sound) {
@@ -90,6 +91,5 @@ void sound_world_answers(interfaces_game_services& sound) {
 }
 
 void remove_ai_world_services() {
-  manip.reset();
   ai_world.reset();
 }

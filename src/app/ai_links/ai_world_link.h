@@ -13,3 +13,5 @@ void remove_ai_world_services();
 // game table (entity_links/interfaces_game_link.h).
 struct interfaces_game_services;
 void sound_world_answers(interfaces_game_services& sound);
+// The weapons' collision pair list, for the manipulable objects.
+void manip_world_answers(interfaces_game_services& m);

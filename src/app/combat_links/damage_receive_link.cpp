@@ -43,7 +43,6 @@ void raise_basic_flag(entity_base* victim, uint32_t flag) { ai_set_basic_flag(vi
 // The damage path hands these only entities whose kind says vehicle.
 vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
 
-uint32_t vehicle_mode(entity_base* v) { return vehicle_traffic().mode(v); }
 
 void vehicle_damage_parts(entity_base* v, const vector3d& point, float amount) {
   if (vehicle* car = as_vehicle(v)) vehicle_damage_parts_in_radius(car, amount, point);
@@ -87,7 +86,6 @@ void damage_receive_answers(interfaces_game_services& s) {
     pools[0] = static_cast<int32_t>(a);
     pools[1] = static_cast<int32_t>(b);
   };
-  s.vehicle_mode = vehicle_mode;
   // TODO(vehicle): vehicle_set_impact stays declared: which two records
   // are a vehicle's drive records, where its impact record (a cleared word
   // and a push vector) and its impact strength lie, what sets the strength

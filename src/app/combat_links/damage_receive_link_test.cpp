@@ -4,6 +4,7 @@
 // hurting a car with an enemy inside, the seats emptied by a car destroyed
 // in a death; and the damage lock's rank against the AI and seat locks.
 
+#include "app/entity_links/interfaces_game_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "interfaces/base/interfaces_game.h"
 #include "app/city_links/vehicle_link.h"
@@ -173,11 +174,11 @@ TEST_F(damage_receive_link, AWeaponNamesTheCharacterHoldingIt) {
 
 TEST_F(damage_receive_link, ACarKeepsItsLastAttackerAndTheHeroIsCreditedOnlyWithAHatedOccupant) {
   install_damage_receive_answers();
-  vehicle_traffic_services teams = vehicle_traffic();
+  interfaces_game_services teams = interfaces_game();
   teams.has_ai = [](entity_base*) { return true; };
   teams.ai_team = [](entity_base* e) { return static_cast<int32_t>(ai_core_of(e)->team); };
   teams.team_hates = [](int32_t team, int32_t other) { return team == 1 && other == 2; };
-  scoped_install<vehicle_traffic_services> seat_hooks(vehicle_traffic, teams);
+  scoped_install<interfaces_game_services> seat_hooks(interfaces_game, teams);
   actor_ai_services hero_team{};
   hero_team.team = [](const ai_core* core) { return ai_core_get_team(core); };
   scoped_install<actor_ai_services> ai_teams(actor_ai, hero_team);
@@ -255,14 +256,14 @@ TEST_F(damage_receive_link, AVehiclesBlowIsTheQuestsSpecialHit) {
 // The game's seats ask the AI core whether an occupant has AI and its team;
 // a plain entity has neither.
 TEST_F(damage_receive_link, TheSeatsReadAnOccupantsAiAndTeamFromItsCore) {
-  install_vehicle_services();
+  install_interfaces_game();
   ai_actor* rider = make_actor("rider", 2, 100);
   actor plain(string_hash("plain"), 0);
-  EXPECT_TRUE(vehicle_traffic().has_ai(rider));
-  EXPECT_EQ(vehicle_traffic().ai_team(rider), 2);
-  EXPECT_FALSE(vehicle_traffic().has_ai(&plain));
-  EXPECT_EQ(vehicle_traffic().ai_team(&plain), occupant_interface::no_team);
-  remove_vehicle_services();
+  EXPECT_TRUE(interfaces_game().has_ai(rider));
+  EXPECT_EQ(interfaces_game().ai_team(rider), 2);
+  EXPECT_FALSE(interfaces_game().has_ai(&plain));
+  EXPECT_EQ(interfaces_game().ai_team(&plain), occupant_interface::no_team);
+  remove_interfaces_game();
 }
 
 // A car destroyed in a death empties its seats under the damage lock: the

@@ -1,9 +1,14 @@
 #include "interfaces/base/interfaces_game.h"
 
 #include "audio/game_sound.h"
+#include "audio/sounds/vehicle_sound.h"
 #include "core/base/stub_log.h"
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
+#include "interfaces/manip/manip_search.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 
 namespace {
 
@@ -44,6 +49,57 @@ constexpr interfaces_game_services defaults = [] {
   // A variant being applied: every mesh drawable and released at once.
   s.render_data_released = [](const nglMesh*) { return true; };
   s.mesh_palette_usable = [](const nglMesh*) { return true; };
+  // The damage interface at death and revival.
+  s.special_death_takes_over = [](entity_base*, const damage_info&) {
+    stub_call("damage_interface::special_death_takes_over");
+    return false;
+  };
+  s.destroy_entity = [](uint32_t) { stub_call("damage_interface::destroy_entity"); };
+  s.population_mark_active = [](uint32_t) { stub_call("damage_interface::population_mark_active"); };
+  // The manipulable objects: the sets' own search and the hero's own
+  // interface's state query.
+  s.search = manip_sets_search;
+  s.hero_may_grab = manip_hero_state_query;
+  // The combo and rpg interfaces' rewards.
+  s.award_achievement = [](int32_t) { stub_call("achievement_tracker::award"); };
+  s.find_global_text_index = [](uint32_t) { return int32_t(-1); };
+  s.play_screen_point_effect = [](uint32_t, float, float, float) { stub_call("play_screen_point_effect"); };
+  s.spawn_reward_orb = [](entity_base*, float, int32_t, const vector3d&, uint32_t) {
+    stub_call("spawn_reward_orb");
+    return false;
+  };
+  // The vehicles, their seats and bodies: no traffic record, no claim, no
+  // conversion, mode 0, no AI for an occupant.
+  s.table_contains = [](uint32_t) {
+    stub_call("traffic_vehicle_table::contains");
+    return false;
+  };
+  s.table_set_claimed = [](uint32_t, bool) { stub_call("traffic_vehicle_table::set_claimed"); };
+  s.claim = [](entity_base*) -> entity_base* {
+    stub_call("traffic_vehicle_claim");
+    return nullptr;
+  };
+  s.convert_parked = [](entity_base* e) {
+    stub_call("traffic_vehicle_convert_parked");
+    return e;
+  };
+  s.mode = [](entity_base*) { return uint32_t(0); };
+  s.brain_frame = [](vehicle*, float) {};
+  s.set_ai_flag = [](entity_base*, uint32_t, bool) { stub_call("occupant::set_ai_flag"); };
+  s.set_target_location = [](entity_base*, uint32_t, const vector3d*) { stub_call("occupant::set_target_location"); };
+  s.ai_team = [](entity_base*) { return occupant_interface::no_team; };
+  s.has_ai = [](entity_base*) { return false; };
+  s.team_likes = [](int32_t, int32_t) { return false; };
+  s.team_hates = [](int32_t, int32_t) { return false; };
+  s.behaviour_accepts_door = [](entity_base*) { return false; };
+  s.leave_vehicle = [](entity_base*, entity_base*) { stub_call("occupant::leave_vehicle"); };
+  s.remove_collision_ignorance = [](entity_base*, entity_base*) { stub_call("actor::remove_collision_ignorance"); };
+  s.sync_align = [](entity_base*, entity_base*) { stub_call("occupant::sync_align"); };
+  s.play_vehicle_animation = request_clown_door_state;
+  s.vehicle_control_doors = [](entity_base*, bool) { return int32_t{-1}; };
+  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, bool) { stub_call("entity_orient_to"); };
+  s.hand_to_controls = [](vehicle*, void*, void*, void*) { stub_call("vehicle::hand_to_controls"); };
+  s.sound_stop = [](vehicle* v) { vehicle_sound_stop(vehicle_sound_of(v)); };
   return s;
 }();
 

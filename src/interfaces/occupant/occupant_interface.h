@@ -101,7 +101,7 @@ class occupant_interface : public conglomerate_interface {
   void eject_all_occupants();
   void kill_all_occupants();
   void align_occupants();
-  // The occupants flee the car (vehicle_traffic().leave_vehicle each) and
+  // The occupants flee the car (interfaces_game().leave_vehicle each) and
   // leave its seats, or its clown-car list through the door; entries whose
   // entity has gone are dropped. False, and nobody told, when the occupants
   // may not leave, or with check_tilt when the owner is tilted more than 30

@@ -204,7 +204,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
     float factor = 1.0f;
     if (core_of(holder) != nullptr && svc.combat_modifier(holder, &factor))
       damage = truncated(static_cast<float>(damage) * factor);
-    if (attacker->is_vehicle() && svc.vehicle_mode(attacker) == 2) vehicle_attacker = true;
+    if (attacker->is_vehicle() && svc.mode(attacker) == 2) vehicle_attacker = true;
   }
 
   damage_event ev(string_hash(names().damaged), false);
