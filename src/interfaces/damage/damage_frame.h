@@ -32,10 +32,10 @@ class damage_interface;
 class entity_base;
 struct destroy_info;
 
-// What the per-frame update needs of the areas above it. Each default records
-// its call in the call log ("engine" channel) and answers nothing; the game
-// installs the answers at start-up (app/combat_links/damage_frame_link.h).
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// What the per-frame update needs of the areas above it is asked through
+// interfaces_game (interfaces/base/interfaces_game.h). Each default records
+// its call in the call log ("engine" channel) and answers nothing; the app
+// installs the answers at start-up (app/entity_links/interfaces_game_link.h).
 
 // ---- the lists ----
 

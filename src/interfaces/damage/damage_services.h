@@ -21,7 +21,8 @@ struct damage_animation_state {
   float counter_scale = 0.0f;  // its named float "webcast_counter_scale"
 };
 
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// (The damage interface's questions of the world and the quests are
+// interfaces_game's, interfaces/base/interfaces_game.h.)
 
 // The one global recursive lock around every change of hit points, armour
 // and overkill points and of the global damage lists. Recursive: a callback

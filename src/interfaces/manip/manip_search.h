@@ -79,8 +79,8 @@ inline constexpr uint32_t manip_glyph_pick_up = 11;
 // The search runs over the manipulable-object sets (manip_sets.cpp). The
 // static world's line check between owner and hero is the app's; the
 // owner's AI flag word, the thrown list and the carry link are the AI's
-// (interfaces_ai); the face-button glyphs are the HUD's (interfaces_ui).
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// (interfaces_ai); the face-button glyphs are the HUD's (interfaces_ui); the
+// rest is asked through interfaces_game (interfaces/base/interfaces_game.h).
 
 // The defaults of interfaces_game's search and grab test: the search over
 // one of the sets (the filter is not read), and the hero's own interface's

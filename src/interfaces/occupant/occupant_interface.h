@@ -24,8 +24,8 @@ class entity_base;
 class vehicle;
 
 // What the seats need of the AI, the behaviour scripts, the animation system
-// and the script events above them is part of vehicle_traffic
-// (interfaces/vehicle/vehicle_traffic.h).
+// and the script events above them is part of interfaces_game
+// (interfaces/base/interfaces_game.h).
 
 // The global recursive lock every seat operation takes. The damage lock
 // ranks before it: a seat operation that hurts its occupants takes the

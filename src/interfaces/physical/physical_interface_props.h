@@ -22,8 +22,8 @@ inline constexpr uint32_t physical_ragdoll_limit = 16;
 // What the interface asks of the game areas above it for its ragdolls: the
 // double-sphere trigger of the biped-physics-is-weapon switch (its class
 // lives with the world objects) and the game clock's frame time. Defaults:
-// the reactions do nothing, no trigger is made, frame time 0.
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// the reactions do nothing, no trigger is made, frame time 0. They are
+// members of interfaces_game (interfaces/base/interfaces_game.h).
 
 // The code callback of "COLLIDE_RAGDOLL" on a running ragdoll's owner: a
 // held or flying manipulable object it runs into takes the hit as its own

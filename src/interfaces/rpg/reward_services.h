@@ -12,4 +12,4 @@
 
 class entity_base;
 
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// They are members of interfaces_game (interfaces/base/interfaces_game.h).

@@ -22,8 +22,8 @@
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
 
-// What the sound interface asks of the areas above it.
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// What the sound interface asks of the areas above it is asked through
+// interfaces_game (interfaces/base/interfaces_game.h).
 
 // An entity-specific event posted in place of a generic one.
 struct sound_event_remap {

@@ -26,8 +26,8 @@ struct world_entity_list;
 // animation, the cut-scene player, and the world's entity list the tubes are
 // made in and destroyed through. The defaults answer as an owner with no
 // animation state, no cut scene playing and no world (tubes are then freed
-// directly).
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// directly). They are members of interfaces_game
+// (interfaces/base/interfaces_game.h).
 
 // Parameters "TENTACLE_1" to "TENTACLE_16" drive the first sixteen tentacles.
 inline constexpr uint32_t tentacle_param_count = 16;

@@ -2,7 +2,7 @@
 // What the variant interface needs of the areas around it when it applies a
 // variant: the owner's mesh set and its part meshes, the render override, the
 // owner's AI, the renderer's view of a merged mesh (still drawn, palette
-// shader). Each owner installs its answers; until then the defaults answer
+// shader). The app installs the answers; until then the defaults answer
 // as a process without that area would: no mesh set (so nothing merges), no
 // AI, every mesh drawable and released at once.
 
@@ -14,4 +14,4 @@ class entity_base;
 class nglMaterial;
 struct nglMesh;
 
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// They are members of interfaces_game (interfaces/base/interfaces_game.h).

@@ -1,7 +1,7 @@
 #pragma once
 // What the vehicles, their seats and bodies and the hero's car moves need of
 // the AI above them (the traffic code, the vehicle brain, the occupants' AI),
-// with the few things its installer, the app's vehicle link, answers for the
+// with the few things the app's vehicle link answers for the
 // animation, the actor and the audio. Each default records its call in the
 // call log ("engine" channel) and answers nothing: no traffic record, no
 // claim, no conversion, mode 0, no AI for an occupant.
@@ -14,7 +14,7 @@
 class entity_base;
 class vehicle;
 
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
+// They are members of interfaces_game (interfaces/base/interfaces_game.h).
 
 // The default of interfaces_game's clown doors: the state of that name on
 // layer 10 of the owner's animation logic system, when the layer knows it and

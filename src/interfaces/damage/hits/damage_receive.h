@@ -6,7 +6,8 @@
 // script events, credits the attacker and starts the reaction.
 //
 // What the damage path needs of the areas above it (summons, quests, the
-// AI, weapons' hit reactions) goes through the table below. Every default
+// AI, weapons' hit reactions) goes through interfaces_game
+// (interfaces/base/interfaces_game.h). Every default
 // answers as a process without that area would: no summon manager, no AI
 // core, no quest manager, and records its call in the call log. The app
 // installs the answers of the areas that exist at start-up; the members
@@ -44,8 +45,6 @@ inline constexpr uint32_t attack_flag2_no_quest_statistics = 1u << 9;
 inline const damage_attack_description* damage_attack_of(uint32_t attack) {
   return reinterpret_cast<const damage_attack_description*>(static_cast<uintptr_t>(attack));
 }
-
-// (asked through interfaces_game, interfaces/base/interfaces_game.h)
 
 // The web damage an attack carries: its "web_damage" parameter times the
 // attacker's web damage multiplier (attackers with a player interface).
