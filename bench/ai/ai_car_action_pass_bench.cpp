@@ -110,7 +110,7 @@ struct civilian {
 
 struct scene {
   // The seats answer through the AI as in the game.
-  scene() : answers(ai_world, car_answers()), seats(vehicle_traffic, ai_occupant_answers()) {
+  scene() : answers(ai_world, car_answers()), seats(interfaces_game, ai_occupant_answers()) {
     install_actor_ai_services();
     g_live_vehicle_list.clear();
     evil_car_list_clear();
@@ -156,7 +156,7 @@ struct scene {
   }
 
   scoped_install<ai_world_services> answers;
-  scoped_install<vehicle_traffic_services> seats;
+  scoped_install<interfaces_game_services> seats;
   std::vector<std::unique_ptr<fixture_buffer>> images;
   std::vector<vehicle*> cars;
   std::vector<std::unique_ptr<civilian>> civilians;

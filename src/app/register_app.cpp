@@ -6,10 +6,8 @@
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
 #include "app/app.h"
-#include "app/combat_links/biped_physics_link.h"
 #include "app/hero_links/frame/camera_game_link.h"
 #include "app/combat_links/combat_state_link.h"
-#include "app/combat_links/damage_frame_link.h"
 #include "app/combat_links/impact_damage_link.h"
 #include "app/story_links/mission_link.h"
 #include "app/combat_links/damage_receive_link.h"
@@ -30,12 +28,11 @@
 #include "app/city_links/orbiter_link.h"
 #include "app/city_links/pathfinder_collision_link.h"
 #include "app/city_links/polytube_link.h"
-#include "app/hero_links/progression/reward_link.h"
 #include "app/entity_links/scene_entity_link.h"
 #include "app/entity_links/script_controller_link.h"
 #include "app/entity_links/script_debug_camera_link.h"
 #include "app/entity_links/variant_link.h"
-#include "app/city_links/vehicle_link.h"
+#include "app/entity_links/interfaces_game_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/drawing/world_interface_link.h"
 #include "app/entity_links/sound_terrain_link.h"
@@ -186,12 +183,11 @@ const start_step app_steps[] = {
     step<start_renderer, stop_renderer>("renderer"),
 
     step<install_input_game_services, remove_input_game_services>("input game services"),
-    step<install_biped_physics_services, remove_biped_physics_services>("biped physics"),
     step<install_combat_state_services, remove_combat_state_services>("combat state"),
     step<install_pathfinder_collision_services, remove_pathfinder_collision_services>("pathfinder collision"),
     // Before the game makes the controller.
     step<install_script_hero_services, remove_script_hero_services>("script hero services"),
-    step<install_damage_receive_services, remove_damage_receive_services>("damage receive"),
+    stop_only<remove_damage_receive_services>("damage receive"),
     step<install_hero_block_services, remove_hero_block_services>("hero block"),
 
     // What the game's frame steps and the world's entities ask of the areas
@@ -200,12 +196,9 @@ const start_step app_steps[] = {
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
-    step<install_vehicle_services, remove_vehicle_services>("vehicles"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
-    step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
-    step<install_reward_services, remove_reward_services>("rewards"),
-    step<install_variant_services, remove_variant_services>("variants"),
+    stop_only<remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.
     step<install_actor_answers, remove_actor_answers>("actor answers"),
     step<install_als_ai_services, remove_als_ai_services>("animation logic ai"),
@@ -215,6 +208,7 @@ const start_step app_steps[] = {
     // at its defaults.
     step<install_mission_game_services, remove_mission_game_services>("mission game services"),
     step<install_quest_services, remove_quest_services>("quests"),
+    step<install_interfaces_game, remove_interfaces_game>("interfaces game"),
     step<install_ai_world_services, remove_ai_world_services>("ai world"),
     // New links go here, each as its (install, remove) pair.
 };

@@ -119,7 +119,7 @@ class frame_fixture : public entity_test::world_fixture {
     with_basic().clear();
     actor_ai.reset();
     interfaces_ai.reset();
-    vehicle_traffic.reset();
+    interfaces_game.reset();
     entity_test::world_fixture::TearDown();
   }
   crowd_kit& make(crowd_kit_options o) {

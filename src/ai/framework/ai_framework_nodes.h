@@ -77,7 +77,7 @@ ai_core_list* ai_core_lists(uint32_t index);
 // The handles of the owners of thrown manipulable objects, in throw order:
 // every throw appends its object's owner. Emptied when these services go.
 // The manipulation-watch modules read it. TODO(interfaces): the manip throw
-// code reports a throw (manip_services::ai_note_thrown) but has no hook for
+// code reports a throw (interfaces_ai_services::ai_note_thrown) but has no hook for
 // the end of one, so nothing calls remove_thrown_object yet.
 const std::vector<uint32_t>& ai_thrown_object_list();
 // The throwing code adds an object when it is thrown and removes it when the

@@ -79,7 +79,7 @@ TEST_F(AiInterfaceAnswers, TheInstallerAnswersTheAiQuestions) {
   EXPECT_NE(interfaces_ai().ai_flag_set, interfaces_ai.defaults().ai_flag_set);
   EXPECT_NE(interfaces_ai().ai_play_voice_line, interfaces_ai.defaults().ai_play_voice_line);
   EXPECT_NE(interfaces_ai().ai_animation_in_state, interfaces_ai.defaults().ai_animation_in_state);
-  const vehicle_traffic_services seats = ai_occupant_answers();
+  const interfaces_game_services seats = ai_occupant_answers();
   EXPECT_NE(seats.behaviour_accepts_door, nullptr);
   EXPECT_NE(seats.leave_vehicle, nullptr);
 }
@@ -108,7 +108,7 @@ TEST_F(AiInterfaceAnswers, QuestionsAboutNoActorAnswerNo) {
   EXPECT_FALSE(interfaces_ai().ai_flag_set(nullptr, 7));
   EXPECT_FALSE(interfaces_ai().ai_animation_in_state(nullptr, compute_string_hash("idle")));
   interfaces_ai().ai_play_voice_line(nullptr, compute_string_hash("death"));
-  const vehicle_traffic_services seats = ai_occupant_answers();
+  const interfaces_game_services seats = ai_occupant_answers();
   EXPECT_FALSE(seats.behaviour_accepts_door(nullptr));
   seats.leave_vehicle(nullptr, nullptr);
   minded plain(false);

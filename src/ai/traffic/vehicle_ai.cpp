@@ -149,4 +149,4 @@ void hand_to_controls(vehicle* v, void* record, void* body, void* controller) {
 
 }  // namespace
 
-void vehicle_brain_answers(vehicle_traffic_services& s) { s.hand_to_controls = hand_to_controls; }
+void vehicle_brain_answers(interfaces_game_services& s) { s.hand_to_controls = hand_to_controls; }

@@ -84,5 +84,5 @@ void vehicle_ai_detach(vehicle* v);
 void vehicle_ai_brain_frame(vehicle* v, float dt);
 // The hook through which new or released physics objects reach the brain's
 // record: sets s.hand_to_controls (the vehicle link installs it).
-struct vehicle_traffic_services;
-void vehicle_brain_answers(vehicle_traffic_services& s);
+struct interfaces_game_services;
+void vehicle_brain_answers(interfaces_game_services& s);

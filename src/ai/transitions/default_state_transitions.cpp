@@ -460,7 +460,7 @@ bool car_combat_default_state_trans::condition(enhanced_state* state, float) {
   if (car == nullptr || !car->is_vehicle()) return false;
   const occupant_interface* seats = occupant_interface_of(car);
   if (seats == nullptr || seats->occupant_count <= 0) return false;
-  if (!entity_is_upright(car) || vehicle_traffic().mode(car) == status_ridden_on_top) return false;
+  if (!entity_is_upright(car) || interfaces_game().mode(car) == status_ridden_on_top) return false;
   const uint32_t team = ai_core_get_team(state->get_ai_core());
   if (team == no_team) return false;
   for (uint32_t seat = 0; seat < occupant_interface::seat_count; ++seat) {

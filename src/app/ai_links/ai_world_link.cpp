@@ -73,25 +73,23 @@ void install_ai_world_services() {
   // The weapon module and the firing code ask the world's weapons.
   ai_weapons_world_answers(answers);
   ai_world.install(answers);
-  manip_services m = manip();
-  m.line_hits_world = static_line_blocked;
+}
+
+void manip_world_answers(interfaces_game_services& m) {
+  // (The static world's line check is the sound's line_blocked.)
   // The weapons' collision pair list (it lives with the world's weapons).
   m.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
   m.collision_pair_note = collision_pair_add;
-  manip.install(m);
-  sound_interface_services_t sound = sound_interface_services();
+}
+
+void sound_world_answers(interfaces_game_services& sound) {
   sound.line_blocked = static_line_blocked;
   // The floor a sound names: the loaded terrain type set, and the material
   // of the collision geometry an entity stands on.
   sound.terrain_name = terrain_type_name;
   sound.entity_terrain = entity_collision_terrain;
-  sound_interface_services.install(sound);
 }
 
 void remove_ai_world_services() {
-  sound_interface_services.reset(&sound_interface_services_t::entity_terrain);
-  sound_interface_services.reset(&sound_interface_services_t::terrain_name);
-  sound_interface_services.reset(&sound_interface_services_t::line_blocked);
-  manip.reset();
   ai_world.reset();
 }

@@ -9,6 +9,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_game.h"
 #include "interfaces/manip/manip_search.h"
 #include "world/weapons/frame/collision_pairs.h"
 
@@ -18,20 +19,23 @@ namespace {
 // is found in either order until the list's ageing drops it.
 TEST(ManipLink, ThrownContactsAreCountedInTheWeaponsPairList) {
   collision_pair_list_clear();
-  EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "nothing installed: nothing is found";
-  manip().collision_pair_note(3, 4, 1, 1.0f);
+  EXPECT_FALSE(interfaces_game().collision_pair_seen(3, 4)) << "nothing installed: nothing is found";
+  interfaces_game().collision_pair_note(3, 4, 1, 1.0f);
   EXPECT_EQ(collision_pair_count(), 0u) << "nor kept";
 
-  install_ai_world_services();
-  manip().collision_pair_note(3, 4, 1, 1.0f / 30.0f);
+  const interfaces_game_services saved = interfaces_game();
+  interfaces_game_services answers = saved;
+  manip_world_answers(answers);
+  interfaces_game.install(answers);
+  interfaces_game().collision_pair_note(3, 4, 1, 1.0f / 30.0f);
   EXPECT_EQ(collision_pair_count(), 1u);
-  EXPECT_TRUE(manip().collision_pair_seen(4, 3));
-  EXPECT_FALSE(manip().collision_pair_seen(3, 5));
+  EXPECT_TRUE(interfaces_game().collision_pair_seen(4, 3));
+  EXPECT_FALSE(interfaces_game().collision_pair_seen(3, 5));
   collision_pair_list_frame_advance(1.0f / 30.0f);
-  EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "its time is up";
-  remove_ai_world_services();
+  EXPECT_FALSE(interfaces_game().collision_pair_seen(3, 4)) << "its time is up";
+  interfaces_game.install(saved);
   collision_pair_add(3, 4, 1, 1.0f);
-  EXPECT_FALSE(manip().collision_pair_seen(3, 4)) << "the defaults are back";
+  EXPECT_FALSE(interfaces_game().collision_pair_seen(3, 4)) << "the defaults are back";
   collision_pair_list_clear();
 }
 

@@ -171,15 +171,15 @@ TEST_F(AnimLinks, TheLogicSystemReadsTheAiOfTheActorItsBehaviourTargets) {
 
   const uint32_t tentacle = h("TENTACLE_1");
   float value = 0.0f, second = 0.0f;
-  EXPECT_TRUE(tentacle_interface_hooks().has_anim_state(watcher));
-  EXPECT_FALSE(tentacle_interface_hooks().state_float_param(watcher, tentacle, &value, &second));
+  EXPECT_TRUE(interfaces_game().has_anim_state(watcher));
+  EXPECT_FALSE(interfaces_game().state_float_param(watcher, tentacle, &value, &second));
 
   basic->set_target_entity(2, intruder);
   frame(frame_time);
   frame(frame_time);
   EXPECT_EQ(state_of(watcher), h("Wary"));
   EXPECT_EQ(state_of(intruder), h("Idle"));
-  ASSERT_TRUE(tentacle_interface_hooks().state_float_param(watcher, tentacle, &value, &second));
+  ASSERT_TRUE(interfaces_game().state_float_param(watcher, tentacle, &value, &second));
   EXPECT_FLOAT_EQ(value, 40.0f);
 }
 

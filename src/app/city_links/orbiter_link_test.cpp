@@ -22,12 +22,12 @@ TEST_F(OrbiterLink, RewardOrbsFlyInTheWorldsPoolAndTheFrameStepsThem) {
   tentacle_orbiter_manager& m = tentacle_orbiter_manager::instance();
   auto target = std::make_unique<entity>(string_hash("orb_target"), 0u);
   target->set_abs_position(vector3d(0.0f, 0.0f, 5.0f));
-  EXPECT_FALSE(rewards().spawn_reward_orb(nullptr, 5.0f, 4, vector3d(0, 0, 0), target->handle))
+  EXPECT_FALSE(interfaces_game().spawn_reward_orb(nullptr, 5.0f, 4, vector3d(0, 0, 0), target->handle))
       << "no pool before the world starts";
 
   orbiter_world_start(g_world);
   ASSERT_TRUE(m.has_pool());
-  ASSERT_TRUE(rewards().spawn_reward_orb(nullptr, 5.0f, 4, vector3d(0, 0, 0), target->handle));
+  ASSERT_TRUE(interfaces_game().spawn_reward_orb(nullptr, 5.0f, 4, vector3d(0, 0, 0), target->handle));
   ASSERT_EQ(m.strands_in_use, 1);
   orbiter_strand& s = m.strands[m.orbiters[0].strand_index[0]];
   EXPECT_EQ(s.reward_kind, 4);
@@ -37,7 +37,7 @@ TEST_F(OrbiterLink, RewardOrbsFlyInTheWorldsPoolAndTheFrameStepsThem) {
   EXPECT_TRUE(s.tube->is_visible_now());
 
   // A hero without the target bones (no target member) is himself the target.
-  ASSERT_TRUE(rewards().spawn_reward_orb(target.get(), 5.0f, 3, vector3d(0, 0, 0), 0));
+  ASSERT_TRUE(interfaces_game().spawn_reward_orb(target.get(), 5.0f, 3, vector3d(0, 0, 0), 0));
   ASSERT_EQ(m.strands_in_use, 2);
   bool aimed_at_owner = false;
   for (const orbiter_record& r : m.orbiters)

@@ -10,15 +10,15 @@
 
 void install_polytube_services() {
   install_polytube_drawing();
-  tentacle_interface_services tentacles{};
+}
+
+void tentacle_anim_answers(interfaces_game_services& tentacles) {
   tentacles.has_anim_state = als_tentacle_has_anim_state;
   tentacles.state_float_param = als_tentacle_state_float;
-  tentacle_interface_hooks.install(tentacles);
 }
 
 void remove_polytube_services() {
   // The world's polytubes are gone: the meshes they released go with them.
   polytube_free_all_released_meshes();
-  tentacle_interface_hooks.reset();
   remove_polytube_drawing();
 }

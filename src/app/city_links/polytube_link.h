@@ -7,3 +7,8 @@
 
 void install_polytube_services();
 void remove_polytube_services();
+
+// The tentacles' reads of the owner's animation, set into the interfaces'
+// game table (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void tentacle_anim_answers(interfaces_game_services& tentacles);

@@ -3,6 +3,7 @@
 
 #include "ai/framework/ai_world_services.h"
 #include "app/city_links/road_network_link.h"
+#include "app/entity_links/interfaces_game_link.h"
 
 #include <gtest/gtest.h>
 
@@ -120,11 +121,11 @@ class VehicleModels : public vehicle_test::car_fixture {
     ai_world_services vehicles = ai_world();
     road_vehicle_answers(vehicles);
     ai_world.install(vehicles);
-    install_vehicle_services();
+    install_interfaces_game();
     vehicle_code.emplace();
-    vehicle_traffic_services body = vehicle_traffic();
+    interfaces_game_services body = interfaces_game();
     body.sound_stop = [](vehicle*) { ++g_model_sound_stops; };
-    sounds_.emplace(vehicle_traffic, body);
+    sounds_.emplace(interfaces_game, body);
     g_model_sound_stops = 0;
     g_live_vehicle_list.clear();
   }
@@ -132,7 +133,7 @@ class VehicleModels : public vehicle_test::car_fixture {
     for (vehicle* v : cars_) actor_interfaces().vehicle_teardown(v);
     g_live_vehicle_list.clear();
     sounds_.reset();
-    remove_vehicle_services();
+    remove_interfaces_game();
     vehicle_code.reset();
     ai_world.reset();
     g_vehicle_model_depot = nullptr;
@@ -155,7 +156,7 @@ class VehicleModels : public vehicle_test::car_fixture {
 
   std::optional<phys_test::scoped_world> world_;
   std::optional<vehicle_link_test::answers_scope> vehicle_code;
-  std::optional<scoped_install<vehicle_traffic_services>> sounds_;
+  std::optional<scoped_install<interfaces_game_services>> sounds_;
   vehicle_model cab_{};
   vehicle_model other_{};
   vehicle_model* models_[1] = {};

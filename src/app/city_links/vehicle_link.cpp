@@ -65,9 +65,8 @@ void vehicle_actor_answers(actor_interface_services& vehicles) {
   vehicles.vehicle_set_mode = vehicle_set_condition;
 }
 
-void install_vehicle_services() {
-  // The AI answers what the seats ask of the characters in them.
-  vehicle_traffic_services seats = ai_occupant_answers();
+void vehicle_answers(interfaces_game_services& seats) {
+  // (The AI's answers for the seats, ai_occupant_answers, start the table.)
   vehicle_brain_answers(seats);
   seats.orient_to = entity_orient_to;
   // A vehicle keeps its occupants out of its collisions while they sit in
@@ -82,7 +81,7 @@ void install_vehicle_services() {
     if (e != nullptr && vehicle != nullptr) als_sync_align_to_entity(vehicle, true, true, e, false, false, 1.0f, 1.0f, -1.0f);
   };
   // A vehicle's mode word is its condition (2 thrown: a vehicle attack).
-  vehicle_traffic_services& traffic = seats;
+  interfaces_game_services& traffic = seats;
   // What the vehicles and the hero's car moves ask of the traffic table.
   traffic.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
   traffic.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
@@ -99,8 +98,4 @@ void install_vehicle_services() {
   // A parked placeholder the hero acts on becomes a traffic vehicle in its
   // place.
   traffic.convert_parked = traffic_replace_with_vehicle;
-  vehicle_traffic.install(traffic);
-}
-void remove_vehicle_services() {
-  vehicle_traffic.reset();
 }

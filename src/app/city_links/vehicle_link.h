@@ -9,5 +9,8 @@ struct actor_interface_services;
 // install.
 void vehicle_actor_answers(actor_interface_services& vehicles);
 
-void install_vehicle_services();
-void remove_vehicle_services();
+// What the vehicles, their seats and bodies ask beside the AI's seat
+// answers, set into the interfaces' game table
+// (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void vehicle_answers(interfaces_game_services& seats);

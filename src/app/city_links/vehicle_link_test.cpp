@@ -1,4 +1,5 @@
 #include "app/city_links/vehicle_link.h"
+#include "app/entity_links/interfaces_game_link.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class vehicle_link : public vehicle_test::car_fixture {};
 // A loaded vehicle gets its brain and its place in the traffic frame's
 // list; its own frame runs the brain, and releasing it frees the brain.
 TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle* car = load_car();
@@ -54,14 +55,14 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   actor_interfaces().vehicle_teardown(car);
   EXPECT_EQ(car->driver_record, nullptr);
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
 }
 
 // The second vehicle made from one template is a copy of the first one's
 // live bytes, brain pointer and all: the set-up still gives each its own
 // brain, whose record names that vehicle, and both go without a fault.
 TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   images_.push_back(
@@ -91,14 +92,14 @@ TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
     EXPECT_EQ(car->driver_record, nullptr);
   }
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
 }
 
 // The set-up gives a loaded vehicle its run-time state with the crash ramps'
 // defaults and seats; the entity's mode switch (the hero's throw, the
 // scripts) is the vehicle's condition; the tear-down drops the state.
 TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack) {
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle* car = load_car();
@@ -117,7 +118,7 @@ TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack)
   actor_interfaces().vehicle_teardown(car);
   EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
 }
 
 // A car whose physics description names its wheel members is set up as a
@@ -130,7 +131,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
   vehicle_physics_descriptions() = {row};
   interfaces_world_install();
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle_image_fields fields;
@@ -165,7 +166,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   EXPECT_EQ(car->physics_on, 0);
   EXPECT_EQ(car->rigid_body, nullptr);
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
   vehicle_frame_unregister();
   interfaces_world_reset();
   vehicle_physics_descriptions().clear();
@@ -180,7 +181,7 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   for (const char* name : {"wheel0", "wheel1", "wheel2", "wheel3"}) row.members.push_back(compute_string_hash(name));
   vehicle_physics_descriptions() = {row};
   interfaces_world_install();
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   g_live_vehicle_list.clear();
   vehicle_image_fields fields;
@@ -213,7 +214,7 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   EXPECT_EQ(cars[1]->physics_on, 1);
   actor_interfaces().vehicle_teardown(cars[1]);
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
   vehicle_frame_unregister();
   interfaces_world_reset();
   vehicle_physics_descriptions().clear();
@@ -233,7 +234,7 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   ai_world_services vehicles = ai_world();
   road_vehicle_answers(vehicles);
   ai_world.install(vehicles);
-  install_vehicle_services();
+  install_interfaces_game();
   vehicle_link_test::answers_scope vehicle_code;
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
@@ -245,7 +246,7 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   // release takes them back.
   actor_interfaces().vehicle_teardown(car);
   g_live_vehicle_list.clear();
-  remove_vehicle_services();
+  remove_interfaces_game();
   ai_world.reset();
   depot.models.data = nullptr;
   depot.models.count = 0;

@@ -75,17 +75,11 @@ void biped_physics_anim_answers(als_game_source_services& s) {
   };
 }
 
-void install_biped_physics_services() {
+void ragdoll_trigger_answers(interfaces_game_services& r) {
   // A push off an animated platform carries its motion over the game's frame;
   // an actor entering the weapon trigger is knocked down.
-  physical_ragdoll_services r{};
   r.weapon_trigger_entered = knockdown_sphere_on_enter;
   r.frame_seconds = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
   r.create_weapon_trigger = create_weapon_trigger;
   r.delete_weapon_trigger = delete_weapon_trigger;
-  physical_ragdolls.install(r);
-}
-
-void remove_biped_physics_services() {
-  physical_ragdolls.reset();
 }

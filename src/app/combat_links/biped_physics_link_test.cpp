@@ -3,6 +3,7 @@
 // on, and gone with the ragdoll.
 
 #include "app/combat_links/biped_physics_link.h"
+#include "interfaces/base/interfaces_game.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,24 @@
 
 namespace {
 
+// What the link answers, set over the table in force (as the game's one
+// installer sets it with the other links' answers).
+void install_ragdoll_trigger_answers() {
+  interfaces_game_services s = interfaces_game();
+  ragdoll_trigger_answers(s);
+  interfaces_game.install(s);
+}
+
+}  // namespace
+
+
+namespace {
+
 class WeaponRagdoll : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_biped_physics_services();
+    install_ragdoll_trigger_answers();
     owner = std::make_unique<actor>(string_hash("body"), 0);
     owner->flags |= entity_base::flag_visible;
     entity_test::add_entity(&place, owner.get());
@@ -34,7 +48,7 @@ class WeaponRagdoll : public entity_test::world_fixture {
     if (pi != nullptr) pi->set_biped_physics_is_weapon(false, 0.0f, 0.0f);
     entity_test::remove_entity(&place, owner.get());
     owner.reset();
-    remove_biped_physics_services();
+    interfaces_game.reset();
     world_fixture::TearDown();
   }
   test_district place;
@@ -66,16 +80,16 @@ TEST_F(WeaponRagdoll, TheTriggerFollowsTheOwnerAndGoesWithTheRagdoll) {
 
 // The ragdolls' one installer hands the trigger its knockdown callback too.
 TEST_F(WeaponRagdoll, TheTriggerKnocksDownWhoEntersIt) {
-  EXPECT_EQ(physical_ragdolls().weapon_trigger_entered, &knockdown_sphere_on_enter);
-  remove_biped_physics_services();
-  EXPECT_TRUE(physical_ragdolls.at_default());
-  install_biped_physics_services();
+  EXPECT_EQ(interfaces_game().weapon_trigger_entered, &knockdown_sphere_on_enter);
+  interfaces_game.reset();
+  EXPECT_TRUE(interfaces_game.at_default());
+  install_ragdoll_trigger_answers();
 }
 
 TEST_F(WeaponRagdoll, NoOwnerMakesNoTrigger) {
-  EXPECT_EQ(physical_ragdolls().create_weapon_trigger(nullptr, 1.0f, 2.0f), 0u);
-  physical_ragdolls().delete_weapon_trigger(0);
-  physical_ragdolls().delete_weapon_trigger(owner->handle);  // not a trigger: left alone
+  EXPECT_EQ(interfaces_game().create_weapon_trigger(nullptr, 1.0f, 2.0f), 0u);
+  interfaces_game().delete_weapon_trigger(0);
+  interfaces_game().delete_weapon_trigger(owner->handle);  // not a trigger: left alone
   EXPECT_EQ(entity_from_handle(owner->handle), owner.get());
 }
 

@@ -10,6 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
+#include "interfaces/base/interfaces_game.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -135,8 +136,7 @@ void pristine_entity_callback(entity_base* made, entity_base* original) {
 
 }  // namespace
 
-void install_damage_frame_services() {
-  damage_frame_services frame{};
+void damage_frame_answers(interfaces_game_services& frame) {
   // The upgrade manager keeps the hero's progression thresholds.
   frame.hero_progress = [](entity_base*) {
     return g_upgrade_manager != nullptr ? g_upgrade_manager->get_progression_fraction() : 0.0f;
@@ -149,7 +149,6 @@ void install_damage_frame_services() {
   // The per-entity life bar is one of the HUD's icon health bars.
   frame.life_bar_update = hud_life_bar_update;
   frame.life_bar_free = hud_life_bar_free;
-  damage_frame_hooks.install(frame);
 }
 
 void damage_job_answers(world_game_services& job) {
@@ -158,8 +157,4 @@ void damage_job_answers(world_game_services& job) {
   job.vehicle_damage_all_parts = vehicle_damage_all_parts_of;
   job.stop_all_sounds = stop_all_sounds;
   grenade_blast_ai_answers(job);
-}
-
-void remove_damage_frame_services() {
-  damage_frame_hooks.reset();
 }

@@ -4,8 +4,9 @@
 // prop physics, the collision queries that find what rested on a body, the
 // sound interfaces, the vehicles' parts and the entities' own scripts.
 
-void install_damage_frame_services();
-void remove_damage_frame_services();
+// Set into the interfaces' game table (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void damage_frame_answers(interfaces_game_services& frame);
 
 // The damage job's and the blast's answers, filled into the world's game
 // table that the district streaming link installs.

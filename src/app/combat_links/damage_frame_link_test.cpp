@@ -5,6 +5,7 @@
 // the radius query finds, the heroic ones with the heroic reaction.
 
 #include "app/combat_links/damage_frame_link.h"
+#include "interfaces/base/interfaces_game.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@
 
 namespace {
 
+// What the link answers, set over the table in force (as the game's one
+// installer sets it with the other links' answers).
+void install_damage_frame_answers() {
+  interfaces_game_services s = interfaces_game();
+  damage_frame_answers(s);
+  interfaces_game.install(s);
+}
+
+}  // namespace
+
+
+namespace {
+
 uint32_t h(const char* text) { return compute_string_hash(text); }
 
 // ---- the damage update on plain actors ----
@@ -84,11 +98,11 @@ class DamageFrameLink : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    install_damage_frame_services();
+    install_damage_frame_answers();
     sound_object_calls_clear();
   }
   void TearDown() override {
-    remove_damage_frame_services();
+    interfaces_game.reset();
     ai_set_basic_flags_lookup(nullptr);
     g_basic_flags = nullptr;
     actors.clear();
@@ -157,10 +171,10 @@ class DeadBodyPhysics : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(scene.ok());
-    install_damage_frame_services();
+    install_damage_frame_answers();
   }
   void TearDown() override {
-    remove_damage_frame_services();
+    interfaces_game.reset();
     for (actor* c : scene.crates) {
       entity_interface_table* table = c->interfaces;
       if (table == nullptr) continue;
@@ -214,7 +228,7 @@ class EvictedExplosion : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(scene.ok());
-    install_damage_frame_services();
+    install_damage_frame_answers();
     scene_entity_world_services w = scene_entity_world();
     w.destroy_entity = [](entity_base* e) { destroyed.push_back(e); };
     world_.emplace(scene_entity_world, w);
@@ -224,7 +238,7 @@ class EvictedExplosion : public ::testing::Test {
     explosion_list_clear();
     interfaces_.reset();
     world_.reset();
-    remove_damage_frame_services();
+    interfaces_game.reset();
     destroyed.clear();
   }
   prop_scene::scene scene{full_pool()};
@@ -271,7 +285,7 @@ class ExplosionLink : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     damage_interface_services_install();
-    install_damage_frame_services();
+    install_damage_frame_answers();
     world_game_services answers = world_game();
     damage_job_answers(answers);
     job_answers.emplace(world_game, answers);
@@ -318,7 +332,7 @@ class ExplosionLink : public entity_test::world_fixture {
     world_.reset();
     g_list = nullptr;
     job_answers.reset();
-    remove_damage_frame_services();
+    interfaces_game.reset();
     damage_interface_services_remove();
     damage_victim_list_free();
     world_fixture::TearDown();
@@ -495,7 +509,7 @@ class PristineCallback : public ::testing::Test {
     resource_key key;
     ASSERT_TRUE(acquire_script_executable("pristine_scripts", &key, nullptr));
     acquired = true;
-    install_damage_frame_services();
+    install_damage_frame_answers();
     world_game_services answers = world_game();
     damage_job_answers(answers);
     job_answers.emplace(world_game, answers);
@@ -503,7 +517,7 @@ class PristineCallback : public ::testing::Test {
     script_test_native_calls().clear();
   }
   void TearDown() override {
-    remove_damage_frame_services();
+    interfaces_game.reset();
     for (auto& m : made) {
       if (m->extension != nullptr && m->extension->entity_script != nullptr) {
         script_thread_kill(m->extension->entity_script, false);

@@ -6,6 +6,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_queries.h"
+#include "interfaces/base/interfaces_game.h"
 #include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -42,7 +43,6 @@ void raise_basic_flag(entity_base* victim, uint32_t flag) { ai_set_basic_flag(vi
 // The damage path hands these only entities whose kind says vehicle.
 vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
 
-uint32_t vehicle_mode(entity_base* v) { return vehicle_traffic().mode(v); }
 
 void vehicle_damage_parts(entity_base* v, const vector3d& point, float amount) {
   if (vehicle* car = as_vehicle(v)) vehicle_damage_parts_in_radius(car, amount, point);
@@ -59,8 +59,7 @@ bool occupant_hated_by(entity_base* v, uint32_t team) {
 
 }  // namespace
 
-void install_damage_receive_services() {
-  damage_receive_services s{};
+void damage_receive_answers(interfaces_game_services& s) {
   s.summon_manager_exists = summon_manager_exists;
   s.is_summoned_ally = is_summoned_ally;
   s.summon_add_meter = summon_add_meter;
@@ -87,7 +86,6 @@ void install_damage_receive_services() {
     pools[0] = static_cast<int32_t>(a);
     pools[1] = static_cast<int32_t>(b);
   };
-  s.vehicle_mode = vehicle_mode;
   // TODO(vehicle): vehicle_set_impact stays declared: which two records
   // are a vehicle's drive records, where its impact record (a cleared word
   // and a push vector) and its impact strength lie, what sets the strength
@@ -95,10 +93,6 @@ void install_damage_receive_services() {
   s.vehicle_damage_parts = vehicle_damage_parts;
   s.vehicle_set_last_attacker = vehicle_last_attacker;
   s.occupant_hated_by = occupant_hated_by;
-  damage_receive.install(s);
 }
 
-void remove_damage_receive_services() {
-  damage_receive.reset();
-  damage_victim_list_free();
-}
+void remove_damage_receive_services() { damage_victim_list_free(); }

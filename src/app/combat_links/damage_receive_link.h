@@ -5,7 +5,9 @@
 // hated occupants. The rest keep the damage code's defaults until their
 // areas can answer.
 
-void install_damage_receive_services();
-// Puts the defaults back and frees the damage queries' victim list
-// (shut-down, once no entity is left to be found).
+// Set into the interfaces' game table (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void damage_receive_answers(interfaces_game_services& s);
+// Frees the damage queries' victim list (shut-down, once no entity is left
+// to be found).
 void remove_damage_receive_services();

@@ -4,7 +4,9 @@
 // hurting a car with an enemy inside, the seats emptied by a car destroyed
 // in a death; and the damage lock's rank against the AI and seat locks.
 
+#include "app/entity_links/interfaces_game_link.h"
 #include "app/combat_links/damage_receive_link.h"
+#include "interfaces/base/interfaces_game.h"
 #include "app/city_links/vehicle_link.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,19 @@
 
 namespace {
 
+// What the link answers, set over the table in force (as the game's one
+// installer sets it with the other links' answers).
+void install_damage_receive_answers() {
+  interfaces_game_services s = interfaces_game();
+  damage_receive_answers(s);
+  interfaces_game.install(s);
+}
+
+}  // namespace
+
+
+namespace {
+
 constexpr uint32_t damaged_flag = 105;
 
 // The basic behaviour module, present by kind only.
@@ -75,6 +90,7 @@ class damage_receive_link : public vehicle_test::car_fixture {
     g_summon_manager = nullptr;
   }
   void TearDown() override {
+    interfaces_game.reset();
     remove_damage_receive_services();
     g_summon_manager = saved_summons;
     actors.clear();
@@ -109,7 +125,7 @@ TEST_F(damage_receive_link, AHitThatLeavesTheVictimAliveSetsItsBasicModulesDamag
   hit(victim, thug, 10);
   EXPECT_FALSE(damaged(victim)) << "the default only records the call";
 
-  install_damage_receive_services();
+  install_damage_receive_answers();
   hit(victim, thug, 10);
   EXPECT_TRUE(damaged(victim));
   EXPECT_FALSE(damaged(thug));
@@ -125,7 +141,7 @@ TEST_F(damage_receive_link, AHitThatLeavesTheVictimAliveSetsItsBasicModulesDamag
 // ordinary attacker's blow of 80 (halved between two non-hero actors)
 // leaves 50 of 60 hit points, not 20.
 TEST_F(damage_receive_link, TheLockThresholdHoldsOnceTheSummonManagerExists) {
-  install_damage_receive_services();
+  install_damage_receive_answers();
   ai_actor* victim = make_actor("victim", 4, 60);
   ai_actor* thug = make_actor("thug", 5, 100);
   damage_interface_of(victim)->lock_threshold = 50;
@@ -141,28 +157,28 @@ TEST_F(damage_receive_link, TheLockThresholdHoldsOnceTheSummonManagerExists) {
 }
 
 TEST_F(damage_receive_link, AWeaponNamesTheCharacterHoldingIt) {
-  install_damage_receive_services();
+  install_damage_receive_answers();
   ai_actor* holder = make_actor("holder", 5, 100);
   actors.push_back(basic_ai_actor("gun", 20));
   entity_base* gun = actors.back().get();
   weapon_interface* w = create_weapon_interface_on_demand(gun);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(damage_receive().weapon_holder_of(gun), nullptr) << "held by nobody";
+  EXPECT_EQ(interfaces_game().weapon_holder_of(gun), nullptr) << "held by nobody";
   w->holder = holder->handle;
-  EXPECT_EQ(damage_receive().weapon_holder_of(gun), holder);
+  EXPECT_EQ(interfaces_game().weapon_holder_of(gun), holder);
   const uint32_t gone = holder->handle;
   actors.erase(actors.begin());
   w->holder = gone;
-  EXPECT_EQ(damage_receive().weapon_holder_of(gun), nullptr) << "the holder is gone";
+  EXPECT_EQ(interfaces_game().weapon_holder_of(gun), nullptr) << "the holder is gone";
 }
 
 TEST_F(damage_receive_link, ACarKeepsItsLastAttackerAndTheHeroIsCreditedOnlyWithAHatedOccupant) {
-  install_damage_receive_services();
-  vehicle_traffic_services teams = vehicle_traffic();
+  install_damage_receive_answers();
+  interfaces_game_services teams = interfaces_game();
   teams.has_ai = [](entity_base*) { return true; };
   teams.ai_team = [](entity_base* e) { return static_cast<int32_t>(ai_core_of(e)->team); };
   teams.team_hates = [](int32_t team, int32_t other) { return team == 1 && other == 2; };
-  scoped_install<vehicle_traffic_services> seat_hooks(vehicle_traffic, teams);
+  scoped_install<interfaces_game_services> seat_hooks(interfaces_game, teams);
   actor_ai_services hero_team{};
   hero_team.team = [](const ai_core* core) { return ai_core_get_team(core); };
   scoped_install<actor_ai_services> ai_teams(actor_ai, hero_team);
@@ -200,7 +216,7 @@ TEST_F(damage_receive_link, AVehiclesBlowIsTheQuestsSpecialHit) {
     return true;
   }();
   (void)ready;
-  install_damage_receive_services();
+  install_damage_receive_answers();
   mission_manager missions;
   missions.state = ms_between_missions;
   spawn_table_manager tables;
@@ -225,9 +241,9 @@ TEST_F(damage_receive_link, AVehiclesBlowIsTheQuestsSpecialHit) {
   const int32_t series = qm.find_quest_index(quests[3].name.c_str());
   ASSERT_GE(series, 0);
   ai_actor* victim = make_actor("victim", 4, 100);
-  damage_receive().quest_damage_dealt(0, victim, 10, false, false);
+  interfaces_game().quest_damage_dealt(0, victim, 10, false, false);
   EXPECT_EQ(qm.quests[series].counter[0], 0) << "an ordinary blow";
-  damage_receive().quest_damage_dealt(0, victim, 10, false, true);
+  interfaces_game().quest_damage_dealt(0, victim, 10, false, true);
   EXPECT_EQ(qm.quests[series].counter[0], 1) << "a vehicle's blow";
   qm.shutdown();
   list->release_members();
@@ -240,20 +256,20 @@ TEST_F(damage_receive_link, AVehiclesBlowIsTheQuestsSpecialHit) {
 // The game's seats ask the AI core whether an occupant has AI and its team;
 // a plain entity has neither.
 TEST_F(damage_receive_link, TheSeatsReadAnOccupantsAiAndTeamFromItsCore) {
-  install_vehicle_services();
+  install_interfaces_game();
   ai_actor* rider = make_actor("rider", 2, 100);
   actor plain(string_hash("plain"), 0);
-  EXPECT_TRUE(vehicle_traffic().has_ai(rider));
-  EXPECT_EQ(vehicle_traffic().ai_team(rider), 2);
-  EXPECT_FALSE(vehicle_traffic().has_ai(&plain));
-  EXPECT_EQ(vehicle_traffic().ai_team(&plain), occupant_interface::no_team);
-  remove_vehicle_services();
+  EXPECT_TRUE(interfaces_game().has_ai(rider));
+  EXPECT_EQ(interfaces_game().ai_team(rider), 2);
+  EXPECT_FALSE(interfaces_game().has_ai(&plain));
+  EXPECT_EQ(interfaces_game().ai_team(&plain), occupant_interface::no_team);
+  remove_interfaces_game();
 }
 
 // A car destroyed in a death empties its seats under the damage lock: the
 // seat lock ranks after it, so the ejection's own hit goes through.
 TEST_F(damage_receive_link, ACarDestroyedByAHitThrowsItsOccupantsOut) {
-  install_damage_receive_services();
+  install_damage_receive_answers();
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
   vehicle_register_event_handlers(car);

@@ -49,14 +49,13 @@ void install_impact_damage_services() {
   ai.apply_fall_damage = wounded_fall_damage;
   ai.apply_wall_damage = wounded_wall_damage;
   ai_damage.install(ai);
+}
 
-  damage_interface_services d = ::damage_services();
+void impact_damage_answers(interfaces_game_services& d) {
   d.trigger_entered_entity = trigger_entered_entity;
   d.destroy_entity = destroy_entity;
-  ::damage_services.install(d);
 }
 
 void remove_impact_damage_services() {
-  ::damage_services.reset();
   ai_damage.reset();
 }

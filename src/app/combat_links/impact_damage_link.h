@@ -4,7 +4,10 @@
 // landings and wall hits go to the damage interface's one fall and one wall
 // operation; the roof throw kill reaches the quest manager;
 // the trigger tells which entity entered it; the world destroys the entity
-// behind a handle. It installs the whole damage_services table.
+// behind a handle. The trigger and the destroy are set into the interfaces'
+// game table (entity_links/interfaces_game_link.h).
 
 void install_impact_damage_services();
 void remove_impact_damage_services();
+struct interfaces_game_services;
+void impact_damage_answers(interfaces_game_services& d);

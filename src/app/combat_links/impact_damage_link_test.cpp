@@ -25,6 +25,9 @@ class ImpactDamageLink : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     install_impact_damage_services();
+    interfaces_game_services answers = interfaces_game();
+    impact_damage_answers(answers);
+    interfaces_game.install(answers);
     victim = std::make_unique<actor>(string_hash("victim"), 0u);
     d = create_damage_interface_on_demand(victim.get());
     d->set_owner(victim.get());
@@ -36,6 +39,7 @@ class ImpactDamageLink : public entity_test::world_fixture {
   }
   void TearDown() override {
     victim.reset();
+    interfaces_game.reset();
     remove_impact_damage_services();
     world_fixture::TearDown();
   }
@@ -62,8 +66,8 @@ TEST_F(ImpactDamageLink, TheAiHooksDealImpactDamage) {
 TEST_F(ImpactDamageLink, TheKnockdownSphereKnowsWhoEnteredIt) {
   trigger t(string_hash("sphere"));
   t.last_entity = victim->handle;
-  EXPECT_EQ(damage_services().trigger_entered_entity(t.handle), victim->handle);
-  EXPECT_EQ(damage_services().trigger_entered_entity(victim->handle), 0u) << "not a trigger";
+  EXPECT_EQ(interfaces_game().trigger_entered_entity(t.handle), victim->handle);
+  EXPECT_EQ(interfaces_game().trigger_entered_entity(victim->handle), 0u) << "not a trigger";
 }
 
 }  // namespace

@@ -49,9 +49,12 @@ struct loaded_terrain_types {
 class SoundTerrain : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = sound_interface_services();
+    saved = interfaces_game();
     entity_handle_table_init();
     install_ai_world_services();
+    interfaces_game_services answers = interfaces_game();
+    sound_world_answers(answers);
+    interfaces_game.install(answers);
     owner = query_test::make_in_place<actor>();
     floor = query_test::make_in_place<actor>();
     pose.set_identity();
@@ -62,7 +65,7 @@ class SoundTerrain : public ::testing::Test {
   }
   void TearDown() override {
     remove_ai_world_services();
-    sound_interface_services.install(saved);
+    interfaces_game.install(saved);
     floor->colgeom = nullptr;
     delete owner->interfaces;
     owner->interfaces = nullptr;
@@ -79,7 +82,7 @@ class SoundTerrain : public ::testing::Test {
     return 0;
   }
 
-  sound_interface_services_t saved{};
+  interfaces_game_services saved{};
   actor* owner = nullptr;
   actor* floor = nullptr;
   matrix4x4 pose;
@@ -124,18 +127,18 @@ TEST_F(SoundTerrain, GeometryWithoutAMaterialHasNoTerrain) {
   test_hull hull(test_hull::box(vector3d(0, 0, 0), vector3d(1, 1, 1)));
   hull.block()->material = 6;
   floor->colgeom = &hull.geometry;
-  EXPECT_EQ(sound_interface_services().entity_terrain(floor), 6);
+  EXPECT_EQ(interfaces_game().entity_terrain(floor), 6);
 }
 
 // The names go with the set: once its pack lets it go, no index has one.
 TEST_F(SoundTerrain, TheNamesGoWithTheirSet) {
   {
     loaded_terrain_types types({"GRASS", "sand"});
-    EXPECT_STREQ(sound_interface_services().terrain_name(1), "sand");
-    EXPECT_EQ(sound_interface_services().terrain_name(2), nullptr);
-    EXPECT_EQ(sound_interface_services().terrain_name(-1), nullptr);
+    EXPECT_STREQ(interfaces_game().terrain_name(1), "sand");
+    EXPECT_EQ(interfaces_game().terrain_name(2), nullptr);
+    EXPECT_EQ(interfaces_game().terrain_name(-1), nullptr);
   }
-  EXPECT_EQ(sound_interface_services().terrain_name(0), nullptr);
+  EXPECT_EQ(interfaces_game().terrain_name(0), nullptr);
 }
 
 }  // namespace

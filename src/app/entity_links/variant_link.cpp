@@ -138,25 +138,16 @@ void variant_actor_answers(actor_interface_services& actor) {
   actor.variant_set_random = variant_set_random;
 }
 
-void install_variant_services() {
-  variant_services v = variant_world();
+void variant_mesh_answers(interfaces_game_services& v) {
   v.mesh_set = variant_mesh_set;
   v.find_mesh = variant_find_mesh;
   v.set_render_override = variant_set_render_override;
   v.render_data_released = variant_render_data_released;
   v.mesh_palette_usable = palette_mesh_drawable;
   v.material_palette_value = palette_material_value;
-  variant_world.install(v);
 }
 
 void remove_variant_services() {
-  variant_world.reset(&variant_services::mesh_set);
-  variant_world.reset(&variant_services::find_mesh);
-  variant_world.reset(&variant_services::set_render_override);
-  variant_world.reset(&variant_services::render_data_released);
-  variant_world.reset(&variant_services::mesh_palette_usable);
-  variant_world.reset(&variant_services::material_palette_value);
-
   // The world's entities are gone, and with them every draw of a merged mesh.
   variant_release_deferred_all();
   forget_render_overrides();

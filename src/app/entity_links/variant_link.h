@@ -19,7 +19,10 @@ void variant_draw_answers(entity_draw_services& draw);
 // the actor answers install.
 void variant_actor_answers(actor_interface_services& actor);
 
-void install_variant_services();
+// What a variant being applied asks, set into the interfaces' game table
+// (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void variant_mesh_answers(interfaces_game_services& v);
 void remove_variant_services();
 
 // Once per rendered frame, before anything draws: the queued cards get

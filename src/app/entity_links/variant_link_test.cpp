@@ -69,9 +69,9 @@ class VariantLink : public game_test::app_fixture {
     while (pack->slot.load_step(nullptr)) {
     }
     ASSERT_NE(pack->slot.directory->merged_package, nullptr);
-    torso = variant_world().find_mesh(&pack->slot, h("torso"));
-    head = variant_world().find_mesh(&pack->slot, h("head"));
-    own = variant_world().find_mesh(&pack->slot, h("own"));
+    torso = interfaces_game().find_mesh(&pack->slot, h("torso"));
+    head = interfaces_game().find_mesh(&pack->slot, h("head"));
+    own = interfaces_game().find_mesh(&pack->slot, h("own"));
     ASSERT_NE(torso, nullptr);
     ASSERT_NE(head, nullptr);
     ASSERT_NE(own, nullptr);
@@ -116,8 +116,8 @@ class VariantLink : public game_test::app_fixture {
 };
 
 TEST_F(VariantLink, TheMergedPartsAreDrawnInPlaceOfTheActorsOwnMesh) {
-  EXPECT_EQ(variant_world().mesh_set(owner.get()), &pack->slot);
-  EXPECT_EQ(variant_world().find_mesh(&pack->slot, h("hat")), nullptr);
+  EXPECT_EQ(interfaces_game().mesh_set(owner.get()), &pack->slot);
+  EXPECT_EQ(interfaces_game().find_mesh(&pack->slot, h("hat")), nullptr);
   variant_record* thug = add("thug", 1, {"torso", "hat", "head"});
   vi->set_variant(h("thug"));
   ASSERT_NE(vi->merged_mesh, nullptr);
@@ -205,19 +205,19 @@ TEST_F(VariantLink, APartWithoutItsPaletteKeepsItsVariantFromBeingChosen) {
   head->sections[0].section->material = paint.material();
 
   uint32_t value = 0;
-  EXPECT_TRUE(variant_world().material_palette_value(paint.material(), &value));
+  EXPECT_TRUE(interfaces_game().material_palette_value(paint.material(), &value));
   EXPECT_EQ(value, 5u);
-  EXPECT_FALSE(variant_world().material_palette_value(kept, &value)) << "not the palette character shader";
+  EXPECT_FALSE(interfaces_game().material_palette_value(kept, &value)) << "not the palette character shader";
 
   variant_record* plain = add("plain", 1, {"torso"});
   variant_record* painted = add("painted", 60000, {"head"});
-  EXPECT_FALSE(variant_world().mesh_palette_usable(head));
-  EXPECT_TRUE(variant_world().mesh_palette_usable(torso));
+  EXPECT_FALSE(interfaces_game().mesh_palette_usable(head));
+  EXPECT_TRUE(interfaces_game().mesh_palette_usable(torso));
   for (int i = 0; i < 20; ++i) EXPECT_EQ(vi->pick_random_variant(), plain);
 
   PhatPalette palette{};
   paint.words[10] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&palette));
-  EXPECT_TRUE(variant_world().mesh_palette_usable(head));
+  EXPECT_TRUE(interfaces_game().mesh_palette_usable(head));
   int chosen = 0;
   for (int i = 0; i < 20; ++i) chosen += vi->pick_random_variant() == painted;
   EXPECT_GT(chosen, 0);

@@ -2,55 +2,28 @@
 #include "app/seams/service_table_registry.h"
 
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_game.h"
 #include "interfaces/base/interfaces_ui.h"
 #include "interfaces/base/interfaces_world.h"
 #include "interfaces/base/quest_event_sink.h"
-#include "interfaces/damage/damage_frame.h"
-#include "interfaces/damage/damage_services.h"
-#include "interfaces/damage/hits/damage_receive.h"
-#include "interfaces/manip/manip_search.h"
-#include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/rpg/reward_services.h"
-#include "interfaces/sound/sound_interface.h"
-#include "interfaces/tentacle/tentacle_interface.h"
-#include "interfaces/variant/variant_services.h"
-#include "interfaces/vehicle/vehicle_traffic.h"
 
 namespace {
 
-constexpr const char* members_0[] = {"hero_progress", "ai_clear_flag", "stop_body_physics", "wake_resting_on", "remove_physics_record", "post_sound_event", "life_bar_update", "life_bar_free"};
-constexpr const char* members_1[] = {"summon_manager_exists", "is_summoned_ally", "summon_add_meter", "weapon_holder_of", "combat_modifier", "ai_notify_damaged", "ai_set_flag", "partial_body_hit", "apply_hit_reaction", "quest_damage_dealt", "quest_experience_pools", "vehicle_mode", "vehicle_set_impact", "vehicle_damage_parts", "vehicle_set_last_attacker", "occupant_hated_by"};
-constexpr const char* members_2[] = {"special_death_takes_over", "destroy_entity", "population_mark_active", "trigger_entered_entity"};
-constexpr const char* members_3[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level", "puppet_control_allowed", "in_combat_targets", "try_dodge", "try_block", "ai_notify_hit", "ai_release_held_item", "ai_play_voice_line", "ai_flag_set", "ai_animation_in_state", "ai_animation_state", "ai_ignores_knockdown", "ai_core_flag_set", "ai_note_thrown", "ai_link_released", "allow_swimming", "add_water_volume", "remove_water_volume", "add_water_surface", "remove_water_surface", "trail_check_open", "state_has_float_param", "upgrade_level"};
-constexpr const char* members_4[] = {"face_buttons_exist", "show_game_button", "remove_game_button", "remove_all_game_buttons", "is_game_button_shown", "set_game_button_pos", "set_game_button_scale", "set_game_button_anim_speed", "set_game_button_anim_fraction", "get_game_button_anim_fraction", "set_game_button_anim_time", "get_game_button_anim_length", "is_game_button_anim_playing", "play_game_button_anim", "show_timed_glyph", "set_game_button_alpha", "health_ring_update", "text_create", "text_destroy", "text_set", "text_set_position", "text_set_scale", "text_set_colour", "text_show", "text_hide", "global_handler"};
-constexpr const char* members_5[] = {"ise_create_container", "ise_destroy_container", "ise_kill_all", "ise_stop_all", "ise_spawn", "ise_stop", "guidance_create", "guidance_destroy", "guidance_step", "vehicle_frame"};
-constexpr const char* members_6[] = {"search", "default_filter", "line_hits_world", "can_be_taken", "hero_may_grab", "collision_pair_seen", "collision_pair_note"};
-constexpr const char* members_7[] = {"weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds"};
-constexpr const char* members_8[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target", "jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "game_axis_enabled", "axis_control_enabled", "alignment_negative", "electrical_swing_objects", "find_best_entity_in_list", "add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "in_black_suit", "rumble_table"};
-constexpr const char* members_9[] = {"quest_event", "quest_entity_event", "quest_game_event", "quest_game_event_about"};
-constexpr const char* members_10[] = {"award_achievement", "quest_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb"};
-constexpr const char* members_11[] = {"listener_position", "line_blocked", "terrain_name", "entity_terrain"};
-constexpr const char* members_12[] = {"has_anim_state", "state_float_param"};
-constexpr const char* members_13[] = {"mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value"};
-constexpr const char* members_14[] = {"table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame", "set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to", "hand_to_controls", "sound_stop"};
+constexpr const char* members_0[] = {"ai_core_region_state", "stop_locomotion", "has_ai_core", "swimming_word", "water_level", "keep_at_water_level", "puppet_control_allowed", "in_combat_targets", "try_dodge", "try_block", "ai_notify_hit", "ai_release_held_item", "ai_play_voice_line", "ai_flag_set", "ai_animation_in_state", "ai_animation_state", "ai_ignores_knockdown", "ai_core_flag_set", "ai_note_thrown", "ai_link_released", "allow_swimming", "add_water_volume", "remove_water_volume", "add_water_surface", "remove_water_surface", "trail_check_open", "state_has_float_param", "upgrade_level"};
+constexpr const char* members_1[] = {"hero_progress", "ai_clear_flag", "stop_body_physics", "wake_resting_on", "remove_physics_record", "post_sound_event", "life_bar_update", "life_bar_free", "summon_manager_exists", "is_summoned_ally", "summon_add_meter", "weapon_holder_of", "combat_modifier", "ai_notify_damaged", "ai_set_flag", "partial_body_hit", "apply_hit_reaction", "quest_damage_dealt", "quest_experience_pools", "vehicle_set_impact", "vehicle_damage_parts", "vehicle_set_last_attacker", "occupant_hated_by", "weapon_trigger_entered", "create_weapon_trigger", "delete_weapon_trigger", "frame_seconds", "listener_position", "line_blocked", "terrain_name", "entity_terrain", "has_anim_state", "state_float_param", "mesh_set", "find_mesh", "set_render_override", "ai_set_variant", "render_data_released", "mesh_palette_usable", "material_palette_value", "special_death_takes_over", "destroy_entity", "population_mark_active", "trigger_entered_entity", "search", "default_filter", "can_be_taken", "hero_may_grab", "collision_pair_seen", "collision_pair_note", "award_achievement", "reward_experience_pools", "mission_blocks_experience", "global_text_by_index", "find_global_text_index", "hud_message_display_exists", "hud_show_message", "debug_panel_exists", "debug_panel_clear_line", "debug_panel_set_line", "play_screen_point_effect", "screen_point_to_world", "hero_combat_pulse_on", "hero_in_black_mode", "spawn_reward_orb", "table_contains", "table_set_claimed", "claim", "convert_parked", "mode", "brain_frame", "set_ai_flag", "set_target_location", "ai_team", "has_ai", "team_likes", "team_hates", "behaviour_accepts_door", "leave_vehicle", "remove_collision_ignorance", "sync_align", "play_vehicle_animation", "vehicle_control_doors", "orient_to", "hand_to_controls", "sound_stop"};
+constexpr const char* members_2[] = {"face_buttons_exist", "show_game_button", "remove_game_button", "remove_all_game_buttons", "is_game_button_shown", "set_game_button_pos", "set_game_button_scale", "set_game_button_anim_speed", "set_game_button_anim_fraction", "get_game_button_anim_fraction", "set_game_button_anim_time", "get_game_button_anim_length", "is_game_button_anim_playing", "play_game_button_anim", "show_timed_glyph", "set_game_button_alpha", "health_ring_update", "text_create", "text_destroy", "text_set", "text_set_position", "text_set_scale", "text_set_colour", "text_show", "text_hide", "global_handler"};
+constexpr const char* members_3[] = {"ise_create_container", "ise_destroy_container", "ise_kill_all", "ise_stop_all", "ise_spawn", "ise_stop", "guidance_create", "guidance_destroy", "guidance_step", "vehicle_frame"};
+constexpr const char* members_4[] = {"create_controls", "reset_loaded_controls", "release_runtime_objects", "destroy_controls", "set_control_config", "update_nearby_targets", "has_target", "jump_kind_word", "read_jump_value", "write_jump_value", "reflexes_level", "reflexes_add", "game_axis_enabled", "axis_control_enabled", "alignment_negative", "electrical_swing_objects", "find_best_entity_in_list", "add_camera_shake", "is_camera_shake_active", "remove_camera_shake", "in_black_suit", "rumble_table"};
+constexpr const char* members_5[] = {"quest_event", "quest_entity_event", "quest_game_event", "quest_game_event_about"};
 
 constexpr service_table_row rows[] = {
-    {"interfaces", "damage_frame_hooks", &damage_frame_hooks, members_0, 8},
-    {"interfaces", "damage_receive", &damage_receive, members_1, 16},
-    {"interfaces", "damage_services", &damage_services, members_2, 4},
-    {"interfaces", "interfaces_ai", &interfaces_ai, members_3, 28},
-    {"interfaces", "interfaces_ui", &interfaces_ui, members_4, 26},
-    {"interfaces", "interfaces_world", &interfaces_world, members_5, 10},
-    {"interfaces", "manip", &manip, members_6, 7},
-    {"interfaces", "physical_ragdolls", &physical_ragdolls, members_7, 4},
-    {"interfaces", "player_interface_setup", &player_interface_setup, members_8, 22},
-    {"interfaces", "quest_event_sink", &quest_event_sink, members_9, 4},
-    {"interfaces", "rewards", &rewards, members_10, 15},
-    {"interfaces", "sound_interface_services", &sound_interface_services, members_11, 4},
-    {"interfaces", "tentacle_interface_hooks", &tentacle_interface_hooks, members_12, 2},
-    {"interfaces", "variant_world", &variant_world, members_13, 7},
-    {"interfaces", "vehicle_traffic", &vehicle_traffic, members_14, 21},
+    {"interfaces", "interfaces_ai", &interfaces_ai, members_0, 28},
+    {"interfaces", "interfaces_game", &interfaces_game, members_1, 86},
+    {"interfaces", "interfaces_ui", &interfaces_ui, members_2, 26},
+    {"interfaces", "interfaces_world", &interfaces_world, members_3, 10},
+    {"interfaces", "player_interface_setup", &player_interface_setup, members_4, 22},
+    {"interfaces", "quest_event_sink", &quest_event_sink, members_5, 4},
 };
 
 }  // namespace

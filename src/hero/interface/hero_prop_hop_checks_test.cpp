@@ -68,14 +68,14 @@ class HeroPropHop : public entity_test::world_fixture {
     g_search_result = 0;
     g_rank = 0;
     g_vehicle_throwable = false;
-    manip_services m{};
+    interfaces_game_services m{};
     m.search = [](uint32_t, entity_base*, const manip_search_frame&, float, float, float, float, float, float,
                   uint32_t, const void*, target_hit_info* out) {
       out->handle = g_search_result;
       out->value = 1.0f;
       return g_search_result != 0;
     };
-    manip_on = std::make_unique<scoped_install<manip_services>>(manip, m);
+    manip_on = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, m);
     hero_world_services p = hero_world();
     p.vehicle_throwable = [](const entity_base*) { return g_vehicle_throwable; };
     p.manip_rank = [](const entity_base*) { return static_cast<int32_t>(g_rank); };
@@ -117,7 +117,7 @@ class HeroPropHop : public entity_test::world_fixture {
 
   std::unique_ptr<hero_arena> arena;
   std::unique_ptr<test_hero> hero;
-  std::unique_ptr<scoped_install<manip_services>> manip_on;
+  std::unique_ptr<scoped_install<interfaces_game_services>> manip_on;
   std::unique_ptr<scoped_install<hero_world_services>> props_on;
   std::vector<std::pair<actor*, actor_extension*>> restore_extension;
   std::vector<std::pair<actor*, nglMesh*>> restore_mesh;

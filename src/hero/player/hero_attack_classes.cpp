@@ -206,7 +206,7 @@ bool accept_with_fresh_score(plr_combat_attack* a, int32_t kind, player_interfac
 
 bool quellan_dvx_melee_or_car_combat_attack::is_allowed(player_interface* pi) {
   entity_base* kept = ridden_vehicle(pi);
-  if (kept != nullptr && kept->is_vehicle() && vehicle_traffic().mode(kept) != 0) return false;
+  if (kept != nullptr && kept->is_vehicle() && interfaces_game().mode(kept) != 0) return false;
   return plr_combat_attack::is_allowed(pi);
 }
 
@@ -585,7 +585,7 @@ bool quellan_dvx_car_finish_attack::find_targets(player_interface* pi, const vec
   if (targets != nullptr) targets->clear();
   entity_base* vehicle = vehicle_ridden_by_hero(pi);
   if (vehicle == nullptr || !vehicle->is_vehicle() || !first_seat_taken(vehicle)) return false;
-  const uint32_t state = vehicle_traffic().mode(vehicle);
+  const uint32_t state = interfaces_game().mode(vehicle);
   if (state == 1 || state == 3) return false;
   if (!collect) return true;
   finish_vehicle = vehicle->handle;

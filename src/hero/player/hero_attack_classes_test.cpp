@@ -67,8 +67,8 @@ class stand_in_car : public entity {
 uint32_t g_vehicle_mode = 0;
 std::vector<entity_base*> g_mode_asked;
 
-vehicle_traffic_services traffic_fake() {
-  vehicle_traffic_services s = vehicle_traffic();
+interfaces_game_services traffic_fake() {
+  interfaces_game_services s = interfaces_game();
   s.mode = [](entity_base* v) {
     g_mode_asked.push_back(v);
     return g_vehicle_mode;
@@ -102,7 +102,7 @@ class HeroAttackClasses : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
 
-  scoped_install<vehicle_traffic_services> traffic{vehicle_traffic, traffic_fake()};
+  scoped_install<interfaces_game_services> traffic{interfaces_game, traffic_fake()};
   fake_actor_list actors;
   fake_actor* hero = nullptr;
   quellan_dvx_player_interface pi;
@@ -368,8 +368,8 @@ void buy_only(std::initializer_list<const char*> names) {
 
 // The prop search finds the one prop the test names, whatever the frame.
 entity_handle g_prop = 0;
-manip_services prop_search() {
-  manip_services s{};
+interfaces_game_services prop_search() {
+  interfaces_game_services s{};
   s.search = [](uint32_t list, entity_base*, const manip_search_frame&, float, float, float, float, float, float,
                 uint32_t, const void*, target_hit_info* out) {
     if (list != manip_list_first || g_prop == 0) return false;
@@ -448,7 +448,7 @@ class HeroRoster : public entity_test::world_fixture {
   }
 
   scoped_install<hero_world_services> store{hero_world, upgrade_store()};
-  scoped_install<manip_services> props{manip, prop_search()};
+  scoped_install<interfaces_game_services> props{interfaces_game, prop_search()};
   fake_actor_list actors;
   fake_actor* hero = nullptr;
   als_stand_in::scripted_system als;
@@ -834,7 +834,7 @@ TEST_F(HeroRoster, TheAttacksAreAllowedByStateGroundAndLock) {
 
   // The specials, with the meter full and their upgrades bought, answer as
   // the melee attack does to the kept vehicle's mode.
-  scoped_install<vehicle_traffic_services> traffic{vehicle_traffic, traffic_fake()};
+  scoped_install<interfaces_game_services> traffic{interfaces_game, traffic_fake()};
   stand_in_car car;
   q().set_stored_handle(car.handle);
   q().state_id = hero_state_standing;
@@ -974,7 +974,7 @@ hero_world_services car_world() {
 // the vehicle and its driver unless the vehicle is in state 1 or 3.
 TEST_F(HeroRoster, OnAVehicleTheCloseAttacksFightItsDriverAndTheFinisherTakesBoth) {
   scoped_install<hero_world_services> world{hero_world, car_world()};
-  scoped_install<vehicle_traffic_services> traffic{vehicle_traffic, traffic_fake()};
+  scoped_install<interfaces_game_services> traffic{interfaces_game, traffic_fake()};
   g_vehicle_mode = 0;
   stand_in_car car;
   occupant_interface* seats = create_occupant_interface_on_demand(&car);

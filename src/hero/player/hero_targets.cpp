@@ -234,14 +234,14 @@ bool quellan_dvx_player_interface::is_immune_to_gunfire() const {
 entity_handle quellan_dvx_player_interface::resolve_vehicle_target(entity_handle h) const {
   entity_base* e = entity_base_from_handle(h);
   if (e == nullptr || e->is_vehicle()) return h;
-  if (vehicle_traffic().table_contains(h)) {
+  if (interfaces_game().table_contains(h)) {
     // A traffic car becomes a full entity the hero may act on.
-    vehicle_traffic().table_set_claimed(h, true);
-    entity_base* claimed = vehicle_traffic().claim(e);
+    interfaces_game().table_set_claimed(h, true);
+    entity_base* claimed = interfaces_game().claim(e);
     return claimed != nullptr ? claimed->handle : h;
   }
   if (e->is_vehicle_placeholder()) {
-    entity_base* converted = vehicle_traffic().convert_parked(e);
+    entity_base* converted = interfaces_game().convert_parked(e);
     return converted != nullptr ? converted->handle : 0;
   }
   return h;

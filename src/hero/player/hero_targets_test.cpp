@@ -61,8 +61,8 @@ struct traffic_calls {
 };
 traffic_calls* traffic_now = nullptr;
 
-vehicle_traffic_services recording_traffic() {
-  vehicle_traffic_services s = vehicle_traffic();
+interfaces_game_services recording_traffic() {
+  interfaces_game_services s = interfaces_game();
   s.table_contains = [](uint32_t) {
     traffic_now->log.push_back("contains");
     return traffic_now->in_table;
@@ -90,7 +90,7 @@ class placeholder_stand_in : public test_owner {
 
 class HeroTargets : public hero_test::hero_fixture<> {
  protected:
-  HeroTargets() : install(vehicle_traffic, recording_traffic()) { traffic_now = &traffic; }
+  HeroTargets() : install(interfaces_game, recording_traffic()) { traffic_now = &traffic; }
   ~HeroTargets() override { traffic_now = nullptr; }
   void SetUp() override {
     hero_fixture::SetUp();
@@ -107,7 +107,7 @@ class HeroTargets : public hero_test::hero_fixture<> {
   quellan_dvx_player_interface& q() { return *hero; }
 
   traffic_calls traffic;
-  scoped_install<vehicle_traffic_services> install;
+  scoped_install<interfaces_game_services> install;
   std::unique_ptr<test_owner> target;
 };
 

@@ -101,7 +101,7 @@ void combo_interface::inc_combo_counter(float amount, int32_t kind) {
     const int64_t after = static_cast<int64_t>(hit_count) + n;
     constexpr int32_t thresholds[3] = {50, 100, 250};
     for (int32_t i = 0; i < 3; ++i)
-      if (hit_count < thresholds[i] && after >= thresholds[i]) rewards().award_achievement(77 + i);
+      if (hit_count < thresholds[i] && after >= thresholds[i]) interfaces_game().award_achievement(77 + i);
     hit_count = static_cast<int32_t>(std::clamp<int64_t>(after, 0, max_hits));
   } else if (amount > 0.0f) {
     if (hit_count < 1) return;
@@ -153,9 +153,9 @@ void combo_interface::update_combo_level() {
     advanced = true;
   }
   if (!advanced) return;
-  rewards().play_screen_point_effect(compute_string_hash("update_current_combo_level_effect_1"), effect_x, effect_y,
+  interfaces_game().play_screen_point_effect(compute_string_hash("update_current_combo_level_effect_1"), effect_x, effect_y,
                                      5.0f);
-  rewards().play_screen_point_effect(compute_string_hash("update_current_combo_level_effect_2"), effect_x, effect_y,
+  interfaces_game().play_screen_point_effect(compute_string_hash("update_current_combo_level_effect_2"), effect_x, effect_y,
                                      10.0f);
 }
 
@@ -173,7 +173,7 @@ void combo_interface::frame_advance(float dt) {
     switch (static_cast<player_interface*>(pi)->get_state_id()) {
       case 6: case 8: case 16: case 32: step = dt * 0.75f; break;
       case 2: case 3: step = dt * 0.5f; break;
-      case 9: step = rewards().hero_combat_pulse_on(owner) ? dt * 0.5f : fallback(); break;
+      case 9: step = interfaces_game().hero_combat_pulse_on(owner) ? dt * 0.5f : fallback(); break;
       default: step = fallback(); break;
     }
   } else {
@@ -190,48 +190,48 @@ void combo_interface::frame_advance(float dt) {
   best_hit_count = std::max(best_hit_count, hit_count);
   best_level = std::max(best_level, level_index);
 
-  if (!rewards().debug_panel_exists()) return;
-  for (int32_t line = 0; line < 4; ++line) rewards().debug_panel_clear_line(line);
+  if (!interfaces_game().debug_panel_exists()) return;
+  for (int32_t line = 0; line < 4; ++line) interfaces_game().debug_panel_clear_line(line);
   if (combo_timer <= 0.0f) return;
   char text[96];
   if (hit_count > 0) {
     std::snprintf(text, sizeof text, hit_count > 1 ? "%d Hits" : "%d Hit", hit_count);
-    rewards().debug_panel_set_line(0, text);
+    interfaces_game().debug_panel_set_line(0, text);
   }
   const float fraction = get_meter_fraction();
   if (fraction < 1.0f)
     std::snprintf(text, sizeof text, "Combo Meter: %2.0f%%", fraction * 100.0f);
   else
-    std::snprintf(text, sizeof text, "%s", rewards().hero_in_black_mode(owner) ? "Power Mode Active" : "Speed Active");
-  rewards().debug_panel_set_line(3, text);
+    std::snprintf(text, sizeof text, "%s", interfaces_game().hero_in_black_mode(owner) ? "Power Mode Active" : "Speed Active");
+  interfaces_game().debug_panel_set_line(3, text);
   mString name;
   get_level_name(name);
   std::snprintf(text, sizeof text, "%s", name.c_str());
-  rewards().debug_panel_set_line(1, text);
+  interfaces_game().debug_panel_set_line(1, text);
   char styles[32] = "";
   if (multiplier > 1) std::snprintf(styles, sizeof styles, "x%d", multiplier);
   const size_t at = std::strlen(styles);
   std::snprintf(styles + at, sizeof styles - at, "%c%c%c", kind_flags[kind_ground] ? 'G' : '_',
                 kind_flags[kind_air] ? 'A' : '_', kind_flags[kind_wall] ? 'W' : '_');
-  rewards().debug_panel_set_line(2, styles);
+  interfaces_game().debug_panel_set_line(2, styles);
 }
 
 void combo_interface::end_combo() {
-  if (hit_count > 0 && level_index > 0 && rewards().hud_message_display_exists()) {
+  if (hit_count > 0 && level_index > 0 && interfaces_game().hud_message_display_exists()) {
     mString name;
     get_level_name(name);
     char text[256];
-    const char* hits_format = rewards().global_text_by_index(text_combo_hits);
+    const char* hits_format = interfaces_game().global_text_by_index(text_combo_hits);
     if (hits_format != nullptr) {
       std::snprintf(text, sizeof text, hits_format, hit_count, name.c_str());
-      rewards().hud_show_message(text, message_seconds);
+      interfaces_game().hud_show_message(text, message_seconds);
     }
-    const char* reward_format = rewards().global_text_by_index(text_combo_reward);
+    const char* reward_format = interfaces_game().global_text_by_index(text_combo_reward);
     if (reward_format != nullptr) {
       std::snprintf(text, sizeof text, reward_format, levels[level_index]->reward);
-      rewards().hud_show_message(text, message_seconds);
+      interfaces_game().hud_show_message(text, message_seconds);
     }
-    rewards().play_screen_point_effect(compute_string_hash("end_combo_effect"), effect_x, effect_y, 5.0f);
+    interfaces_game().play_screen_point_effect(compute_string_hash("end_combo_effect"), effect_x, effect_y, 5.0f);
   }
   award_combo_reward();
   combo_timer = hold_time = meter = 0.0f;
@@ -258,9 +258,9 @@ void combo_interface::award_combo_reward() {
   rpg_interface* rpg = rpg_interface_of(owner);
   if (rpg == nullptr || reward <= 0) return;
   vector3d from_528{}, from_538{}, from_547{};
-  rewards().screen_point_to_world(528.0f, 63.0f, 10.0f, &from_528);
-  rewards().screen_point_to_world(538.0f, 63.0f, 10.0f, &from_538);
-  rewards().screen_point_to_world(547.0f, 63.0f, 10.0f, &from_547);
+  interfaces_game().screen_point_to_world(528.0f, 63.0f, 10.0f, &from_528);
+  interfaces_game().screen_point_to_world(538.0f, 63.0f, 10.0f, &from_538);
+  interfaces_game().screen_point_to_world(547.0f, 63.0f, 10.0f, &from_547);
   const vector3d* start_of[kind_count] = {};
   start_of[kind_wall] = &from_547;
   start_of[kind_air] = &from_538;
@@ -287,9 +287,9 @@ float combo_interface::get_meter_fraction() const { return std::clamp(meter / 10
 void combo_interface::level_text(int32_t index, mString& out) const {
   out = mString();
   if (index < 0 || index >= static_cast<int32_t>(levels.size()) || levels[index] == nullptr) return;
-  const int32_t text = rewards().find_global_text_index(compute_string_hash(levels[index]->name.c_str()));
+  const int32_t text = interfaces_game().find_global_text_index(compute_string_hash(levels[index]->name.c_str()));
   if (text < 0) return;
-  if (const char* s = rewards().global_text_by_index(text)) out = mString(s);
+  if (const char* s = interfaces_game().global_text_by_index(text)) out = mString(s);
 }
 
 void combo_interface::get_level_name(mString& out) const { level_text(level_index, out); }

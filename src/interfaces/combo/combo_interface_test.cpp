@@ -39,7 +39,7 @@ class Combo : public ::testing::Test {
     g_orbs.clear();
     g_level_effects = 0;
     g_screen_effects.clear();
-    reward_services s{};
+    interfaces_game_services s{};
     s.award_achievement = [](int32_t id) { g_achievements.push_back(id); };
     s.play_screen_point_effect = [](uint32_t name, float x, float y, float depth) {
       ++g_level_effects;
@@ -49,7 +49,7 @@ class Combo : public ::testing::Test {
       g_orbs.push_back({amount, kind});
       return true;
     };
-    installed = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    installed = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, s);
     quest_event_sink_services quests = quest_event_sink();
     quests.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
     quests_installed = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, quests);
@@ -66,7 +66,7 @@ class Combo : public ::testing::Test {
   }
 
   combo_interface combo;
-  std::unique_ptr<scoped_install<reward_services>> installed;
+  std::unique_ptr<scoped_install<interfaces_game_services>> installed;
   std::unique_ptr<scoped_install<quest_event_sink_services>> quests_installed;
 };
 
@@ -225,7 +225,7 @@ TEST_F(Combo, LevelNamesAreTheLocalizedTextOfTheLevelsName) {
   combo.levels[0]->name = mString("combo_good");
   combo.levels[1]->name = mString("combo_untranslated");
   combo.levels[2]->name = mString("combo_great");
-  reward_services s = rewards();
+  interfaces_game_services s = interfaces_game();
   s.find_global_text_index = [](uint32_t hash) -> int32_t {
     if (hash == compute_string_hash("combo_good")) return 3;
     if (hash == compute_string_hash("combo_great")) return 4;
@@ -234,7 +234,7 @@ TEST_F(Combo, LevelNamesAreTheLocalizedTextOfTheLevelsName) {
   s.global_text_by_index = [](int32_t index) -> const char* {
     return index == 3 ? "Good" : index == 4 ? "Great" : nullptr;
   };
-  scoped_install<reward_services> texts(rewards, s);
+  scoped_install<interfaces_game_services> texts(interfaces_game, s);
   struct row {
     int32_t level;
     const char* text;
@@ -341,9 +341,9 @@ class ComboDecay : public Combo {
  protected:
   void SetUp() override {
     Combo::SetUp();
-    reward_services s = rewards();
+    interfaces_game_services s = interfaces_game();
     s.hero_combat_pulse_on = [](entity_base*) { return g_combat_pulse; };
-    decay_rewards = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    decay_rewards = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, s);
     g_combat_pulse = false;
   }
   void TearDown() override {
@@ -351,7 +351,7 @@ class ComboDecay : public Combo {
     decay_rewards.reset();
     Combo::TearDown();
   }
-  std::unique_ptr<scoped_install<reward_services>> decay_rewards;
+  std::unique_ptr<scoped_install<interfaces_game_services>> decay_rewards;
 };
 
 TEST_F(ComboDecay, TheTimerRunsByTheHeroStateThenByWhereTheHeroStands) {

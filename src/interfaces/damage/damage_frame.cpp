@@ -23,26 +23,6 @@
 #include "interfaces/time/time_interface.h"
 #include "entity/model/services/game_context.h"
 
-// ---- the services ----
-
-namespace {
-
-constexpr damage_frame_services service_defaults = [] {
-  damage_frame_services s = answering_nothing<damage_frame_services>();
-  s.ai_clear_flag = [](entity_base*, uint32_t) { stub_call("damage_interface::ai_clear_flag"); };
-  s.stop_body_physics = [](entity_base*) { stub_call("damage_interface::stop_body_physics"); };
-  s.wake_resting_on = [](entity_base*, float, float) { stub_call("damage_interface::wake_resting_on"); };
-  s.remove_physics_record = [](entity_base*) { stub_call("damage_interface::remove_physics_record"); };
-  s.post_sound_event = [](entity_base*, uint32_t) { stub_call("damage_interface::post_sound_event"); };
-  s.life_bar_update = [](void*, float) { stub_call("life_bar_widget::update"); };
-  s.life_bar_free = [](void*) { stub_call("life_bar_widget::free"); };
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<damage_frame_services> damage_frame_hooks{service_defaults};
-
 // ---- the lists ----
 
 namespace {
@@ -267,7 +247,7 @@ void damage_interface_frame_advance(float dt) {
 void damage_interface::frame_advance(float dt) {
   if (callbacks != nullptr) callbacks->call_frame_advance(owner, dt);
 
-  if (owner != nullptr && owner->is_hero()) hero_scale = 1.5f * damage_frame_hooks().hero_progress(owner) + 1.5f;
+  if (owner != nullptr && owner->is_hero()) hero_scale = 1.5f * interfaces_game().hero_progress(owner) + 1.5f;
 
   if (hit_counter != 0) {
     hit_counter_timer -= dt;
@@ -313,9 +293,9 @@ void damage_interface::frame_advance(float dt) {
     const bool shown_and_running =
         (owner->flags & entity_base::flag_visible) != 0 && (owner->flags2 & entity_base::flags2_suspended) == 0;
     if (!shown_and_running) {
-      if ((owner->flags2 & flags2_has_body) != 0) damage_frame_hooks().stop_body_physics(owner);
+      if ((owner->flags2 & flags2_has_body) != 0) interfaces_game().stop_body_physics(owner);
       const float visual = owner->is_entity() ? static_cast<entity*>(owner)->get_visual_radius() : 0.0f;
-      damage_frame_hooks().wake_resting_on(owner, std::min(visual + 1.0f, wake_radius_limit), visual + 0.25f);
+      interfaces_game().wake_resting_on(owner, std::min(visual + 1.0f, wake_radius_limit), visual + 0.25f);
     }
     if ((flags & flag_collisions_off_after_death) != 0) collisions_off(owner);
   }
@@ -347,14 +327,14 @@ void damage_interface::frame_advance(float dt) {
             factor = 5.0f;
           }
           explosion_list_push(new explosion(owner, *destroy, velocity, factor));
-          if ((owner->flags2 & flags2_has_body) != 0) damage_frame_hooks().remove_physics_record(owner);
+          if ((owner->flags2 & flags2_has_body) != 0) interfaces_game().remove_physics_record(owner);
         }
       }
     }
     if (owner != nullptr) {
       collisions_off(owner);
       if (interface_table_has(owner, interface_type_sound))
-        damage_frame_hooks().post_sound_event(owner, names().break_sound);
+        interfaces_game().post_sound_event(owner, names().break_sound);
     }
   }
 
@@ -363,7 +343,7 @@ void damage_interface::frame_advance(float dt) {
   else
     flags &= ~flag_alive;
 
-  if ((flags & flag_damaged_last_frame) != 0 && has_ai(owner)) damage_frame_hooks().ai_clear_flag(owner, ai_flag_damaged);
+  if ((flags & flag_damaged_last_frame) != 0 && has_ai(owner)) interfaces_game().ai_clear_flag(owner, ai_flag_damaged);
 
   if ((flags & flag_damaged_this_frame) != 0)
     flags |= flag_damaged_last_frame;
@@ -379,7 +359,7 @@ void damage_interface::frame_advance(float dt) {
   flags &= ~flag_dealt_this_frame;
 
   if (owner != nullptr) interfaces_ui().health_ring_update(owner, hit_points.current, hit_points.minimum, hit_points.maximum);
-  if (life_bar != nullptr) damage_frame_hooks().life_bar_update(life_bar, dt);
+  if (life_bar != nullptr) interfaces_game().life_bar_update(life_bar, dt);
 }
 
 // ---- the webbed effects ----
@@ -443,7 +423,7 @@ explosion::~explosion() {
   if (k != nullptr && k->is_entity_base()) {
     entity_base* e = static_cast<entity_base*>(k);
     recursive_lock_guard physical(&physical_interface_registry_lock());
-    damage_frame_hooks().remove_physics_record(e);
+    interfaces_game().remove_physics_record(e);
     scene_entity_world().destroy_entity(e);
   }
   spawned = 0;
@@ -566,7 +546,7 @@ bool explosion_list_evict_oldest_record() {
     // The record goes now, under the physics lock its caller holds; the
     // entity stays until the explosion is freed.
     keld_base* k = e->spawned != 0 ? entity_from_handle(e->spawned) : nullptr;
-    if (k != nullptr && k->is_entity_base()) damage_frame_hooks().remove_physics_record(static_cast<entity_base*>(k));
+    if (k != nullptr && k->is_entity_base()) interfaces_game().remove_physics_record(static_cast<entity_base*>(k));
     g_evicted.push_back(e);
     free_explosion_list_when_empty();
   }

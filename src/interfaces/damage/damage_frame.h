@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/vector3d.h"
 #include "resources/keys/resource_key.h"
@@ -32,32 +32,10 @@ class damage_interface;
 class entity_base;
 struct destroy_info;
 
-// What the per-frame update needs of the areas above it. Each default records
-// its call in the call log ("engine" channel) and answers nothing; the game
-// installs the answers at start-up (app/combat_links/damage_frame_link.h).
-struct damage_frame_services {
-  // The fraction (0 to 1) of the hero's progression thresholds reached.
-  float (*hero_progress)(entity_base* hero);
-  // Clears that flag of the owner's AI basic inode.
-  void (*ai_clear_flag)(entity_base* owner, uint32_t flag);
-  // Under the physics lock, stops the owner's prop physics or destroys its
-  // physics record.
-  void (*stop_body_physics)(entity_base* owner);
-  // Under the physics lock, wakes every actor without a body found within
-  // radius of the owner whose geometry touches the owner's sphere of
-  // sphere_radius (prop physics from rest, or a zero force), when the
-  // owner's collision geometry is of a kind other than 1.
-  void (*wake_resting_on)(entity_base* owner, float radius, float sphere_radius);
-  // Takes the owner's physics record away.
-  void (*remove_physics_record)(entity_base* owner);
-  // Posts a sound event through the owner's sound interface.
-  void (*post_sound_event)(entity_base* owner, uint32_t event);
-  // The enemy life bar widget: advanced with the frame time, and freed with
-  // the damage interface.
-  void (*life_bar_update)(void* widget, float dt);
-  void (*life_bar_free)(void* widget);
-};
-extern service_table<damage_frame_services> damage_frame_hooks;
+// What the per-frame update needs of the areas above it is asked through
+// interfaces_game (interfaces/base/interfaces_game.h). Each default records
+// its call in the call log ("engine" channel) and answers nothing; the app
+// installs the answers at start-up (app/entity_links/interfaces_game_link.h).
 
 // ---- the lists ----
 

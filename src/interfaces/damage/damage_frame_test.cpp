@@ -69,8 +69,8 @@ struct hook_log {
 };
 hook_log* g_hooks = nullptr;
 
-damage_frame_services recording_hooks() {
-  damage_frame_services s{};
+interfaces_game_services recording_hooks() {
+  interfaces_game_services s{};
   s.ai_clear_flag = [](entity_base*, uint32_t flag) { g_hooks->calls.push_back("ai_clear_flag " + std::to_string(flag)); };
   s.wake_resting_on = [](entity_base*, float radius, float) {
     g_hooks->calls.push_back("wake");
@@ -97,7 +97,7 @@ class DamageFrame : public entity_test::world_fixture {
     g_effects = &effects;
     g_hooks = &hooks;
     effects_.emplace(entity_interfaces, recording_effects());
-    hooks_.emplace(damage_frame_hooks, recording_hooks());
+    hooks_.emplace(interfaces_game, recording_hooks());
     game_context_services game = game_context();
     game.camera = [] { return g_camera; };
     game_.emplace(game_context, game);
@@ -139,7 +139,7 @@ class DamageFrame : public entity_test::world_fixture {
   effect_log effects;
   hook_log hooks;
   std::optional<scoped_install<entity_interface_services>> effects_;
-  std::optional<scoped_install<damage_frame_services>> hooks_;
+  std::optional<scoped_install<interfaces_game_services>> hooks_;
   std::optional<scoped_install<game_context_services>> game_;
   std::unique_ptr<actor> a;
   std::unique_ptr<actor> camera;
@@ -457,9 +457,9 @@ class ExplosionEviction : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     g_evictions = &calls;
-    damage_frame_services s{};
+    interfaces_game_services s{};
     s.remove_physics_record = [](entity_base* e) { g_evictions->push_back("record " + spawned_name(e)); };
-    hooks_.emplace(damage_frame_hooks, s);
+    hooks_.emplace(interfaces_game, s);
     scene_entity_world_services w = scene_entity_world();
     w.destroy_entity = [](entity_base* e) { g_evictions->push_back("destroy " + spawned_name(e)); };
     world_.emplace(scene_entity_world, w);
@@ -487,7 +487,7 @@ class ExplosionEviction : public entity_test::world_fixture {
 
   std::vector<std::string> calls;
   std::vector<std::unique_ptr<actor>> spawned;
-  std::optional<scoped_install<damage_frame_services>> hooks_;
+  std::optional<scoped_install<interfaces_game_services>> hooks_;
   std::optional<scoped_install<scene_entity_world_services>> world_;
 };
 

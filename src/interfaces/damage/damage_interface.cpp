@@ -30,33 +30,21 @@
 
 namespace {
 
-constexpr damage_interface_services service_defaults = [] {
-  damage_interface_services s = answering_nothing<damage_interface_services>();
-  s.special_death_takes_over = [](entity_base*, const damage_info&) {
-    stub_call("damage_interface::special_death_takes_over");
-    return false;
-  };
-  s.destroy_entity = [](uint32_t) { stub_call("damage_interface::destroy_entity"); };
-  s.population_mark_active = [](uint32_t) { stub_call("damage_interface::population_mark_active"); };
-  return s;
-}();
-
 recursive_lock g_damage_lock{};
 
 }  // namespace
 
-constinit service_table<damage_interface_services> damage_services{service_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 // A revival marks the owner's spawn record active again; which record of
 // the population is found by an entity's id, and what its active mark is,
 // are not known.
 const service_default_declared damage_services_population_mark_active_declared{
-    damage_services, "population_mark_active", "the spawn record an entity's id finds, and its mark, are not known"};
+    interfaces_game, "population_mark_active", "the spawn record an entity's id finds, and its mark, are not known"};
 // The population's special-death handler takes the hero's death over while
 // its state record's flag and its own flag are set, restoring hit points and
 // team relations; that record, the two flags and what it restores them to
 // are not known.
-const service_default_declared damage_special_death{damage_services, "special_death_takes_over",
+const service_default_declared damage_special_death{interfaces_game, "special_death_takes_over",
                                                     "the special-death handler's record and flags are not known"};
 
 void damage_lock_enter() {
@@ -104,7 +92,7 @@ void damage_asset_info::release() {
   // how it is acquired, are not known; none is, so there is no reference to
   // drop.
   resource = nullptr;
-  if (spawned != 0 && entity_from_handle(spawned) != nullptr) damage_services().destroy_entity(spawned);
+  if (spawned != 0 && entity_from_handle(spawned) != nullptr) interfaces_game().destroy_entity(spawned);
   spawned = 0;
   name.assign(nullptr, 0);
 }
@@ -404,7 +392,7 @@ void damage_interface::free_zone_entries() {
 }
 
 void damage_interface::release_members() {
-  if (life_bar != nullptr) damage_frame_hooks().life_bar_free(life_bar);
+  if (life_bar != nullptr) interfaces_game().life_bar_free(life_bar);
   life_bar = nullptr;
   delete kept_damage;
   kept_damage = nullptr;
@@ -417,7 +405,7 @@ void damage_interface::release_members() {
     callbacks->release_strings();
   }
   if (destroy != nullptr && destroy->spawned != 0) {
-    if (entity_from_handle(destroy->spawned) != nullptr) damage_services().destroy_entity(destroy->spawned);
+    if (entity_from_handle(destroy->spawned) != nullptr) interfaces_game().destroy_entity(destroy->spawned);
     destroy->spawned = 0;
   }
   free_zone_entries();
@@ -609,7 +597,7 @@ void damage_interface::set_hit_points(int32_t value, bool signal, entity_base* a
 }
 
 void damage_interface::on_death(const damage_info& info) {
-  if (owner != nullptr && owner->is_hero() && damage_services().special_death_takes_over(owner, info)) return;
+  if (owner != nullptr && owner->is_hero() && interfaces_game().special_death_takes_over(owner, info)) return;
   flags &= ~flag_stunned;
   if (destroy != nullptr) {
     destroy->attacker = info.attacker;
@@ -662,7 +650,7 @@ void damage_interface::revive() {
       owner->enable_collisions(1, 1);
   }
   if (destroy != nullptr && destroy->spawned != 0) {
-    if (entity_from_handle(destroy->spawned) != nullptr) damage_services().destroy_entity(destroy->spawned);
+    if (entity_from_handle(destroy->spawned) != nullptr) interfaces_game().destroy_entity(destroy->spawned);
     destroy->spawned = 0;
   }
   if (stun != nullptr) stun->stun_timer = stun->stun_time;
@@ -674,7 +662,7 @@ void damage_interface::revive() {
     callbacks->call_on_revive(owner);
     damage_script_callbacks::call_owner_function(owner, callbacks->revive_function);
   }
-  if (owner != nullptr) damage_services().population_mark_active(owner->id);
+  if (owner != nullptr) interfaces_game().population_mark_active(owner->id);
   flags &= ~(flag_killed_by_hero | flag_20);
   queue_update();
 }

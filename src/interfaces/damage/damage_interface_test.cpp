@@ -75,8 +75,8 @@ struct service_log {
 };
 service_log* g_services = nullptr;
 
-damage_interface_services recording_services() {
-  damage_interface_services s{};
+interfaces_game_services recording_services() {
+  interfaces_game_services s{};
   s.special_death_takes_over = [](entity_base*, const damage_info& info) {
     g_services->calls.push_back("special_death");
     g_services->last_hit = info;
@@ -113,7 +113,7 @@ class DamageInterface : public entity_test::world_fixture {
     register_mash_classes();
     g_log = &log;
     g_services = &services;
-    services_.emplace(damage_services, recording_services());
+    services_.emplace(interfaces_game, recording_services());
     ai_.emplace(interfaces_ai, recording_ai());
     a = std::make_unique<actor>(string_hash("victim"), 0);
     a->flags |= entity_base::flag_visible;
@@ -138,7 +138,7 @@ class DamageInterface : public entity_test::world_fixture {
 
   event_log log;
   service_log services;
-  std::optional<scoped_install<damage_interface_services>> services_;
+  std::optional<scoped_install<interfaces_game_services>> services_;
   std::optional<scoped_install<interfaces_ai_services>> ai_;
   std::unique_ptr<actor> a;
   damage_interface* d = nullptr;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 
 class entity_base;
 struct damage_info;
@@ -21,23 +21,8 @@ struct damage_animation_state {
   float counter_scale = 0.0f;  // its named float "webcast_counter_scale"
 };
 
-struct damage_interface_services {
-  // The population system's special-death handler of the hero; true when it
-  // takes this death over (nothing else of the death runs). The population
-  // keeps none, so false.
-  bool (*special_death_takes_over)(entity_base* owner, const damage_info& info);
-  // Destroys the entity behind a live handle through the world (the app).
-  void (*destroy_entity)(uint32_t handle);
-  // TODO(world): marks the owner's spawn record (found by its id) active
-  // again when it is not.
-  void (*population_mark_active)(uint32_t owner_id);
-  // (A fatal landing of a thrown enemy reports "ROOF_THROW_KILL" through
-  // quest_event_sink, interfaces/base/quest_event_sink.h.)
-  // The entity that last entered the trigger of that handle; 0 when the
-  // handle is no trigger.
-  uint32_t (*trigger_entered_entity)(uint32_t trigger);
-};
-extern service_table<damage_interface_services> damage_services;
+// (The damage interface's questions of the world and the quests are
+// interfaces_game's, interfaces/base/interfaces_game.h.)
 
 // The one global recursive lock around every change of hit points, armour
 // and overkill points and of the global damage lists. Recursive: a callback

@@ -13,15 +13,13 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 
-namespace {
-
 // The search over one set: the best object of the set by the combat code's
 // evaluation, from the frame's position along its forward axis.
 // TODO(hero): the filter is not read: every caller hands in none, and the
 // default filter the search would take instead is not described.
-bool search_set(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
-                float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word, const void*,
-                target_hit_info* out) {
+bool manip_sets_search(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
+                       float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,
+                       const void*, target_hit_info* out) {
   if (list >= manip_set_count) return false;
   target_hit_info hit{0, -1.0f, -10000.0f, 0};
   target_list_search_args args{distance, range, min_height, max_height, cone_1, cone_2, flag_word, nullptr, &hit,
@@ -33,30 +31,25 @@ bool search_set(uint32_t list, entity_base* searcher, const manip_search_frame& 
   return true;
 }
 
-}  // namespace
+// The default of the hero's grab test: his own interface's state query.
+uint32_t manip_hero_state_query() {
+  entity_base* hero = game_context().hero();
+  if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return 0u;
+  auto* player = static_cast<const player_interface*>(entity_get_interface(hero, interface_type_player));
+  return player != nullptr ? player->state_query() : 0u;
+}
 
-constinit service_table<manip_services> manip{[] {
-  manip_services s = answering_nothing<manip_services>();
-  s.search = search_set;
-  s.hero_may_grab = [] {
-    entity_base* hero = game_context().hero();
-    if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return 0u;
-    auto* player = static_cast<const player_interface*>(entity_get_interface(hero, interface_type_player));
-    return player != nullptr ? player->state_query() : 0u;
-  };
-  return s;
-}()};
 // The sets' own search answers; it reads no filter, so none is handed in.
-const service_default_declared manip_search_declared{manip, "search", "the sets' own search"};
-const service_default_declared manip_filter_declared{manip, "default_filter", "the sets' search reads no filter"};
+const service_default_declared manip_search_declared{interfaces_game, "search", "the sets' own search"};
+const service_default_declared manip_filter_declared{interfaces_game, "default_filter", "the sets' search reads no filter"};
 // The object's carrier record is the carry module that holds it; what its
 // availability test asks of that module is not known, so the default
 // answers no and the prompt stays hidden.
 const service_default_declared manip_can_be_taken_declared{
-    manip, "can_be_taken", "what the carrier record's availability test asks is not known"};
+    interfaces_game, "can_be_taken", "what the carrier record's availability test asks is not known"};
 // The default asks the hero's own interface.
 const service_default_declared manip_hero_may_grab_declared{
-    manip, "hero_may_grab", "the hero's interface's own state query"};
+    interfaces_game, "hero_may_grab", "the hero's interface's own state query"};
 
 namespace {
 
@@ -98,12 +91,12 @@ uint32_t manip_find_best(entity_base* searcher, const vector3d& position, const 
   frame.side = v3_cross(direction, vector3d(0, 1, 0));
   if (frame.side.length_squared() < 0.01f) frame.side = vector3d(1, 0, 0);
   frame.position = position;
-  if (filter == nullptr) filter = manip().default_filter();
+  if (filter == nullptr) filter = interfaces_game().default_filter();
   target_hit_info first{}, second{};
-  bool has_first = manip().search(manip_list_first, searcher, frame, distance, range, min_height, max_height, cone_1,
+  bool has_first = interfaces_game().search(manip_list_first, searcher, frame, distance, range, min_height, max_height, cone_1,
                                   cone_2, search_flag_word, filter, &first) &&
                    first.handle != 0;
-  bool has_second = manip().search(manip_list_prompted, searcher, frame, distance, range, min_height, max_height,
+  bool has_second = interfaces_game().search(manip_list_prompted, searcher, frame, distance, range, min_height, max_height,
                                    cone_1, cone_2, search_flag_word, filter, &second) &&
                     second.handle != 0;
   const target_hit_info* best = nullptr;
@@ -125,19 +118,19 @@ void manip_update_prompt(manip_prompt_object* o, float) {
   vector3d position = po_position(*o->owner->world_po);
   if (o->holder == nullptr) {
     float d2 = hero != nullptr ? v3_sub(po_position(*hero->world_po), position).length_squared() : FLT_MAX;
-    if (hero != nullptr && manip().line_hits_world(position, po_position(*hero->world_po))) {
+    if (hero != nullptr && interfaces_game().line_blocked(position, po_position(*hero->world_po))) {
       remove_glyph(o);
-    } else if (!manip().can_be_taken(o)) {
+    } else if (!interfaces_game().can_be_taken(o)) {
       remove_glyph(o);
     } else if (!(o->flags & flag_offered) || (d2 > 225.0f && o->glyph >= 0)) {
       remove_glyph(o);
     } else if (o->glyph < 0 && o->list != manip_list_prompted) {
       bool quiet_ai = !interfaces_ai().ai_core_flag_set(o->owner, ai_flag_no_prompt);
       if (quiet_ai && o->owner->is_alive() &&
-          (d2 <= 6.25f || (d2 <= 225.0f && manip().hero_may_grab() == 1)))
+          (d2 <= 6.25f || (d2 <= 225.0f && interfaces_game().hero_may_grab() == 1)))
         show_glyph(o);
     }
-  } else if (!manip().can_be_taken(o)) {
+  } else if (!interfaces_game().can_be_taken(o)) {
     remove_glyph(o);
   } else if ((o->flags & flag_forced_held) && o->glyph < 0) {
     show_glyph(o);

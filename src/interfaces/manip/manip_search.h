@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "interfaces/base/target_list_search_args.h"
@@ -79,28 +79,16 @@ inline constexpr uint32_t manip_glyph_pick_up = 11;
 // The search runs over the manipulable-object sets (manip_sets.cpp). The
 // static world's line check between owner and hero is the app's; the
 // owner's AI flag word, the thrown list and the carry link are the AI's
-// (interfaces_ai); the face-button glyphs are the HUD's (interfaces_ui).
-struct manip_services {
-  bool (*search)(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance, float range,
-                 float min_height, float max_height, float cone_1, float cone_2, uint32_t flag_word,
-                 const void* filter, target_hit_info* out);
-  const void* (*default_filter)();
-  bool (*line_hits_world)(const vector3d& from, const vector3d& to);
-  // TODO(interfaces): the carrier record's availability test; nothing says
-  // which record the object keeps or what it tests, so the default answers
-  // no and the prompt stays hidden.
-  bool (*can_be_taken)(const manip_prompt_object* object);
-  // The hero's player-interface state query: 1 lets the prompt show out to
-  // 15 (beyond 2.5 it shows only then); 0 without a hero or his interface.
-  uint32_t (*hero_may_grab)();
-  // The weapons' collision pair list (it lives with the world's weapons):
-  // whether the two entities have a record in either order, and a new
-  // record of their touch with its flag for so many seconds. Defaults: no
-  // record is found and none is kept.
-  bool (*collision_pair_seen)(uint32_t a, uint32_t b);
-  void (*collision_pair_note)(uint32_t a, uint32_t b, uint32_t flag, float seconds);
-};
-extern service_table<manip_services> manip;
+// (interfaces_ai); the face-button glyphs are the HUD's (interfaces_ui); the
+// rest is asked through interfaces_game (interfaces/base/interfaces_game.h).
+
+// The defaults of interfaces_game's search and grab test: the search over
+// one of the sets (the filter is not read), and the hero's own interface's
+// state query (0 without a hero or his interface).
+bool manip_sets_search(uint32_t list, entity_base* searcher, const manip_search_frame& frame, float distance,
+                       float range, float min_height, float max_height, float cone_1, float cone_2,
+                       uint32_t flag_word, const void* filter, target_hit_info* out);
+uint32_t manip_hero_state_query();
 
 // The handle of the better of the two searches (0 for none); its record is
 // copied to *out when given.

@@ -36,8 +36,8 @@ int32_t g_next_glyph;
 float g_alpha;
 float g_pos[2];
 
-manip_services services() {
-  manip_services s{};
+interfaces_game_services services() {
+  interfaces_game_services s{};
   s.search = [](uint32_t list, entity_base*, const manip_search_frame& frame, float, float, float, float, float,
                 float, uint32_t flag_word, const void*, target_hit_info* out) {
     g_frame = frame;
@@ -47,7 +47,7 @@ manip_services services() {
     return a.found;
   };
   s.can_be_taken = [](const manip_prompt_object*) { return true; };
-  s.line_hits_world = [](const vector3d&, const vector3d&) { return g_wall; };
+  s.line_blocked = [](const vector3d&, const vector3d&) { return g_wall; };
   s.hero_may_grab = [] { return g_may_grab; };
   return s;
 }
@@ -78,7 +78,7 @@ class ManipSearch : public entity_test::world_fixture {
     g_wall = false;
     g_may_grab = 0;
     g_next_glyph = 3;
-    manip.install(services());
+    interfaces_game.install(services());
     glyphs_.emplace(interfaces_ui, glyphs());
     game_context_services context = game_context();
     context.hero = [] { return g_hero; };
@@ -92,7 +92,7 @@ class ManipSearch : public entity_test::world_fixture {
     object_ = {prop_.get(), manip_list_first, 1u << 10, nullptr, -1};
   }
   void TearDown() override {
-    manip.reset();
+    interfaces_game.reset();
     glyphs_.reset();
     hero_.reset();
     prop_.reset();
@@ -180,10 +180,10 @@ TEST_F(ManipSearch, PromptByDistanceAndTheHerosState) {
 // The table's own answer: the hero's interface's state query lets the prompt
 // show at 10 only while his state is 2 (crawling); no interface, no prompt.
 TEST_F(ManipSearch, AtTenTheHerosOwnStateQueryDecidesThePrompt) {
-  manip.reset();
-  manip_services s = services();
-  s.hero_may_grab = manip().hero_may_grab;
-  manip.install(s);
+  interfaces_game.reset();
+  interfaces_game_services s = services();
+  s.hero_may_grab = interfaces_game().hero_may_grab;
+  interfaces_game.install(s);
   constexpr int32_t no_interface = -1;
   struct row {
     int32_t state;

@@ -457,8 +457,8 @@ void thrown_object_on_collide(event* e, uint32_t recipient, uint32_t) {
   entity_base* a = entity_base_from_handle(recipient);
   const uint32_t other = first ? contact->handle_b : contact->handle_a;
   if (a == nullptr || other == recipient) return;
-  if (manip().collision_pair_seen(a->handle, other)) return;
-  manip().collision_pair_note(a->handle, other, 1, thrown_contact_seconds);
+  if (interfaces_game().collision_pair_seen(a->handle, other)) return;
+  interfaces_game().collision_pair_note(a->handle, other, 1, thrown_contact_seconds);
 
   const float* own = first ? contact->velocity_a : contact->velocity_b;
   const float* theirs = first ? contact->velocity_b : contact->velocity_a;

@@ -331,8 +331,8 @@ struct pair_record {
   float seconds;
 };
 std::vector<pair_record> g_pairs;
-manip_services pair_list() {
-  manip_services s = manip();
+interfaces_game_services pair_list() {
+  interfaces_game_services s = interfaces_game();
   s.collision_pair_seen = [](uint32_t a, uint32_t b) {
     return std::any_of(g_pairs.begin(), g_pairs.end(),
                        [&](const pair_record& p) { return (p.a == a && p.b == b) || (p.a == b && p.b == a); });
@@ -374,7 +374,7 @@ class ThrownHits : public ManipThrow {
   float body_speed() const {
     return vector3d(body()->velocity.x, body()->velocity.y, body()->velocity.z).length();
   }
-  scoped_install<manip_services> pairs_{manip, pair_list()};
+  scoped_install<interfaces_game_services> pairs_{interfaces_game, pair_list()};
   actor* victim = nullptr;
 };
 

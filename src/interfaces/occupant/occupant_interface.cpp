@@ -26,8 +26,6 @@
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "script/events/script_event_raise.h"
 
-namespace {
-
 // The clown doors are a state of the owner's layer 10; an owner without that
 // layer, or whose layer lacks the state, keeps its doors as they are.
 void request_clown_door_state(entity_base* owner, const char* name) {
@@ -42,40 +40,7 @@ void request_clown_door_state(entity_base* owner, const char* name) {
   layer->request(state_name, system, false);
 }
 
-constexpr vehicle_traffic_services vehicle_defaults = [] {
-  vehicle_traffic_services s = answering_nothing<vehicle_traffic_services>();
-  s.table_contains = [](uint32_t) {
-    stub_call("traffic_vehicle_table::contains");
-    return false;
-  };
-  s.table_set_claimed = [](uint32_t, bool) { stub_call("traffic_vehicle_table::set_claimed"); };
-  s.claim = [](entity_base*) -> entity_base* {
-    stub_call("traffic_vehicle_claim");
-    return nullptr;
-  };
-  s.convert_parked = [](entity_base* e) {
-    stub_call("traffic_vehicle_convert_parked");
-    return e;
-  };
-  s.mode = [](entity_base*) { return uint32_t(0); };
-  s.brain_frame = [](vehicle*, float) {};
-  s.set_ai_flag = [](entity_base*, uint32_t, bool) { stub_call("occupant::set_ai_flag"); };
-  s.set_target_location = [](entity_base*, uint32_t, const vector3d*) { stub_call("occupant::set_target_location"); };
-  s.ai_team = [](entity_base*) { return occupant_interface::no_team; };
-  s.has_ai = [](entity_base*) { return false; };
-  s.team_likes = [](int32_t, int32_t) { return false; };
-  s.team_hates = [](int32_t, int32_t) { return false; };
-  s.behaviour_accepts_door = [](entity_base*) { return false; };
-  s.leave_vehicle = [](entity_base*, entity_base*) { stub_call("occupant::leave_vehicle"); };
-  s.remove_collision_ignorance = [](entity_base*, entity_base*) { stub_call("actor::remove_collision_ignorance"); };
-  s.sync_align = [](entity_base*, entity_base*) { stub_call("occupant::sync_align"); };
-  s.play_vehicle_animation = request_clown_door_state;
-  s.vehicle_control_doors = [](entity_base*, bool) { return int32_t{-1}; };
-  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, bool) { stub_call("entity_orient_to"); };
-  s.hand_to_controls = [](vehicle*, void*, void*, void*) { stub_call("vehicle::hand_to_controls"); };
-  s.sound_stop = [](vehicle* v) { vehicle_sound_stop(vehicle_sound_of(v)); };
-  return s;
-}();
+namespace {
 
 struct occupant_lock_scope {
   occupant_lock_scope() { occupant_lock_enter(); }
@@ -150,14 +115,12 @@ const uint32_t* seat_names() {
 
 }  // namespace
 
-// The vehicles' questions of the AI, the seats' and the body's with them.
-constinit service_table<vehicle_traffic_services> vehicle_traffic{vehicle_defaults};
 // The traffic AI's driving controls hold no door state: no vehicle has one.
-const service_default_declared occupant_control_doors{vehicle_traffic, "vehicle_control_doors",
+const service_default_declared occupant_control_doors{interfaces_game, "vehicle_control_doors",
                                                       "the driving controls hold no doors"};
-const service_default_declared occupant_vehicle_animation{vehicle_traffic, "play_vehicle_animation",
+const service_default_declared occupant_vehicle_animation{interfaces_game, "play_vehicle_animation",
                                                           "the owner's own layer 10"};
-const service_default_declared vehicle_body_sound_stop{vehicle_traffic, "sound_stop",
+const service_default_declared vehicle_body_sound_stop{interfaces_game, "sound_stop",
                                                        "the sound block's own stop"};
 
 recursive_lock g_occupant_lock{};
@@ -370,10 +333,10 @@ void occupant_interface::reserve_seat(entity_base* e, uint32_t seat) {
   } else {
     store_seat_word(this, reservations[seat], e->handle);
     member_position(owner, seat_names()[seat], approach);
-    vehicle_traffic().set_ai_flag(e, ai_flag_entering, true);
+    interfaces_game().set_ai_flag(e, ai_flag_entering, true);
   }
   update_doors(0);
-  vehicle_traffic().set_target_location(e, 1, &approach);
+  interfaces_game().set_target_location(e, 1, &approach);
 }
 
 void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
@@ -381,7 +344,7 @@ void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
   occupant_lock_scope lock;
   if (clown_car == 0 && seat >= seat_count) return;
   if (seat == 0 && owner != nullptr && owner->is_vehicle()) vehicle_hide_driver_member(static_cast<vehicle*>(owner));
-  vehicle_traffic().set_ai_flag(e, ai_flag_inside, true);
+  interfaces_game().set_ai_flag(e, ai_flag_inside, true);
   ++occupant_count;
   cancel_reservation(e);
   if (clown_car != 0) {
@@ -393,7 +356,7 @@ void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
   } else {
     store_seat_word(this, seats[seat], e->handle);
   }
-  if (seat == 0 || clown_car != 0) vehicle_traffic().set_ai_flag(e, ai_flag_passenger, true);
+  if (seat == 0 || clown_car != 0) interfaces_game().set_ai_flag(e, ai_flag_passenger, true);
   update_doors(0);
 }
 
@@ -402,7 +365,7 @@ void occupant_interface::remove_occupant(entity_base* e, uint32_t seat) {
   occupant_lock_scope lock;
   cancel_exit(e);
   cancel_reservation(e);
-  vehicle_traffic().set_ai_flag(e, ai_flag_inside, false);
+  interfaces_game().set_ai_flag(e, ai_flag_inside, false);
   if (clown_car != 0) {
     const auto n = std::count(inside->begin(), inside->end(), e->handle);
     for (auto i = 0; i < n; ++i) {
@@ -430,7 +393,7 @@ void occupant_interface::begin_exit(entity_base* e, uint32_t seat) {
     exiting->push_back(e->handle);
     advance_door_queue();
   } else {
-    vehicle_traffic().set_ai_flag(e, ai_flag_exiting, true);
+    interfaces_game().set_ai_flag(e, ai_flag_exiting, true);
   }
   update_doors(0);
 }
@@ -445,15 +408,15 @@ void occupant_interface::cancel_reservation(entity_base* e) {
     for (uint32_t& r : reservations)
       if (r == e->handle) store_seat_word(this, r, 0u);
   }
-  vehicle_traffic().set_ai_flag(e, ai_flag_entering, false);
-  vehicle_traffic().set_target_location(e, 1, nullptr);
+  interfaces_game().set_ai_flag(e, ai_flag_entering, false);
+  interfaces_game().set_target_location(e, 1, nullptr);
 }
 
 void occupant_interface::cancel_exit(entity_base* e) {
   if (e == nullptr) return;
   occupant_lock_scope lock;
   if (clown_car != 0) erase_all(exiting, e->handle);
-  vehicle_traffic().set_ai_flag(e, ai_flag_exiting, false);
+  interfaces_game().set_ai_flag(e, ai_flag_exiting, false);
 }
 
 // ---- doors ----
@@ -476,7 +439,7 @@ void occupant_interface::update_doors(uint8_t force) {
   const uint8_t now = open ? 1 : 0;
   bool changed;
   if (owner != nullptr && owner->is_vehicle()) {
-    int32_t before = vehicle_traffic().vehicle_control_doors(owner, open);
+    int32_t before = interfaces_game().vehicle_control_doors(owner, open);
     // A vehicle without its control object: what the last update decided.
     if (before < 0) before = doors_open;
     changed = before != now;
@@ -485,7 +448,7 @@ void occupant_interface::update_doors(uint8_t force) {
   }
   doors_open = now;
   if (loading && changed && owner != nullptr)
-    vehicle_traffic().play_vehicle_animation(owner, open ? "OPEN_CLOWN_DOORS" : "CLOSE_CLOWN_DOORS");
+    interfaces_game().play_vehicle_animation(owner, open ? "OPEN_CLOWN_DOORS" : "CLOSE_CLOWN_DOORS");
 }
 
 void occupant_interface::advance_door_queue() {
@@ -499,8 +462,8 @@ void occupant_interface::advance_door_queue() {
         queue->erase(queue->begin());
         continue;
       }
-      vehicle_traffic().set_ai_flag(head, queue == exiting ? ai_flag_exiting : ai_flag_entering, true);
-      if (vehicle_traffic().behaviour_accepts_door(head)) door_busy = 1;
+      interfaces_game().set_ai_flag(head, queue == exiting ? ai_flag_exiting : ai_flag_entering, true);
+      if (interfaces_game().behaviour_accepts_door(head)) door_busy = 1;
       return;
     }
   }
@@ -513,10 +476,10 @@ bool occupant_interface::accepts_team(int32_t team) const {
   if (occupant_count <= 0 || team == no_team) return true;
   for (uint32_t h : seats) {
     entity_base* e = resolve(h);
-    if (e == nullptr || !vehicle_traffic().has_ai(e)) continue;
-    const int32_t t = vehicle_traffic().ai_team(e);
+    if (e == nullptr || !interfaces_game().has_ai(e)) continue;
+    const int32_t t = interfaces_game().ai_team(e);
     if (t == no_team) continue;
-    if (t != 3 && !vehicle_traffic().team_likes(team, t)) return false;
+    if (t != 3 && !interfaces_game().team_likes(team, t)) return false;
   }
   return true;
 }
@@ -526,9 +489,9 @@ bool occupant_interface::has_hated_occupant(int32_t team) const {
   if (occupant_count <= 0 || team == no_team) return false;
   for (uint32_t h : seats) {
     entity_base* e = resolve(h);
-    if (e == nullptr || !vehicle_traffic().has_ai(e)) continue;
-    const int32_t t = vehicle_traffic().ai_team(e);
-    if (t != no_team && vehicle_traffic().team_hates(team, t)) return true;
+    if (e == nullptr || !interfaces_game().has_ai(e)) continue;
+    const int32_t t = interfaces_game().ai_team(e);
+    if (t != no_team && interfaces_game().team_hates(team, t)) return true;
   }
   return false;
 }
@@ -569,7 +532,7 @@ void occupant_interface::set_car_combat_target(entity_base* e, bool on) {
 void occupant_interface::align_occupants() {
   occupant_lock_scope lock;
   for (uint32_t h : seats)
-    if (entity_base* e = resolve(h)) vehicle_traffic().sync_align(e, owner);
+    if (entity_base* e = resolve(h)) interfaces_game().sync_align(e, owner);
 }
 
 bool occupant_interface::make_occupants_run_away(bool check_tilt) {
@@ -589,7 +552,7 @@ bool occupant_interface::make_occupants_run_away(bool check_tilt) {
         occupant_count -= int32_t(n);
         continue;
       }
-      vehicle_traffic().leave_vehicle(e, owner);
+      interfaces_game().leave_vehicle(e, owner);
       remove_occupant(e, clown_door_seat);
     }
     return true;
@@ -597,7 +560,7 @@ bool occupant_interface::make_occupants_run_away(bool check_tilt) {
   for (uint32_t i = 0; i < seat_count; ++i) {
     entity_base* e = resolve(seats[i]);
     if (e == nullptr) continue;
-    vehicle_traffic().leave_vehicle(e, owner);
+    interfaces_game().leave_vehicle(e, owner);
     remove_occupant(e, i);
   }
   return true;
@@ -620,7 +583,7 @@ void occupant_interface::kill_all_occupants() {
   occupant_lock_scope lock;
   for (uint32_t i = 0; i < seat_count; ++i) {
     if (entity_base* e = resolve(seats[i])) {
-      vehicle_traffic().leave_vehicle(e, owner);
+      interfaces_game().leave_vehicle(e, owner);
       if (damage_interface* d = damage_interface_of(e)) {
         const int32_t before = d->hit_points.current;
         damage_info death;
@@ -646,14 +609,14 @@ void occupant_interface::eject_occupant(entity_base* e, uint32_t seat_code) {
   occupant_lock_scope lock;
   entity_base* car = owner;
 
-  vehicle_traffic().leave_vehicle(e, car);
+  interfaces_game().leave_vehicle(e, car);
   remove_occupant(e, seat_code);
-  if (car != nullptr) vehicle_traffic().remove_collision_ignorance(car, e);
+  if (car != nullptr) interfaces_game().remove_collision_ignorance(car, e);
 
   e->enable_collisions(1, 1);
   set_carried(e, false);
   e->set_parent_rel(nullptr);
-  vehicle_traffic().orient_to(e, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), false);
+  interfaces_game().orient_to(e, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), false);
 
   damage_interface* d = damage_interface_of(e);
   if (d == nullptr) return;

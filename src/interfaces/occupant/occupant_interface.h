@@ -24,8 +24,8 @@ class entity_base;
 class vehicle;
 
 // What the seats need of the AI, the behaviour scripts, the animation system
-// and the script events above them is part of vehicle_traffic
-// (interfaces/vehicle/vehicle_traffic.h).
+// and the script events above them is part of interfaces_game
+// (interfaces/base/interfaces_game.h).
 
 // The global recursive lock every seat operation takes. The damage lock
 // ranks before it: a seat operation that hurts its occupants takes the
@@ -101,7 +101,7 @@ class occupant_interface : public conglomerate_interface {
   void eject_all_occupants();
   void kill_all_occupants();
   void align_occupants();
-  // The occupants flee the car (vehicle_traffic().leave_vehicle each) and
+  // The occupants flee the car (interfaces_game().leave_vehicle each) and
   // leave its seats, or its clown-car list through the door; entries whose
   // entity has gone are dropped. False, and nobody told, when the occupants
   // may not leave, or with check_tilt when the owner is tilted more than 30

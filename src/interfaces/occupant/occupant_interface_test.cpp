@@ -33,8 +33,8 @@ hook_log* g_hooks = nullptr;
 std::map<uint32_t, std::string> g_names;  // by handle
 std::string name_of(const entity_base* e) { return g_names[e->handle]; }
 
-vehicle_traffic_services recording_hooks() {
-  vehicle_traffic_services s = vehicle_traffic();
+interfaces_game_services recording_hooks() {
+  interfaces_game_services s = interfaces_game();
   s.set_ai_flag = [](entity_base* e, uint32_t flag, bool on) {
     g_hooks->calls.push_back(name_of(e) + (on ? " +" : " -") + std::to_string(flag));
   };
@@ -55,7 +55,7 @@ class OccupantInterface : public vehicle_test::car_fixture {
   void SetUp() override {
     car_fixture::SetUp();
     g_hooks = &hooks;
-    hooks_.emplace(vehicle_traffic, recording_hooks());
+    hooks_.emplace(interfaces_game, recording_hooks());
   }
   void TearDown() override {
     riders.clear();
@@ -83,7 +83,7 @@ class OccupantInterface : public vehicle_test::car_fixture {
   }
 
   hook_log hooks;
-  std::optional<scoped_install<vehicle_traffic_services>> hooks_;
+  std::optional<scoped_install<interfaces_game_services>> hooks_;
   std::vector<std::unique_ptr<actor>> riders;
 };
 
@@ -571,12 +571,12 @@ TEST_F(OccupantInterface, ClownDoorsFollowTheLoadingAndTheDoorStateTheyHadBefore
       {"seats, empty car stands open", false, true, -1, 0, 0, false, false, 0, 1, true, nullptr},
       {"seats, a driver shuts it", false, true, -1, 1, 0, false, true, 0, 0, true, nullptr},
   };
-  vehicle_traffic_services s = recording_hooks();
+  interfaces_game_services s = recording_hooks();
   s.vehicle_control_doors = [](entity_base*, bool open) {
     g_control_told.push_back(open);
     return g_control_before;
   };
-  scoped_install<vehicle_traffic_services> with_control(vehicle_traffic, s);
+  scoped_install<interfaces_game_services> with_control(interfaces_game, s);
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
   actor* walker = rider("walker");

@@ -62,8 +62,8 @@ phys_vehicle* vehicle_wheels(entity_base* e) {
 }
 // A vehicle whose traffic table holds no record has no mode.
 int32_t vehicle_mode(entity_base* e) {
-  if (e == nullptr || !e->is_vehicle() || !vehicle_traffic().table_contains(e->handle)) return -1;
-  return static_cast<int32_t>(vehicle_traffic().mode(e));
+  if (e == nullptr || !e->is_vehicle() || !interfaces_game().table_contains(e->handle)) return -1;
+  return static_cast<int32_t>(interfaces_game().mode(e));
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "physics/game/ragdoll/ragdoll.h"
 #include "physics/game/ragdoll/ragdoll_physics.h"
 
-constinit service_table<physical_ragdoll_services> physical_ragdolls{answering_nothing<physical_ragdoll_services>()};
 
 namespace {
 
@@ -69,7 +68,7 @@ bool platform_velocity(entity_base* platform, vector3d& out) {
   if (!platform->is_actor()) return false;
   actor* a = static_cast<actor*>(platform);
   if (!a->is_motion_active() || platform->world_po == nullptr) return false;
-  const float dt = physical_ragdolls().frame_seconds();
+  const float dt = interfaces_game().frame_seconds();
   if (!(dt > 0.0f)) return false;
   vector3d at_reset;
   platform->get_abs_position(at_reset);  // for such an actor: where its motion record last reset
@@ -251,15 +250,15 @@ void physical_interface::set_biped_physics_is_weapon(bool on, float inner_radius
   keld_base* trigger = weapon_trigger != 0 ? entity_from_handle(weapon_trigger) : nullptr;
   if (on) {
     if (trigger != nullptr || owner == nullptr) return;
-    weapon_trigger = physical_ragdolls().create_weapon_trigger(owner, inner_radius, outer_radius);
+    weapon_trigger = interfaces_game().create_weapon_trigger(owner, inner_radius, outer_radius);
     // The callback learns whose sphere it is from its data word.
     if (weapon_trigger != 0)
-      weapon_trigger_callback.add(weapon_trigger, event_id::ENTER, physical_ragdolls().weapon_trigger_entered,
+      weapon_trigger_callback.add(weapon_trigger, event_id::ENTER, interfaces_game().weapon_trigger_entered,
                                   owner->handle);
     return;
   }
   if (weapon_trigger_callback.callback_id != 0) weapon_trigger_callback.remove(weapon_trigger, event_id::ENTER);
-  if (trigger != nullptr) physical_ragdolls().delete_weapon_trigger(weapon_trigger);
+  if (trigger != nullptr) interfaces_game().delete_weapon_trigger(weapon_trigger);
   weapon_trigger = 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/events/event_callback.h"
 
@@ -22,21 +22,8 @@ inline constexpr uint32_t physical_ragdoll_limit = 16;
 // What the interface asks of the game areas above it for its ragdolls: the
 // double-sphere trigger of the biped-physics-is-weapon switch (its class
 // lives with the world objects) and the game clock's frame time. Defaults:
-// the reactions do nothing, no trigger is made, frame time 0.
-struct physical_ragdoll_services {
-  // The code callback of "ENTER" on the weapon trigger: an actor entering
-  // while the ragdoll moves faster than 5 is hit.
-  event_callback_function weapon_trigger_entered;
-  // A double-sphere trigger entity (unique id from its class name) attached
-  // to the owner with the two radii and switched on; its handle, 0 when none
-  // could be made.
-  uint32_t (*create_weapon_trigger)(entity_base* owner, float inner_radius, float outer_radius);
-  // Deletes the trigger entity of a live handle.
-  void (*delete_weapon_trigger)(uint32_t handle);
-  // The game clock's frame time in seconds.
-  float (*frame_seconds)();
-};
-extern service_table<physical_ragdoll_services> physical_ragdolls;
+// the reactions do nothing, no trigger is made, frame time 0. They are
+// members of interfaces_game (interfaces/base/interfaces_game.h).
 
 // The code callback of "COLLIDE_RAGDOLL" on a running ragdoll's owner: a
 // held or flying manipulable object it runs into takes the hit as its own

@@ -384,7 +384,7 @@ struct trigger_world {
 
 TEST_F(PhysicalProps, TheWeaponTriggerIsMadeOnceAndGoesWithTheRagdoll) {
   trigger_world::made = trigger_world::deleted = 0;
-  physical_ragdoll_services s{};
+  interfaces_game_services s{};
   s.create_weapon_trigger = [](entity_base*, float inner, float outer) -> uint32_t {
     EXPECT_EQ(inner, 1.5f);
     EXPECT_EQ(outer, 3.0f);
@@ -397,7 +397,7 @@ TEST_F(PhysicalProps, TheWeaponTriggerIsMadeOnceAndGoesWithTheRagdoll) {
     for (auto& t : trigger_world::triggers)
       if (t && t->handle == handle) t.reset();
   };
-  scoped_install<physical_ragdoll_services> fake(physical_ragdolls, s);
+  scoped_install<interfaces_game_services> fake(interfaces_game, s);
   pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
   pi->set_biped_physics_is_weapon(true, 1.5f, 3.0f);
   EXPECT_EQ(trigger_world::made, 1);

@@ -16,18 +16,6 @@
 
 namespace {
 
-constexpr reward_services service_defaults = [] {
-  reward_services s = answering_nothing<reward_services>();
-  s.award_achievement = [](int32_t) { stub_call("achievement_tracker::award"); };
-  s.find_global_text_index = [](uint32_t) { return int32_t(-1); };
-  s.play_screen_point_effect = [](uint32_t, float, float, float) { stub_call("play_screen_point_effect"); };
-  s.spawn_reward_orb = [](entity_base*, float, int32_t, const vector3d&, uint32_t) {
-    stub_call("spawn_reward_orb");
-    return false;
-  };
-  return s;
-}();
-
 // The stats each experience kind credits, with the share of each.
 struct kind_split {
   int32_t stats[4];
@@ -59,12 +47,11 @@ float kill_multiplier(int32_t kind) {
 
 }  // namespace
 
-constinit service_table<reward_services> rewards{service_defaults};
 // The game has no debug text panel (the combo interface's lines are a
 // development aid).
-const service_default_declared rewards_debug_panel{rewards, "debug_panel_exists", "the game has no debug panel"};
-const service_default_declared rewards_debug_clear{rewards, "debug_panel_clear_line", "the game has no debug panel"};
-const service_default_declared rewards_debug_set{rewards, "debug_panel_set_line", "the game has no debug panel"};
+const service_default_declared rewards_debug_panel{interfaces_game, "debug_panel_exists", "the game has no debug panel"};
+const service_default_declared rewards_debug_clear{interfaces_game, "debug_panel_clear_line", "the game has no debug panel"};
+const service_default_declared rewards_debug_set{interfaces_game, "debug_panel_set_line", "the game has no debug panel"};
 
 const char* const rpg_orb_target_bones[rpg_interface::orb_target_count] = {
     "BIP01 HEAD",       "BIP01 NECK",         "BIP01 SPINE",       "BIP01 SPINE1",      "BIP01 SPINE2",
@@ -208,7 +195,7 @@ void rpg_interface::add_experience(float amount, int32_t kind, const vector3d& s
     remaining -= piece;
     award_experience(piece, kind);
     const uint32_t target = g_orb_targets[static_cast<uint32_t>(std::rand()) % orb_target_count];
-    if (!rewards().spawn_reward_orb(owner, piece, kind, start, target)) {
+    if (!interfaces_game().spawn_reward_orb(owner, piece, kind, start, target)) {
       if (remaining > 0.0f) award_experience(remaining, kind);
       return;
     }
@@ -217,7 +204,7 @@ void rpg_interface::add_experience(float amount, int32_t kind, const vector3d& s
 
 void rpg_interface::award_experience(float amount, int32_t kind) {
   if (kind < 0 || kind >= kind_count || !std::isfinite(amount)) return;
-  if (rewards().mission_blocks_experience()) return;
+  if (interfaces_game().mission_blocks_experience()) return;
   const kind_split& split = kind_table[kind];
   for (int32_t i = 0; i < split.count; ++i) add_to_stat(amount * split.share, split.stats[i]);
 }
@@ -285,7 +272,7 @@ rpg_interface* rpg_interface_of(const entity_base* e) {
 void award_experience_for_kill(damage_interface* victim_damage, entity_base* victim, rpg_interface* hero) {
   if (victim_damage == nullptr || victim_damage->tallies == nullptr || hero == nullptr) return;
   float pools[2] = {23.0f, 17.0f};
-  if (!rewards().quest_experience_pools(victim, pools)) {
+  if (!interfaces_game().reward_experience_pools(victim, pools)) {
     pools[0] = 23.0f;
     pools[1] = 17.0f;
   }

@@ -41,13 +41,13 @@ class Rpg : public ::testing::Test {
     g_quest_events.clear();
     g_accept_orbs = true;
     g_blocked = false;
-    reward_services s{};
+    interfaces_game_services s{};
     s.spawn_reward_orb = [](entity_base*, float amount, int32_t, const vector3d&, uint32_t) {
       g_orbs.push_back(amount);
       return g_accept_orbs;
     };
     s.mission_blocks_experience = [] { return g_blocked; };
-    installed = std::make_unique<scoped_install<reward_services>>(rewards, s);
+    installed = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, s);
     quest_event_sink_services quests = quest_event_sink();
     quests.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
     quests_installed = std::make_unique<scoped_install<quest_event_sink_services>>(quest_event_sink, quests);
@@ -57,7 +57,7 @@ class Rpg : public ::testing::Test {
   float value(int32_t stat) const { return rpg.stat(stat)->value; }
 
   rpg_interface rpg;
-  std::unique_ptr<scoped_install<reward_services>> installed;
+  std::unique_ptr<scoped_install<interfaces_game_services>> installed;
   std::unique_ptr<scoped_install<quest_event_sink_services>> quests_installed;
 };
 

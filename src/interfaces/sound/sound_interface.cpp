@@ -37,16 +37,9 @@ bool g_occlusion_on = true;
 constexpr float obstruction_range_squared = 22500.0f;
 constexpr float slide_stop_force = 0.1f;
 
-constexpr sound_interface_services_t service_defaults = [] {
-  sound_interface_services_t s = answering_nothing<sound_interface_services_t>();
-  s.listener_position = sound_listener_position;
-  return s;
-}();
-
 }  // namespace
 
-constinit service_table<sound_interface_services_t> sound_interface_services{service_defaults};
-const service_default_declared sound_listener_declared{sound_interface_services, "listener_position",
+const service_default_declared sound_listener_declared{interfaces_game, "listener_position",
                                                        "the sound layer's own listener"};
 
 uint32_t sound_interface_count() {
@@ -273,7 +266,6 @@ void sound_interface_update_all_modulators(float dt) {
   sound_modulators_advance(dt);
 }
 
-
 void sound_interface::teardown(bool keep) {
   leave_global_list();
   if (object_id != no_object) {
@@ -369,7 +361,7 @@ void sound_interface::frame_inputs(sound_emitter_inputs& out) {
   out.have_standing = true;
   if (standing->is_standing()) {
     entity_base* parent = standing->get_standing_parent();
-    out.terrain = parent != nullptr ? sound_interface_services().entity_terrain(parent) : standing->surface_id;
+    out.terrain = parent != nullptr ? interfaces_game().entity_terrain(parent) : standing->surface_id;
   }
 }
 
@@ -397,7 +389,7 @@ void sound_interface::frame_advance(float dt, const sound_emitter_inputs& in) {
     sound_set_position(get_game_object_id(), in.emitter_position, in.emitter_orientation);
     vector3d listener;
     const vector3d owner_position = in.owner_position;
-    const bool heard = sound_interface_services().listener_position(&listener);
+    const bool heard = interfaces_game().listener_position(&listener);
     const float d2 = heard ? vector3d_sub(owner_position, listener).length_squared() : listener_distance_squared();
     listener_distance_squared() = d2;
     // The hero's own voice is never obstructed.
@@ -405,7 +397,7 @@ void sound_interface::frame_advance(float dt, const sound_emitter_inputs& in) {
       sound_value& o = obstruction();
       sound_value_approach(o, dt);
       o.target = 1.0f;
-      if (d2 < obstruction_range_squared && !sound_interface_services().line_blocked(listener, owner_position))
+      if (d2 < obstruction_range_squared && !interfaces_game().line_blocked(listener, owner_position))
         o.target = d2 / obstruction_range_squared;
       sound_set_obstruction(get_game_object_id(), 0, o.current, 0.0f);
     }
@@ -437,7 +429,7 @@ void sound_interface::frame_advance(float dt, const sound_emitter_inputs& in) {
   if (!in.have_standing) return;
   const int32_t index = in.terrain;
   uint32_t surface = compute_string_hash("DEFAULT");
-  if (const char* terrain = sound_interface_services().terrain_name(index)) surface = compute_string_hash(terrain);
+  if (const char* terrain = interfaces_game().terrain_name(index)) surface = compute_string_hash(terrain);
   if (surface == last_surface) return;
   const uint32_t state = surface == compute_string_hash("default") ? compute_string_hash("concrete") : surface;
   if (registered == 0) register_game_object();

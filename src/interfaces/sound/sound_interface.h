@@ -15,29 +15,15 @@
 
 #include "audio/game_sound_objects.h"
 #include "audio/sound_value.h"
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/base/entity_base_interface.h"
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
 
-// What the sound interface asks of the areas above it.
-struct sound_interface_services_t {
-  // The frame's listener: false when there is none (the interfaces are then
-  // placed but their obstruction is left alone). Default: the sound layer's
-  // listener, as this frame placed it.
-  bool (*listener_position)(vector3d* out);
-  // True when the static geometry blocks the line from 'from' to 'to' (the
-  // static-geometry line check, installed by the app).
-  bool (*line_blocked)(const vector3d& from, const vector3d& to);
-  // The terrain type table's name for an index; null for none.
-  const char* (*terrain_name)(int32_t index);
-  // The terrain index of an entity others stand on (its collision
-  // geometry's material).
-  int32_t (*entity_terrain)(entity_base* e);
-};
-extern service_table<sound_interface_services_t> sound_interface_services;
+// What the sound interface asks of the areas above it is asked through
+// interfaces_game (interfaces/base/interfaces_game.h).
 
 // An entity-specific event posted in place of a generic one.
 struct sound_event_remap {

@@ -214,8 +214,8 @@ struct frame_world {
 class SoundFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = sound_interface_services();
-    sound_interface_services_t s = saved;
+    saved = interfaces_game();
+    interfaces_game_services s = saved;
     s.listener_position = [](vector3d* out) {
       *out = frame_world::listener;
       return frame_world::has_listener;
@@ -231,7 +231,7 @@ class SoundFrame : public ::testing::Test {
         default: return nullptr;
       }
     };
-    sound_interface_services.install(s);
+    interfaces_game.install(s);
     frame_world::listener = vector3d(0, 0, 0);
     frame_world::has_listener = true;
     frame_world::blocked = false;
@@ -243,7 +243,7 @@ class SoundFrame : public ::testing::Test {
     sound_object_calls_clear();
   }
   void TearDown() override {
-    sound_interface_services.install(saved);
+    interfaces_game.install(saved);
     delete owner->interfaces;
     owner->interfaces = nullptr;
     query_test::drop_in_place(owner);
@@ -261,7 +261,7 @@ class SoundFrame : public ::testing::Test {
     return out;
   }
 
-  sound_interface_services_t saved{};
+  interfaces_game_services saved{};
   actor* owner = nullptr;
   matrix4x4 pose;
   sound_interface* sound = nullptr;
@@ -729,10 +729,10 @@ TEST_F(SoundMovedEntities, TheListenerIsTheSoundLayersOnlyWhileItRuns) {
   ASSERT_NE(si, nullptr);
   run_frame({moved->handle});
   vector3d listener;
-  ASSERT_TRUE(sound_interface_services().listener_position(&listener));
+  ASSERT_TRUE(interfaces_game().listener_position(&listener));
   EXPECT_FLOAT_EQ(listener.x, 30.0f);
   sound_engine_shutdown();
-  EXPECT_FALSE(sound_interface_services().listener_position(&listener));
+  EXPECT_FALSE(interfaces_game().listener_position(&listener));
   si->listener_distance_squared() = 5.0f;
   const sound_frame_inputs& in = copy_frame({moved->handle});
   sound_interface_moved_entities_advance(0.033f, in.emitters.data(), static_cast<uint32_t>(in.emitters.size()));

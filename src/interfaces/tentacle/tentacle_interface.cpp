@@ -28,7 +28,6 @@ constexpr uint32_t flags2_slow_tentacles = 0x40000;
 constexpr float tentacle_tiles_per_meter = 5.0f;
 constexpr uint32_t tentacle_geometry_mode = 2;
 
-constexpr tentacle_interface_services hook_defaults = answering_nothing<tentacle_interface_services>();
 
 // Made with the first interface and freed with the last.
 recursive_lock registry_lock = {};
@@ -74,7 +73,7 @@ bool owner_visible_now(const entity_base* owner) {
 // The animation state drives the tentacles while it exists and no cut scene
 // plays.
 bool state_drives(entity_base* owner) {
-  return owner != nullptr && tentacle_interface_hooks().has_anim_state(owner) &&
+  return owner != nullptr && interfaces_game().has_anim_state(owner) &&
          !g_game_state.cut_scene_playing;
 }
 
@@ -111,7 +110,6 @@ void taper_widths(polytube_strand& s, const tentacle_interface::tentacle_info& i
 
 }  // namespace
 
-constinit service_table<tentacle_interface_services> tentacle_interface_hooks{hook_defaults};
 
 // ---- tentacle descriptions ----
 
@@ -377,7 +375,7 @@ void tentacle_interface::gate_by_state() {
     const uint32_t driven = std::min(tentacle_param_count, tentacle_count());
     for (uint32_t i = 0; i < driven; ++i) {
       float value = 0.0f, second = 0.0f;
-      const bool found = tentacle_interface_hooks().state_float_param(get_owner(), names[i], &value, &second);
+      const bool found = interfaces_game().state_float_param(get_owner(), names[i], &value, &second);
       if (found || tentacles[i]->keep || i >= kept_count) continue;
       const uint32_t j = kept_first + i;
       if (j >= tentacle_count()) continue;
@@ -394,7 +392,7 @@ void tentacle_interface::blend_by_state(float) {
   const uint32_t driven = std::min(tentacle_param_count, tentacle_count());
   for (uint32_t i = 0; i < driven; ++i) {
     float v = 0.0f, second = 0.0f;
-    if (!tentacle_interface_hooks().state_float_param(get_owner(), names[i], &v, &second)) continue;
+    if (!interfaces_game().state_float_param(get_owner(), names[i], &v, &second)) continue;
     tentacle_info& info = *tentacles[i];
     const float t = info.last_param;
     if (v > t)
@@ -460,7 +458,7 @@ void tentacle_interface::update_tentacle(uint32_t i, bool visible) {
 
 void tentacle_interface::reset_to_defaults() {
   entity_base* owner_entity = get_owner();
-  if (owner_entity == nullptr || !tentacle_interface_hooks().has_anim_state(owner_entity)) return;
+  if (owner_entity == nullptr || !interfaces_game().has_anim_state(owner_entity)) return;
   for (tentacle_info* info : tentacles) {
     info->target_pct = info->start_pct = info->default_pct;
     info->last_param = 0.0f;

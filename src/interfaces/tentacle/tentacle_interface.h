@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
+#include "interfaces/base/interfaces_game.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "entity/polytube/tube_layer.h"
@@ -26,15 +26,8 @@ struct world_entity_list;
 // animation, the cut-scene player, and the world's entity list the tubes are
 // made in and destroyed through. The defaults answer as an owner with no
 // animation state, no cut scene playing and no world (tubes are then freed
-// directly).
-struct tentacle_interface_services {
-  // Whether the owner's animation layer has a current state.
-  bool (*has_anim_state)(entity_base* owner);
-  // A float parameter of that state by name hash: its value and the second
-  // value the lookup gives; false when the state has no such parameter.
-  bool (*state_float_param)(entity_base* owner, uint32_t name_hash, float* value, float* second);
-};
-extern service_table<tentacle_interface_services> tentacle_interface_hooks;
+// directly). They are members of interfaces_game
+// (interfaces/base/interfaces_game.h).
 
 // Parameters "TENTACLE_1" to "TENTACLE_16" drive the first sixteen tentacles.
 inline constexpr uint32_t tentacle_param_count = 16;

@@ -84,7 +84,7 @@ class TentacleInterface : public entity_test::world_fixture {
     entity_interface_services effects = entity_interfaces();
     effects.ise_request = fake_ise_request;
     effects_.emplace(entity_interfaces, effects);
-    tentacle_interface_services hooks{};
+    interfaces_game_services hooks{};
     hooks.has_anim_state = [](entity_base*) { return anim_state::has_state; };
     hooks.state_float_param = [](entity_base*, uint32_t name, float* value, float* second) {
       auto it = anim_state::params.find(name);
@@ -93,7 +93,7 @@ class TentacleInterface : public entity_test::world_fixture {
       *second = it->second.second;
       return true;
     };
-    hooks_.emplace(tentacle_interface_hooks, hooks);
+    hooks_.emplace(interfaces_game, hooks);
 
     image_ = std::make_unique<fixture_buffer>(conglomerate_image_write(four_member_body()));
     body_ = as_conglomerate(
@@ -128,7 +128,7 @@ class TentacleInterface : public entity_test::world_fixture {
   conglomerate* body_ = nullptr;
   tentacle_interface* ifc_ = nullptr;
   std::optional<scoped_install<entity_interface_services>> effects_;
-  std::optional<scoped_install<tentacle_interface_services>> hooks_;
+  std::optional<scoped_install<interfaces_game_services>> hooks_;
 };
 
 TEST_F(TentacleInterface, IsTheOwnersTentacleInterfaceAndRegistered) {

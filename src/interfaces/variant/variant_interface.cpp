@@ -23,13 +23,6 @@
 
 namespace {
 
-constexpr variant_services defaults = [] {
-  variant_services s = answering_nothing<variant_services>();
-  s.render_data_released = [](const nglMesh*) { return true; };
-  s.mesh_palette_usable = [](const nglMesh*) { return true; };
-  return s;
-}();
-
 const uint32_t default_name = compute_string_hash("__default");
 const uint32_t random_name = compute_string_hash("__random");
 const uint32_t error_name = compute_string_hash("error");
@@ -49,15 +42,14 @@ std::vector<nglMesh*>* deferred = nullptr;
 // The mesh of one merge group: its first part name the mesh set holds.
 nglMesh* group_mesh(void* set, const variant_part* parts, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i)
-    if (nglMesh* m = variant_world().find_mesh(set, parts[i].mesh_name)) return m;
+    if (nglMesh* m = interfaces_game().find_mesh(set, parts[i].mesh_name)) return m;
   return nullptr;
 }
 
 }  // namespace
 
-constinit service_table<variant_services> variant_world{defaults};
 // No AI module reads a variant's AI word.
-const service_default_declared variant_ai_value{variant_world, "ai_set_variant", "no AI module reads the word"};
+const service_default_declared variant_ai_value{interfaces_game, "ai_set_variant", "no AI module reads the word"};
 
 // ---- part groups ----
 
@@ -107,7 +99,7 @@ nglMesh* variant_merge_meshes(nglMesh* const* meshes, uint32_t count, const vari
       mesh->sections[at] = {0, s};
       uint32_t value = 0;
       if (palette_table != nullptr && s != nullptr && s->material != nullptr &&
-          variant_world().material_palette_value(s->material, &value))
+          interfaces_game().material_palette_value(s->material, &value))
         palette_table[at] = static_cast<uint8_t>(value / 2 > 15 ? 15 : value / 2);
     }
   }
@@ -160,7 +152,7 @@ void variant_release_deferred() {
   std::vector<nglMesh*>& list = *deferred;
   size_t kept = 0;
   for (nglMesh* m : list) {
-    if (variant_world().render_data_released(m))
+    if (interfaces_game().render_data_released(m))
       variant_free_merged_mesh(m);
     else
       list[kept++] = m;
@@ -222,7 +214,7 @@ void variant_interface::release_members() {
 
 void variant_interface::drop_merged_mesh() {
   if (merged_mesh != nullptr) {
-    if (owner != nullptr) variant_world().set_render_override(owner, nullptr);
+    if (owner != nullptr) interfaces_game().set_render_override(owner, nullptr);
     variant_defer_mesh_release(merged_mesh);
     merged_mesh = nullptr;
   }
@@ -324,11 +316,11 @@ variant_record* variant_interface::pick_random_variant() {
 
 bool variant_interface::variant_is_usable(const variant_record* variant) {
   if (variant == nullptr || !variant->has_parts()) return true;
-  void* set = owner != nullptr ? variant_world().mesh_set(owner) : mesh_source;
+  void* set = owner != nullptr ? interfaces_game().mesh_set(owner) : mesh_source;
   if (set == nullptr) return true;
   for (uint32_t i = 0; i < variant->part_count; ++i) {
-    nglMesh* m = variant_world().find_mesh(set, variant->parts[i].mesh_name);
-    if (m != nullptr && !variant_world().mesh_palette_usable(m)) return false;
+    nglMesh* m = interfaces_game().find_mesh(set, variant->parts[i].mesh_name);
+    if (m != nullptr && !interfaces_game().mesh_palette_usable(m)) return false;
   }
   return true;
 }
@@ -337,7 +329,7 @@ void variant_interface::apply_variant(variant_record* variant) {
   if (variant == nullptr) return;
   changed = 1;
   if (!variant->has_parts()) return;
-  mesh_source = owner != nullptr ? variant_world().mesh_set(owner) : nullptr;
+  mesh_source = owner != nullptr ? interfaces_game().mesh_set(owner) : nullptr;
   drop_merged_mesh();
 
   std::vector<nglMesh*> meshes;
@@ -356,7 +348,7 @@ void variant_interface::apply_variant(variant_record* variant) {
       meshes.empty() ? nullptr
                      : variant_merge_meshes(meshes.data(), static_cast<uint32_t>(meshes.size()), variant, 0, nullptr,
                                             nullptr);
-  if (owner != nullptr) variant_world().set_render_override(owner, merged_mesh);
+  if (owner != nullptr) interfaces_game().set_render_override(owner, merged_mesh);
   texture_mode = merged_mesh != nullptr ? merged_mesh->flags & 0xF0000000u : 0;
   min_textures = variant->min_textures;
   max_textures = variant->max_textures;
@@ -365,13 +357,13 @@ void variant_interface::apply_variant(variant_record* variant) {
   if (auto* morph = static_cast<morph_interface*>(entity_get_interface(owner, interface_type_morph))) {
     for (uint32_t i = 0; i < variant->part_count; ++i) {
       if (!variant->parts[i].morph_part) continue;
-      nglMesh* m = mesh_source != nullptr ? variant_world().find_mesh(mesh_source, variant->parts[i].mesh_name)
+      nglMesh* m = mesh_source != nullptr ? interfaces_game().find_mesh(mesh_source, variant->parts[i].mesh_name)
                                           : nullptr;
       if (m != nullptr && m->name.text != nullptr) morph->set_member_name(m->name.text);
       break;
     }
   }
-  variant_world().ai_set_variant(owner, variant->ai_value);
+  interfaces_game().ai_set_variant(owner, variant->ai_value);
   if (tentacle_interface* t = entity_tentacle_interface(owner)) t->set_style_index(variant->tentacle_value);
   if (auto* ise = static_cast<ise_interface*>(entity_get_interface(owner, interface_type_ise)))
     ise->set_variant(variant->name);

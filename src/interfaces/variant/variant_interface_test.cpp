@@ -70,8 +70,8 @@ struct world_log {
 };
 int mesh_set_word = 0;
 
-variant_services test_services() {
-  variant_services s{};
+interfaces_game_services test_services() {
+  interfaces_game_services s{};
   s.mesh_set = [](entity_base*) -> void* { return &mesh_set_word; };
   s.find_mesh = [](void*, uint32_t name) -> nglMesh* {
     auto it = world_log::meshes.find(name);
@@ -89,7 +89,7 @@ class VariantOwner : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     world_log::clear();
-    services_.emplace(variant_world, test_services());
+    services_.emplace(interfaces_game, test_services());
     owner_ = std::make_unique<actor>(string_hash("walker"), 0u);
     vi_ = static_cast<variant_interface*>(interface_table_get_or_create(
         owner_.get(), interface_type_variant, []() -> generic_interface* { return new variant_interface(); }));
@@ -130,7 +130,7 @@ class VariantOwner : public entity_test::world_fixture {
     return *meshes_.back();
   }
 
-  std::optional<scoped_install<variant_services>> services_;
+  std::optional<scoped_install<interfaces_game_services>> services_;
   std::unique_ptr<actor> owner_;
   variant_interface* vi_ = nullptr;
   std::vector<std::vector<variant_part>> part_lists_;

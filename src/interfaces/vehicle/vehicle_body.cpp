@@ -227,7 +227,7 @@ void vehicle_enable_physics(vehicle* v, bool on) {
     if (v->physics_on == 0) return;
     vehicle_release_physics_body(v);
     v->physics_on = 0;
-    vehicle_traffic().hand_to_controls(v, nullptr, nullptr, nullptr);
+    interfaces_game().hand_to_controls(v, nullptr, nullptr, nullptr);
     return;
   }
   if (v->physics_on != 0) return;
@@ -235,13 +235,13 @@ void vehicle_enable_physics(vehicle* v, bool on) {
   po.set_identity();
   if (v->world_po != nullptr) po = *v->world_po;
   if (!vehicle_build_physics_body(v, po)) return;
-  vehicle_traffic().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
+  interfaces_game().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
   v->physics_on = 1;
 }
 
 void vehicle_model_applied(vehicle* v) {
   if (v == nullptr) return;
-  vehicle_traffic().sound_stop(v);
+  interfaces_game().sound_stop(v);
   if (v->physics_on == 0 || v->rigid_body == nullptr) {
     vehicle_release_physics_body(v);
     return;
@@ -319,7 +319,7 @@ void vehicle_follow_chassis(vehicle* v) {
 
 void vehicle_on_deactivated(vehicle* v) {
   vehicle_release_physics_body(v);
-  vehicle_traffic().sound_stop(v);
+  interfaces_game().sound_stop(v);
   // TODO(traffic): a flag byte of the vehicle's logic record is cleared on
   // deactivation; which byte, and what reads it, is not known.
 }
@@ -330,5 +330,5 @@ void vehicle_on_activated(vehicle* v) {
   po.set_identity();
   if (v->world_po != nullptr) po = *v->world_po;
   if (vehicle_build_physics_body(v, po))
-    vehicle_traffic().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
+    interfaces_game().hand_to_controls(v, v->body_record, v->rigid_body, v->wheel_controller);
 }

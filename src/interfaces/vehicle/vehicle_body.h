@@ -43,7 +43,7 @@ struct vehicle_physics_description {
 std::vector<vehicle_physics_description>& vehicle_physics_descriptions();
 
 // What the body hands to the traffic code and the audio above it is part of
-// vehicle_traffic (interfaces/vehicle/vehicle_traffic.h).
+// interfaces_game (interfaces/base/interfaces_game.h).
 
 struct vehicle_sound;
 // The engine sound record the vehicle embeds in its sound block.

@@ -23,10 +23,10 @@ class VehicleBody : public vehicle_test::car_fixture {
     car_fixture::SetUp();
     world_.emplace(phys_test::small_info(8));
     g_handed = 0;
-    vehicle_traffic_services s = vehicle_traffic();
+    interfaces_game_services s = interfaces_game();
     s.hand_to_controls = [](vehicle*, void*, void* body, void*) { g_handed += body != nullptr ? 1 : -1; };
     s.sound_stop = [](vehicle*) {};
-    hooks_.emplace(vehicle_traffic, s);
+    hooks_.emplace(interfaces_game, s);
     // Row 0: six wheels, each its own flags; suspension 0.25.
     vehicle_physics_descriptions() = {vehicle_test::physics_description(6)};
   }
@@ -56,7 +56,7 @@ class VehicleBody : public vehicle_test::car_fixture {
   static vector3d rel(const entity_base* e) { return vector3d(e->local_po->m[3][0], e->local_po->m[3][1], e->local_po->m[3][2]); }
 
   std::optional<phys_test::scoped_world> world_;
-  std::optional<scoped_install<vehicle_traffic_services>> hooks_;
+  std::optional<scoped_install<interfaces_game_services>> hooks_;
 };
 
 TEST_F(VehicleBody, SixWheelsMakeSixWheelsOfWhichTheControllerDrivesFour) {

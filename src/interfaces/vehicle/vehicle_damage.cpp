@@ -195,7 +195,7 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
 void vehicle_frame_advance(vehicle* v, float dt) { interfaces_world().vehicle_frame(v, dt); }
 
 void vehicle_basic_frame_advance(vehicle* v, float dt) {
-  vehicle_traffic().brain_frame(v, dt);
+  interfaces_game().brain_frame(v, dt);
   vehicle_advance_last_attacker(v, dt);
   if (occupant_interface* seats = occupant_interface_of(v)) seats->align_occupants();
 }

@@ -38,9 +38,9 @@ bool fake_search(uint32_t list, entity_base*, const manip_search_frame& frame, f
 
 TEST(ManipNatives, FindsTheBestObjectWithTheScriptsHeightsAndConeCosines) {
   calls.clear();
-  manip_services s = {};
+  interfaces_game_services s = {};
   s.search = fake_search;
-  scoped_install<manip_services> installed(manip, s);
+  scoped_install<interfaces_game_services> installed(interfaces_game, s);
   std::unique_ptr<script_library_function> native;
   for (const script_core_native& entry : manip_natives())
     if (std::string(entry.name) == "slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t")

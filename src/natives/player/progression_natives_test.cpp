@@ -38,12 +38,12 @@ class ProgressionNatives : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_orbs.clear();
     g_hero = nullptr;
-    reward_services r{};
+    interfaces_game_services r{};
     r.spawn_reward_orb = [](entity_base*, float amount, int32_t kind, const vector3d& start, uint32_t) {
       g_orbs.push_back({amount, kind, start});
       return true;
     };
-    rewards_installed = std::make_unique<scoped_install<reward_services>>(rewards, r);
+    rewards_installed = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, r);
     game_context_services g = game_context();
     g.hero = []() -> entity_base* { return g_hero; };
     game_installed = std::make_unique<scoped_install<game_context_services>>(game_context, g);
@@ -64,7 +64,7 @@ class ProgressionNatives : public entity_test::world_fixture {
     EXPECT_TRUE(t.call(native.get()));
     EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
   }
-  std::unique_ptr<scoped_install<reward_services>> rewards_installed;
+  std::unique_ptr<scoped_install<interfaces_game_services>> rewards_installed;
   std::unique_ptr<scoped_install<game_context_services>> game_installed;
 };
 

@@ -453,11 +453,11 @@ TEST_F(EntityTrackers, a_kind_2_marker_takes_the_colour_the_ui_root_keeps_for_it
 // and a hero of no team (20) leave the colour alone. The occupants' ids
 // carry their teams; the hero has no AI, so his team is 0.
 TEST_F(EntityTrackers, a_car_marker_is_coloured_by_hated_occupants) {
-  vehicle_traffic_services hooks = vehicle_traffic();
+  interfaces_game_services hooks = interfaces_game();
   hooks.has_ai = [](entity_base*) { return true; };
   hooks.ai_team = [](entity_base* e) { return static_cast<int32_t>(e->id & 0xFF); };
   hooks.team_hates = [](int32_t team, int32_t other) { return team == 0 && other == 2; };
-  scoped_install<vehicle_traffic_services> installed(vehicle_traffic, hooks);
+  scoped_install<interfaces_game_services> installed(interfaces_game, hooks);
   entity_base* car = world_create_entity_by_name(hud_test::g_models, compute_string_hash("target_ring"), 0);
   ASSERT_NE(car, nullptr);
   ASSERT_TRUE(car->is_conglomerate());

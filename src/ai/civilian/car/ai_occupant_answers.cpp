@@ -50,8 +50,8 @@ void leave_vehicle(entity_base* e, entity_base*) {
 
 }  // namespace
 
-vehicle_traffic_services ai_occupant_answers() {
-  vehicle_traffic_services s{};
+interfaces_game_services ai_occupant_answers() {
+  interfaces_game_services s{};
   // The flag lives in the flag set of the character's basic module.
   s.set_ai_flag = ai_set_basic_flag;
   s.set_target_location = set_target_location;

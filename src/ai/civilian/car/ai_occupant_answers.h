@@ -7,6 +7,6 @@
 
 #include "interfaces/occupant/occupant_interface.h"
 
-// The seats' members of vehicle_traffic the AI answers, every other one null
+// The seats' members of interfaces_game the AI answers, every other one null
 // (it keeps its default).
-vehicle_traffic_services ai_occupant_answers();
+interfaces_game_services ai_occupant_answers();

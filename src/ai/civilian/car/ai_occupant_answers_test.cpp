@@ -21,7 +21,7 @@ class OccupantAnswers : public entity_test::world_fixture {
 // Boarding marks the character's own AI: its basic module's flags and
 // target slots; a character without that module is left alone.
 TEST_F(OccupantAnswers, TheSeatsWriteTheCharactersFlagsAndTargets) {
-  const vehicle_traffic_services s = ai_occupant_answers();
+  const interfaces_game_services s = ai_occupant_answers();
   ai_test::ai_actor rider("rider", 4);
   rider.core->owner = &rider;
   auto* basic = static_cast<ai_basic_inode*>(rider.core->add_inode(new ai_basic_inode()));
@@ -58,7 +58,7 @@ TEST_F(OccupantAnswers, TheSeatsWriteTheCharactersFlagsAndTargets) {
 }
 
 TEST_F(OccupantAnswers, TeamsRegardEachOtherByTheRelations) {
-  const vehicle_traffic_services s = ai_occupant_answers();
+  const interfaces_game_services s = ai_occupant_answers();
   ai_team_set_hates(2, 5);
   struct row {
     int32_t team, other;

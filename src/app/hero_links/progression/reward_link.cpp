@@ -15,12 +15,11 @@
 #include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_manager.h"
 
-void install_reward_services() {
-  reward_services s = rewards();
+void reward_answers(interfaces_game_services& s) {
   s.award_achievement = [](int32_t id) {
     if (achievement_tracker* tracker = achievement_tracker::existing()) tracker->award(static_cast<uint32_t>(id));
   };
-  s.quest_experience_pools = [](entity_base* victim, float pools[2]) {
+  s.reward_experience_pools = [](entity_base* victim, float pools[2]) {
     uint32_t a = 0, b = 0;
     if (g_quest_manager == nullptr || !g_quest_manager->experience_pools(victim, &a, &b)) return false;
     pools[0] = static_cast<float>(a);
@@ -63,7 +62,4 @@ void install_reward_services() {
     return pi != nullptr && pi->is_in_black_mode();
   };
   s.spawn_reward_orb = orbiter_spawn_reward_orb;
-  rewards.install(s);
 }
-
-void remove_reward_services() { rewards.reset(); }

@@ -5,5 +5,6 @@
 // (which answers only while the game has a camera). The HUD, the quest
 // events and the orbs keep their defaults until those areas exist.
 
-void install_reward_services();
-void remove_reward_services();
+// Set into the interfaces' game table (entity_links/interfaces_game_link.h).
+struct interfaces_game_services;
+void reward_answers(interfaces_game_services& s);

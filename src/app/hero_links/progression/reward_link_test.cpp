@@ -1,4 +1,5 @@
 #include "app/hero_links/progression/reward_link.h"
+#include "app/entity_links/interfaces_game_link.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,31 @@ namespace {
 // A combo of fifty hits awards its achievement through the tracker the game
 // keeps; without a tracker nothing happens.
 TEST(RewardLink, AchievementsReachTheGamesTracker) {
-  install_reward_services();
-  rewards().award_achievement(77);  // no tracker yet: nothing, no crash
+  install_interfaces_game();
+  interfaces_game().award_achievement(77);  // no tracker yet: nothing, no crash
   achievement_tracker* tracker = achievement_tracker::get();
   ASSERT_NE(tracker, nullptr);
   tracker->start();
-  rewards().award_achievement(77);
+  interfaces_game().award_achievement(77);
   EXPECT_TRUE(tracker->is_awarded(77));
-  EXPECT_EQ(rewards().find_global_text_index(0x12345678u), -1) << "no global texts loaded";
-  remove_reward_services();
+  EXPECT_EQ(interfaces_game().find_global_text_index(0x12345678u), -1) << "no global texts loaded";
+  remove_interfaces_game();
   achievement_tracker::destroy();
 }
 
 // The experience block is the mission manager's byte, read through the
 // installed rewards; without a mission manager nothing blocks.
 TEST(RewardLink, TheMissionStatesByteBlocksExperience) {
-  install_reward_services();
-  EXPECT_FALSE(rewards().mission_blocks_experience());
+  install_interfaces_game();
+  EXPECT_FALSE(interfaces_game().mission_blocks_experience());
   mission_manager missions;
   mission_manager* saved = g_mission_manager;
   g_mission_manager = &missions;
-  EXPECT_FALSE(rewards().mission_blocks_experience());
+  EXPECT_FALSE(interfaces_game().mission_blocks_experience());
   missions.experience_block = 1;
-  EXPECT_TRUE(rewards().mission_blocks_experience());
+  EXPECT_TRUE(interfaces_game().mission_blocks_experience());
   g_mission_manager = saved;
-  remove_reward_services();
+  remove_interfaces_game();
 }
 
 struct played_effect {
@@ -80,18 +81,18 @@ TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
     out->m[3][0] = -100.0f;
   };
   scoped_install<camera_game_services> view_installed(camera_game, view);
-  install_reward_services();
+  install_interfaces_game();
 
   const uint32_t name = compute_string_hash("update_current_combo_level_effect_1");
-  rewards().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
+  interfaces_game().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
   EXPECT_TRUE(g_played.empty()) << "outside a world there is no world entity to play on";
 
   entity world_entity;
   entity_base* saved = ise_world_entity;
   ise_world_entity = &world_entity;
-  rewards().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
+  interfaces_game().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
   ise_world_entity = saved;
-  remove_reward_services();
+  remove_interfaces_game();
 
   ASSERT_EQ(g_played.size(), 1u);
   EXPECT_EQ(g_played[0].on, &world_entity);
@@ -109,21 +110,21 @@ class RewardHudMessages : public game_test::app_environment_fixture {};
 
 TEST_F(RewardHudMessages, AComboResultShowsOnTheAnnouncementBox) {
   make_app();
-  EXPECT_FALSE(rewards().hud_message_display_exists()) << "no interface yet";
-  rewards().hud_show_message("nobody to show it", 5.0f);
+  EXPECT_FALSE(interfaces_game().hud_message_display_exists()) << "no interface yet";
+  interfaces_game().hud_show_message("nobody to show it", 5.0f);
   fe_manager_start();
   fe_manager_create_front_end();
   UIFrontEnd* root = fe_ui_root();
   ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(rewards().hud_message_display_exists());
+  ASSERT_TRUE(interfaces_game().hud_message_display_exists());
   ASSERT_NE(root->announcements->box, nullptr);
   const size_t before = root->announcements->box->Messages().size();
-  rewards().hud_show_message("14 hits: Tornado", 5.0f);
+  interfaces_game().hud_show_message("14 hits: Tornado", 5.0f);
   const std::vector<IGO3DMessageBox::message>& shown = root->announcements->box->Messages();
   ASSERT_EQ(shown.size(), before + 1);
   EXPECT_STREQ(shown.back().text.c_str(), "14 hits: Tornado");
   EXPECT_EQ(shown.back().colour, 0xFFFFFFFFu);
-  rewards().hud_show_message(nullptr, 5.0f);
+  interfaces_game().hud_show_message(nullptr, 5.0f);
   EXPECT_EQ(root->announcements->box->Messages().size(), before + 1) << "no text, no message";
 }
 

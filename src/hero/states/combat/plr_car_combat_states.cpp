@@ -183,7 +183,7 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
   }
   const occupant_interface* seats = occupant_interface_of(car);
   const bool empty = seats == nullptr || seats->occupant_count <= 0;
-  if (empty || (car->is_vehicle() && vehicle_traffic().mode(car) == ride_on_top_mode)) return EXIT_WITH_STAND;
+  if (empty || (car->is_vehicle() && interfaces_game().mode(car) == ride_on_top_mode)) return EXIT_WITH_STAND;
   return NO_EXIT;
 }
 

@@ -198,10 +198,10 @@ TEST_F(HeroCarCombat, AVehicleInStatusOneStartsNoCarCombat) {
   stand_on(*rig, rig->arena->vehicle);
   car_combat_default_state_trans t;
   ASSERT_TRUE(t.evaluate(s));
-  vehicle_traffic_services status = vehicle_traffic();
+  interfaces_game_services status = interfaces_game();
   status.mode = [](entity_base*) { return 1u; };
   {
-    scoped_install<vehicle_traffic_services> one(vehicle_traffic, status);
+    scoped_install<interfaces_game_services> one(interfaces_game, status);
     EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
   }
   EXPECT_TRUE(t.condition(s, 1.0f / 30.0f));

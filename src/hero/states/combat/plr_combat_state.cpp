@@ -92,7 +92,7 @@ entity_handle zip_target(quellan_dvx_player_interface& pi) {
 void reward_values(const damage_interface& d, int32_t values[2]) {
   values[0] = 23;
   values[1] = 17;
-  damage_receive().quest_experience_pools(d.owner, values);
+  interfaces_game().quest_experience_pools(d.owner, values);
 }
 int32_t tracker_value(const damage_interface& d) {
   int32_t values[2];

@@ -521,8 +521,8 @@ TEST_F(PlrCombat, AHitsMeterRewardGoesToTheComboAndTheMeterUnlessTheMoveWithhold
 // combat reward record's, or 23 and 17 when none names it.
 int32_t victim_rewards[2] = {0, 0};
 const entity_base* rewards_asked_for = nullptr;
-damage_receive_services victim_rewards_answer() {
-  damage_receive_services d = damage_receive();
+interfaces_game_services victim_rewards_answer() {
+  interfaces_game_services d = interfaces_game();
   d.quest_experience_pools = [](entity_base* victim, int32_t* pools) {
     rewards_asked_for = victim;
     pools[0] = victim_rewards[0];
@@ -556,8 +556,8 @@ TEST_F(PlrCombat, AHitIsWorthTheVictimsRewardValuesOnTheTrackerAndTheMeter) {
     victim_rewards[0] = r.tracker_value;
     victim_rewards[1] = r.meter_reward;
     rewards_asked_for = nullptr;
-    std::unique_ptr<scoped_install<damage_receive_services>> named;
-    if (r.named) named = std::make_unique<scoped_install<damage_receive_services>>(damage_receive, victim_rewards_answer());
+    std::unique_ptr<scoped_install<interfaces_game_services>> named;
+    if (r.named) named = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, victim_rewards_answer());
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
     held_meters meters(100.0f);

@@ -49,8 +49,8 @@ fake_ground* the_fake = nullptr;
 
 // What the manipulable-object search finds (0: nothing).
 uint32_t searched_object = 0;
-manip_services searching_for_the_object() {
-  manip_services m = manip();
+interfaces_game_services searching_for_the_object() {
+  interfaces_game_services m = interfaces_game();
   m.search = [](uint32_t, entity_base*, const manip_search_frame&, float, float, float, float, float, float, uint32_t,
                 const void*, target_hit_info* out) {
     out->handle = searched_object;
@@ -899,11 +899,11 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     fake.calls.clear();
     rig.hero->player->ground_bounce_latch.pending = 0;
     // The prop throw: in the black suit the object search finds the prop.
-    std::unique_ptr<scoped_install<manip_services>> search;
+    std::unique_ptr<scoped_install<interfaces_game_services>> search;
     if (r.yes.count("prop_throw") != 0) {
       rig.hero->player->black_suit = 1;
       searched_object = rig.arena->prop->handle;
-      search = std::make_unique<scoped_install<manip_services>>(manip, searching_for_the_object());
+      search = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, searching_for_the_object());
     }
     std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);

@@ -103,7 +103,7 @@ void knockdown_sphere_on_enter(event* e, uint32_t trigger, uint32_t carrier) {
   physical_interface* flying = find_physical_interface(flier);
   if (flying == nullptr) return;
 
-  entity_base* v = entity_base_from_handle(damage_services().trigger_entered_entity(trigger));
+  entity_base* v = entity_base_from_handle(interfaces_game().trigger_entered_entity(trigger));
   if (v == nullptr || v == flier || !v->is_actor() || v->is_hero()) return;
   auto* victim = static_cast<actor*>(v);
   damage_interface* d = damage_interface_of(victim);

@@ -51,9 +51,9 @@ class ImpactDamage : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     g = &log;
-    damage_interface_services s = damage_services();
+    interfaces_game_services s = interfaces_game();
     s.trigger_entered_entity = [](uint32_t) { return g->entered; };
-    services.emplace(damage_services, s);
+    services.emplace(interfaces_game, s);
     interfaces_ai_services ai = interfaces_ai();
     ai.ai_ignores_knockdown = [](entity_base*) { return g->ignores_knockdown; };
     ai_services.emplace(interfaces_ai, ai);
@@ -88,7 +88,7 @@ class ImpactDamage : public entity_test::world_fixture {
   }
 
   journal log;
-  std::optional<scoped_install<damage_interface_services>> services;
+  std::optional<scoped_install<interfaces_game_services>> services;
   std::optional<scoped_install<interfaces_ai_services>> ai_services;
   std::optional<scoped_install<quest_event_sink_services>> quests_;
   std::unique_ptr<body> victim;

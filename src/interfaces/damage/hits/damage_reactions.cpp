@@ -67,7 +67,7 @@ rigid_body* main_body_of(entity_base* e) {
 
 void damage_interface::play_partial_body_hit(const vector3d* direction) {
   if (owner == nullptr || direction == nullptr) return;
-  damage_receive().partial_body_hit(owner, *direction);
+  interfaces_game().partial_body_hit(owner, *direction);
 }
 
 void damage_interface::push_hit_prop(entity_base* attacker, const vector3d& position, const vector3d& direction,

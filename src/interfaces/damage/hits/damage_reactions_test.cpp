@@ -259,12 +259,12 @@ TEST_F(VictimSide, TheCounterChanceTakesTheFirstEntryThatApplies) {
 TEST_F(VictimSide, AFlinchHitHandsTheDirectionToTheWeaponsOnce) {
   flinch_log log;
   g_flinch = &log;
-  damage_receive_services r{};
+  interfaces_game_services r{};
   r.partial_body_hit = [](entity_base*, const vector3d& direction) {
     ++g_flinch->calls;
     g_flinch->direction = direction;
   };
-  scoped_install<damage_receive_services> weapons(damage_receive, r);
+  scoped_install<interfaces_game_services> weapons(interfaces_game, r);
   quat3_record flinch(static_cast<uint32_t>(-2), 0.0f), plain(3, 0.0f);
   const string_hash type;
   for (const quat3_record* reaction : {&plain, &flinch}) {

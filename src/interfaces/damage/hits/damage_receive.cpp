@@ -26,29 +26,6 @@
 
 namespace {
 
-constexpr damage_receive_services receive_defaults = [] {
-  damage_receive_services s = answering_nothing<damage_receive_services>();
-  s.summon_add_meter = [](bool, float) { stub_call("damage_receive::summon_add_meter"); };
-  s.ai_notify_damaged = [](entity_base*, const damage_info&) { stub_call("damage_receive::ai_notify_damaged"); };
-  s.ai_set_flag = [](entity_base*, uint32_t) { stub_call("damage_receive::ai_set_flag"); };
-  s.partial_body_hit = [](entity_base*, const vector3d&) { stub_call("damage_receive::partial_body_hit"); };
-  s.apply_hit_reaction = [](entity_base*, entity_base*, const vector3d&, const vector3d&, const quat3_record&) {
-    stub_call("damage_receive::apply_hit_reaction");
-  };
-  s.quest_damage_dealt = [](uint32_t, entity_base*, int32_t, bool, bool) {
-    stub_call("damage_receive::quest_damage_dealt");
-  };
-  s.quest_experience_pools = [](entity_base*, int32_t* pools) {
-    pools[0] = 23;
-    pools[1] = 17;
-  };
-  s.vehicle_damage_parts = [](entity_base* v, const vector3d& p, float amount) {
-    static_cast<vehicle*>(v)->damage_parts_in_sphere(amount, p.x, p.y, p.z);
-  };
-  s.vehicle_set_last_attacker = [](entity_base*, uint32_t) { stub_call("damage_receive::vehicle_set_last_attacker"); };
-  return s;
-}();
-
 // The AI basic inode's flag of a hit that did not kill; the per-frame
 // update clears it.
 constexpr uint32_t ai_flag_damaged = 105;
@@ -79,7 +56,7 @@ ai_core* core_of(const entity_base* e) {
 }
 
 bool is_summoned_ally(const entity_base* e) {
-  return e != nullptr && damage_receive().is_summoned_ally(e);
+  return e != nullptr && interfaces_game().is_summoned_ally(e);
 }
 
 // Truncated toward zero, a value beyond the range taking the nearest end
@@ -118,13 +95,11 @@ void damage_receive_add_kill_experience(entity_base* attacker, int32_t kind, ent
   if (rpg != nullptr) rpg->add_experience(1.0f, kind, vector3d(0.0f, 0.0f, 0.0f), victim);
 }
 
-
 }  // namespace
 
-constinit service_table<damage_receive_services> damage_receive{receive_defaults};
 // Nothing in the game keeps what these answer: their defaults are its answer.
 const service_default_declared damage_receive_vehicle_set_impact_declared{
-    damage_receive, "vehicle_set_impact",
+    interfaces_game, "vehicle_set_impact",
     "where a vehicle keeps its drive records, impact record and impact strength is not known"};
 // When the AI core's combat modifier is active is not known, nor whether its
 // factor is the basic module's damage factor for the actor's attacks
@@ -135,9 +110,9 @@ const service_default_declared damage_receive_vehicle_set_impact_declared{
 // from the damage code, but with what amount (its morale change is a draw
 // times the amount) is not known, so none is sent.
 const service_default_declared receive_combat_modifier{
-    damage_receive, "combat_modifier", "when the AI core's combat modifier is active, and its factor, are not known"};
+    interfaces_game, "combat_modifier", "when the AI core's combat modifier is active, and its factor, are not known"};
 const service_default_declared receive_ai_notify_damaged{
-    damage_receive, "ai_notify_damaged", "what the AI core does when told it was damaged is not known"};
+    interfaces_game, "ai_notify_damaged", "what the AI core does when told it was damaged is not known"};
 
 float damage_attack_web_damage(const entity_base* attacker, uint32_t attack) {
   const damage_attack_description* a = damage_attack_of(attack);
@@ -210,7 +185,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
                                          const vector3d& direction, uint32_t damage_flags, const string_hash& type,
                                          const vector3d& third_vector, int32_t zone, uint32_t attack,
                                          uint8_t* received, uint8_t force_reaction) {
-  const damage_receive_services& svc = damage_receive();
+  const interfaces_game_services& svc = interfaces_game();
   damage_lock_scope lock;
   // Cleared before anything else, so that a caller never reads a stale
   // mark from an earlier hit, the dead victim's silent refusal included.
@@ -229,7 +204,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
     float factor = 1.0f;
     if (core_of(holder) != nullptr && svc.combat_modifier(holder, &factor))
       damage = truncated(static_cast<float>(damage) * factor);
-    if (attacker->is_vehicle() && svc.vehicle_mode(attacker) == 2) vehicle_attacker = true;
+    if (attacker->is_vehicle() && svc.mode(attacker) == 2) vehicle_attacker = true;
   }
 
   damage_event ev(string_hash(names().damaged), false);

@@ -45,8 +45,8 @@ struct journal {
 };
 journal* g = nullptr;
 
-damage_receive_services fake_services() {
-  damage_receive_services s{};
+interfaces_game_services fake_services() {
+  interfaces_game_services s{};
   s.summon_manager_exists = [] { return g->summon_exists; };
   s.is_summoned_ally = [](const entity_base* e) { return e != nullptr && e == g->ally; };
   s.summon_add_meter = [](bool dealt, float amount) { g->meter.push_back(dealt ? amount : -amount); };
@@ -86,7 +86,7 @@ class DamageReceive : public entity_test::world_fixture {
     bind_interface_mash_classes();
     register_mash_classes();
     g = &log;
-    services.emplace(damage_receive, fake_services());
+    services.emplace(interfaces_game, fake_services());
     quests.emplace(quest_event_sink, fake_quests());
     victim = std::make_unique<the_victim>("victim");
     victim->flags |= entity_base::flag_visible;
@@ -158,7 +158,7 @@ class DamageReceive : public entity_test::world_fixture {
   }
 
   journal log;
-  std::optional<scoped_install<damage_receive_services>> services;
+  std::optional<scoped_install<interfaces_game_services>> services;
   std::optional<scoped_install<quest_event_sink_services>> quests;
   std::unique_ptr<the_victim> victim, hero_actor, other;
   damage_interface* d = nullptr;

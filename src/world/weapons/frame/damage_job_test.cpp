@@ -93,7 +93,7 @@ class DamageJob : public entity_test::world_fixture {
     };
     hooks_.emplace(world_game, hooks);
     quests_.emplace(quest_event_sink, quests);
-    damage_frame_services frame = damage_frame_hooks();
+    interfaces_game_services frame = interfaces_game();
     frame.remove_physics_record = [](entity_base* e) {
       auto& held = g_log->pushed;
       auto it = std::find(held.begin(), held.end(), e->handle);
@@ -101,7 +101,7 @@ class DamageJob : public entity_test::world_fixture {
       held.erase(it);
       ++g_log->free_records;
     };
-    frame_hooks_.emplace(damage_frame_hooks, frame);
+    frame_hooks_.emplace(interfaces_game, frame);
     camera = std::make_unique<entity>(string_hash("camera"), 0u);
     g_camera = camera.get();
     source = std::make_unique<actor>(string_hash("source"), 0u);
@@ -143,7 +143,7 @@ class DamageJob : public entity_test::world_fixture {
   std::optional<scoped_install<game_context_services>> game_;
   std::optional<scoped_install<world_game_services>> hooks_;
   std::optional<scoped_install<quest_event_sink_services>> quests_;
-  std::optional<scoped_install<damage_frame_services>> frame_hooks_;
+  std::optional<scoped_install<interfaces_game_services>> frame_hooks_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<actor> source;
 };

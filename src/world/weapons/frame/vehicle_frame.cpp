@@ -257,7 +257,7 @@ void explode(vehicle* v, damage_interface* d) {
   d->apply_damage(attacker, nullptr, 1, crash_reaction_kind, 2, nullptr, nullptr, position_of(v),
                   vector3d(0.0f, 1.0f, 0.0f), 0, string_hash(), vector3d(0.0f, 0.0f, 0.0f), damage_zone_none, 0,
                   nullptr, 0);
-  vehicle_traffic().sound_stop(v);
+  interfaces_game().sound_stop(v);
 }
 
 void damage_step(vehicle* v, vehicle_runtime& rt, damage_interface* d, float dt) {
@@ -449,7 +449,7 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   if (ai != nullptr && ai->record != nullptr && rt.condition == vehicle_condition_critical &&
       ai->record->held == 0 && ai->record->purpose != vehicle_purpose_stop)
     ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
-  vehicle_traffic().brain_frame(v, dt);
+  interfaces_game().brain_frame(v, dt);
   drive_step(v, rt, ai, dt);
   wheel_ground_step(v);
   // TODO(anim): the wheels stay as the animation puts them when it answers

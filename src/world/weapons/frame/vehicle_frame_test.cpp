@@ -42,8 +42,8 @@ namespace {
 
 // The vehicle brain's answers over the table in force: its frame and its
 // hold of the body's physics objects.
-vehicle_traffic_services brain_answers() {
-  vehicle_traffic_services s = vehicle_traffic();
+interfaces_game_services brain_answers() {
+  interfaces_game_services s = interfaces_game();
   s.brain_frame = vehicle_ai_brain_frame;
   vehicle_brain_answers(s);
   return s;
@@ -305,7 +305,7 @@ TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
 // brakes count as coasting at rest. A car in limbo, or filed in no region,
 // drives nothing.
 TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
+  scoped_install<interfaces_game_services> brains{interfaces_game, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -347,7 +347,7 @@ TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
 // mass (the fixture car: 1000 kg, factors 0.02, 5 and 10), and its steering
 // reaches the controller as it is.
 TEST_F(VehicleFrame, ThePedalsAndTheSteeringReachTheCarPhysicsScaledByTheCar) {
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
+  scoped_install<interfaces_game_services> brains{interfaces_game, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   struct row {
@@ -413,7 +413,7 @@ uint32_t g_lamps = 0;
 // the frame before, reversing lamps once it reversed two frames running, the
 // indicator while it is on and lit for its side.
 TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
-  scoped_install<vehicle_traffic_services> brains{vehicle_traffic, brain_answers()};
+  scoped_install<interfaces_game_services> brains{interfaces_game, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
   actor_interface_services lamps = actor_interfaces();
