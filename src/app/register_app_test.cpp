@@ -16,6 +16,7 @@
 #include "app/game/game.h"
 #include "app/game/game_flow.h"
 #include "app/game/game_test_support.h"
+#include "app/seams/service_table_registry.h"
 #include "app/world_frame/world.h"
 #include "audio/sound_banks.h"
 #include "core/base/service_table_list.h"
@@ -146,7 +147,8 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     for (const named_global& g : process_globals())
       if (std::string(g.name) != "g_ruvade_toc" && std::string(g.name) != "g_fight_director") made.push_back(g.name);
     EXPECT_EQ(globals_held(), made) << round;
-    EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
+    // Start-up answers all but the few tables only tests install.
+    EXPECT_GT(service_tables_not_at_default().size(), service_table_rows().size() * 3 / 4) << round;
     EXPECT_NE(resource_handlers(), built_in) << round;
     for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
     app_test_stop();
