@@ -70,6 +70,7 @@
 #include "render/city/render_callbacks.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_setup.h"
+#include "render/entity_draw/entity_draw_install.h"
 #include "resources/packs/resource_system.h"
 #include "ui/dialogs/modal_dialogs.h"
 #include "ui/root/ui_game_links.h"
@@ -224,7 +225,11 @@ void remove_ui_front_end_services() { ui_front_end_links.reset(); }
 // back the handles the renderer lends it here. A pack-building run draws
 // nothing.
 void start_renderer() {
-  if (pack_mode) return;
+  if (pack_mode) {
+    // Its packs' polytubes still build their meshes.
+    entity_draw_install(false);
+    return;
+  }
   render_setup();
   efx_set_sort_callback(render_data_effect_sort);
   // Effect meshes take the lights of the district they stand in.
@@ -234,7 +239,10 @@ void start_renderer() {
 }
 
 void stop_renderer() {
-  if (pack_mode) return;
+  if (pack_mode) {
+    entity_draw_uninstall();
+    return;
+  }
   sound_bank_idle_step = nullptr;
   efx_set_mesh_hook(nullptr);
   efx_set_sort_callback(nullptr);

@@ -218,6 +218,8 @@ struct actor_mesh_facts {
 };
 
 // The renderer installs these (render/entity_draw), all from one place.
+// A pack-building run draws nothing: there only the polytubes' answers are
+// the renderer's, the rest keep their defaults.
 struct actor_render_services {
   bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
   // The mesh that the pass-mesh table holds for the entity, or null.
@@ -248,6 +250,25 @@ struct actor_render_services {
   // The render-list lock, around changes the drawing threads read.
   void (*lock_render_lists)();
   void (*unlock_render_lists)();
+
+  // ---- a polytube's mesh and draws (entity/polytube), answered in every
+  // run, a pack-building one too: the shared grid buffers, made once per
+  // process; a mesh over them with 2^side sides and 2^segment segments (its
+  // material the default tube material, then that of the previous mesh when
+  // one is given and has one); a mesh handed to the deferred-release list,
+  // and the released meshes the renderer no longer uses freed; the material
+  // of a name (type "MAT", or null) and its use for the mesh's section. The
+  // draws: with a fade (into_scene false), or into a scene made current for
+  // it; and the polytube's own draw of its strands.
+  void (*polytube_create_shared_resources)();
+  nglMesh* (*polytube_create_mesh)(uint32_t side_index, uint32_t segment_index, nglMesh* previous);
+  void (*polytube_release_mesh)(nglMesh* mesh);
+  void (*polytube_free_released_meshes)();
+  void* (*polytube_find_material)(uint32_t name_hash);
+  void (*polytube_set_mesh_material)(nglMesh* mesh, void* material);
+  void (*polytube_submit)(polytube* p, float fade, bool into_scene);
+  void (*polytube_render_into_scene)(polytube* p, nglScene* scene);
+  void (*polytube_draw)(polytube* p, float distance, float fade, bool into_scene, float alpha);
 };
 extern service_table<actor_render_services> actor_render;
 
