@@ -564,9 +564,9 @@ void randomize_pending_variants() {
   for (uint32_t i = 0; i < g_variant_count; ++i) {
     actor* a = actor_from_handle(g_variant_handles[i]);
     if (!a || !a->is_conglomerate() || !interface_table_has(a, interface_type_variant)) continue;
-    if (actor_interfaces().variant_no_randomise(a)) continue;
+    if (entity_interfaces().variant_no_randomise(a)) continue;
     actor_render().lock_render_lists();
-    actor_interfaces().variant_set_random(a);
+    entity_interfaces().variant_set_random(a);
     a->redraw_random_seed();
     actor_render().unlock_render_lists();
   }

@@ -297,7 +297,7 @@ void entity::visibility_changed(bool keep) {
   }
   mark_visual_refresh(this);
   refresh_region_entries(nullptr);
-  actor_interfaces().visibility_changed(this);
+  entity_interfaces().visibility_changed(this);
 }
 
 void entity::set_visible(bool on, bool keep) {

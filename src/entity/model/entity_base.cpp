@@ -245,7 +245,7 @@ void entity_base::leave_limbo() {
     const actor_extension* ext = static_cast<actor*>(this)->extension;
     if (ext && ext->entity_script) actor_script().unpause(ext->entity_script);
   }
-  if (is_vehicle()) actor_interfaces().restore_vehicle_physics(this);
+  if (is_vehicle()) entity_interfaces().restore_vehicle_physics(this);
 }
 
 void entity_base::register_by_id() {
