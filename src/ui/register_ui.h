@@ -4,6 +4,7 @@
 
 struct start_list;
 struct mission_ui_services;
+struct scene_entity_world_services;
 
 // The library's steps in start order.
 extern const start_list ui_start;
@@ -12,3 +13,7 @@ extern const start_list ui_start;
 // the conversation menu, the marker's line check, the quest page), filled
 // into the table mission_ui_link_install installs.
 void mission_dialog_answers(mission_ui_services& missions);
+
+// A destroyed actor leaves the root's per-entity tables: the answer filled
+// into the table the app's scene entity link installs.
+void ui_entity_answers(scene_entity_world_services& world);

@@ -22,6 +22,7 @@
 #include "resources/packs/world_pack_stack.h"
 #include "resources/params/param_list.h"
 #include "resources/types/resource_type_table.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ void actor::tear_down_actor(bool keep) {
     skeleton_name = nullptr;
   }
   mesh = nullptr;
-  actor_ui().forget_entity(handle);
+  scene_entity_world().forget_entity(handle);
 }
 
 void actor::release_members() {

@@ -62,5 +62,4 @@ constexpr actor_render_services render_defaults = [] {
 }();
 constinit service_table<actor_render_services> actor_render{render_defaults};
 constinit service_table<actor_script_services> actor_script{answering_nothing<actor_script_services>()};
-constinit service_table<actor_ui_services> actor_ui{answering_nothing<actor_ui_services>()};
 

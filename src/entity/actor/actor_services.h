@@ -1,7 +1,7 @@
 #pragma once
 // What actors ask of the areas above the entity model: animation, collision
-// and physics, the AI, the renderer, the script machine, the entity
-// interfaces and the user interface. Each area installs its table at
+// and physics, the AI, the renderer, the script machine and the entity
+// interfaces. Each area installs its table at
 // start-up; until then (and in tests) the defaults answer as a process
 // without that area would: no controller, no geometry, no AI, no script,
 // nothing drawn.
@@ -314,12 +314,6 @@ extern service_table<actor_script_services> actor_script;
 // What the actor asks of its entity interfaces (the interfaces' own answers
 // and the app's over several of them) is asked of entity_interfaces
 // (entity/model/services/entity_interface_services.h).
-
-// The front end installs it.
-struct actor_ui_services {
-  void (*forget_entity)(uint32_t handle);
-};
-extern service_table<actor_ui_services> actor_ui;
 
 // What the actor reads of the conglomerate kinds built beside it is asked of
 // scene_entity_world (entity/containers/scene_entity_container.h).

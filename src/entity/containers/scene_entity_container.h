@@ -110,10 +110,12 @@ bool actor_allowed_in_current_act(entity_base* e);
 // all installed at once at start-up (the app's scene entity link): what
 // bringing a container to life asks of the world, the missions and the
 // interfaces; what the actor reads of the conglomerate kinds built beside
-// it; the world's districts for the searches' region walk; and the scale of
-// an entity's time. Defaults: no world lists, act 0, an entity destroyed by
+// it; the world's districts for the searches' region walk; the scale of an
+// entity's time; world streaming's limbo; the front end's forgetting of a
+// destroyed actor. Defaults: no world lists, act 0, an entity destroyed by
 // releasing it where it lies, no physical interface, a conglomerate with no
-// flags, members or clones, no district, and time at the rate it is given.
+// flags, members or clones, no district, time at the rate it is given, a
+// limbo of its two events only, nothing to forget.
 struct scene_entity_world_services {
   // Files a new entity in the world's entity lists of the pack's group.
   void (*add_to_pack_group)(worldly_pack_slot* slot, entity_base* e);
@@ -154,6 +156,17 @@ struct scene_entity_world_services {
   // ---- the scale of an entity's time (a polytube's step): the dilation of
   // its time interface, or the game's time scale (at least 0.01). Default 1.
   float (*time_factor)(entity_base* e);
+
+  // ---- world streaming's limbo set and decision. TODO(world): the
+  // defaults raise the events only, and the default decision puts an entity
+  // in limbo exactly while it is suspended (no region test without a region
+  // table).
+  void (*limbo_add)(entity_base* e);     // raises "IN_LIMBO"
+  void (*limbo_remove)(entity_base* e);  // raises "OUT_LIMBO"
+  bool (*belongs_in_limbo)(entity* e);
+
+  // ---- the front end: a destroyed actor leaves its per-entity tables.
+  void (*forget_entity)(uint32_t handle);
 };
 extern service_table<scene_entity_world_services> scene_entity_world;
 

@@ -18,6 +18,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_info.h"
+#include "entity/containers/scene_entity_container.h"
 
 
 namespace {
@@ -240,7 +241,7 @@ bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary
 void entity_base::leave_limbo() {
   if (!(flags & flag_in_limbo)) return;
   flags &= ~flag_in_limbo;
-  entity_limbo().limbo_remove(this);
+  scene_entity_world().limbo_remove(this);
   if (is_actor()) {
     const actor_extension* ext = static_cast<actor*>(this)->extension;
     if (ext && ext->entity_script) actor_script().unpause(ext->entity_script);
