@@ -16,6 +16,7 @@
 #include "world/streaming/pack_entity_list.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
+#include "world/objects/triggers/trigger_manager.h"
 #include "ui/register_ui.h"
 
 namespace {
@@ -70,6 +71,7 @@ void install_scene_entity_services() {
   world.time_factor = entity_time_factor_in_world;
   stream_suspension_answers(world);
   ui_entity_answers(world);
+  trigger_entity_answers(world);
   scene_entity_world.install(world);
 }
 

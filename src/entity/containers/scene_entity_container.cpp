@@ -43,6 +43,7 @@ constexpr scene_entity_world_services defaults = [] {
   s.limbo_add = limbo_add_default;
   s.limbo_remove = limbo_remove_default;
   s.belongs_in_limbo = in_limbo_while_suspended;
+  s.drop_triggers = [](entity_base* e) { e->first_trigger = 0; };
   return s;
 }();
 

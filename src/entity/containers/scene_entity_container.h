@@ -12,6 +12,7 @@
 #include "core/base/service_table.h"
 
 class actor;
+class door;
 class entity;
 class entity_base;
 class worldly_pack_slot;
@@ -22,6 +23,7 @@ struct world_entity_list;
 struct mash_info;
 struct resource_entry;
 struct resource_handler_services;
+struct water_trigger_request;  // entity/model/services/entity_trigger_services.h
 
 // One entity of a container (20 bytes, taken as it stands in the pack).
 struct scene_entity_entry {
@@ -115,7 +117,7 @@ bool actor_allowed_in_current_act(entity_base* e);
 // destroyed actor. Defaults: no world lists, act 0, an entity destroyed by
 // releasing it where it lies, no physical interface, a conglomerate with no
 // flags, members or clones, no district, time at the rate it is given, a
-// limbo of its two events only, nothing to forget.
+// limbo of its two events only, nothing to forget, no trigger.
 struct scene_entity_world_services {
   // Files a new entity in the world's entity lists of the pack's group.
   void (*add_to_pack_group)(worldly_pack_slot* slot, entity_base* e);
@@ -167,6 +169,34 @@ struct scene_entity_world_services {
 
   // ---- the front end: a destroyed actor leaves its per-entity tables.
   void (*forget_entity)(uint32_t handle);
+
+  // ---- the triggers (world objects). Without them an entity's tear-down
+  // only forgets its trigger chain, and no other trigger exists (every
+  // trigger test answers false).
+  void (*drop_triggers)(entity_base* e);
+  // TODO(world): the member's own box trigger (its handle), or 0.
+  uint32_t (*member_box_trigger)(entity_base* member);
+  // TODO(world): a new, enabled box trigger with the water box's "EXTENDED_ENTER"
+  // and "EXTENDED_LEAVE" callbacks; its handle.
+  uint32_t (*make_water_trigger)(const water_trigger_request& request);
+  void (*delete_trigger)(uint32_t trigger);
+  // The box-trigger tests of the four water-box operations.
+  bool (*trigger_contains_point)(uint32_t trigger, const vector3d& point);
+  bool (*trigger_contains_entity)(uint32_t trigger, entity_base* e);
+  // surface_height_at (trigger, point).
+  float (*surface_height_at)(uint32_t trigger, const vector3d& point);
+  // A box trigger following `owner`, made from an image's 36-byte box record
+  // (three half-axis vectors), with the trigger id `id`. A conglomerate
+  // member's (`member`) is always enabled; an entity's own is enabled unless
+  // its flag 0x80 is set. Its handle, or 0 when none was made.
+  uint32_t (*make_box_trigger)(uint32_t id, entity_base* owner, const vector3d* frame, bool member);
+  // A door's set-up pass: it subscribes to its enter and exit triggers (the
+  // door logic's play, which lies above the entity model).
+  void (*door_set_up)(door* d);
+  // A water box's trigger was made: the volume (surface false) or the
+  // surface band, handed to the water events (the entity interfaces), which
+  // file their callbacks on it. Without an installer nothing listens.
+  void (*water_trigger_made)(uint32_t trigger, uint32_t water_box, bool surface);
 };
 extern service_table<scene_entity_world_services> scene_entity_world;
 

@@ -125,7 +125,7 @@ void entity_base::make_image_box_trigger(uint32_t trigger_id, const uint8_t* rec
   vector3d frame[3];
   static_assert(sizeof(frame) == box_trigger_record_size);
   std::memcpy(frame, record, sizeof(frame));
-  entity_triggers().make_box_trigger(trigger_id, this, frame, member);
+  scene_entity_world().make_box_trigger(trigger_id, this, frame, member);
 }
 
 void entity_base::post_unmash() {
@@ -170,7 +170,7 @@ void entity_base::tear_down_base(bool release) {
   // 4. the id
   if (!is_static() && !is_member()) unregister_by_id();
   // 5. the triggers of the chain: detached, the ones made from its data destroyed
-  entity_triggers().drop_triggers(this);
+  scene_entity_world().drop_triggers(this);
   first_trigger = 0;
   // 6.
   heap_free(owned_block);
