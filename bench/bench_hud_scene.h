@@ -88,7 +88,6 @@ struct hud_bench_world {
     moved_entity_list_process();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
     event_registry_shutdown();
     entity_handle_table_free();
     list_in_use() = nullptr;

@@ -13,6 +13,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/classes/register_mash_classes.h"
+#include "entity/containers/scene_entity_container.h"
 
 struct entity_world_scope {
   entity_world_scope() {
@@ -30,7 +31,7 @@ struct entity_world_scope {
     moved_entity_list_process();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     event_registry_shutdown();
     entity_handle_table_free();
   }

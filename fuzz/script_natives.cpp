@@ -68,6 +68,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 #include "core/base/start_steps.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void shut_down() {
   moved_entity_list_process();
   entity_world.reset();
   entity_regions.reset();
-  entity_limbo.reset();
+  scene_entity_world.reset();
   event_registry_shutdown();
   entity_handle_table_free();
 }

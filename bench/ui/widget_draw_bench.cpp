@@ -179,7 +179,6 @@ struct scene {
     moved_entity_list_process();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
     event_registry_shutdown();
     entity_handle_table_free();
     current() = nullptr;

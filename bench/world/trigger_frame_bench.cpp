@@ -28,6 +28,7 @@
 #include "world/objects/triggers/sphere_trigger.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_manager.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct scene {
     entity_handle_table_init();
     event_registry_setup();
     moved_entity_list_process();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
     std::uniform_real_distribution<float> across(-extent, extent), size(2.0f, 12.0f), dir(-0.5f, 0.5f);
     for (int i = 0; i < box_count + sphere_count; ++i) {
       const vector3d centre(across(rng), 0.0f, across(rng));

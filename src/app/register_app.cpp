@@ -62,6 +62,7 @@
 #include "render/city/render_callbacks.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_setup.h"
+#include "render/entity_draw/entity_draw_install.h"
 #include "resources/packs/resource_system.h"
 #include "ui/dialogs/modal_dialogs.h"
 #include "ui/root/ui_game_links.h"
@@ -153,7 +154,11 @@ void remove_game_context() { game_context.reset(); }
 // back the handles the renderer lends it here. A pack-building run draws
 // nothing.
 void start_renderer() {
-  if (pack_mode) return;
+  if (pack_mode) {
+    // Its packs' polytubes still build their meshes.
+    entity_draw_install(false);
+    return;
+  }
   render_setup();
   efx_set_sort_callback(render_data_effect_sort);
   // Effect meshes take the lights of the district they stand in.
@@ -163,7 +168,10 @@ void start_renderer() {
 }
 
 void stop_renderer() {
-  if (pack_mode) return;
+  if (pack_mode) {
+    entity_draw_uninstall();
+    return;
+  }
   sound_bank_idle_step = nullptr;
   efx_set_mesh_hook(nullptr);
   efx_set_sort_callback(nullptr);
@@ -195,7 +203,7 @@ const start_step app_steps[] = {
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
     step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
-    step<install_polytube_services, remove_polytube_services>("polytubes"),
+    stop_only<remove_polytube_services>("polytubes"),
     step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
     stop_only<remove_variant_services>("variants"),

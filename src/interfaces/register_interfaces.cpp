@@ -2,7 +2,6 @@
 #include "core/base/start_steps.h"
 #include "resources/handlers/resource_handler_step.h"
 
-#include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/interface_statics.h"
 #include "interfaces/morph/viseme_stream.h"
 #include "interfaces/physical/physical_interface_physics.h"
@@ -14,7 +13,9 @@ void init_damage_statics() { damage_statics_init(0); }
 const start_step interfaces_steps[] = {
     handler_step<install_viseme_stream_resource_handler>("viseme stream handler"),
     step<physical_interface_statics_init, entity_interface_statics_term>("interface statics"),
-    step<entity_interface_link_install, entity_interface_link_remove>("entity interface link"),
+    // The link's answers are installed with the app's actor answers; what
+    // the sound steps recorded is forgotten as the interfaces stop.
+    stop_only<sound_interface_forget_steps>("entity interface link"),
     // No undo: only the call is recorded; the interface statics' term is the end.
     start_only<init_damage_statics>("damage statics"),
     step<physical_interface_install_services, physical_interface_remove_services>("physical interface services"),

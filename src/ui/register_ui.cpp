@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/hero_hud_link.h"
@@ -112,8 +112,6 @@ void delete_character_info_table() {
   delete g_ui_character_info_table;
   g_ui_character_info_table = nullptr;
 }
-void install_actor_ui() { actor_ui.install({forget_entity}); }
-void remove_actor_ui() { actor_ui.reset(); }
 // The conversation menu in play, the front end's screens or the pause menu
 // open.
 bool quest_menu_busy() {
@@ -137,7 +135,6 @@ const start_step ui_steps[] = {
     step<create_interface_list, delete_interface_list>("interface list"),
     step<create_movie_manager, delete_movie_manager>("movie manager"),
     step<create_character_info_table, delete_character_info_table>("character info table"),
-    step<install_actor_ui, remove_actor_ui>("actor ui"),
     // The rings' answer is part of the interfaces ui step; this drops the rings made in play.
     stop_only<health_ring_clear>("health rings"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
@@ -150,6 +147,7 @@ const start_step ui_steps[] = {
 void front_end_pack_streaming_answers(pack_streaming_services& streaming) {
   streaming.front_end_black = front_end_black;
 }
+void ui_entity_answers(scene_entity_world_services& world) { world.forget_entity = forget_entity; }
 
 void mission_dialog_answers(mission_ui_services& missions) {
   missions.open_failure_dialog = open_failure_dialog;

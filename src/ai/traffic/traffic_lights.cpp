@@ -19,7 +19,7 @@ void traffic_light_set_variant(traffic_light_record* lights, uint32_t count, uin
     traffic_light_record& r = lights[i];
     if (r.key_a != key_a || r.key_b != key_b || r.light == nullptr) continue;
     if (interface_table_has(r.light, interface_type_simple_variant))
-      actor_interfaces().set_simple_variant(r.light, mask);
+      entity_interfaces().set_simple_variant(r.light, mask);
   }
 }
 

@@ -45,9 +45,9 @@ TEST_F(traffic_light_world, ResolveThenSwitchTheMatchingLights) {
   EXPECT_EQ(records[3].light, nullptr);
   EXPECT_EQ(records[4].light, nullptr);
 
-  actor_interface_services s = actor_interfaces();
+  entity_interface_services s = entity_interfaces();
   s.set_simple_variant = [](entity_base* e, uint32_t word) { g_words[e] = word; };
-  scoped_install<actor_interface_services> on(actor_interfaces, s);
+  scoped_install<entity_interface_services> on(entity_interfaces, s);
   g_words.clear();
   traffic_light_set_variant(records, 5, 7, 8, 2, 2);
   // a matches; b has other keys; the plain entity has no variant interface;

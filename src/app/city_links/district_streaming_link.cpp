@@ -84,7 +84,6 @@ void install_district_streaming_services() {
   zombie_crowd_answers(s);
   trigger_character_answers(s);
   world_game.install(s);
-  stream_suspension_install();
 }
 
 void remove_district_streaming_services() {

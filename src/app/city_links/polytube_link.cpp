@@ -4,13 +4,8 @@
 #include "app/anim_links/als_game_link.h"
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
-#include "entity/polytube/polytube_services.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "render/polytube/polytube_draw.h"
-
-void install_polytube_services() {
-  install_polytube_drawing();
-}
 
 void tentacle_anim_answers(interfaces_game_services& tentacles) {
   tentacles.has_anim_state = als_tentacle_has_anim_state;
@@ -20,5 +15,4 @@ void tentacle_anim_answers(interfaces_game_services& tentacles) {
 void remove_polytube_services() {
   // The world's polytubes are gone: the meshes they released go with them.
   polytube_free_all_released_meshes();
-  remove_polytube_drawing();
 }

@@ -1,11 +1,8 @@
 #pragma once
-// Hands the entity model's polytubes and the tentacle interfaces what they
-// ask of the areas above them: the renderer's drawing of the tubes, the
-// time scale of the world's clock (or an entity's own time interface), and
-// whether a cut scene plays. The game installs them when it is constructed
-// and resets them when it is destroyed.
+// The app's part in the polytubes: at shut-down the meshes the world's tubes
+// released go with them (the renderer answers their drawing from its own
+// start step).
 
-void install_polytube_services();
 void remove_polytube_services();
 
 // The tentacles' reads of the owner's animation, set into the interfaces'

@@ -130,7 +130,7 @@ class VehicleModels : public vehicle_test::car_fixture {
     g_live_vehicle_list.clear();
   }
   void TearDown() override {
-    for (vehicle* v : cars_) actor_interfaces().vehicle_teardown(v);
+    for (vehicle* v : cars_) entity_interfaces().vehicle_teardown(v);
     g_live_vehicle_list.clear();
     sounds_.reset();
     remove_interfaces_game();

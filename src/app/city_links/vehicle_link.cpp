@@ -55,7 +55,7 @@ bool find_vehicle_model(uint32_t name_hash, void** model) {
 
 }  // namespace
 
-void vehicle_actor_answers(actor_interface_services& vehicles) {
+void vehicle_actor_answers(entity_interface_services& vehicles) {
   vehicles.vehicle_find_model = find_vehicle_model;
   vehicles.vehicle_enable_physics = vehicle_enable_physics;
   vehicles.vehicle_setup = vehicle_setup;

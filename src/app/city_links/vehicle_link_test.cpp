@@ -52,7 +52,7 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   g_traffic_lanes_ready = ready;
 
   // What the vehicle's release (and destruction) calls.
-  actor_interfaces().vehicle_teardown(car);
+  entity_interfaces().vehicle_teardown(car);
   EXPECT_EQ(car->driver_record, nullptr);
   g_live_vehicle_list.clear();
   remove_interfaces_game();
@@ -88,7 +88,7 @@ TEST_F(vehicle_link, TwoVehiclesOfOneTemplateEachGetTheirOwnBrain) {
   // The first goes first, as traffic unspawns them, and the second's
   // release must not reach the first's freed brain.
   for (vehicle* car : cars) {
-    actor_interfaces().vehicle_teardown(car);
+    entity_interfaces().vehicle_teardown(car);
     EXPECT_EQ(car->driver_record, nullptr);
   }
   g_live_vehicle_list.clear();
@@ -115,7 +115,7 @@ TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack)
   car->set_mode(vehicle_condition_thrown);
   EXPECT_EQ(vehicle_get_condition(car), vehicle_condition_thrown);
 
-  actor_interfaces().vehicle_teardown(car);
+  entity_interfaces().vehicle_teardown(car);
   EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
   remove_interfaces_game();
@@ -162,7 +162,7 @@ TEST_F(vehicle_link, ACarWhoseDescriptionNamesItsWheelsIsSetUpAsADrivenBody) {
   EXPECT_GT(ai->get_brake_pedal(), 0.0f);
   EXPECT_FLOAT_EQ(controller->foot_brake_strength, ai->get_brake_pedal() * 5000.0f);
 
-  actor_interfaces().vehicle_teardown(car);
+  entity_interfaces().vehicle_teardown(car);
   EXPECT_EQ(car->physics_on, 0);
   EXPECT_EQ(car->rigid_body, nullptr);
   g_live_vehicle_list.clear();
@@ -208,11 +208,11 @@ TEST_F(vehicle_link, TwoCarsOfOneTemplateEachRideOnTheirOwnWheelsAndBody) {
   EXPECT_NE(cars[0]->wheel_controller, cars[1]->wheel_controller);
   EXPECT_NE(cars[0]->wheels.data, cars[1]->wheels.data);
 
-  actor_interfaces().vehicle_teardown(cars[0]);
+  entity_interfaces().vehicle_teardown(cars[0]);
   EXPECT_EQ(cars[0]->rigid_body, nullptr);
   ASSERT_NE(cars[1]->rigid_body, nullptr);
   EXPECT_EQ(cars[1]->physics_on, 1);
-  actor_interfaces().vehicle_teardown(cars[1]);
+  entity_interfaces().vehicle_teardown(cars[1]);
   g_live_vehicle_list.clear();
   remove_interfaces_game();
   vehicle_frame_unregister();
@@ -244,7 +244,7 @@ TEST_F(vehicle_link, TheDepotGivesTheVehicleItsModelRecord) {
   EXPECT_EQ(car->model, nullptr);
   // The set-up gave the car a brain and a place in the traffic list: its
   // release takes them back.
-  actor_interfaces().vehicle_teardown(car);
+  entity_interfaces().vehicle_teardown(car);
   g_live_vehicle_list.clear();
   remove_interfaces_game();
   ai_world.reset();

@@ -8,14 +8,14 @@
 
 namespace vehicle_link_test {
 
-inline actor_interface_services with_vehicle_code() {
-  actor_interface_services s = actor_interfaces();
+inline entity_interface_services with_vehicle_code() {
+  entity_interface_services s = entity_interfaces();
   vehicle_actor_answers(s);
   return s;
 }
 
 struct answers_scope {
-  scoped_install<actor_interface_services> installed{actor_interfaces, with_vehicle_code()};
+  scoped_install<entity_interface_services> installed{entity_interfaces, with_vehicle_code()};
 };
 
 }  // namespace vehicle_link_test

@@ -14,6 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -139,7 +140,9 @@ void mission_answers(scene_entity_world_services& mission) {
 }
 
 void install_actor_answers() {
-  actor_interface_services in{};
+  entity_interface_services in{};
+  // What one interface answers alone is the interfaces' link's.
+  entity_interface_answers(in);
   in.remove_vehicle_physics = remove_vehicle_physics;
   in.restore_vehicle_physics = restore_vehicle_physics;
   in.standing_floor = standing_floor;
@@ -157,9 +160,9 @@ void install_actor_answers() {
   in.tentacle_write = tentacle_interface_write;
   // A shown or hidden owner's manipulable object is sorted again.
   in.visibility_changed = manip_owner_hidden;
-  actor_interfaces.install(in);
+  entity_interfaces.install(in);
 }
 
 void remove_actor_answers() {
-  actor_interfaces.reset();
+  entity_interfaces.reset();
 }

@@ -99,10 +99,10 @@ TEST_F(ActorAnswers, AVoiceTunedAboveTheLandingStaysSilent) {
   ASSERT_NE(voice, nullptr);
   voice->impact_params[2] = 100.0f;
   sound_impact_tuning t{};
-  ASSERT_TRUE(actor_interfaces().sound_tuning(s.crates[0], -1, &t));
+  ASSERT_TRUE(entity_interfaces().sound_tuning(s.crates[0], -1, &t));
   EXPECT_FLOAT_EQ(t.threshold, 100.0f);
   EXPECT_FLOAT_EQ(t.first_field, -1.0f);  // the routine's default
-  EXPECT_EQ(actor_interfaces().sound_member_index(s.crates[0], string_hash("door").value), -1);
+  EXPECT_EQ(entity_interfaces().sound_member_index(s.crates[0], string_hash("door").value), -1);
   for (int f = 0; f < 60; ++f) prop_scene::scene::step();
   EXPECT_GT(impact_tally_get().impacts, 0u);
   EXPECT_EQ(impact_posts(), 0u);

@@ -15,6 +15,9 @@
 #include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
 #include "world/streaming/regions/region.h"
+#include "world/streaming/stream_suspension.h"
+#include "world/objects/triggers/trigger_manager.h"
+#include "ui/register_ui.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ void install_scene_entity_services() {
   conglomerate_actor_kind_answers(world);
   entity_search_region_answers(world);
   world.time_factor = entity_time_factor_in_world;
+  stream_suspension_answers(world);
+  ui_entity_answers(world);
+  trigger_entity_answers(world);
   scene_entity_world.install(world);
 }
 

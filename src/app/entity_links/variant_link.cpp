@@ -131,7 +131,7 @@ void variant_draw_answers(entity_draw_services& draw) {
   draw.render_override = variant_render_override;
 }
 
-void variant_actor_answers(actor_interface_services& actor) {
+void variant_actor_answers(entity_interface_services& actor) {
   actor.simple_variant = simple_variant;
   actor.set_simple_variant = set_simple_variant;
   actor.variant_no_randomise = variant_no_randomise;

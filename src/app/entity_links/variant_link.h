@@ -7,7 +7,7 @@
 // and of the palette character materials), and the renderer's per-frame
 // passes over the queued cards and the merged meshes waiting to be freed.
 
-struct actor_interface_services;
+struct entity_interface_services;
 struct entity_draw_services;
 
 // The drawing's reads of an entity's variant and card interfaces (its value,
@@ -17,7 +17,7 @@ void variant_draw_answers(entity_draw_services& draw);
 
 // The actors' simple-variant and random-variant answers, set into the table
 // the actor answers install.
-void variant_actor_answers(actor_interface_services& actor);
+void variant_actor_answers(entity_interface_services& actor);
 
 // What a variant being applied asks, set into the interfaces' game table
 // (entity_links/interfaces_game_link.h).

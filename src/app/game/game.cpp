@@ -126,6 +126,7 @@
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/support/anchor_markers.h"
+#include "world/streaming/stream_suspension.h"
 #include "app/world_frame/script_world_objects.h"
 
 game* g_game = nullptr;
@@ -358,7 +359,7 @@ void remove_entity_world_services() {
   remove_region_entity_services();
   // The world's end has always taken the streaming's limbo answers back too
   // (a later game in the process plays with the defaults).
-  entity_limbo.reset();
+  stream_suspension_take_back_answers();
 }
 
 void create_storage() { starting_game->storage = new game_data(); }

@@ -4,45 +4,33 @@
 #include "entity/actor/actor_services.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_interface_services.h"
-#include "entity/model/services/entity_trigger_services.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
-#include "entity/polytube/polytube_services.h"
 
 namespace {
 
 constexpr const char* members_0[] = {"create_core", "setup_core", "create_slim_controllers", "destroy_core", "is_alive", "team", "team_hates", "team_likes", "is_civilian", "push_disable", "pop_disable", "is_inside_car", "flag_word", "refresh_anim_param", "path_obstacles_active", "remove_path_obstacle", "play_sound_on_transition", "set_vulnerable", "stop_effects", "voice_box", "tentacle_create", "tentacle_destroy", "tentacle_tip", "tentacle_face_point"};
 constexpr const char* members_1[] = {"create_controller", "destroy_controller", "floor_offset", "set_blend_words", "set_anim_pair", "sync_master", "owner", "sync_slaves", "create_als", "destroy_als", "als_controller", "holds_animation"};
-constexpr const char* members_2[] = {"remove_vehicle_physics", "restore_vehicle_physics", "simple_variant", "set_simple_variant", "standing_floor", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed", "vehicle_setup", "vehicle_set_mode", "vehicle_enable_physics", "vehicle_teardown", "vehicle_find_model", "vehicle_model_applied", "vehicle_mass_changed"};
-constexpr const char* members_3[] = {"kind", "flag_word", "set_flag_word", "is_runtime_owned", "set_owner", "post_unmash", "release", "destroy", "set_transform", "clear_dirty", "radius", "local_centre", "capsule", "segment_test", "create_updater", "bind_updater", "update_updater", "updater_unmash", "updater_post_unmash", "updater_is_loaded", "release_updater", "free_updater", "destroy_entity_record", "release_attachment", "remove_from_world", "ragdoll_collision", "visit_sphere", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
-constexpr const char* members_4[] = {"mesh_facts", "pass_mesh", "window_open", "draw_in_pass_scenes", "draw_mesh", "draw_conglomerate", "draw_conglomerate_scenes", "draw_clone", "mark_instance_mesh", "find_morph", "lock_render_lists", "unlock_render_lists"};
-constexpr const char* members_5[] = {"spawn_entity_script", "destroy_instance", "unload_executable", "pause", "unpause", "argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
-constexpr const char* members_6[] = {"forget_entity"};
-constexpr const char* members_7[] = {"animation_driven_cleared", "stop_sounds", "physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "damage_hit_points", "sound_post_event", "sound_set_rtpc", "stop_all_effects", "ise_request", "footstep", "hand_plant", "play_sound", "trail"};
-constexpr const char* members_8[] = {"limbo_add", "limbo_remove", "belongs_in_limbo"};
-constexpr const char* members_9[] = {"render_frame_number", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry"};
-constexpr const char* members_10[] = {"drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up", "water_trigger_made"};
-constexpr const char* members_11[] = {"world_exists", "pack_building_mode", "queue_entity_handle", "dynamic_collision_insert", "dynamic_collision_remove", "find_entity_template", "resource_context_push", "resource_context_pop", "is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near"};
-constexpr const char* members_12[] = {"hero", "camera", "paused", "clock", "frame"};
-constexpr const char* members_13[] = {"create_shared_resources", "create_mesh", "release_mesh", "free_released_meshes", "find_material", "set_mesh_material", "submit", "render_into_scene", "draw"};
-constexpr const char* members_14[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor"};
+constexpr const char* members_2[] = {"kind", "flag_word", "set_flag_word", "is_runtime_owned", "set_owner", "post_unmash", "release", "destroy", "set_transform", "clear_dirty", "radius", "local_centre", "capsule", "segment_test", "create_updater", "bind_updater", "update_updater", "updater_unmash", "updater_post_unmash", "updater_is_loaded", "release_updater", "free_updater", "destroy_entity_record", "release_attachment", "remove_from_world", "ragdoll_collision", "visit_sphere", "line_check", "entity_test_2", "colgeom_bounds", "colgeom_distance"};
+constexpr const char* members_3[] = {"mesh_facts", "pass_mesh", "window_open", "draw_in_pass_scenes", "draw_mesh", "draw_conglomerate", "draw_conglomerate_scenes", "draw_clone", "mark_instance_mesh", "find_morph", "lock_render_lists", "unlock_render_lists", "polytube_create_shared_resources", "polytube_create_mesh", "polytube_release_mesh", "polytube_free_released_meshes", "polytube_find_material", "polytube_set_mesh_material", "polytube_submit", "polytube_render_into_scene", "polytube_draw"};
+constexpr const char* members_4[] = {"spawn_entity_script", "destroy_instance", "unload_executable", "pause", "unpause", "argument_size", "add_argument_refs", "release_argument_refs", "register_death", "unregister_death", "start_thread", "executable_of", "signature_of", "game_world_exists"};
+constexpr const char* members_5[] = {"animation_driven_cleared", "stop_sounds", "physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "damage_hit_points", "sound_post_event", "sound_set_rtpc", "stop_all_effects", "ise_request", "footstep", "hand_plant", "play_sound", "trail", "remove_vehicle_physics", "restore_vehicle_physics", "simple_variant", "set_simple_variant", "standing_floor", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed", "vehicle_setup", "vehicle_set_mode", "vehicle_enable_physics", "vehicle_teardown", "vehicle_find_model", "vehicle_model_applied", "vehicle_mass_changed"};
+constexpr const char* members_6[] = {"render_frame_number", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry"};
+constexpr const char* members_7[] = {"world_exists", "pack_building_mode", "queue_entity_handle", "dynamic_collision_insert", "dynamic_collision_remove", "find_entity_template", "resource_context_push", "resource_context_pop", "is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near"};
+constexpr const char* members_8[] = {"hero", "camera", "paused", "clock", "frame"};
+constexpr const char* members_9[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor", "limbo_add", "limbo_remove", "belongs_in_limbo", "forget_entity", "drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up", "water_trigger_made"};
 
 constexpr service_table_row rows[] = {
     {"entity", "actor_ai", &actor_ai, members_0, 24},
     {"entity", "actor_anim", &actor_anim, members_1, 12},
-    {"entity", "actor_interfaces", &actor_interfaces, members_2, 24},
-    {"entity", "actor_physics", &actor_physics, members_3, 31},
-    {"entity", "actor_render", &actor_render, members_4, 12},
-    {"entity", "actor_script", &actor_script, members_5, 14},
-    {"entity", "actor_ui", &actor_ui, members_6, 1},
-    {"entity", "entity_interfaces", &entity_interfaces, members_7, 15},
-    {"entity", "entity_limbo", &entity_limbo, members_8, 3},
-    {"entity", "entity_regions", &entity_regions, members_9, 8},
-    {"entity", "entity_triggers", &entity_triggers, members_10, 10},
-    {"entity", "entity_world", &entity_world, members_11, 12},
-    {"entity", "game_context", &game_context, members_12, 5},
-    {"entity", "polytube_render", &polytube_render, members_13, 9},
-    {"entity", "scene_entity_world", &scene_entity_world, members_14, 15},
+    {"entity", "actor_physics", &actor_physics, members_2, 31},
+    {"entity", "actor_render", &actor_render, members_3, 21},
+    {"entity", "actor_script", &actor_script, members_4, 14},
+    {"entity", "entity_interfaces", &entity_interfaces, members_5, 39},
+    {"entity", "entity_regions", &entity_regions, members_6, 8},
+    {"entity", "entity_world", &entity_world, members_7, 12},
+    {"entity", "game_context", &game_context, members_8, 5},
+    {"entity", "scene_entity_world", &scene_entity_world, members_9, 29},
 };
 
 }  // namespace

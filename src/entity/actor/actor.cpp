@@ -22,6 +22,7 @@
 #include "resources/packs/world_pack_stack.h"
 #include "resources/params/param_list.h"
 #include "resources/types/resource_type_table.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ void actor::tear_down_actor(bool keep) {
     skeleton_name = nullptr;
   }
   mesh = nullptr;
-  actor_ui().forget_entity(handle);
+  scene_entity_world().forget_entity(handle);
 }
 
 void actor::release_members() {
@@ -564,9 +565,9 @@ void randomize_pending_variants() {
   for (uint32_t i = 0; i < g_variant_count; ++i) {
     actor* a = actor_from_handle(g_variant_handles[i]);
     if (!a || !a->is_conglomerate() || !interface_table_has(a, interface_type_variant)) continue;
-    if (actor_interfaces().variant_no_randomise(a)) continue;
+    if (entity_interfaces().variant_no_randomise(a)) continue;
     actor_render().lock_render_lists();
-    actor_interfaces().variant_set_random(a);
+    entity_interfaces().variant_set_random(a);
     a->redraw_random_seed();
     actor_render().unlock_render_lists();
   }

@@ -217,12 +217,12 @@ void actor::render_scenes(nglScene* scene_a, nglScene* scene_b) {
   uint32_t first = 0, second = 0;
   entity_base* owner = conglom_owner;
   if (interface_table_has(this, interface_type_simple_variant) &&
-      actor_interfaces().simple_variant(this, &first, &second)) {
+      entity_interfaces().simple_variant(this, &first, &second)) {
     d.variant_extra = first;
     d.has_variant_extra = 1;
     d.variant = second;
   } else if (owner && interface_table_has(owner, interface_type_simple_variant) &&
-             actor_interfaces().simple_variant(owner, &first, &second)) {
+             entity_interfaces().simple_variant(owner, &first, &second)) {
     d.variant_extra = first;
     d.has_variant_extra = 1;
     d.variant = second;

@@ -18,20 +18,6 @@ constexpr actor_ai_services ai_defaults = [] {
   return s;
 }();
 
-constexpr actor_interface_services interface_defaults = [] {
-  actor_interface_services s = answering_nothing<actor_interface_services>();
-  s.sound_member_index = [](entity_base*, uint32_t) { return int32_t{-1}; };
-  // Without the vehicle code a vehicle is only its entity: nothing runs.
-  s.vehicle_setup = [](vehicle*, uint32_t) {};
-  s.vehicle_set_mode = [](vehicle*, uint32_t) {};
-  s.vehicle_enable_physics = [](vehicle*, bool) {};
-  s.vehicle_teardown = [](vehicle*) {};
-  s.vehicle_find_model = [](uint32_t, void**) { return false; };
-  s.vehicle_model_applied = [](vehicle*) {};
-  s.vehicle_mass_changed = [](vehicle*) {};
-  return s;
-}();
-
 // Without the collision area no geometry answers: the segment meets a
 // sphere of the radius at the actor, and one that starts inside and leaves
 // hits where it leaves, so the normal back to its start is defined.
@@ -76,6 +62,4 @@ constexpr actor_render_services render_defaults = [] {
 }();
 constinit service_table<actor_render_services> actor_render{render_defaults};
 constinit service_table<actor_script_services> actor_script{answering_nothing<actor_script_services>()};
-constinit service_table<actor_interface_services> actor_interfaces{interface_defaults};
-constinit service_table<actor_ui_services> actor_ui{answering_nothing<actor_ui_services>()};
 

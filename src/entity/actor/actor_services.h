@@ -1,7 +1,7 @@
 #pragma once
 // What actors ask of the areas above the entity model: animation, collision
-// and physics, the AI, the renderer, the script machine, the entity
-// interfaces and the user interface. Each area installs its table at
+// and physics, the AI, the renderer, the script machine and the entity
+// interfaces. Each area installs its table at
 // start-up; until then (and in tests) the defaults answer as a process
 // without that area would: no controller, no geometry, no AI, no script,
 // nothing drawn.
@@ -11,6 +11,7 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "entity/model/services/entity_interface_services.h"
 #include "resources/keys/resource_key.h"
 
 class actor;
@@ -218,6 +219,8 @@ struct actor_mesh_facts {
 };
 
 // The renderer installs these (render/entity_draw), all from one place.
+// A pack-building run draws nothing: there only the polytubes' answers are
+// the renderer's, the rest keep their defaults.
 struct actor_render_services {
   bool (*mesh_facts)(const nglMesh* mesh, actor_mesh_facts* out);
   // The mesh that the pass-mesh table holds for the entity, or null.
@@ -248,6 +251,25 @@ struct actor_render_services {
   // The render-list lock, around changes the drawing threads read.
   void (*lock_render_lists)();
   void (*unlock_render_lists)();
+
+  // ---- a polytube's mesh and draws (entity/polytube), answered in every
+  // run, a pack-building one too: the shared grid buffers, made once per
+  // process; a mesh over them with 2^side sides and 2^segment segments (its
+  // material the default tube material, then that of the previous mesh when
+  // one is given and has one); a mesh handed to the deferred-release list,
+  // and the released meshes the renderer no longer uses freed; the material
+  // of a name (type "MAT", or null) and its use for the mesh's section. The
+  // draws: with a fade (into_scene false), or into a scene made current for
+  // it; and the polytube's own draw of its strands.
+  void (*polytube_create_shared_resources)();
+  nglMesh* (*polytube_create_mesh)(uint32_t side_index, uint32_t segment_index, nglMesh* previous);
+  void (*polytube_release_mesh)(nglMesh* mesh);
+  void (*polytube_free_released_meshes)();
+  void* (*polytube_find_material)(uint32_t name_hash);
+  void (*polytube_set_mesh_material)(nglMesh* mesh, void* material);
+  void (*polytube_submit)(polytube* p, float fade, bool into_scene);
+  void (*polytube_render_into_scene)(polytube* p, nglScene* scene);
+  void (*polytube_draw)(polytube* p, float distance, float fade, bool into_scene, float alpha);
 };
 extern service_table<actor_render_services> actor_render;
 
@@ -289,76 +311,9 @@ struct actor_script_services {
 };
 extern service_table<actor_script_services> actor_script;
 
-// The sound tuning of an impact (-1 in a field means its default).
-struct sound_impact_tuning {
-  float threshold;     // default 0.2
-  float first_field;   // default 2.1
-  float second_field;  // default 0.35
-  float maximum;       // default 50
-};
-
-// What the app answers for an actor over its entity interfaces, where an
-// answer reaches into several interfaces, the vehicles, the variants, the
-// tentacles or the manipulable objects; all installed at once by the app's
-// actor answers. What one interface answers alone is entity_interfaces'.
-struct actor_interface_services {
-  void (*remove_vehicle_physics)(entity_base* e);
-  void (*restore_vehicle_physics)(entity_base* e);
-  // The simple-variant interface's two value words.
-  bool (*simple_variant)(const entity_base* e, uint32_t* first, uint32_t* second);
-  // Writes the simple-variant interface's variant word.
-  void (*set_simple_variant)(entity_base* e, uint32_t word);
-  // The standing interface's current floor entity.
-  entity_base* (*standing_floor)(const entity_base* e);
-  // Sound: impact tuning (member -1: the entity's own; else the index the
-  // member's type hash names, or -1), and a sound interface made on demand.
-  int32_t (*sound_member_index)(entity_base* e, uint32_t type_hash);
-  bool (*sound_tuning)(entity_base* e, int32_t member, sound_impact_tuning* out);
-  void (*sound_set_last_impact)(entity_base* e, int32_t member, float speed);
-  void (*create_sound)(entity_base* e);
-  // The physical interface's impact level and its two impact fields.
-  float (*impact_level)(entity_base* e, int32_t member);
-  void (*set_impact_level)(entity_base* e, int32_t member, float level);
-  void (*set_impact_field)(entity_base* e, int32_t member, uint32_t which, float value);
-  // The variant interface: its no-randomise byte, and its switch to a
-  // random variant (with its current variant record refreshed).
-  bool (*variant_no_randomise)(const entity_base* e);
-  void (*variant_set_random)(entity_base* e);
-  // Tentacles: the interface's first record index and its record count,
-  // and the write of one record (two floats, a third cleared, changed mark).
-  bool (*tentacle_span)(entity_base* e, uint32_t* first, uint32_t* count);
-  void (*tentacle_write)(entity_base* e, uint32_t record, float value);
-  // The entity was shown or hidden: its manipulable object, if any, is
-  // sorted again by the next frame pass.
-  void (*visibility_changed)(entity_base* e);
-
-  // ---- the vehicle code's part of a vehicle (above the entity model):
-  // its own set-up after loading; its condition (0 normal, 1 critical, 2
-  // thrown, 3 invulnerable; entering 1 also stops its traffic purpose), which
-  // the vehicle frame keeps; its rigid-body parts built or released (the
-  // vehicle body's switch); its run-time records (its brain) gone with it,
-  // as its members are released and as it is destroyed (the second call
-  // finds nothing left).
-  void (*vehicle_setup)(vehicle* v, uint32_t arg);
-  void (*vehicle_set_mode)(vehicle* v, uint32_t mode);
-  void (*vehicle_enable_physics)(vehicle* v, bool on);
-  void (*vehicle_teardown)(vehicle* v);
-  // The vehicle model table: false while there is none; otherwise the
-  // record of the name goes to *model (null for a name the table does not
-  // hold). Applying a model: the engine sound stops and the body is built
-  // again from the values the model left. The mass changed: the rigid body
-  // and the wheels' springs follow it.
-  bool (*vehicle_find_model)(uint32_t name_hash, void** model);
-  void (*vehicle_model_applied)(vehicle* v);
-  void (*vehicle_mass_changed)(vehicle* v);
-};
-extern service_table<actor_interface_services> actor_interfaces;
-
-// The front end installs it.
-struct actor_ui_services {
-  void (*forget_entity)(uint32_t handle);
-};
-extern service_table<actor_ui_services> actor_ui;
+// What the actor asks of its entity interfaces (the interfaces' own answers
+// and the app's over several of them) is asked of entity_interfaces
+// (entity/model/services/entity_interface_services.h).
 
 // What the actor reads of the conglomerate kinds built beside it is asked of
 // scene_entity_world (entity/containers/scene_entity_container.h).

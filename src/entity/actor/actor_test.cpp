@@ -553,10 +553,10 @@ namespace {
 TEST_F(Actor, PendingVariantsRandomiseEligibleConglomeratesOnce) {
   static std::vector<uint32_t> switched;
   switched.clear();
-  actor_interface_services interfaces = actor_interfaces();
+  entity_interface_services interfaces = entity_interfaces();
   interfaces.variant_no_randomise = [](const entity_base* e) { return e->id == string_hash("keep").value; };
   interfaces.variant_set_random = [](entity_base* e) { switched.push_back(e->id); };
-  scoped_install<actor_interface_services> installed(actor_interfaces, interfaces);
+  scoped_install<entity_interface_services> installed(entity_interfaces, interfaces);
   entity_test::test_interface::register_class();
   auto with_variant = [](actor& a) {
     a.interfaces = new entity_interface_table();

@@ -153,7 +153,7 @@ class actor_fixture : public entity_test::world_fixture {
     actor_anim.reset();
     actor_ai.reset();
     actor_script.reset();
-    actor_interfaces.reset();
+    entity_interfaces.reset();
     actor_render.reset();
     world_fixture::TearDown();
   }

@@ -365,7 +365,7 @@ void conglomerate::set_visible(bool on, bool flag) {
   }
   // A manipulated-object interface files its object anew (the interfaces
   // answer, as for any entity's visibility change).
-  actor_interfaces().visibility_changed(this);
+  entity_interfaces().visibility_changed(this);
   (void)flag;
 }
 

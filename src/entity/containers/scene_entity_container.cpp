@@ -9,6 +9,8 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"
@@ -28,11 +30,20 @@ void release_in_place(entity_base* e) {
     e->release_members();
 }
 
+// Without world streaming the limbo set is only its two events.
+void limbo_add_default(entity_base* e) { raise_event(event_id::IN_LIMBO, e->handle); }
+void limbo_remove_default(entity_base* e) { raise_event(event_id::OUT_LIMBO, e->handle); }
+bool in_limbo_while_suspended(entity* e) { return e->is_suspended(); }
+
 constexpr scene_entity_world_services defaults = [] {
   scene_entity_world_services s = answering_nothing<scene_entity_world_services>();
   s.destroy_entity = release_in_place;
   s.find_member_index = [](entity_base*, uint32_t) { return int32_t{-2}; };
   s.time_factor = [](entity_base*) { return 1.0f; };
+  s.limbo_add = limbo_add_default;
+  s.limbo_remove = limbo_remove_default;
+  s.belongs_in_limbo = in_limbo_while_suspended;
+  s.drop_triggers = [](entity_base* e) { e->first_trigger = 0; };
   return s;
 }();
 

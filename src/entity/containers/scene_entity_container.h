@@ -12,6 +12,7 @@
 #include "core/base/service_table.h"
 
 class actor;
+class door;
 class entity;
 class entity_base;
 class worldly_pack_slot;
@@ -22,6 +23,7 @@ struct world_entity_list;
 struct mash_info;
 struct resource_entry;
 struct resource_handler_services;
+struct water_trigger_request;  // entity/model/services/entity_trigger_services.h
 
 // One entity of a container (20 bytes, taken as it stands in the pack).
 struct scene_entity_entry {
@@ -110,10 +112,12 @@ bool actor_allowed_in_current_act(entity_base* e);
 // all installed at once at start-up (the app's scene entity link): what
 // bringing a container to life asks of the world, the missions and the
 // interfaces; what the actor reads of the conglomerate kinds built beside
-// it; the world's districts for the searches' region walk; and the scale of
-// an entity's time. Defaults: no world lists, act 0, an entity destroyed by
+// it; the world's districts for the searches' region walk; the scale of an
+// entity's time; world streaming's limbo; the front end's forgetting of a
+// destroyed actor. Defaults: no world lists, act 0, an entity destroyed by
 // releasing it where it lies, no physical interface, a conglomerate with no
-// flags, members or clones, no district, and time at the rate it is given.
+// flags, members or clones, no district, time at the rate it is given, a
+// limbo of its two events only, nothing to forget, no trigger.
 struct scene_entity_world_services {
   // Files a new entity in the world's entity lists of the pack's group.
   void (*add_to_pack_group)(worldly_pack_slot* slot, entity_base* e);
@@ -154,6 +158,45 @@ struct scene_entity_world_services {
   // ---- the scale of an entity's time (a polytube's step): the dilation of
   // its time interface, or the game's time scale (at least 0.01). Default 1.
   float (*time_factor)(entity_base* e);
+
+  // ---- world streaming's limbo set and decision. TODO(world): the
+  // defaults raise the events only, and the default decision puts an entity
+  // in limbo exactly while it is suspended (no region test without a region
+  // table).
+  void (*limbo_add)(entity_base* e);     // raises "IN_LIMBO"
+  void (*limbo_remove)(entity_base* e);  // raises "OUT_LIMBO"
+  bool (*belongs_in_limbo)(entity* e);
+
+  // ---- the front end: a destroyed actor leaves its per-entity tables.
+  void (*forget_entity)(uint32_t handle);
+
+  // ---- the triggers (world objects). Without them an entity's tear-down
+  // only forgets its trigger chain, and no other trigger exists (every
+  // trigger test answers false).
+  void (*drop_triggers)(entity_base* e);
+  // TODO(world): the member's own box trigger (its handle), or 0.
+  uint32_t (*member_box_trigger)(entity_base* member);
+  // TODO(world): a new, enabled box trigger with the water box's "EXTENDED_ENTER"
+  // and "EXTENDED_LEAVE" callbacks; its handle.
+  uint32_t (*make_water_trigger)(const water_trigger_request& request);
+  void (*delete_trigger)(uint32_t trigger);
+  // The box-trigger tests of the four water-box operations.
+  bool (*trigger_contains_point)(uint32_t trigger, const vector3d& point);
+  bool (*trigger_contains_entity)(uint32_t trigger, entity_base* e);
+  // surface_height_at (trigger, point).
+  float (*surface_height_at)(uint32_t trigger, const vector3d& point);
+  // A box trigger following `owner`, made from an image's 36-byte box record
+  // (three half-axis vectors), with the trigger id `id`. A conglomerate
+  // member's (`member`) is always enabled; an entity's own is enabled unless
+  // its flag 0x80 is set. Its handle, or 0 when none was made.
+  uint32_t (*make_box_trigger)(uint32_t id, entity_base* owner, const vector3d* frame, bool member);
+  // A door's set-up pass: it subscribes to its enter and exit triggers (the
+  // door logic's play, which lies above the entity model).
+  void (*door_set_up)(door* d);
+  // A water box's trigger was made: the volume (surface false) or the
+  // surface band, handed to the water events (the entity interfaces), which
+  // file their callbacks on it. Without an installer nothing listens.
+  void (*water_trigger_made)(uint32_t trigger, uint32_t water_box, bool surface);
 };
 extern service_table<scene_entity_world_services> scene_entity_world;
 

@@ -68,7 +68,7 @@ float tuned(float value, float fallback) { return value == -1.0f ? fallback : va
 }  // namespace
 
 void ragdoll_impact_sound(entity_base* e, entity_base* member_root, float speed) {
-  const actor_interface_services& s = actor_interfaces();
+  const entity_interface_services& s = entity_interfaces();
   int32_t member = -1;
   if (member_root) {
     if (!interface_table_has_sound(e)) s.create_sound(e);
@@ -164,14 +164,14 @@ void on_tentacle(event* ev, uint32_t recipient, uint32_t index) {
   event_params p = params_of(ev);
   if (p.count < 1) return;
   uint32_t first = 0, count = 0;
-  if (!actor_interfaces().tentacle_span(e, &first, &count)) return;
+  if (!entity_interfaces().tentacle_span(e, &first, &count)) return;
   uint64_t record = static_cast<uint64_t>(first) + index;
   if (index >= tentacle_count || record >= count) {
     debug_printf("entity 0x%08x: tentacle record %llu outside its %u records; not written\n", e->id,
                  static_cast<unsigned long long>(record), count);
     return;
   }
-  actor_interfaces().tentacle_write(e, static_cast<uint32_t>(record), p.value_float(0));
+  entity_interfaces().tentacle_write(e, static_cast<uint32_t>(record), p.value_float(0));
 }
 
 void on_set_vulnerable(event* ev, uint32_t recipient, uint32_t) {
@@ -215,7 +215,7 @@ void entity_remove_callback(event*, uint32_t recipient, uint32_t) {
     const actor_extension* ext = static_cast<actor*>(e)->extension;
     if (ext && ext->entity_script) actor_script().pause(ext->entity_script);
   }
-  if (e->is_vehicle()) actor_interfaces().remove_vehicle_physics(e);
+  if (e->is_vehicle()) entity_interfaces().remove_vehicle_physics(e);
 }
 
 void entity_collision_event_handler(event* ev, uint32_t first) {

@@ -46,8 +46,8 @@ float g_impact_level = 0.0f;
 uint32_t g_ragdoll_first = 0, g_ragdoll_other = 0;
 vector3d g_ragdoll_velocity(0, 0, 0);
 
-actor_interface_services interface_services() {
-  actor_interface_services s{};
+entity_interface_services interface_services() {
+  entity_interface_services s{};
   s.tentacle_span = [](entity_base*, uint32_t* first, uint32_t* count) {
     *first = 2;
     *count = 4;
@@ -63,9 +63,10 @@ actor_interface_services interface_services() {
   return s;
 }
 
-// The interfaces' answers: sound posts, cues and effect requests.
+// The interfaces' answers: sound posts, cues and effect requests, with the
+// app's above.
 entity_interface_services entity_answers() {
-  entity_interface_services s{};
+  entity_interface_services s = interface_services();
   s.sound_post_event = [](entity_base*, uint32_t name) {
     note(name == string_hash("impact").value ? "post impact" : name == string_hash("wall_impact").value ? "post wall" : "post ?");
   };
@@ -96,7 +97,6 @@ class EntityEventHandlers : public actor_test::actor_fixture {
   void SetUp() override {
     actor_fixture::SetUp();
     test_interface::register_class();
-    actor_interfaces.install(interface_services());
     entity_interfaces.install(entity_answers());
     actor_physics.install(ragdoll_collision_physics());
     g_impact_level = 0.0f;
@@ -183,9 +183,9 @@ TEST_F(EntityEventHandlers, RemovalMarksOnceAndLeavingLimboUndoesIt) {
   actor_ai_services ai = actor_test::ai_services();
   ai.stop_effects = [](ai_core*) { note("ai effects stop"); };
   scoped_install<actor_ai_services> ai_stopping(actor_ai, ai);
-  actor_interface_services interfaces = interface_services();
+  entity_interface_services interfaces = entity_interfaces();
   interfaces.restore_vehicle_physics = [](entity_base*) { note("vehicle physics on"); };
-  scoped_install<actor_interface_services> vehicles(actor_interfaces, interfaces);
+  scoped_install<entity_interface_services> vehicles(entity_interfaces, interfaces);
 
   actor a(string_hash("a"), 0);
   ai_holder holder{};

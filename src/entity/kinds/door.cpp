@@ -2,6 +2,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 
 namespace {
@@ -23,7 +24,7 @@ void door::post_unmash() {
 
 void door::setup(uint32_t arg) {
   conglomerate::setup(arg);
-  entity_triggers().door_set_up(this);
+  scene_entity_world().door_set_up(this);
 }
 
 void door::set_ignore_hero(bool on) { door_flags = on ? (door_flags | door_ignores_hero) : (door_flags & ~door_ignores_hero); }
@@ -44,8 +45,8 @@ bool door::find_triggers(uint32_t& enter, uint32_t& exit) {
   entity_base* a = get_member_by_name(compute_string_hash("trig_enter"));
   entity_base* b = get_member_by_name(compute_string_hash("trig_exit"));
   if (a == nullptr || b == nullptr) return false;
-  enter = entity_triggers().member_box_trigger(a);
-  exit = entity_triggers().member_box_trigger(b);
+  enter = scene_entity_world().member_box_trigger(a);
+  exit = scene_entity_world().member_box_trigger(b);
   return enter != 0 && exit != 0;
 }
 

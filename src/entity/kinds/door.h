@@ -10,7 +10,7 @@
 #include "entity/conglomerate/conglomerate.h"
 
 // The door's play lies above the entity model: its set-up pass (subscribing
-// to its triggers) is asked of the triggers (entity_triggers.door_set_up).
+// to its triggers) is asked of the triggers (scene_entity_world.door_set_up).
 
 class door : public conglomerate {
   MASH_CLASS_GLUE(door, "door", conglomerate)

@@ -10,6 +10,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/kinds/door.h"
 #include "entity/kinds/vehicle.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"
@@ -62,14 +63,14 @@ class EntityKinds : public entity_test::world_fixture {
     world_fixture::SetUp();
     g_requests.clear();
     g_deleted.clear();
-    entity_trigger_services s = {};
+    scene_entity_world_services s = scene_entity_world();
     s.member_box_trigger = [](entity_base* m) { return m->id ^ 0x1000u; };
     s.make_water_trigger = [](const water_trigger_request& r) {
       g_requests.push_back(r);
       return static_cast<uint32_t>(g_requests.size());
     };
     s.delete_trigger = [](uint32_t t) { g_deleted.push_back(t); };
-    kinds_.emplace(entity_triggers, s);
+    kinds_.emplace(scene_entity_world, s);
   }
   void TearDown() override {
     kinds_.reset();
@@ -98,7 +99,7 @@ class EntityKinds : public entity_test::world_fixture {
     return c;
   }
   std::vector<std::unique_ptr<fixture_buffer>> images_;
-  std::optional<scoped_install<entity_trigger_services>> kinds_;
+  std::optional<scoped_install<scene_entity_world_services>> kinds_;
 };
 
 TEST_F(EntityKinds, ADoorFindsItsTriggersOnlyWhenBothMembersExist) {
@@ -147,11 +148,11 @@ TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) 
   // The water events hear of each trigger with the box and which one it is.
   static std::vector<std::array<uint32_t, 3>> made;
   made.clear();
-  entity_trigger_services heard = entity_triggers();
+  scene_entity_world_services heard = scene_entity_world();
   heard.water_trigger_made = [](uint32_t t, uint32_t box, bool surface) {
     made.push_back({t, box, surface ? 1u : 0u});
   };
-  scoped_install<entity_trigger_services> hooks(entity_triggers, heard);
+  scoped_install<scene_entity_world_services> hooks(scene_entity_world, heard);
   auto* w = static_cast<water_box*>(load(water_box_image_write(base, a, b, c)));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(made, (std::vector<std::array<uint32_t, 3>>{{1, w->handle, 0}, {2, w->handle, 1}}));
@@ -176,12 +177,12 @@ TEST_F(EntityKinds, AWaterBoxsFourTestsAskItsVolumeAndItsSurfaceAndAnswerFalseWi
   // what lies from 0 to 1; an entity is held when its id names the trigger.
   // Asked about no trigger at all, the fake holds everything: only the box's
   // own test of its handle answers false then.
-  entity_trigger_services s = entity_triggers();
+  scene_entity_world_services s = scene_entity_world();
   s.trigger_contains_point = [](uint32_t t, const vector3d& p) {
     return t == 0 || (t == 1 && p.y < 0.0f) || (t == 2 && p.y >= 0.0f && p.y <= 1.0f);
   };
   s.trigger_contains_entity = [](uint32_t t, entity_base* e) { return t == 0 || (e != nullptr && e->id == t); };
-  scoped_install<entity_trigger_services> tests(entity_triggers, s);
+  scoped_install<scene_entity_world_services> tests(scene_entity_world, s);
   entity_image_contents base;
   base.id = 0xAB;
   const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};

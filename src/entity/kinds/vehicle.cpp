@@ -36,7 +36,7 @@ void read_vector(mash_vector<T>& v, mash_info& info, void* owner, uint32_t secti
 }  // namespace
 
 vehicle::~vehicle() {
-  actor_interfaces().vehicle_teardown(this);
+  entity_interfaces().vehicle_teardown(this);
   release_vectors();
 }
 
@@ -65,7 +65,7 @@ void vehicle::post_unmash() {
   rigid_body = nullptr;
   wheel_controller = nullptr;
   driver_record = nullptr;
-  actor_interfaces().vehicle_setup(this, 1);
+  entity_interfaces().vehicle_setup(this, 1);
 }
 
 void vehicle::release_vectors() {
@@ -81,7 +81,7 @@ void vehicle::release_vectors() {
 }
 
 void vehicle::release_members() {
-  actor_interfaces().vehicle_teardown(this);
+  entity_interfaces().vehicle_teardown(this);
   release_vectors();
   conglomerate::release_members();
 }
@@ -89,7 +89,7 @@ void vehicle::release_members() {
 void vehicle::set_mass(float m) {
   mass = m;
   // The body's mass and inertia and each wheel's springs scale with it.
-  actor_interfaces().vehicle_mass_changed(this);
+  entity_interfaces().vehicle_mass_changed(this);
 }
 
 namespace {
@@ -151,7 +151,7 @@ void vehicle::apply_model(const char* name) { apply_model(compute_string_hash(na
 void vehicle::apply_model(uint32_t name_hash) {
   void* record = nullptr;
   // Nothing happens while there is no vehicle model table.
-  if (!actor_interfaces().vehicle_find_model(name_hash, &record)) return;
+  if (!entity_interfaces().vehicle_find_model(name_hash, &record)) return;
   model = record;
   // A name the table does not hold leaves the vehicle without a model, and
   // what follows reads the model.
@@ -173,5 +173,5 @@ void vehicle::apply_model(uint32_t name_hash) {
   tuning[2] = 10.0f;
   // The engine sound stops and the body is built again (when the vehicle
   // rides on one) from these values, its brain given the new body.
-  actor_interfaces().vehicle_model_applied(this);
+  entity_interfaces().vehicle_model_applied(this);
 }

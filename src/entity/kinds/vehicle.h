@@ -15,7 +15,7 @@ class vehicle;
 
 // The vehicle's own set-up after loading, its condition, physics, brain,
 // model and mass are the vehicle code's, above the entity model: asked of
-// actor_interfaces (entity/actor/actor_services.h), which the app installs.
+// entity_interfaces (entity/model/services/entity_interface_services.h), which the app installs.
 
 // The models applied to vehicles since the process began (for the run's
 // summary): each application that found its model counts once.
@@ -47,9 +47,9 @@ class vehicle : public conglomerate {
   // table).
   void apply_model(const char* name);
   void apply_model(uint32_t name_hash);
-  // The vehicle code's mode and physics switch (actor_interfaces).
-  void set_mode(uint32_t mode) { actor_interfaces().vehicle_set_mode(this, mode); }
-  void enable_physics(bool on) { actor_interfaces().vehicle_enable_physics(this, on); }
+  // The vehicle code's mode and physics switch (entity_interfaces).
+  void set_mode(uint32_t mode) { entity_interfaces().vehicle_set_mode(this, mode); }
+  void enable_physics(bool on) { entity_interfaces().vehicle_enable_physics(this, on); }
   // Makes the member "driver" invisible (nothing without one).
   void hide_driver();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "entity/handles/entity_id.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/model/services/entity_world_services.h"
 
@@ -45,8 +46,8 @@ void water_box::post_unmash() {
 }
 
 void water_box::delete_triggers() {
-  if (water_trigger != 0) entity_triggers().delete_trigger(water_trigger);
-  if (surface_trigger != 0) entity_triggers().delete_trigger(surface_trigger);
+  if (water_trigger != 0) scene_entity_world().delete_trigger(water_trigger);
+  if (surface_trigger != 0) scene_entity_world().delete_trigger(surface_trigger);
   water_trigger = 0;
   surface_trigger = 0;
 }
@@ -85,8 +86,8 @@ void water_box::setup(uint32_t arg) {
   water.has_offset = f.water_has_offset;
   water.options = option_keeps_inside | option_extended_events | option_2000 | option_8;
   water.surface = false;
-  water_trigger = entity_triggers().make_water_trigger(water);
-  if (water_trigger != 0) entity_triggers().water_trigger_made(water_trigger, handle, false);
+  water_trigger = scene_entity_world().make_water_trigger(water);
+  if (water_trigger != 0) scene_entity_world().water_trigger_made(water_trigger, handle, false);
   water_trigger_request surface = water;
   make_unique_entity_id(&surface.id, "water_surface_trigger");
   surface.axes[1] = f.surface_b;
@@ -94,24 +95,24 @@ void water_box::setup(uint32_t arg) {
   surface.has_offset = true;
   surface.options = option_keeps_inside | option_extended_events | option_8;
   surface.surface = true;
-  surface_trigger = entity_triggers().make_water_trigger(surface);
-  if (surface_trigger != 0) entity_triggers().water_trigger_made(surface_trigger, handle, true);
+  surface_trigger = scene_entity_world().make_water_trigger(surface);
+  if (surface_trigger != 0) scene_entity_world().water_trigger_made(surface_trigger, handle, true);
 }
 
 float water_box::get_water_height(const vector3d& point) const {
   if (water_trigger == 0) return point.y;
-  return entity_triggers().surface_height_at(water_trigger, point);
+  return scene_entity_world().surface_height_at(water_trigger, point);
 }
 
 bool water_box::water_contains_point(const vector3d& p) const {
-  return water_trigger != 0 && entity_triggers().trigger_contains_point(water_trigger, p);
+  return water_trigger != 0 && scene_entity_world().trigger_contains_point(water_trigger, p);
 }
 bool water_box::water_contains_entity(entity_base* e) const {
-  return water_trigger != 0 && entity_triggers().trigger_contains_entity(water_trigger, e);
+  return water_trigger != 0 && scene_entity_world().trigger_contains_entity(water_trigger, e);
 }
 bool water_box::surface_contains_point(const vector3d& p) const {
-  return surface_trigger != 0 && entity_triggers().trigger_contains_point(surface_trigger, p);
+  return surface_trigger != 0 && scene_entity_world().trigger_contains_point(surface_trigger, p);
 }
 bool water_box::surface_contains_entity(entity_base* e) const {
-  return surface_trigger != 0 && entity_triggers().trigger_contains_entity(surface_trigger, e);
+  return surface_trigger != 0 && scene_entity_world().trigger_contains_entity(surface_trigger, e);
 }

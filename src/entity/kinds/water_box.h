@@ -2,7 +2,7 @@
 // three vectors (B is the water's up, its length the half depth). At set-up
 // it makes two box triggers, the volume and a surface one unit thick, and
 // hands each to the water events (the entity interfaces, through
-// entity_triggers.water_trigger_made), which file their callbacks on it.
+// scene_entity_world.water_trigger_made), which file their callbacks on it.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_string.h"
+#include "entity/containers/scene_entity_container.h"
 
 
 namespace {
@@ -118,7 +119,7 @@ void entity::tear_down_entity(bool release) {
   leave_dynamic_collision(this, nullptr);
   if (flags & flag_in_limbo) {
     flags &= ~flag_in_limbo;
-    entity_limbo().limbo_remove(this);
+    scene_entity_world().limbo_remove(this);
   }
   if (!is_member()) ::raise_event(event_id::DELETED, handle);
   if (flags & flag_every_frame_moved) {
@@ -267,10 +268,10 @@ void limbo_update(entity_base* e) {
   e = owner_or_self(e);
   if (!e->is_entity()) return;
   auto* en = static_cast<entity*>(e);
-  bool belongs = entity_limbo().belongs_in_limbo(en);
+  bool belongs = scene_entity_world().belongs_in_limbo(en);
   bool in_limbo = (en->flags & entity_base::flag_in_limbo) != 0;
   if (belongs && !in_limbo)
-    entity_limbo().limbo_add(en);  // its "IN_LIMBO" handler marks it
+    scene_entity_world().limbo_add(en);  // its "IN_LIMBO" handler marks it
   else if (!belongs && in_limbo)
     en->leave_limbo();
 }
@@ -297,7 +298,7 @@ void entity::visibility_changed(bool keep) {
   }
   mark_visual_refresh(this);
   refresh_region_entries(nullptr);
-  actor_interfaces().visibility_changed(this);
+  entity_interfaces().visibility_changed(this);
 }
 
 void entity::set_visible(bool on, bool keep) {
@@ -362,7 +363,7 @@ void entity::set_suspended(bool on) {
   if (is_suspended() == on) return;
   if (on) {
     flags2 |= flags2_suspended;
-    if (!(flags & flag_in_limbo)) entity_limbo().limbo_add(this);
+    if (!(flags & flag_in_limbo)) scene_entity_world().limbo_add(this);
     flags |= flag_in_limbo;
     stop_all_effects();
   } else {

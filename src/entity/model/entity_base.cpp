@@ -18,6 +18,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_info.h"
+#include "entity/containers/scene_entity_container.h"
 
 
 namespace {
@@ -124,7 +125,7 @@ void entity_base::make_image_box_trigger(uint32_t trigger_id, const uint8_t* rec
   vector3d frame[3];
   static_assert(sizeof(frame) == box_trigger_record_size);
   std::memcpy(frame, record, sizeof(frame));
-  entity_triggers().make_box_trigger(trigger_id, this, frame, member);
+  scene_entity_world().make_box_trigger(trigger_id, this, frame, member);
 }
 
 void entity_base::post_unmash() {
@@ -169,7 +170,7 @@ void entity_base::tear_down_base(bool release) {
   // 4. the id
   if (!is_static() && !is_member()) unregister_by_id();
   // 5. the triggers of the chain: detached, the ones made from its data destroyed
-  entity_triggers().drop_triggers(this);
+  scene_entity_world().drop_triggers(this);
   first_trigger = 0;
   // 6.
   heap_free(owned_block);
@@ -240,12 +241,12 @@ bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary
 void entity_base::leave_limbo() {
   if (!(flags & flag_in_limbo)) return;
   flags &= ~flag_in_limbo;
-  entity_limbo().limbo_remove(this);
+  scene_entity_world().limbo_remove(this);
   if (is_actor()) {
     const actor_extension* ext = static_cast<actor*>(this)->extension;
     if (ext && ext->entity_script) actor_script().unpause(ext->entity_script);
   }
-  if (is_vehicle()) actor_interfaces().restore_vehicle_physics(this);
+  if (is_vehicle()) entity_interfaces().restore_vehicle_physics(this);
 }
 
 void entity_base::register_by_id() {

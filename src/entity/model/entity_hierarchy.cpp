@@ -403,7 +403,7 @@ void entity_base::get_abs_velocity(vector3d& out) {
     const motion_record* record = ext ? ext->motion : nullptr;
     if (record && record->duration > 0.0f) {
       bool counts = !parent;
-      if (parent && interface_table_has_standing(this)) counts = actor_interfaces().standing_floor(this) == parent;
+      if (parent && interface_table_has_standing(this)) counts = entity_interfaces().standing_floor(this) == parent;
       if (counts) v = v3_add(v, v3_scale(po_position(record->delta), 1.0f / record->duration));
     }
   }

@@ -4,6 +4,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -147,9 +148,9 @@ TEST_F(Entity, VisibilityAndSuspension) {
 TEST_F(Entity, LimboUpdateFollowsTheWorldsDecision) {
   entity e;
   static bool belongs = false;
-  entity_limbo_services decision = entity_limbo();
+  scene_entity_world_services decision = scene_entity_world();
   decision.belongs_in_limbo = [](entity*) { return belongs; };
-  scoped_install world(entity_limbo, decision);
+  scoped_install world(scene_entity_world, decision);
   uint32_t in_limbo = 0;
   add_event_callback(event_id::IN_LIMBO, e.handle, event_count_callback, reinterpret_cast<uint32_t>(&in_limbo), false);
   belongs = true;

@@ -11,6 +11,7 @@
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
 #include "entity/events/event_registry.h"
@@ -117,7 +118,9 @@ inline void world_stop() {
   moved_entity_list_process();
   entity_world.reset();
   entity_regions.reset();
-  entity_limbo.reset();
+  scene_entity_world.reset(&scene_entity_world_services::limbo_add);
+  scene_entity_world.reset(&scene_entity_world_services::limbo_remove);
+  scene_entity_world.reset(&scene_entity_world_services::belongs_in_limbo);
   game_context.install(context_before_world);
   event_registry_shutdown();
   entity_handle_table_free();

@@ -11,7 +11,6 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
-#include "entity/polytube/polytube_services.h"
 
 namespace {
 
@@ -32,15 +31,11 @@ vector3d v3_mul_add(const vector3d& a, const vector3d& d, float s) {
   return vector3d(a.x + d.x * s, a.y + d.y * s, a.z + d.z * s);
 }
 
-constexpr polytube_render_services render_defaults = answering_nothing<polytube_render_services>();
-
 polytube* active_head = nullptr;
 polytube* passive_head = nullptr;
 recursive_lock list_lock = {};
 
 }  // namespace
-
-constinit service_table<polytube_render_services> polytube_render{render_defaults};
 
 polytube* polytube_active_list_head() { return active_head; }
 polytube* polytube_passive_list_head() { return passive_head; }
@@ -128,7 +123,7 @@ void polytube::init_defaults() {
   width_scale = 1.0f;
   flags |= flag_shown;
   flags2 = (flags2 & flags2_kept_by_polytube) | polytube_clip_class;
-  polytube_render().create_shared_resources();
+  actor_render().polytube_create_shared_resources();
   set_mesh(initial_side_index, initial_segment_index);
   set_material("c_alpha");
 }
@@ -154,8 +149,8 @@ polytube::~polytube() {
 void polytube::set_material(const char* name) { set_material_hash(string_hash(name).value); }
 
 void polytube::set_material_hash(uint32_t name_hash) {
-  void* material = polytube_render().find_material(name_hash);
-  if (material != nullptr && mesh != nullptr) polytube_render().set_mesh_material(mesh, material);
+  void* material = actor_render().polytube_find_material(name_hash);
+  if (material != nullptr && mesh != nullptr) actor_render().polytube_set_mesh_material(mesh, material);
 }
 
 bool polytube::set_render_kinds(uint32_t kind_a, uint32_t kind_b) {
@@ -186,7 +181,7 @@ void polytube::set_geometry_mode(uint32_t mode) {
 void polytube::set_mesh(int32_t side_index, int32_t segment_index) {
   if (side_index == mesh_sides_index && segment_index == mesh_segments_index) return;
   // The new mesh keeps the material the polytube had chosen.
-  nglMesh* made = polytube_render().create_mesh(static_cast<uint32_t>(side_index),
+  nglMesh* made = actor_render().polytube_create_mesh(static_cast<uint32_t>(side_index),
                                                 static_cast<uint32_t>(segment_index), mesh);
   release_mesh();
   mesh = made;
@@ -196,7 +191,7 @@ void polytube::set_mesh(int32_t side_index, int32_t segment_index) {
 
 void polytube::release_mesh() {
   if (mesh == nullptr) return;
-  polytube_render().release_mesh(mesh);
+  actor_render().polytube_release_mesh(mesh);
   mesh = nullptr;
 }
 
@@ -533,12 +528,12 @@ void polytube::set_visible(bool on, bool keep) {
   update_list();
 }
 
-void polytube::render(float fade) { polytube_render().submit(this, fade, false); }
+void polytube::render(float fade) { actor_render().polytube_submit(this, fade, false); }
 
-void polytube::render_scenes(nglScene* scene, nglScene*) { polytube_render().render_into_scene(this, scene); }
+void polytube::render_scenes(nglScene* scene, nglScene*) { actor_render().polytube_render_into_scene(this, scene); }
 
 void polytube::draw(float distance, float fade, bool into_scene, float alpha) {
-  polytube_render().draw(this, distance, fade, into_scene, alpha);
+  actor_render().polytube_draw(this, distance, fade, into_scene, alpha);
 }
 
 float polytube::get_visual_radius() {
@@ -601,7 +596,7 @@ void refresh_bounds_and_regions(polytube* p) {
 
 void polytube_list_frame_advance(float dt) {
   polytube_noise_frame_advance(dt);
-  polytube_render().free_released_meshes();
+  actor_render().polytube_free_released_meshes();
   for (polytube* p = active_head; p != nullptr;) {
     polytube* next = p->list_next;
     if (!skipped(p)) {

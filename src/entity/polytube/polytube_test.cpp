@@ -8,7 +8,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/polytube/polytube_services.h"
 
 // A tentacle state of the tests (the entity model only holds the pointer):
 // a counter that records its end.
@@ -403,13 +402,13 @@ namespace {
 TEST_F(Polytube, NewRenderKindsRebuildTheMesh) {
   static int made = 0, released = 0;
   made = released = 0;
-  polytube_render_services render = polytube_render();
-  render.create_mesh = [](uint32_t, uint32_t, nglMesh*) {
+  actor_render_services render = actor_render();
+  render.polytube_create_mesh = [](uint32_t, uint32_t, nglMesh*) {
     ++made;
     return reinterpret_cast<nglMesh*>(static_cast<uintptr_t>(0x1000 + made * 16));
   };
-  render.release_mesh = [](nglMesh*) { ++released; };
-  scoped_install<polytube_render_services> drawing(polytube_render, render);
+  render.polytube_release_mesh = [](nglMesh*) { ++released; };
+  scoped_install<actor_render_services> drawing(actor_render, render);
   auto p = make({{0, 0, 0}, {1, 0, 0}});
   ASSERT_EQ(made, 1);
   nglMesh* first = p->mesh;

@@ -42,9 +42,9 @@ class records_fixture : public hero_fixture<Hero> {
     q.logical_controls = controls;
     q.hit_list = hero_hit_list_create();
     g_outputs = &outputs;
-    // The actor's own answers at their defaults; the sound posts and the
-    // effects are the interfaces'.
-    sound_on = new scoped_install<actor_interface_services>(actor_interfaces, actor_interface_services{});
+    // The entity interfaces' answers at their defaults but the sound posts
+    // and the effects, which the fixture records.
+    sound_on = new scoped_install<entity_interface_services>(entity_interfaces, entity_interface_services{});
     entity_interface_services effects = entity_interfaces();
     effects.sound_post_event = [](entity_base*, uint32_t name) { g_outputs->sounds.push_back(name); };
     effects.ise_request = [](entity_base*, const ise_effect_request& r) -> uint32_t {
@@ -84,7 +84,7 @@ class records_fixture : public hero_fixture<Hero> {
   game_control controls[player_logical_controls];
   entity_interface_table table;
   owner_outputs outputs;
-  scoped_install<actor_interface_services>* sound_on = nullptr;
+  scoped_install<entity_interface_services>* sound_on = nullptr;
   scoped_install<entity_interface_services>* effects_on = nullptr;
 };
 

@@ -206,9 +206,9 @@ TEST_F(ManipObjects, OwnersAreSortedIntoTheSetsByWhetherTheyLiveAndShow) {
 // A conglomerate shown or hidden files its object anew, as any entity does,
 // through the visibility answer the game installs.
 TEST_F(ManipObjects, AConglomerateShownOrHiddenFilesItsObjectAnew) {
-  actor_interface_services answers = actor_interfaces();
+  entity_interface_services answers = entity_interfaces();
   answers.visibility_changed = manip_owner_hidden;
-  scoped_install<actor_interface_services> installed(actor_interfaces, answers);
+  scoped_install<entity_interface_services> installed(entity_interfaces, answers);
   conglomerate_image_contents contents;
   contents.base.id = string_hash("crate_stack").value;
   contents.base.flags = entity_base::flag_visible;

@@ -28,18 +28,11 @@ void stop_sounds(entity_base* e) {
 
 }  // namespace
 
-void entity_interface_link_install() {
-  entity_interface_services s = {};
+void entity_interface_answers(entity_interface_services& s) {
   s.animation_driven_cleared = animation_driven_cleared;
   s.stop_sounds = stop_sounds;
   physical_interface_entity_answers(s);
   damage_interface_entity_answers(s);
   sound_interface_entity_answers(s);
   ise_interface_entity_answers(s);
-  entity_interfaces.install(s);
-}
-
-void entity_interface_link_remove() {
-  entity_interfaces.reset();
-  sound_interface_forget_steps();
 }

@@ -2,7 +2,7 @@
 // One interface's answers to the entity model alone, for tests and
 // benchmarks that build that interface without the whole interfaces list:
 // each puts its members over the table in force and takes only them back.
-// The game installs them all at once (entity_interface_link_install).
+// The game installs them all at once, with the app's (entity_interface_answers).
 
 #include "entity/model/services/entity_interface_services.h"
 #include "interfaces/damage/damage_interface.h"

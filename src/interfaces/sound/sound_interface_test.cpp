@@ -774,10 +774,10 @@ TEST_F(SoundMovedEntities, AResponseForAnEntityUsesItsInterfacesRemapAndObject) 
 
 
 // The world stops an entity's sounds before it destroys the entity, through
-// the installer start-up runs; an entity without a sound interface posts
+// the answers the game installs; an entity without a sound interface posts
 // nothing.
 TEST_F(SoundFrame, TheWorldStopsAnEntitysSoundsBeforeDestroyingIt) {
-  entity_interface_link_install();
+  entity_interface_test::install_part(entity_interface_answers);
   world_entity_list list;
   for (const bool with_sound : {true, false}) {
     auto* doomed = new actor(string_hash("doomed"), 0u);
@@ -788,7 +788,8 @@ TEST_F(SoundFrame, TheWorldStopsAnEntitysSoundsBeforeDestroyingIt) {
     EXPECT_TRUE(list.entities.empty());
     EXPECT_EQ(posts_of("stop_all_sounds").size(), with_sound ? 1u : 0u) << with_sound;
   }
-  entity_interface_link_remove();
+  entity_interfaces.reset();
+  sound_interface_forget_steps();
 }
 
 }  // namespace

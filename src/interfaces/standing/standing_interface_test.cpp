@@ -13,6 +13,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/runtime/entity_interface_link.h"
+#include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -555,11 +556,11 @@ constexpr uint32_t als_tag = 0xDEADBEEF;
 
 // Once nothing drives the owner by animation, its standing interface stops
 // managing that state and its physical interface stops running for it;
-// while the owner stays animation-driven both keep their bits. The game's
-// installer is the one start-up runs.
+// while the owner stays animation-driven both keep their bits. The answers
+// are the ones the game installs.
 TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
   physical_interface* pi = create_physical_interface_on_demand(owner);
-  entity_interface_link_install();
+  entity_interface_test::install_part(entity_interface_answers);
   struct row {
     bool driven_before;  // flags2's animation-driven bit before the call
     bool on;
@@ -587,7 +588,8 @@ TEST_F(Standing, LeavingAnimationDrivenClearsTheInterfacesBits) {
     EXPECT_EQ((si->flags & standing_interface::flag_manage_animation_driven) != 0, linked) << linked;
     EXPECT_EQ((pi->flags & physical_interface::flag_run_when_animation_driven) != 0, linked) << linked;
   }
-  entity_interface_link_remove();
+  entity_interfaces.reset();
+  sound_interface_forget_steps();
 }
 
 // The surface sweep of a hero-flagged owner: his player interface's mode

@@ -18,7 +18,7 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
-#include "entity/polytube/polytube_services.h"
+#include "entity/actor/actor_services.h"
 #include "entity/polytube/tube_layer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
@@ -223,12 +223,12 @@ TEST_F(TentacleInterface, TubeWidthsTaperFromStartToEnd) {
 TEST_F(TentacleInterface, LayerDescriptionsDressTheTube) {
   static std::vector<uint32_t> looked_up;
   looked_up.clear();
-  polytube_render_services render = polytube_render();
-  render.find_material = [](uint32_t hash) -> void* {
+  actor_render_services render = actor_render();
+  render.polytube_find_material = [](uint32_t hash) -> void* {
     looked_up.push_back(hash);
     return nullptr;
   };
-  scoped_install<polytube_render_services> drawing(polytube_render, render);
+  scoped_install<actor_render_services> drawing(actor_render, render);
   tentacle_interface::tentacle_info* info = description({"t0", "t1", "t2"}, 0.0f);
   info->set_material("tentacle_skin");
   info->render_kind_a = 3;

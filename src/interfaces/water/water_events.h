@@ -8,7 +8,7 @@
 // swim and has a damage interface drowns there at once.
 //
 // The callbacks are filed on a water box's triggers as it makes them
-// (entity_triggers.water_trigger_made); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
+// (scene_entity_world.water_trigger_made); the triggers' "EXTENDED_LEAVE" / "EXTENDED_ENTER"
 // events carry the entity that crossed them.
 #pragma once
 
@@ -31,7 +31,7 @@ void water_surface_enter(event* e, uint32_t trigger, uint32_t water_box);
 void water_surface_leave(event* e, uint32_t trigger, uint32_t water_box);
 
 // Files the callbacks of one trigger of a water box: the volume's enter and
-// leave, or the band's enter and leave. What entity_triggers' water_trigger_made does.
+// leave, or the band's enter and leave. What scene_entity_world's water_trigger_made does.
 void water_register_trigger_callbacks(uint32_t trigger, uint32_t water_box, bool surface);
 
 // What the water did since start-up: entries into a volume, and the actors

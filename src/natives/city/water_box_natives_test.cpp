@@ -10,6 +10,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "fixtures/entities/actor_kind_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
@@ -24,13 +25,13 @@ class WaterBoxNatives : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    entity_trigger_services s = {};
+    scene_entity_world_services s = scene_entity_world();
     s.make_water_trigger = [](const water_trigger_request& r) { return r.surface ? 2u : 1u; };
     s.trigger_contains_point = [](uint32_t t, const vector3d& p) {
       return (t == 1 && p.y < 0.0f) || (t == 2 && p.y >= 0.0f && p.y <= 1.0f);
     };
     s.trigger_contains_entity = [](uint32_t, entity_base*) { return false; };
-    triggers_.emplace(entity_triggers, s);
+    triggers_.emplace(scene_entity_world, s);
     entity_image_contents base;
     base.id = string_hash("POOL").value;
     const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};
@@ -46,7 +47,7 @@ class WaterBoxNatives : public entity_test::world_fixture {
     const std::vector<uint32_t> out = call_listed_native(water_box_natives(), name, {receiver, e});
     return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
-  std::optional<scoped_install<entity_trigger_services>> triggers_;
+  std::optional<scoped_install<scene_entity_world_services>> triggers_;
   std::unique_ptr<fixture_buffer> image_;
   entity_base* box_ = nullptr;
 };

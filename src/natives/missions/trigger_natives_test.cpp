@@ -13,6 +13,7 @@
 #include "script/vm/instances/vm_pools.h"
 #include "world/objects/triggers/sphere_trigger.h"
 #include "world/objects/triggers/trigger_test_support.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ slf__create_box_trigger__str__vector3d__vector3d__vector3d__vector3d__t | str b 
 )";
 
 TEST(TriggerNativeRows, EachNativeTakesItsArgumentsAndAnswersItsDefaults) {
-  trigger_manager_create();
+  trigger_manager_create_with_answers();
   install_script_trigger_release_hook();
   native_case_run_table(rows, trigger_natives());
   set_script_owned_release_hook(script_owned_kind_triggers, nullptr);
-  trigger_manager_destroy();
+  trigger_manager_destroy_with_answers();
 }
 
 uint32_t word(float f) {

@@ -14,6 +14,7 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
+#include "render/polytube/polytube_draw.h"
 
 namespace {
 
@@ -53,9 +54,14 @@ void draw_clone(entity_base* e, float fade) {
 
 }  // namespace
 
-void entity_draw_install() {
+void entity_draw_install(bool actor_draws) {
+  actor_render_services s = actor_render.defaults();
+  polytube_draw_answers(s);
+  if (!actor_draws) {
+    actor_render.install(s);
+    return;
+  }
   mesh_params_register();
-  actor_render_services s{};
   s.mesh_facts = mesh_facts;
   s.pass_mesh = [](const entity_base* e) { return pass_mesh_of(e); };
   s.window_open = entity_window_open;

@@ -14,7 +14,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
 #include "entity/polytube/polytube.h"
-#include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
@@ -584,21 +583,17 @@ void polytube_draw_strands(polytube* p, float distance, float, bool into_scene, 
     if (p->strand_ptrs[k] != nullptr) draw_strand(p, p->strand_ptrs[k], distance, into_scene, alpha);
 }
 
-void install_polytube_drawing() {
-  polytube_render_services s{};
-  s.create_shared_resources = polytube_create_shared_resources;
-  s.create_mesh = create_mesh;
-  s.release_mesh = release_mesh;
-  s.free_released_meshes = free_released_meshes;
-  s.find_material = find_material;
-  s.set_mesh_material = set_mesh_material;
-  s.submit = polytube_submit;
-  s.render_into_scene = render_into_scene;
-  s.draw = polytube_draw_strands;
-  polytube_render.install(s);
+void polytube_draw_answers(actor_render_services& s) {
+  s.polytube_create_shared_resources = polytube_create_shared_resources;
+  s.polytube_create_mesh = create_mesh;
+  s.polytube_release_mesh = release_mesh;
+  s.polytube_free_released_meshes = free_released_meshes;
+  s.polytube_find_material = find_material;
+  s.polytube_set_mesh_material = set_mesh_material;
+  s.polytube_submit = polytube_submit;
+  s.polytube_render_into_scene = render_into_scene;
+  s.polytube_draw = polytube_draw_strands;
 }
-
-void remove_polytube_drawing() { polytube_render.reset(); }
 
 void polytube_free_all_released_meshes() {
   recursive_lock_guard guard(&released_lock);

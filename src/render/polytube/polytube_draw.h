@@ -12,6 +12,7 @@
 class polytube;
 struct nglMesh;
 struct polytube_strand;
+struct actor_render_services;
 
 // Side counts {1, 2, 4, 8, 16} and segment counts {1, ..., 64}.
 inline constexpr uint32_t polytube_side_choices = 5;
@@ -95,10 +96,9 @@ int32_t polytube_lod_step(bool lod_enabled, float distance, int32_t span);
 void polytube_submit(polytube* p, float fade, bool into_scene);
 void polytube_draw_strands(polytube* p, float distance, float fade, bool into_scene, float alpha);
 
-// Installs the drawing hooks of the entity model; the app calls it at start,
-// and the removal (every hook back to its default) at shut-down.
-void install_polytube_drawing();
-void remove_polytube_drawing();
+// The renderer's answers to a polytube's mesh and drawing members of the
+// entity model's actor_render, which entity_draw_install fills in.
+void polytube_draw_answers(actor_render_services& s);
 // Frees every released mesh at once (shut-down and tests).
 void polytube_free_all_released_meshes();
 // How many released meshes wait for the renderer.

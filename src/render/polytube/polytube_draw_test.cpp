@@ -1,4 +1,5 @@
 #include "render/polytube/polytube_draw.h"
+#include "render/entity_draw/entity_draw_install.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
-#include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/meshes/ngl_material.h"
 #include "d3d9/d3d9_control.h"
@@ -38,7 +38,7 @@ class PolytubeDraw : public entity_test::world_fixture {
     ngl_reset_frame();
     saved_callback_ = nglGetResourceHook();
     nglSetResourceHook(materials);
-    install_polytube_drawing();
+    entity_draw_install(false);
     // The camera at the origin looking down +z.
     saved_camera_ = g_world_view.camera;
     g_world_view.camera.set_identity();
@@ -47,7 +47,7 @@ class PolytubeDraw : public entity_test::world_fixture {
     tubes_.clear();
     polytube_free_all_released_meshes();
     polytube_release_device_buffers();
-    polytube_render.reset();
+    entity_draw_uninstall();
     g_world_view.camera = saved_camera_;
     nglSetResourceHook(saved_callback_);
     ngl_reset_frame();

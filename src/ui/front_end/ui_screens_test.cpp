@@ -240,7 +240,6 @@ class LegalScreenModel : public ::testing::Test {
     scene_entity_world.reset();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
     g_legal_model.reset();
     entity_test::world_stop();
     g_legal_list = nullptr;

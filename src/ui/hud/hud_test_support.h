@@ -175,7 +175,6 @@ class hud_fixture : public ::testing::Test {
     scene_entity_world.reset();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
     templates.clear();
     entity_test::world_stop();
     g_models = nullptr;

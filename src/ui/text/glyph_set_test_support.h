@@ -41,7 +41,6 @@ class glyph_world {
     scene_entity_world.reset();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
     // The world's last step still reads the entities cloned from the
     // templates' bytes, so those go after it.
     entity_test::world_stop();

@@ -24,6 +24,7 @@
 #include "world/objects/finger_of_god.h"
 #include "world/objects/triggers/sphere_trigger.h"
 #include "world/objects/triggers/trigger_manager.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ TEST_F(FogMarkers, TheTimerNeverAdvancesSoOutOfTimeNeverFires) {
 }
 
 TEST_F(FogMarkers, TheHeroEnteringTheSphereRaisesReachedFog) {
-  trigger_manager_create();
+  trigger_manager_create_with_answers();
   {
     finger_of_god* m = root->CreateFogFingerOfGod(vector3d(100, 0, 100), 10.0f, 0.0f, true, false);
     add_event_callback(compute_string_hash("REACHED_FOG"), m->handle, [](event*, uint32_t, uint32_t) { ++g_reached; },
@@ -307,7 +308,7 @@ TEST_F(FogMarkers, TheHeroEnteringTheSphereRaisesReachedFog) {
     g_trigger_manager->frame_advance(&hero);
     EXPECT_EQ(g_reached, 2) << "the trigger went with the marker";
   }
-  trigger_manager_destroy();
+  trigger_manager_destroy_with_answers();
 }
 
 TEST(FogColumn, HiddenInsideHalfTheRadiusFadingInToTheRadius) {

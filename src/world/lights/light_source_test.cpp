@@ -16,6 +16,7 @@
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class light_source_test : public ::testing::Test {
   void TearDown() override {
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 };

@@ -14,6 +14,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class qn3light_container_test : public ::testing::Test {
     world_game.reset(&world_game_services::light_value);
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 };

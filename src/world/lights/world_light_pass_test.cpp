@@ -22,6 +22,7 @@
 #include "world/lights/qn3light_container.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class world_light_pass_test : public ::testing::Test {
     ngl_reset_frame();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 

@@ -5,6 +5,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
 #include "physics/collision/queries/query_test_support.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class SkyRegistration : public ::testing::Test {
   void TearDown() override {
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 };

@@ -116,7 +116,7 @@ class StreetWreckage : public road_test::road_network_test {
     world.reset();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     event_registry_shutdown();
     entity_handle_table_free();
     g_region_spawn_manager = nullptr;

@@ -70,6 +70,20 @@
 
 namespace {
 
+// The streaming's limbo answers over the table in force, as the app's scene
+// entity link fills them in.
+void install_streaming_limbo_answers() {
+  scene_entity_world_services answers = scene_entity_world();
+  stream_suspension_answers(answers);
+  scene_entity_world.install(answers);
+}
+void remove_streaming_limbo_answers() {
+  stream_suspension_reset();
+  scene_entity_world.reset(&scene_entity_world_services::limbo_add);
+  scene_entity_world.reset(&scene_entity_world_services::limbo_remove);
+  scene_entity_world.reset(&scene_entity_world_services::belongs_in_limbo);
+}
+
 // The game as district streaming sees it.
 entity* g_hero = nullptr;
 bool g_hero_placed = true;
@@ -913,7 +927,7 @@ TEST_F(CityWalk, AStartAfterTheFirstMakesTheItemsAnewAndStreamingGoesOn) {
 
 TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   start_city(4);
-  stream_suspension_install();
+  install_streaming_limbo_answers();
   ASSERT_TRUE(walk_to(40, 45));
   region* r = district(grid_name(1, 1));
   ASSERT_TRUE(r->is_loaded());
@@ -956,7 +970,7 @@ TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   // Dependency packs and unknown events change nothing.
   EXPECT_FALSE(district_pack_event_callback(77, nullptr, slot, nullptr));
   for (entity* e : {&a, &b, &c}) e->leave_limbo();
-  stream_suspension_reset();
+  remove_streaming_limbo_answers();
 }
 
 TEST_F(CityWalk, ADistrictUnloadFailsTheLivePathsThroughItAndLeavesTheOthers) {
@@ -1277,7 +1291,7 @@ TEST_F(DistrictWalk, AnEntityInLimboIsCheckedAgainWhenItComesBackOrItsDistrictLo
   make(w);
   event_registry_setup();
   register_entity_event_handlers();  // the game's: IN_LIMBO marks the entity
-  stream_suspension_install();
+  install_streaming_limbo_answers();
   region* only = region_table_find(table.get(), compute_string_hash("only"));
   worldly_pack_slot loaded_slot;
   loaded_slot.state = pack_slot_loaded;
@@ -1342,7 +1356,7 @@ TEST_F(DistrictWalk, AnEntityInLimboIsCheckedAgainWhenItComesBackOrItsDistrictLo
   }
   only->pack_slot = nullptr;
   only->flags &= ~region_flag_loaded;
-  stream_suspension_reset();
+  remove_streaming_limbo_answers();
   event_registry_shutdown();
 }
 
@@ -1353,7 +1367,7 @@ TEST_F(DistrictWalk, AnEntityInALoadedAndAnUnloadedDistrictStaysAwakeOnlyInALoad
   w.add_box("inner", 100, 25, 100, 20, 25, 20);
   make(w, {{"inner", 2}});
   event_registry_setup();
-  stream_suspension_install();
+  install_streaming_limbo_answers();
   region* outer = region_table_find(table.get(), compute_string_hash("outer"));
   region* inner = region_table_find(table.get(), compute_string_hash("inner"));
   worldly_pack_slot loaded_slot;
@@ -1386,7 +1400,7 @@ TEST_F(DistrictWalk, AnEntityInALoadedAndAnUnloadedDistrictStaysAwakeOnlyInALoad
   EXPECT_FALSE(stream_suspension_contains(&e));
   set_loaded(outer, false);
   set_loaded(inner, false);
-  stream_suspension_reset();
+  remove_streaming_limbo_answers();
   event_registry_shutdown();
 }
 

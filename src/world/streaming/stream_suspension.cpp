@@ -9,7 +9,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/services/entity_world_services.h"
+#include "entity/containers/scene_entity_container.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/regions/region.h"
 
@@ -68,7 +68,12 @@ bool streaming_wants_suspended(entity* e, region_table* table) {
   return (e->flags2 & entity_base::flags2_suspended) != 0;
 }
 
+// The world's end has always taken these answers back: a later game of the
+// same start-up plays with the entity model's defaults.
+bool answers_taken_back = false;
+
 void add_to_set(entity_base* e) {
+  if (answers_taken_back) return scene_entity_world.defaults().limbo_add(e);
   {
     recursive_lock_guard guard(&the_set().lock);
     the_set().handles.insert(e->handle);
@@ -77,6 +82,7 @@ void add_to_set(entity_base* e) {
 }
 
 void remove_from_set(entity_base* e) {
+  if (answers_taken_back) return scene_entity_world.defaults().limbo_remove(e);
   {
     recursive_lock_guard guard(&the_set().lock);
     the_set().handles.erase(e->handle);
@@ -85,6 +91,7 @@ void remove_from_set(entity_base* e) {
 }
 
 bool belongs_in_limbo(entity* e) {
+  if (answers_taken_back) return scene_entity_world.defaults().belongs_in_limbo(e);
   region_table* table = world_region_table();
   // Without a region table nothing streams: only a suspended entity waits.
   if (table == nullptr) return e->is_suspended();
@@ -93,14 +100,16 @@ bool belongs_in_limbo(entity* e) {
 
 }  // namespace
 
-void stream_suspension_install() {
-  entity_limbo.install({add_to_set, remove_from_set, belongs_in_limbo});
+void stream_suspension_answers(scene_entity_world_services& s) {
+  answers_taken_back = false;
+  s.limbo_add = add_to_set;
+  s.limbo_remove = remove_from_set;
+  s.belongs_in_limbo = belongs_in_limbo;
 }
 
-void stream_suspension_reset() {
-  entity_limbo.reset();
-  stream_suspension_clear();
-}
+void stream_suspension_take_back_answers() { answers_taken_back = true; }
+
+void stream_suspension_reset() { stream_suspension_clear(); }
 
 bool stream_suspension_contains(const entity_base* e) {
   if (e == nullptr) return false;

@@ -9,10 +9,15 @@
 
 class entity_base;
 struct region;
+struct scene_entity_world_services;
 
-// Installs the streaming-suspended set and the decision into the entity
-// model's world services (world start-up); `reset` puts the defaults back.
-void stream_suspension_install();
+// The streaming-suspended set and the decision, filled into the entity
+// model's scene_entity_world, which the app installs at start-up.
+void stream_suspension_answers(scene_entity_world_services& s);
+// The world's end: until they are filled in again the answers are the
+// table's defaults.
+void stream_suspension_take_back_answers();
+// Empties the set at the streaming's stop.
 void stream_suspension_reset();
 
 bool stream_suspension_contains(const entity_base* e);

@@ -14,6 +14,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/regions/region.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ class StreamSuspension : public ::testing::Test {
   void SetUp() override {
     entity_handle_table_init();
     event_registry_setup();
-    stream_suspension_install();
+    scene_entity_world_services answers = scene_entity_world();
+    stream_suspension_answers(answers);
+    scene_entity_world.install(answers);
   }
   void TearDown() override {
     stream_suspension_reset();
@@ -31,7 +34,7 @@ class StreamSuspension : public ::testing::Test {
     event_registry_shutdown();
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 };
@@ -71,13 +74,13 @@ TEST_F(StreamSuspension, TheRecheckDropsHandlesThatNoLongerResolve) {
   gone->set_request_suspended(true);
   const uint32_t stale = gone->handle;
   gone->flags &= ~entity_base::flag_in_limbo;  // as if torn down behind the set's back
-  entity_limbo_services s = entity_limbo();
+  scene_entity_world_services s = scene_entity_world();
   auto remove = s.limbo_remove;
   s.limbo_remove = [](entity_base*) {};
-  entity_limbo.install(s);
+  scene_entity_world.install(s);
   gone.reset();
   s.limbo_remove = remove;
-  entity_limbo.install(s);
+  scene_entity_world.install(s);
   ASSERT_EQ(stream_suspension_count(), 2u);
   moved_entity_list_process();
   region r(mString("d"));

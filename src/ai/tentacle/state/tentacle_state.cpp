@@ -15,7 +15,6 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
-#include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
 #include "interfaces/tentacle/tentacle_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"

@@ -47,7 +47,7 @@ void vehicle_set_light_flags(entity_base* vehicle, const void* model, bool brake
     if (signal1) word += 0x10000;
     if (signal0) word += 0x100000;
   }
-  actor_interfaces().set_simple_variant(vehicle, word);
+  entity_interfaces().set_simple_variant(vehicle, word);
 }
 
 void cyclic_key_lerp4(vector4& out, const vector4* keys, int32_t n, float t) {

@@ -127,9 +127,9 @@ TEST_F(TrafficLamps, TheLampsAddTheirBitsToTheModelsLightWord) {
   entity_interface_table table;
   table.mask = 1u << interface_type_simple_variant;
   car.interfaces = &table;
-  actor_interface_services a = actor_interfaces();
+  entity_interface_services a = entity_interfaces();
   a.set_simple_variant = [](entity_base*, uint32_t word) { g_lamp_word = word; };
-  scoped_install<actor_interface_services> lamps(actor_interfaces, a);
+  scoped_install<entity_interface_services> lamps(entity_interfaces, a);
   ai_world_services t = ai_world();
   t.model_light_flags = [](const void*) { return 0x3u; };
   scoped_install<ai_world_services> pool(ai_world, t);

@@ -259,7 +259,7 @@ void traffic_refresh_light_state(traffic_vehicle* r) {
   if (r->light_entity == nullptr) return;
   const uint32_t word = r->vehicle_type != nullptr ? traffic_model_light_word(r->vehicle_type) : 0u;
   if (interface_table_has(r->light_entity, interface_type_simple_variant))
-    actor_interfaces().set_simple_variant(r->light_entity, word);
+    entity_interfaces().set_simple_variant(r->light_entity, word);
 }
 
 void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& buffer, float dt) {

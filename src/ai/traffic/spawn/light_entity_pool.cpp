@@ -197,7 +197,7 @@ void traffic_light_pool_update() {
     }
     traffic_light_entity_switch(e, true);
     const uint32_t word = traffic_model_light_word(q.vehicle_type);
-    if (interface_table_has(e, interface_type_simple_variant)) actor_interfaces().set_simple_variant(e, word);
+    if (interface_table_has(e, interface_type_simple_variant)) entity_interfaces().set_simple_variant(e, word);
     // A record that already holds one gives the old one back first.
     if (r->light_entity != nullptr) traffic_return_light_entity(r);
     r->light_entity = e;

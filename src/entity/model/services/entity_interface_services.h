@@ -1,10 +1,13 @@
 #pragma once
 // What the entity model asks of the entity interfaces, which sit in an area
 // built on top of it: the physical, damage, sound, standing and effect
-// interfaces answer, all installed at once by the interfaces' link at
-// start-up. Without them an entity has no interface state to change, no
-// effects (nothing is stopped and a request starts nothing, id 0) and its
-// event cues play nothing.
+// interfaces answer, and the app where an answer reaches into several
+// interfaces, the vehicles, the variants, the tentacles or the manipulable
+// objects; all installed at once by the app's actor answers, which take the
+// interfaces' own from their link. Without them an entity has no interface
+// state to change, no effects (nothing is stopped and a request starts
+// nothing, id 0), its event cues play nothing and a vehicle is only its
+// entity.
 
 #include <cstdint>
 
@@ -14,7 +17,16 @@
 class entity;
 class entity_base;
 class event;
+class vehicle;
 struct ise_effect_request;
+
+// The sound tuning of an impact (-1 in a field means its default).
+struct sound_impact_tuning {
+  float threshold;     // default 0.2
+  float first_field;   // default 2.1
+  float second_field;  // default 0.35
+  float maximum;       // default 50
+};
 
 struct entity_interface_services {
   // The entity is no longer driven by its animation: its standing interface
@@ -49,5 +61,58 @@ struct entity_interface_services {
   void (*hand_plant)(event* e, entity_base* recipient);
   void (*play_sound)(event* e, entity_base* recipient);
   void (*trail)(event* e, entity_base* recipient, uint32_t index);
+
+  // ---- the app's answers over several interfaces: the vehicle physics
+  // switched off and on, the variants, the standing floor, the impact
+  // sounds and levels, the tentacles and the manipulable objects.
+  void (*remove_vehicle_physics)(entity_base* e);
+  void (*restore_vehicle_physics)(entity_base* e);
+  // The simple-variant interface's two value words.
+  bool (*simple_variant)(const entity_base* e, uint32_t* first, uint32_t* second);
+  // Writes the simple-variant interface's variant word.
+  void (*set_simple_variant)(entity_base* e, uint32_t word);
+  // The standing interface's current floor entity.
+  entity_base* (*standing_floor)(const entity_base* e);
+  // Sound: impact tuning (member -1: the entity's own; else the index the
+  // member's type hash names, or -1), and a sound interface made on demand.
+  int32_t (*sound_member_index)(entity_base* e, uint32_t type_hash);
+  bool (*sound_tuning)(entity_base* e, int32_t member, sound_impact_tuning* out);
+  void (*sound_set_last_impact)(entity_base* e, int32_t member, float speed);
+  void (*create_sound)(entity_base* e);
+  // The physical interface's impact level and its two impact fields.
+  float (*impact_level)(entity_base* e, int32_t member);
+  void (*set_impact_level)(entity_base* e, int32_t member, float level);
+  void (*set_impact_field)(entity_base* e, int32_t member, uint32_t which, float value);
+  // The variant interface: its no-randomise byte, and its switch to a
+  // random variant (with its current variant record refreshed).
+  bool (*variant_no_randomise)(const entity_base* e);
+  void (*variant_set_random)(entity_base* e);
+  // Tentacles: the interface's first record index and its record count,
+  // and the write of one record (two floats, a third cleared, changed mark).
+  bool (*tentacle_span)(entity_base* e, uint32_t* first, uint32_t* count);
+  void (*tentacle_write)(entity_base* e, uint32_t record, float value);
+  // The entity was shown or hidden: its manipulable object, if any, is
+  // sorted again by the next frame pass.
+  void (*visibility_changed)(entity_base* e);
+
+  // ---- the vehicle code's part of a vehicle (above the entity model):
+  // its own set-up after loading; its condition (0 normal, 1 critical, 2
+  // thrown, 3 invulnerable; entering 1 also stops its traffic purpose), which
+  // the vehicle frame keeps; its rigid-body parts built or released (the
+  // vehicle body's switch); its run-time records (its brain) gone with it,
+  // as its members are released and as it is destroyed (the second call
+  // finds nothing left).
+  void (*vehicle_setup)(vehicle* v, uint32_t arg);
+  void (*vehicle_set_mode)(vehicle* v, uint32_t mode);
+  void (*vehicle_enable_physics)(vehicle* v, bool on);
+  void (*vehicle_teardown)(vehicle* v);
+  // The vehicle model table: false while there is none; otherwise the
+  // record of the name goes to *model (null for a name the table does not
+  // hold). Applying a model: the engine sound stops and the body is built
+  // again from the values the model left. The mass changed: the rigid body
+  // and the wheels' springs follow it.
+  bool (*vehicle_find_model)(uint32_t name_hash, void** model);
+  void (*vehicle_model_applied)(vehicle* v);
+  void (*vehicle_mass_changed)(vehicle* v);
 };
 extern service_table<entity_interface_services> entity_interfaces;

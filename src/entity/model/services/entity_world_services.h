@@ -1,8 +1,7 @@
 // What the entity model asks of the game world, the region table, world
 // streaming and the resource packs, which sit in areas built on top of it:
-// one table for each, as each is installed at its own moment (the streaming
-// at start-up, the region table as it is made, the game's once its world
-// exists). Until then (and in tests) the defaults answer as a world with no
+// one table for each, as each is installed at its own moment (the region
+// table as it is made, the game's once its world exists). Until then (and in tests) the defaults answer as a world with no
 // regions, no streaming and no packs would.
 #pragma once
 
@@ -71,13 +70,6 @@ struct entity_region_services {
 };
 extern service_table<entity_region_services> entity_regions;
 
-// World streaming's limbo set and decision, installed with the streaming's
-// answers at start-up. TODO(world): the defaults raise the events only, and
-// the default decision puts an entity in limbo exactly while it is suspended
-// (no region test without a region table).
-struct entity_limbo_services {
-  void (*limbo_add)(entity_base* e);     // raises "IN_LIMBO"
-  void (*limbo_remove)(entity_base* e);  // raises "OUT_LIMBO"
-  bool (*belongs_in_limbo)(entity* e);
-};
-extern service_table<entity_limbo_services> entity_limbo;
+// World streaming's limbo set and decision are asked of scene_entity_world
+// (entity/containers/scene_entity_container.h), which the app installs with
+// its other answers at start-up.

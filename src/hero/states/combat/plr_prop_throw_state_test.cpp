@@ -538,10 +538,10 @@ TEST_F(PropThrow, AGrabbedTrafficCarHidesItsDriverAndGoesOffItsPhysics) {
   };
   static vehicle_calls calls;
   calls = vehicle_calls();
-  actor_interface_services v = actor_interfaces();
+  entity_interface_services v = entity_interfaces();
   v.vehicle_enable_physics = [](vehicle*, bool on) { calls.physics_off += on ? 0 : 1; };
   v.vehicle_set_mode = [](vehicle*, uint32_t mode) { calls.last_mode = mode; };
-  scoped_install<actor_interface_services> hooks(actor_interfaces, v);
+  scoped_install<entity_interface_services> hooks(entity_interfaces, v);
   entity_base* driver = car->get_member_entity(car->find_member_index(compute_string_hash("driver")));
   ASSERT_NE(driver, nullptr);
   driver->flags |= entity_base::flag_visible;

@@ -25,14 +25,14 @@ constexpr uint32_t region_flag_bit7 = 0x80;  // an indoor region with it is pass
 // The simple-variant values of the actor, or of its conglomerate owner.
 void set_simple_variant(actor* a, mesh_instance_params* params) {
   uint32_t first = 0, second = 0;
-  if (interface_table_has(a, interface_type_simple_variant) && actor_interfaces().simple_variant(a, &first, &second)) {
+  if (interface_table_has(a, interface_type_simple_variant) && entity_interfaces().simple_variant(a, &first, &second)) {
     mesh_params_set(params, mesh_param.variant_extra, first);
     mesh_params_set(params, mesh_param.variant, second);
     return;
   }
   entity_base* owner = a->is_member() ? a->conglom_owner : nullptr;
   if (owner != nullptr && interface_table_has(owner, interface_type_simple_variant) &&
-      actor_interfaces().simple_variant(owner, &first, &second)) {
+      entity_interfaces().simple_variant(owner, &first, &second)) {
     mesh_params_set(params, mesh_param.variant_extra, first);
     mesh_params_set(params, mesh_param.variant, second);
   }

@@ -40,7 +40,7 @@ void set_variants(conglomerate* c, mesh_instance_params* params) {
     return;
   }
   uint32_t first = 0, second = 0;
-  if (interface_table_has(c, interface_type_simple_variant) && actor_interfaces().simple_variant(c, &first, &second)) {
+  if (interface_table_has(c, interface_type_simple_variant) && entity_interfaces().simple_variant(c, &first, &second)) {
     mesh_params_set(params, mesh_param.variant_extra, first);
     mesh_params_set(params, mesh_param.variant, second);
   }

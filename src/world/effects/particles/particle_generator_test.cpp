@@ -27,6 +27,7 @@
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/loading/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class ParticleGenerator : public ::testing::Test {
     efx_resource_dictionary.pairs_left = saved_pairs;
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
   void load(const std::vector<efxb_writer::effect>& list) {

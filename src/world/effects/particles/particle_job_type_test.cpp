@@ -32,6 +32,7 @@
 #include "world/effects/particles/loading/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ class ParticleStep : public ::testing::Test {
     efx_resource_dictionary.pairs_left = saved_pairs;
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
   uint32_t saved_bits = 0, saved_pairs = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "world/objects/triggers/trigger_test_support.h"
 
@@ -123,7 +124,7 @@ TEST_F(BoxTrigger, WaterBoxesGetOwnedBoxesThatTheEntityKindsTestByHandle) {
   request.offset = vector3d(0, -8, 0);
   request.has_offset = true;
   request.options = trigger::flag_multiple_entrance | trigger::flag_extended_events | trigger::flag_water;
-  const uint32_t handle = entity_triggers().make_water_trigger(request);
+  const uint32_t handle = scene_entity_world().make_water_trigger(request);
   ASSERT_NE(handle, 0u);
   keld_base* made = entity_from_handle(handle);
   ASSERT_NE(made, nullptr);
@@ -132,19 +133,19 @@ TEST_F(BoxTrigger, WaterBoxesGetOwnedBoxesThatTheEntityKindsTestByHandle) {
   EXPECT_TRUE(box->has_flag(trigger::flag_active | trigger::flag_water));
   EXPECT_EQ(box->get_owner(), owner.handle);
   // Centred 8 below the owner: from y = -13 to 7.
-  EXPECT_TRUE(entity_triggers().trigger_contains_point(handle, vector3d(1, -12, 1)));
-  EXPECT_FALSE(entity_triggers().trigger_contains_point(handle, vector3d(1, 8, 1)));
-  EXPECT_TRUE(entity_triggers().trigger_contains_entity(handle, &owner));
-  EXPECT_FLOAT_EQ(entity_triggers().surface_height_at(handle, vector3d(0, 0, 0)), 7.0f);
+  EXPECT_TRUE(scene_entity_world().trigger_contains_point(handle, vector3d(1, -12, 1)));
+  EXPECT_FALSE(scene_entity_world().trigger_contains_point(handle, vector3d(1, 8, 1)));
+  EXPECT_TRUE(scene_entity_world().trigger_contains_entity(handle, &owner));
+  EXPECT_FLOAT_EQ(scene_entity_world().surface_height_at(handle, vector3d(0, 0, 0)), 7.0f);
   // The owner's own box is what a door asks of its member.
-  EXPECT_EQ(entity_triggers().member_box_trigger(&owner), handle);
+  EXPECT_EQ(scene_entity_world().member_box_trigger(&owner), handle);
   EXPECT_EQ(manager().multiple_entrance_count, 1) << "the manager counts the kind it was given";
-  entity_triggers().delete_trigger(handle);
+  scene_entity_world().delete_trigger(handle);
   EXPECT_EQ(entity_from_handle(handle), nullptr);
   EXPECT_EQ(manager().multiple_entrance_count, 0);
-  EXPECT_EQ(entity_triggers().member_box_trigger(&owner), 0u);
-  EXPECT_FALSE(entity_triggers().trigger_contains_point(handle, vector3d(1, -12, 1))) << "a stale handle holds nothing";
-  EXPECT_FLOAT_EQ(entity_triggers().surface_height_at(handle, vector3d(0, 3, 0)), 3.0f);
+  EXPECT_EQ(scene_entity_world().member_box_trigger(&owner), 0u);
+  EXPECT_FALSE(scene_entity_world().trigger_contains_point(handle, vector3d(1, -12, 1))) << "a stale handle holds nothing";
+  EXPECT_FLOAT_EQ(scene_entity_world().surface_height_at(handle, vector3d(0, 3, 0)), 3.0f);
 }
 
 }  // namespace

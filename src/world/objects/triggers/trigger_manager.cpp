@@ -9,6 +9,7 @@
 #include "core/jobs/job_batch.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "interfaces/water/water_events.h"
 #include "render/render_game_services.h"
@@ -592,10 +593,19 @@ uint32_t script_trigger_by_id(uint32_t trigger_id) {
 void trigger_manager_create() {
   if (g_trigger_manager == nullptr) g_trigger_manager = new trigger_manager();
   set_script_trigger_lookup(script_trigger_by_id);
-  entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
-                           make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
-                           surface_height_at, make_box_trigger, [](door* d) { door_bind_triggers(d); },
-                           water_register_trigger_callbacks});
+}
+
+void trigger_entity_answers(scene_entity_world_services& s) {
+  s.drop_triggers = [](entity_base* e) { entity_drop_triggers(e, true, true); };
+  s.member_box_trigger = member_box_trigger;
+  s.make_water_trigger = make_water_trigger;
+  s.delete_trigger = delete_trigger;
+  s.trigger_contains_point = trigger_contains_point;
+  s.trigger_contains_entity = trigger_contains_entity;
+  s.surface_height_at = surface_height_at;
+  s.make_box_trigger = make_box_trigger;
+  s.door_set_up = [](door* d) { door_bind_triggers(d); };
+  s.water_trigger_made = water_register_trigger_callbacks;
 }
 
 void trigger_manager_destroy() {
@@ -605,7 +615,6 @@ void trigger_manager_destroy() {
   // loaded at shut-down are freed without their unload walks, and scripts
   // hold triggers by handle only.
   while (m->all.head != nullptr) delete m->all.head;
-  entity_triggers.reset();
   set_script_trigger_lookup(nullptr);
   m->release_content();
   delete m;

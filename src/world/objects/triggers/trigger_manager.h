@@ -149,3 +149,7 @@ void entity_drop_triggers(entity_base* e, bool delete_member_marked, bool delete
 // shut-down); the triggers still registered at shut-down are deleted with it.
 void trigger_manager_create();
 void trigger_manager_destroy();
+// The triggers' answers to the entity model, filled into the
+// scene_entity_world the app's scene entity link installs.
+struct scene_entity_world_services;
+void trigger_entity_answers(scene_entity_world_services& s);

@@ -23,6 +23,7 @@
 #include "script/registry/script_native_classes.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_test_support.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -193,10 +194,10 @@ class ImageBoxTrigger : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
   }
   void TearDown() override {
-    trigger_manager_destroy();
+    trigger_manager_destroy_with_answers();
     world_fixture::TearDown();
   }
 };
@@ -212,9 +213,9 @@ TEST_F(ImageBoxTrigger, TriggerConstantsOfScriptsNameTheManagersTriggers) {
     EXPECT_EQ(script_trigger_constant(nullptr), 0u);
   }
   EXPECT_EQ(script_trigger_constant("gate_a"), 0u) << "gone with its trigger";
-  trigger_manager_destroy();
+  trigger_manager_destroy_with_answers();
   EXPECT_EQ(script_trigger_constant("gate_a"), 0u);
-  trigger_manager_create();
+  trigger_manager_create_with_answers();
 }
 
 TEST_F(ImageBoxTrigger, TheLoadMakesTheEntitysBoxFromItsRecord) {
@@ -285,13 +286,13 @@ TEST_F(ImageBoxTrigger, TheConglomeratesLoadMakesEachFlaggedMembersBox) {
 TEST_F(ImageBoxTrigger, AMembersBoxIsEnabledAndMarkedAsAMembers) {
   trigger_test::character owner(vector3d(0, 0, 0));
   const vector3d frame[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const uint32_t made = entity_triggers().make_box_trigger(0x77, &owner, frame, true);
+  const uint32_t made = scene_entity_world().make_box_trigger(0x77, &owner, frame, true);
   auto* t = static_cast<trigger*>(entity_from_handle(made));
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->has_flag(trigger::flag_member_mark));
   EXPECT_TRUE(t->has_flag(trigger::flag_active));
   EXPECT_TRUE(t->contains_point(vector3d(0.5f, 0.5f, 0.5f)));
-  EXPECT_EQ(entity_triggers().make_box_trigger(0x77, nullptr, frame, false), 0u);
+  EXPECT_EQ(scene_entity_world().make_box_trigger(0x77, nullptr, frame, false), 0u);
 }
 
 TEST_F(TriggerManagerLists, ShutDownDeletesTheTriggersStillRegistered) {
@@ -299,11 +300,11 @@ TEST_F(TriggerManagerLists, ShutDownDeletesTheTriggersStillRegistered) {
   auto* owned = new box_trigger(string_hash("owned"), owner.handle);
   auto* loose = new box_trigger(string_hash("loose"), vector3d(5, 0, 0));
   uint32_t handles[2] = {owned->handle, loose->handle};
-  trigger_manager_destroy();
+  trigger_manager_destroy_with_answers();
   EXPECT_EQ(g_trigger_manager, nullptr);
   for (uint32_t h : handles) EXPECT_EQ(entity_from_handle(h), nullptr);
   EXPECT_EQ(owner.first_trigger, 0u);
-  trigger_manager_create();
+  trigger_manager_create_with_answers();
 }
 
 TEST_F(TriggerManagerLists, TheHitTableStopsAtItsCapacity) {

@@ -17,6 +17,7 @@
 #include "world/objects/triggers/trigger_test_support.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class TriggerPacks : public pack_test::system_test {
     system_test::SetUp();
     entity_handle_table_init();
     event_registry_setup();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
     install_world_object_resource_handlers();
     g_anchors_added = 0;
     {
@@ -49,7 +50,7 @@ class TriggerPacks : public pack_test::system_test {
     table.reset();
     world_game.reset(&world_game_services::add_anchor);
     world_game.reset(&world_game_services::remove_anchor);
-    trigger_manager_destroy();
+    trigger_manager_destroy_with_answers();
     event_registry_shutdown();
     entity_handle_table_free();
   }

@@ -20,6 +20,7 @@
 #include "script/events/script_event_raise.h"
 #include "world/objects/triggers/box_trigger.h"
 #include "world/objects/triggers/trigger_manager.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace trigger_test {
 
@@ -106,13 +107,13 @@ class fixture : public ::testing::Test {
     entity_handle_table_init();
     event_registry_setup();
     moved_entity_list_process();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
     g_events.clear();
   }
   void TearDown() override {
     world_game.reset(&world_game_services::gather);
     world_game.reset(&world_game_services::previous_position);
-    trigger_manager_destroy();
+    trigger_manager_destroy_with_answers();
     moved_entity_list_process();
     event_registry_shutdown();
     entity_handle_table_free();

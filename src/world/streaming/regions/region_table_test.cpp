@@ -24,6 +24,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/district_info.h"
 #include "world/streaming/regions/region.h"
+#include "entity/containers/scene_entity_container.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ class filing : public ::testing::Test {
   void TearDown() override {
     entity_world.reset();
     entity_regions.reset();
-    entity_limbo.reset();
+    scene_entity_world.reset();
     entity_handle_table_free();
   }
 };

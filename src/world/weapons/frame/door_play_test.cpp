@@ -24,6 +24,7 @@
 #include "script/vm/script_library.h"
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_test_support.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ class DoorInTheWorld : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
     door_answers_to_defaults();
     world_game_services s = world_game();
     s.hero_handle = [] { return g_hero_handle; };
@@ -391,7 +392,7 @@ class DoorInTheWorld : public entity_test::world_fixture {
     door_answers_to_defaults();
     g_hero_handle = 0;
     for (door* d : doors_) d->release_members();
-    trigger_manager_destroy();
+    trigger_manager_destroy_with_answers();
     world_fixture::TearDown();
   }
   door* load(uint32_t flags) {

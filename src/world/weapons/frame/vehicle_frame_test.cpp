@@ -416,9 +416,9 @@ TEST_F(VehicleFrame, TheLampsFollowTheBrainsDrive) {
   scoped_install<interfaces_game_services> brains{interfaces_game, brain_answers()};
   const bool ready = g_traffic_lanes_ready;
   g_traffic_lanes_ready = true;
-  actor_interface_services lamps = actor_interfaces();
+  entity_interface_services lamps = entity_interfaces();
   lamps.set_simple_variant = [](entity_base*, uint32_t word) { g_lamps = word; };
-  scoped_install<actor_interface_services> on(actor_interfaces, lamps);
+  scoped_install<entity_interface_services> on(entity_interfaces, lamps);
   ai_world_services pool = ai_world();
   pool.model_light_flags = [](const void*) { return 0u; };
   scoped_install<ai_world_services> lights(ai_world, pool);

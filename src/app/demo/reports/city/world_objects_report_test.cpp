@@ -17,6 +17,7 @@
 #include "world/objects/triggers/trigger.h"
 #include "world/objects/triggers/trigger_test_support.h"
 #include "world/weapons/frame/door_play.h"
+#include "world/objects/triggers/trigger_answers_test_support.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class WorldObjectsReport : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    trigger_manager_create();
+    trigger_manager_create_with_answers();
     report_door_answers_to_defaults();
     world_game_services s = world_game();
     s.hero_handle = [] { return g_hero; };
@@ -62,7 +63,7 @@ class WorldObjectsReport : public entity_test::world_fixture {
     report_door_answers_to_defaults();
     g_hero = 0;
     if (gate_ != nullptr) gate_->release_members();
-    trigger_manager_destroy();
+    trigger_manager_destroy_with_answers();
     world_objects_report_reset();
     world_fixture::TearDown();
   }
