@@ -207,6 +207,8 @@ void install_world_hooks() {
   // The camera's render data; a pack-building run draws nothing.
   if (!pack_mode) camera_render_answers(r);
   world_interface_answers(r);
+  // What entity drawing reads of the hero, the world and the entities.
+  entity_draw_answers(r);
   render_game.install(r);
 }
 
@@ -271,7 +273,6 @@ const start_step app_steps[] = {
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
     step<install_vehicle_services, remove_vehicle_services>("vehicles"),
-    step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
     step<install_damage_frame_services, remove_damage_frame_services>("damage frame"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
     step<install_reward_services, remove_reward_services>("rewards"),
