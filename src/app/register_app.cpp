@@ -9,7 +9,6 @@
 #include "app/anim_links/mocomp_answers_link.h"
 #include "app/app.h"
 #include "app/combat_links/biped_physics_link.h"
-#include "app/hero_links/frame/camera_game_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
@@ -269,7 +268,6 @@ const start_step app_steps[] = {
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     step<install_polytube_services, remove_polytube_services>("polytubes"),
     step<install_vehicle_services, remove_vehicle_services>("vehicles"),

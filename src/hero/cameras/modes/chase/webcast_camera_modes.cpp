@@ -30,7 +30,7 @@ bool entity_position(entity_handle h, vector3d& out) {
   return true;
 }
 
-void set_time_dilation(float scale) { camera_game().set_time_dilation(scale); }
+void set_time_dilation(float scale) { hero_world().set_time_dilation(scale); }
 
 }  // namespace
 
