@@ -111,8 +111,6 @@ void renderer_unproject(float x, float y, float depth, vector3d* out) { render_u
 
 void renderer_view(matrix4x4* out) { *out = render_view_matrix(); }
 
-void no_time_dilation(float) {}
-
 // Without the app no quest manager hears of a combat's end or a pole (their
 // defaults answer nothing); the app's hero block link installs the ones that
 // tell it.
@@ -304,7 +302,6 @@ constexpr hero_world_services defaults = [] {
   s.floor_height_below = disabled_floor_map;
   s.render_unproject = renderer_unproject;
   s.render_view_matrix = renderer_view;
-  s.set_time_dilation = no_time_dilation;
   s.set_main_view = [](const vector3d& eye, const vector3d& look, const vector3d& up) {
     world_view_setup(eye, look, up);
   };

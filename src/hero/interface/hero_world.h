@@ -173,7 +173,8 @@ struct hero_world_services {
   float (*running_time)();
 
   // ---- the meters and reflexes: the game clock and the summon manager ----
-  // The game clock's time scale (1.0 normal time).
+  // The game clock's time scale (1.0 normal time): the world clock's global
+  // time dilation, which the reflexes and the web-cast camera modes set.
   void (*set_game_time_scale)(float scale);
   // Whether the ally summon manager exists.
   bool (*summon_manager_exists)();
@@ -416,9 +417,6 @@ struct hero_world_services {
   // the point within the radius, -999999 for none. Default: what a disabled
   // floor map answers, 0.
   float (*floor_height_below)(const vector3d& point, float radius);
-  // The game's global time dilation (1 normal speed; the web-cast modes slow
-  // the whole game for a moment). Default: no game, so nothing to slow.
-  void (*set_time_dilation)(float scale);
   // The input configuration's two camera-invert settings (the camera
   // stick's x and y). Default: neither inverted.
   void (*camera_invert)(bool* x, bool* y);

@@ -103,9 +103,6 @@ void camera_game_answers(hero_world_services& services) {
   };
   services.world_running = world_running;
   services.floor_height_below = floor_height_below;
-  services.set_time_dilation = [](float scale) {
-    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, scale);
-  };
   // The script's inhibit byte is the game's.
   services.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
 }

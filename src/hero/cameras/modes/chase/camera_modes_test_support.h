@@ -30,7 +30,7 @@ class scene : public combat_target_test::scene {
     g_dilations.clear();
     hero_world_services s = hero_world();
     s.world_running = [] { return true; };
-    s.set_time_dilation = [](float v) { g_dilations.push_back(v); };
+    s.set_game_time_scale = [](float v) { g_dilations.push_back(v); };
     // Nothing stands in a line of sight.
     s.camera_line_blocked = [](const vector3d&, const vector3d&, vector3d*, vector3d*) { return false; };
     services = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
