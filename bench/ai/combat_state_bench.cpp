@@ -78,6 +78,7 @@
 #include "core/locks/recursive_lock.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "bench_ratio.h"
@@ -115,8 +116,8 @@ struct recorded_write {
 
 std::vector<recorded_write>* g_recording = nullptr;
 
-als_inode_watch_services recording_watch() {
-  als_inode_watch_services w = als_inode_watch();
+combat_hero_services recording_watch() {
+  combat_hero_services w = combat_hero();
   w.float_written = [](const als_inode*, uint32_t index, float value, int32_t layer) {
     if (g_recording != nullptr) g_recording->push_back({index, layer, false, value, vector3d(0.0f, 0.0f, 0.0f)});
   };
@@ -341,7 +342,7 @@ struct scene {
     // The writes of one fighter's frame in the fighting phase, for the
     // floor to replay; every fighter's frame makes the same.
     if (ok) {
-      scoped_install<als_inode_watch_services> watch(als_inode_watch, recording_watch());
+      scoped_install<combat_hero_services> watch(combat_hero, recording_watch());
       g_recording = &writes;
       fighters.front().combat->frame_advance(frame_time);
       g_recording = nullptr;

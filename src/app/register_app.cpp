@@ -6,7 +6,6 @@
 #include "app/anim_links/als_game_link.h"
 #include "app/anim_links/als_hero_link.h"
 #include "app/app.h"
-#include "app/hero_links/frame/camera_game_link.h"
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/impact_damage_link.h"
 #include "app/story_links/mission_link.h"
@@ -139,6 +138,8 @@ void install_world_hooks() {
   // The camera's render data; a pack-building run draws nothing.
   if (!pack_mode) camera_render_answers(r);
   world_interface_answers(r);
+  // What entity drawing reads of the hero, the world and the entities.
+  entity_draw_answers(r);
   render_game.install(r);
 }
 
@@ -201,10 +202,8 @@ const start_step app_steps[] = {
     // What the game's frame steps and the world's entities ask of the areas
     // that run them.
     step<install_district_streaming_services, remove_district_streaming_services>("district streaming"),
-    step<install_camera_game_services, remove_camera_game_services>("camera game"),
     step<install_scene_entity_services, remove_scene_entity_services>("scene entities"),
     stop_only<remove_polytube_services>("polytubes"),
-    step<install_entity_draw_game_services, remove_entity_draw_game_services>("entity draw"),
     step<install_impact_damage_services, remove_impact_damage_services>("impact damage"),
     stop_only<remove_variant_services>("variants"),
     // Whatever the game installed for the effects goes after their link.

@@ -139,7 +139,6 @@ const start_step ui_steps[] = {
     stop_only<health_ring_clear>("health rings"),
     step<mission_ui_link_install, mission_ui_link_reset>("mission ui"),
     step<install_hero_hud_services, remove_hero_hud_services>("hero hud"),
-    step<entity_tracker_install_hooks, entity_tracker_reset_hooks>("entity trackers"),
 };
 
 }  // namespace

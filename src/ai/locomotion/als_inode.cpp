@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr uint32_t early_exit_switch_time = mash_name_hash("EARLY_EXIT_SWITCH_TIME");
-constexpr uint32_t combo_move_data = mash_name_hash("combo_move_data");
+constexpr uint32_t combo_move_data_param = mash_name_hash("combo_move_data");
 
 uint32_t current_state_name(const als::state_machine* m) {
   string_hash name;
@@ -33,12 +34,6 @@ T ask_layer(const als::state_machine* m, bool* found, T fallback, Ask&& ask) {
 }
 
 }  // namespace
-
-constinit service_table<als_inode_watch_services> als_inode_watch{answering_nothing<als_inode_watch_services>()};
-// Only tests watch; in play nothing does.
-const service_default_declared als_inode_watch_requests{als_inode_watch, "state_requested", "only tests watch"};
-const service_default_declared als_inode_watch_floats{als_inode_watch, "float_written", "only tests watch"};
-const service_default_declared als_inode_watch_vectors{als_inode_watch, "vector_written", "only tests watch"};
 
 als_inode::als_inode() : system(nullptr), pad_als_inode_(0) {}
 
@@ -74,7 +69,7 @@ bool als_inode::has_category(string_hash category, int32_t layer) const {
 }
 
 void als_inode::request_state(string_hash state, int32_t layer, int32_t, bool, bool force, uint32_t option) {
-  als_inode_watch().state_requested(this, state, layer, force, option);
+  combat_hero().state_requested(this, state, layer, force, option);
   als::state_machine* m = get_layer_machine(layer);
   if (!force && m != nullptr && current_state_name(m) == state.value) return;
   if (m == nullptr || system == nullptr) return;
@@ -139,7 +134,7 @@ bool als_inode::has_immediate_early_exit(int32_t layer) const {
 
 param_block_creatable_class* als_inode::get_combo_move_data(int32_t layer) const {
   const als::state_machine* m = get_layer_machine(layer);
-  return m != nullptr ? m->get_class_param(combo_move_data) : nullptr;
+  return m != nullptr ? m->get_class_param(combo_move_data_param) : nullptr;
 }
 
 als::state_machine* als_inode::stop_layer(int32_t layer) {
@@ -250,16 +245,16 @@ void als_inode::set_hash_param(uint32_t index, string_hash value, int32_t layer)
 // The parameter writes are the frame's most frequent calls: the watcher is
 // called only when one is installed.
 void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float value, int32_t layer) {
-  const auto shown = als_inode_watch().float_written;
-  if (shown != als_inode_watch.defaults().float_written) shown(this, index, value, layer);
+  const auto shown = combat_hero().float_written;
+  if (shown != combat_hero.defaults().float_written) shown(this, index, value, layer);
   if (m != nullptr) m->set_float_variable(index, value);
 }
 
 // A run of writes asks for the watcher once: with none installed the run
 // goes straight to the machine.
 void als_inode::set_float_params_on(als::state_machine* m, const float_write* writes, uint32_t count, int32_t layer) {
-  const auto shown = als_inode_watch().float_written;
-  if (shown != als_inode_watch.defaults().float_written) {
+  const auto shown = combat_hero().float_written;
+  if (shown != combat_hero.defaults().float_written) {
     for (uint32_t i = 0; i < count; ++i) set_float_param_on(m, writes[i].index, writes[i].value, layer);
     return;
   }
@@ -268,8 +263,8 @@ void als_inode::set_float_params_on(als::state_machine* m, const float_write* wr
 }
 
 void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {
-  const auto shown = als_inode_watch().vector_written;
-  if (shown != als_inode_watch.defaults().vector_written) shown(this, index, value, layer);
+  const auto shown = combat_hero().vector_written;
+  if (shown != combat_hero.defaults().vector_written) shown(this, index, value, layer);
   if (m != nullptr) m->set_vector_variable(index, value);
 }
 

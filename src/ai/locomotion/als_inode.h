@@ -131,17 +131,3 @@ void bind_als_inode_mash_class();
 // The ALS module (kind 10) of a core, or null.
 als_inode* ai_core_als_of(const ai_core* core);
 
-// What code asks of an ALS inode, shown to whoever watches it (the hero's
-// tests record the requests and parameter writes their states make). Each
-// call is shown before the inode acts on it, whatever the inode then does
-// with it; a watcher changes nothing. By default nothing watches.
-// The calls are watched rather than read back from the logic afterwards
-// because most leave nothing behind: a request of the state already playing
-// is dropped, a layer keeps only its last pending request until its next
-// update, and a write to a layer without a machine goes nowhere.
-struct als_inode_watch_services {
-  void (*state_requested)(const als_inode* inode, string_hash state, int32_t layer, bool force, uint32_t option);
-  void (*float_written)(const als_inode* inode, uint32_t index, float value, int32_t layer);
-  void (*vector_written)(const als_inode* inode, uint32_t index, const vector3d& value, int32_t layer);
-};
-extern service_table<als_inode_watch_services> als_inode_watch;

@@ -1,3 +1,4 @@
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/als_inode.h"
 
 #include <gtest/gtest.h>
@@ -304,11 +305,11 @@ std::vector<std::pair<uint32_t, float>>& watched_floats() {
 // sees them.
 TEST(als_inode, a_run_of_number_writes_is_seen_and_stored_one_by_one) {
   scripted_rig rig;
-  als_inode_watch_services shown = answering_nothing<als_inode_watch_services>();
+  combat_hero_services shown = combat_hero();
   shown.float_written = [](const als_inode*, uint32_t index, float value, int32_t) {
     watched_floats().push_back({index, value});
   };
-  scoped_install<als_inode_watch_services> watching{als_inode_watch, shown};
+  scoped_install<combat_hero_services> watching{combat_hero, shown};
   watched_floats().clear();
   const als_inode::float_write run[] = {{7, 1.5f}, {3, -2.0f}, {7, 0.25f}};
   rig.inode.set_float_params_on(rig.inode.get_layer_machine(3), run, 3, 3);

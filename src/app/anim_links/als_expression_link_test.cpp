@@ -18,7 +18,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/morph/morph_interface.h"
 #include "render/entity_draw/actors/morph_weights.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -34,20 +34,20 @@ class AlsExpressionLink : public testing::Test {
  protected:
   void SetUp() override {
     g_anims = &anims;
-    entity_draw_services s = entity_draw();
+    render_game_services s = render_game();
     s.create_morph_animation = [](actor* owner, uint32_t name) -> void* {
       g_anims->made.push_back({owner, name});
       return &g_anims->objects[g_anims->next++ % 8];
     };
     s.destroy_morph_animation = [](void* a) { g_anims->destroyed.push_back(a); };
-    entity_draw.install(s);
+    render_game.install(s);
     install_als_game_services();
     face.reset(new actor(string_hash("face"), 0));
   }
   void TearDown() override {
     face.reset();
     remove_als_game_services();
-    entity_draw.reset();
+    render_game.reset();
     g_anims = nullptr;
   }
   morph_interface* give_morph() {

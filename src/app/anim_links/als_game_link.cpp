@@ -142,7 +142,7 @@ void install_als_game_services() {
   i.frame_time = [] { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; };
   i.animated_camera_current = [] {
     camera_game_view v{};
-    return g_game != nullptr && camera_game().view(g_game, &v) && v.current_camera != nullptr &&
+    return g_game != nullptr && hero_world().view(g_game, &v) && v.current_camera != nullptr &&
            v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
   };
   scene_anim_game_answers(i);

@@ -24,7 +24,7 @@ namespace {
 // The world camera director's free camera, which plays the scene's camera.
 camera* scene_camera() {
   camera_game_view v{};
-  if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
+  if (g_game == nullptr || !hero_world().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
   return *v.tavik_camera;
 }
 

@@ -9,7 +9,7 @@
 #include "interfaces/card/card_interface.h"
 #include "interfaces/variant/variant_interface.h"
 #include "interfaces/variant/variant_services.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/shaders/kinds/palette_draw.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -124,7 +124,7 @@ void variant_set_random(entity_base* e) {
 
 }  // namespace
 
-void variant_draw_answers(entity_draw_services& draw) {
+void variant_draw_answers(render_game_services& draw) {
   draw.variant_value = variant_value;
   draw.card_fields = card_fields;
   draw.card_create_materials = card_create_materials;

@@ -8,12 +8,12 @@
 // passes over the queued cards and the merged meshes waiting to be freed.
 
 struct entity_interface_services;
-struct entity_draw_services;
+struct render_game_services;
 
 // The drawing's reads of an entity's variant and card interfaces (its value,
 // its card fields and their materials, the render override), set into the
 // table the entity draw link installs.
-void variant_draw_answers(entity_draw_services& draw);
+void variant_draw_answers(render_game_services& draw);
 
 // The actors' simple-variant and random-variant answers, set into the table
 // the actor answers install.

@@ -23,7 +23,7 @@
 #include "interfaces/variant/variant_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/material_params.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_init_list.h"
@@ -137,7 +137,7 @@ TEST_F(VariantLink, TheMergedPartsAreDrawnInPlaceOfTheActorsOwnMesh) {
   EXPECT_NE(vi->merged_mesh, merged);
   EXPECT_EQ(entity_drawn_mesh(owner.get()), vi->merged_mesh);
   vi->release_members();
-  EXPECT_EQ(entity_draw().render_override(owner.get()), nullptr);
+  EXPECT_EQ(render_game().render_override(owner.get()), nullptr);
   EXPECT_EQ(entity_drawn_mesh(owner.get()), own);
 }
 
@@ -154,7 +154,7 @@ TEST_F(VariantLink, OverridesBelongToTheirOwners) {
   const entity_base* gone = owner.get();
   owner.reset();
   EXPECT_EQ(variant_deferred_count(), 1u);
-  EXPECT_EQ(entity_draw().render_override(gone), nullptr);
+  EXPECT_EQ(render_game().render_override(gone), nullptr);
   EXPECT_EQ(entity_drawn_mesh(&other), head);
 }
 

@@ -376,7 +376,7 @@ TEST_F(GameFlow, TheOptionSwitchesAreTheStoragesSettings) {
   ui_game_links().set_camera_inverted(true);
   EXPECT_TRUE(g->storage->state.camera_ud_inverted);
   bool x = true, y = false;
-  camera_game().camera_invert(&x, &y);
+  hero_world().camera_invert(&x, &y);
   EXPECT_FALSE(x);
   EXPECT_TRUE(y);
   ui_game_links().set_camera_inverted(false);

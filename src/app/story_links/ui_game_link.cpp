@@ -80,7 +80,7 @@ bool call_global_script_function(const char* name, float number) {
 // The world's free camera; null without a game or before it is made.
 camera* ui_free_camera() {
   camera_game_view v{};
-  if (g_game == nullptr || !camera_game().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
+  if (g_game == nullptr || !hero_world().view(g_game, &v) || v.tavik_camera == nullptr) return nullptr;
   return *v.tavik_camera;
 }
 
@@ -265,7 +265,7 @@ void install_ui_game_services() {
   };
   s.game_camera = []() -> camera* {
     camera_game_view v{};
-    if (g_game == nullptr || !camera_game().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
+    if (g_game == nullptr || !hero_world().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
     return *v.current_camera;
   };
   s.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };

@@ -123,7 +123,7 @@ void camera::update_render_view(bool scene_analyzer) {
   vector3d eye = po_position(*world_po);
   const vector3d look = v3_add(eye, po_axis(*world_po, 2));
   if (!scene_analyzer) {
-    camera_game().set_main_view(eye, look, po_axis(*world_po, 1));
+    hero_world().set_main_view(eye, look, po_axis(*world_po, 1));
     return;
   }
   // The look point stays the one taken before the camera moves.
@@ -134,7 +134,7 @@ void camera::update_render_view(bool scene_analyzer) {
     clean_w_column(*world_po);
     eye = po_position(*world_po);
   }
-  camera_game().set_second_view(eye, look, po_axis(*world_po, 1));
+  hero_world().set_second_view(eye, look, po_axis(*world_po, 1));
 }
 
 float camera::get_fov() {
@@ -182,7 +182,7 @@ void camera::set_inverse_zoom(float x) { inverse_zoom = x > 0.0001f ? 1.0f / x :
 float camera::expanded_fov() {
   vector3d forward(0.0f, 0.0f, 1.0f);
   get_forward_and_up(&forward, nullptr);
-  const float aspect = camera_game().aspect();
+  const float aspect = hero_world().aspect();
   const float pitch = asinf(std::clamp(forward.y, -1.0f, 1.0f));
   // The aspect is the renderer's for the whole run: its angle is taken once.
   static const float half_angle = atanf(aspect);
@@ -214,7 +214,7 @@ game_camera::game_camera(string_hash name, entity_base* target)
 }
 
 float game_camera::get_fov() {
-  if (is_animated_camera() && !camera_game().animated_cameras_inhibited()) {
+  if (is_animated_camera() && !hero_world().animated_cameras_inhibited()) {
     entity_base* source = entity_base_from_handle(anim_source_handle);
     if (source != nullptr && source->is_actor()) {
       const animation_controller_handle* h = static_cast<actor*>(source)->anim_controller;

@@ -79,7 +79,7 @@ class camera : public actor {
   void set_inverse_zoom(float x);
   // Radians: the field of view widened for the camera's pitch, which the
   // per-frame render set-up culls with (the renderer's aspect ratio, 0.75 or
-  // 0.5625 on wide screens, from camera_game).
+  // 0.5625 on wide screens, from hero_world).
   float expanded_fov();
 
   bool is_held() const { return (flags & flag_hold) != 0; }

@@ -67,12 +67,12 @@ void place_at_world_transform(entity_base* target, const entity_base* source) {
   if (source->world_po != nullptr) target->set_rel_po(*source->world_po);
 }
 
-void show(game* the_game, const char* text) { camera_game().show_message(the_game, text, message_seconds, message_white); }
+void show(game* the_game, const char* text) { hero_world().show_message(the_game, text, message_seconds, message_white); }
 
 // Step 2: the hero to the front of the user camera.
 void teleport_step(game* the_game, input_mgr* input, const camera_game_view& v) {
   bool teleport = debug_cameras.mode == debug_camera_state::user &&
-                  camera_game().control_value(input, teleport_slot) != 0.0f;
+                  hero_world().control_value(input, teleport_slot) != 0.0f;
   if (teleport) {
     entity* hero = field(v.hero);
     entity_base* user = find_named("USER_CAM", flavor_camera);
@@ -84,9 +84,9 @@ void teleport_step(game* the_game, input_mgr* input, const camera_game_view& v) 
       const matrix4x4& po = *user->world_po;
       vector3d target(po.m[3][0] + 4.0f * po.m[2][0], po.m[3][1] + 4.0f * po.m[2][1],
                       po.m[3][2] + 4.0f * po.m[2][2]);
-      camera_game().teleport_hero(the_game, target, false, true);
-      camera_game().cancel_hero_velocity(hero);
-      camera_game().reset_hero_after_teleport(hero);
+      hero_world().game_teleport_hero(the_game, target, false, true);
+      hero_world().cancel_hero_velocity(hero);
+      hero_world().reset_hero_after_teleport(hero);
       debug_cameras.teleported_in_user_mode = true;
       *v.frame_step_mode = false;
     }
@@ -104,7 +104,7 @@ void toggle_step(game* the_game, input_mgr* input, const camera_game_view& v) {
   bool down[3];
   bool pressed[3];
   for (int i = 0; i < 3; ++i) {
-    values[i] = camera_game().control_value(input, slots[i]);
+    values[i] = hero_world().control_value(input, slots[i]);
     down[i] = values[i] > toggle_threshold;
     pressed[i] = down[i] && debug_cameras.previous_toggles[i] < toggle_threshold;
   }
@@ -156,14 +156,14 @@ void toggle_step(game* the_game, input_mgr* input, const camera_game_view& v) {
 // Steps 5 and 6: the scene analyser and the user camera put onto the chase
 // camera.
 void placement_step(input_mgr* input, const camera_game_view& v) {
-  if (camera_game().control_delta(input, scene_analyzer_slot) == 1.0f) {
+  if (hero_world().control_delta(input, scene_analyzer_slot) == 1.0f) {
     debug_cameras.scene_analyzer_on = !debug_cameras.scene_analyzer_on;
     camera* analyzer = find_debug_camera("SCENE_ANALYZER_CAM");
     if (analyzer != nullptr && *v.chase_camera != nullptr)
       analyzer->set_rel_position(rel_position(*v.chase_camera));
   }
-  if (camera_game().control_delta(input, user_to_chase_slots[0]) == 1.0f ||
-      camera_game().control_delta(input, user_to_chase_slots[1]) == 1.0f) {
+  if (hero_world().control_delta(input, user_to_chase_slots[0]) == 1.0f ||
+      hero_world().control_delta(input, user_to_chase_slots[1]) == 1.0f) {
     camera* user = find_debug_camera("USER_CAM");
     entity_base* chase = find_named("CHASE_CAM", flavor_ignore);
     if (chase == nullptr) debug_printf("switch_camera: no camera named CHASE_CAM in the world\n");
@@ -219,7 +219,7 @@ void station_step(const camera_game_view& v) {
   station_camera->set_rel_position(vector3d(at.x + moved.x, at.y + moved.y, at.z + moved.z));
 }
 
-bool view_of(game* the_game, camera_game_view* v) { return camera_game().view(the_game, v); }
+bool view_of(game* the_game, camera_game_view* v) { return hero_world().view(the_game, v); }
 
 // The queue of camera requests from other threads.
 recursive_lock request_lock = {};
@@ -298,7 +298,7 @@ void apply_camera_requests(game* the_game) {
         if (current != nullptr) current->frame_advance(r.dt);
         break;
       case camera_request::animated:
-        camera_game().set_animated_camera(the_game, r.on, r.focus, r.blend_time, r.source, r.member, r.collide);
+        hero_world().game_set_animated_camera(the_game, r.on, r.focus, r.blend_time, r.source, r.member, r.collide);
         break;
       default:
         debug_printf("switch_camera: camera request of unknown kind %d dropped\n", static_cast<int>(r.kind));
@@ -354,7 +354,7 @@ void set_current_camera(game* the_game, camera* target, bool raise) {
     if (*v.chase_camera == nullptr) *v.chase_camera = target;
   }
   *v.current_camera = target;
-  camera_game().refresh_render_view(target);
+  hero_world().refresh_render_view(target);
 }
 
 void set_tavik_camera_enabled(game* the_game, bool enable, bool attach, float blend_time, float target) {
@@ -377,7 +377,7 @@ void set_tavik_camera_enabled(game* the_game, bool enable, bool attach, float bl
       if (current != nullptr) tavik->apply_view(current);
     }
   }
-  camera_game().start_tavik_blend(the_game, enable, blend_time);
+  hero_world().start_tavik_blend(the_game, enable, blend_time);
   tavik->set_collide(false);
 }
 

@@ -122,9 +122,9 @@ class CameraSwitch : public entity_test::world_fixture {
     user_controls_swapped = false;
     camera_switched_this_frame = false;
     input_owner = &g;
-    camera_game_services s{};
+    hero_world_services s = hero_world();
     s.view = view_fake;
-    s.teleport_hero = [](game* gm, const vector3d& p, bool move_camera, bool keep_regions) {
+    s.game_teleport_hero = [](game* gm, const vector3d& p, bool move_camera, bool keep_regions) {
       fake_of(gm)->teleports.push_back(p);
       fake_of(gm)->log.push_back(std::string("teleport ") + (move_camera ? "1" : "0") + (keep_regions ? "1" : "0"));
     };
@@ -141,7 +141,7 @@ class CameraSwitch : public entity_test::world_fixture {
       auto it = input_owner->deltas.find(slot);
       return it == input_owner->deltas.end() ? 0.0f : it->second;
     };
-    camera_game.install(s);
+    hero_world.install(s);
 
     world_camera = std::make_unique<follow_camera>(&g, "world", string_hash("HERO_CAM"), nullptr);
     hero = std::make_unique<entity>(string_hash("HERO"), 0);
@@ -152,7 +152,7 @@ class CameraSwitch : public entity_test::world_fixture {
   }
   void TearDown() override {
     clear_camera_requests();
-    camera_game.reset();
+    hero_world.reset();
     user_controls_swapped = false;
     debug_cameras = debug_camera_state{debug_camera_state::chase, {0, 0, 0}, false, false};
     cameras.clear();
@@ -181,15 +181,15 @@ class CameraSwitch : public entity_test::world_fixture {
 using log_lines = std::vector<std::string>;
 
 TEST_F(CameraSwitch, WithoutAGameOrARunningWorldOnlyTheFlagIsSet) {
-  camera_game.reset();
+  hero_world.reset();
   float dt = 0.5f;
   switch_camera(the_game(), nullptr, &dt);
   EXPECT_TRUE(camera_switched_this_frame);
   EXPECT_TRUE(g.log.empty());
 
-  camera_game_services s{};
+  hero_world_services s = hero_world();
   s.view = view_fake;
-  camera_game.install(s);
+  hero_world.install(s);
   camera_switched_this_frame = false;
   g.world_running = false;
   run(0.5f);
@@ -551,13 +551,13 @@ TEST_F(CameraSwitch, QueuedCameraRequestsApplyInOrderAtTheNextSwitch) {
   static std::vector<std::string>* calls = nullptr;
   std::vector<std::string> seen;
   calls = &seen;
-  camera_game_services s = camera_game();
-  s.set_animated_camera = [](game*, bool on, uint32_t focus, float blend, uint32_t source, uint32_t member,
+  hero_world_services s = hero_world();
+  s.game_set_animated_camera = [](game*, bool on, uint32_t focus, float blend, uint32_t source, uint32_t member,
                              bool collide) {
     calls->push_back("animated " + std::to_string(on) + " " + std::to_string(focus) + " " + number(blend) + " " +
                      std::to_string(source) + " " + std::to_string(member) + " " + std::to_string(collide));
   };
-  camera_game.install(s);
+  hero_world.install(s);
   auto* shot = add<plain_camera>("shot", string_hash("SHOT_CAM"), nullptr);
   g.current = shot;
   const int requester = 0;

@@ -105,9 +105,9 @@ class animated_test_camera : public game_camera {
 bool g_inhibited = false;
 
 TEST_F(CameraTest, AnAnimatedSourceSuppliesTheFieldOfViewThenTheScaleEasesBack) {
-  camera_game_services hooks{};
+  hero_world_services hooks = hero_world();
   hooks.animated_cameras_inhibited = [] { return g_inhibited; };
-  scoped_install<camera_game_services> install(camera_game, hooks);
+  scoped_install<hero_world_services> install(hero_world, hooks);
 
   actor source(string_hash("SHOT_SOURCE"), 0);
   camera_pose pose(40.0f, true);
@@ -228,9 +228,9 @@ TEST_F(CameraTest, TheWidenedFieldOfViewTakesTheAspectsAngleOncePerProcess) {
   m.set_from_facing_up(vector3d(0, 0, 1), vector3d(0, 1, 0), vector3d(0, 0, 0));
   cam.set_abs_po(m);
   EXPECT_NEAR(cam.expanded_fov(), 2.0f * atanf(1.0f) + 0.0001f, 1e-5f);
-  camera_game_services wide{};
+  hero_world_services wide = hero_world();
   wide.aspect = [] { return 0.5625f; };
-  scoped_install<camera_game_services> install(camera_game, wide);
+  scoped_install<hero_world_services> install(hero_world, wide);
   const float kept = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.75f))) + 0.0001f;
   const float fresh = 2.0f * atanf(sqrtf(0.5625f * 0.5625f + 1.0f) * cosf(atanf(0.5625f))) + 0.0001f;
   ASSERT_GT(fabsf(kept - fresh), 1e-3f);
@@ -286,14 +286,14 @@ struct view_log {
 } g_main_view, g_second_view;
 
 TEST_F(CameraTest, UpdateRenderViewHandsEyeLookAndUp) {
-  camera_game_services hooks{};
+  hero_world_services hooks = hero_world();
   hooks.set_main_view = [](const vector3d& e, const vector3d& l, const vector3d& u) {
     g_main_view = {g_main_view.calls + 1, e, l, u};
   };
   hooks.set_second_view = [](const vector3d& e, const vector3d& l, const vector3d& u) {
     g_second_view = {g_second_view.calls + 1, e, l, u};
   };
-  scoped_install<camera_game_services> install(camera_game, hooks);
+  scoped_install<hero_world_services> install(hero_world, hooks);
   g_main_view = {};
   g_second_view = {};
 

@@ -83,7 +83,7 @@ quellan_camera::quellan_camera(string_hash name, entity_base* hero)
   camera_mode* chase = modes[camera_mode_id_chase];
   if (chase != nullptr && chase->may_enter()) pending_mode = chase;
   snap_correctors();
-  camera_game().camera_invert(&invert_x, &invert_y);
+  hero_world().camera_invert(&invert_x, &invert_y);
   camera_set_fov_scale(this, 1.0f);
 }
 
@@ -225,7 +225,7 @@ void quellan_camera::apply_view(const entity_base* from) {
   entity_base* hero = hero_entity();
   const vector3d eye = position_of(this);
   const vector3d hero_at = hero != nullptr ? position_of(hero) : eye;
-  if (hero == nullptr || !camera_game().camera_line_blocked(hero_at, eye, nullptr, nullptr)) {
+  if (hero == nullptr || !hero_world().camera_line_blocked(hero_at, eye, nullptr, nullptr)) {
     sync_time = 0.0f;
     if (from->is_animated_camera()) {
       sync_duration = animated_sync_seconds;

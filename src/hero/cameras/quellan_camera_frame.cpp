@@ -83,7 +83,7 @@ void quellan_camera::frame_advance(float raw_dt) {
   frame_dt = dt;
   hold_timer -= dt;
   anim_source_handle = target_handle;
-  if (!camera_game().world_running()) return;
+  if (!hero_world().world_running()) return;
 
   entity_base* hero = hero_entity();
   player_interface* pi = hero_interface();
@@ -205,10 +205,10 @@ void quellan_camera::step_wall_up(float dt, player_interface* pi, entity_base* h
     const vector3d hero_up = axis_of(hero, 1, world_up);
     const vector3d start = vector3d_add_scaled(position_of(hero), hero_up, 0.5f);
     vector3d hit, normal;
-    bool found = camera_game().camera_line_blocked(start, vector3d_add_scaled(start, hero_up, -4.0f), &hit,
+    bool found = hero_world().camera_line_blocked(start, vector3d_add_scaled(start, hero_up, -4.0f), &hit,
                                                          &normal);
     if (!found)
-      found = camera_game().camera_line_blocked(
+      found = hero_world().camera_line_blocked(
           start, vector3d_add_scaled(start, pi->get_surface_normal(), -4.0f), &hit, &normal);
     if (found)
       set_wall_up(dt, normal, false);
@@ -255,7 +255,7 @@ void quellan_camera::step_wall_up(float dt, player_interface* pi, entity_base* h
 void quellan_camera::step_stick_input(float dt, player_interface* pi) {
   if (game_context().paused()) return;
   stick_sensitivity = 0.5f;
-  camera_game().camera_invert(&invert_x, &invert_y);
+  hero_world().camera_invert(&invert_x, &invert_y);
   const player_axis_control* stick = pi != nullptr ? pi->axis_controls[1] : nullptr;
   if (pi != nullptr && current_mode != nullptr && current_mode->steers_with_movement_stick() &&
       axis_magnitude(pi->axis_controls[0]) >= 0.0001f)
@@ -309,8 +309,8 @@ void quellan_camera::step_floor(vector3d& position, entity_base* hero, player_in
   vector3d centre;
   e->get_visual_centre(centre);
   const float radius = std::fmin(e->get_visual_radius(), 5.0f);
-  const float at_centre = camera_game().floor_height_below(centre, radius);
-  const float wide = camera_game().floor_height_below(centre, 1.0f);
+  const float at_centre = hero_world().floor_height_below(centre, radius);
+  const float wide = hero_world().floor_height_below(centre, 1.0f);
   const float floor = std::fmax(at_centre, wide);
   floor_found = at_centre > no_floor;
   floor_valid = floor > no_floor;
@@ -350,7 +350,7 @@ bool quellan_camera::push_clear(vector3d& position) {
   const vector3d current = position_of(this);
   if ((current_mode == nullptr || current_mode->checks_motion()) && vector3d_length_squared(vector3d_sub(position, current)) > 0.1f) {
     vector3d hit, normal;
-    if (camera_game().camera_line_blocked(current, position, &hit, &normal)) {
+    if (hero_world().camera_line_blocked(current, position, &hit, &normal)) {
       position = vector3d_add_scaled(hit, normal, 0.5f);
       moved = true;
     }

@@ -656,9 +656,9 @@ vector3d g_handed_up;
 
 TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
   frames(2);
-  camera_game_services views{};
+  hero_world_services views = hero_world();
   views.set_main_view = [](const vector3d&, const vector3d&, const vector3d& up) { g_handed_up = up; };
-  scoped_install<camera_game_services> installed(camera_game, views);
+  scoped_install<hero_world_services> installed(hero_world, views);
   const vector3d up = up_of(&cam());
   cam().update_render_view(false);
   EXPECT_NEAR(g_handed_up.y, up.y, 1e-6f);

@@ -44,6 +44,12 @@ struct interfaces_ui_services {
   // the type shown for so long (-1 without the system), and its alpha.
   int32_t (*show_timed_glyph)(uint32_t type, float time);
   void (*set_game_button_alpha)(int32_t id, float alpha);
+  // The AI's carry prompt asks these two besides the glyph operations
+  // above: whether the entity has an entity tracker (the UI's tracker
+  // table), and whether the input manager's current device (the active one,
+  // else the default) exists and is not the keyboard-and-joystick device.
+  bool (*tracker_allows_prompt)(entity_base* e);
+  bool (*glyph_device)();
 
   // ---- the health ring ----
   // The ring a damaged entity shows around itself: the damage interface's

@@ -11,7 +11,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 constexpr uint32_t region_partition = 3;
@@ -68,8 +68,8 @@ morph_interface::~morph_interface() {
 }
 
 void morph_interface::destroy_objects() {
-  if (primary != nullptr) entity_draw().destroy_morph_animation(primary);
-  if (blink != nullptr) entity_draw().destroy_morph_animation(blink);
+  if (primary != nullptr) render_game().destroy_morph_animation(primary);
+  if (blink != nullptr) render_game().destroy_morph_animation(blink);
   primary = nullptr;
   blink = nullptr;
   forget_expression(this);
@@ -137,14 +137,14 @@ void morph_interface::update_blink(float dt) {
 
 void morph_interface::set_expression_anim(resource_key key) {
   if (key == current_expression(this, primary)) return;
-  if (primary != nullptr) entity_draw().destroy_morph_animation(primary);
+  if (primary != nullptr) render_game().destroy_morph_animation(primary);
   primary = nullptr;
   if (key.name == 0) {
     forget_expression(this);
     return;
   }
   actor* face = owner != nullptr && owner->is_actor() ? static_cast<actor*>(owner) : nullptr;
-  primary = entity_draw().create_morph_animation(face, key.name);
+  primary = render_game().create_morph_animation(face, key.name);
   remember_expression(this, primary, key);
 }
 

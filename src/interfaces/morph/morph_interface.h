@@ -5,7 +5,7 @@
 // Every live morph interface stands in one process-wide registry from its
 // start to its destruction.
 //
-// The drawing reads these fields through entity_draw().morph_source, a copy
+// The drawing reads these fields through render_game().morph_source, a copy
 // with text pointers for the names; the world frame advances every
 // registered interface's blink; the animation logic system picks the
 // expression animation it plays as the primary morph animation.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/entity_draw/actors/morph_weights.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ class MorphInterfaceObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     g_destroyed.clear();
-    entity_draw_services s = entity_draw();
+    render_game_services s = render_game();
     s.destroy_morph_animation = [](void* a) { g_destroyed.push_back(a); };
-    entity_draw.install(s);
+    render_game.install(s);
   }
-  void TearDown() override { entity_draw.reset(); }
+  void TearDown() override { render_game.reset(); }
 };
 
 // A loaded interface's animation words are bytes of the pack, not objects

@@ -50,7 +50,7 @@ class PresentationNatives : public entity_test::world_fixture {
     tavik = std::make_unique<tavik_camera>(string_hash("TAVIK_CAM"));
     fake.tavik = tavik.get();
     fake.current = tavik.get();
-    camera_game_services s = camera_game();
+    hero_world_services s = hero_world();
     s.view = [](game*, camera_game_view* v) {
       *v = camera_game_view{};
       v->world_running = &g_fake->running;
@@ -66,7 +66,7 @@ class PresentationNatives : public entity_test::world_fixture {
     s.start_tavik_blend = [](game*, bool enable, float time) {
       g_fake->log.push_back(std::string(enable ? "on " : "off ") + std::to_string(static_cast<int>(time)));
     };
-    cameras.emplace(camera_game, s);
+    cameras.emplace(hero_world, s);
     natives_game_services p{};
     p.the_game = []() -> game* { return reinterpret_cast<game*>(g_fake); };
     p.debug_camera = []() -> camera* { return g_fake->tavik; };
@@ -106,7 +106,7 @@ class PresentationNatives : public entity_test::world_fixture {
 
   fake_game fake;
   std::unique_ptr<tavik_camera> tavik;
-  std::optional<scoped_install<camera_game_services>> cameras;
+  std::optional<scoped_install<hero_world_services>> cameras;
   std::optional<scoped_install<natives_game_services>> presentation;
   std::optional<scoped_install<game_context_services>> current;
 };

@@ -4,16 +4,15 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/time_of_day_window.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "render/render_game_services.h"
 
 bool zoom_map_showing() { return render_game().zoom_map_open(); }
 
 nglMesh* entity_drawn_mesh(const entity* e) {
-  if (nglMesh* over = entity_draw().render_override(e)) return over;
+  if (nglMesh* over = render_game().render_override(e)) return over;
   return e->get_mesh();
 }
 

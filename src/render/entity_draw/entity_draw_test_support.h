@@ -15,7 +15,7 @@
 #include "render/entity_draw/props/card_impostor.h"
 #include "render/entity_draw/draw_common.h"
 #include "render/entity_draw/entity_draw_install.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/actors/target_highlight.h"
@@ -41,8 +41,8 @@ struct world_state {
 };
 inline world_state g_state;
 
-inline entity_draw_services services() {
-  entity_draw_services s{};
+inline render_game_services services() {
+  render_game_services s = render_game();
   s.time_of_day = [] { return g_state.time_of_day; };
   s.hero_target = [] { return g_state.target; };
   s.hero_highlight_all = [] { return g_state.highlight_all; };
@@ -100,7 +100,7 @@ class draw_fixture : public entity_test::world_fixture {
     buffers_.make();  // the frame's dynamic buffers, for the built meshes
     g_state = world_state{};
     entity_draw_install();
-    entity_draw.install(services());
+    render_game.install(services());
     game_context_services context = game_context();
     context.hero = [] { return g_state.hero; };
     game_context.install(context);
@@ -113,7 +113,7 @@ class draw_fixture : public entity_test::world_fixture {
   void TearDown() override {
     ngl_reset_frame();
     ngl_release_all_scenes();  // the kept pass scenes of a test too
-    entity_draw.reset();
+    render_game.reset();
     entity_draw_uninstall();
     buffers_.release();
     world_fixture::TearDown();

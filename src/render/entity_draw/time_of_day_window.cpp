@@ -1,7 +1,7 @@
 #include "render/entity_draw/time_of_day_window.h"
 
 #include "entity/model/entity.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 bool time_of_day_window::is_open(int32_t now) const {
   if (start < end) return start <= now && now <= end + duration;
@@ -23,7 +23,7 @@ bool time_of_day_window::is_fading_out(int32_t now, float* factor) const {
 }
 
 int32_t time_of_day_now() {
-  int32_t t = entity_draw().time_of_day() % 86400;
+  int32_t t = render_game().time_of_day() % 86400;
   return t < 0 ? t + 86400 : t;
 }
 

@@ -39,6 +39,20 @@ const service_default_declared world_interface_beams_declared{render_game, "beam
 // fly in the grenade update, so its manager has no frame work.
 const service_default_declared world_interface_thrown_declared{
     render_game, "thrown_weapons", "thrown weapons fly as grenades, updated with the grenades"};
+// What the stored records carry decides these: a district's record keeps its
+// lights as a light list; what a district's light set holds, and how it is
+// made from that list, are not known, nor is a block of static instances. A
+// mesh's record carries its levels of detail; where it would keep its list
+// of detail meshes is not known, nor when the world renderer's detail scene
+// is made and drawn, so there is no detail scene for them.
+const service_default_declared entity_draw_light_set_declared{
+    render_game, "region_light_set", "what a district's light set holds, and how its lights make it, is not known"};
+const service_default_declared entity_draw_data_block_declared{
+    render_game, "region_data_block", "the district record keeps no static-instance block"};
+const service_default_declared entity_draw_detail_meshes_declared{
+    render_game, "detail_meshes", "where a mesh record keeps its detail mesh list is not known"};
+const service_default_declared entity_draw_detail_scene_declared{
+    render_game, "detail_scene", "when the world renderer makes and draws its detail scene is not known"};
 
 vector4 light_projection_row{0.0f, 0.0f, 0.0f, 1.0f};
 

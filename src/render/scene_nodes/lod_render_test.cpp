@@ -15,7 +15,6 @@
 #include "render/scene_nodes/scene_node_test_support.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"
-#include "render/entity_draw/entity_draw_services.h"
 #include "render/render_game_services.h"
 #include "render/lights/object_lighting.h"
 #include "render/ngl/device/ngl_device.h"

@@ -98,13 +98,13 @@ class ScreenPointEffects : public entity_test::world_fixture {
       return 1;
     };
     fx_hook.emplace(entity_interfaces, fx);
-    camera_game_services view = camera_game();
+    hero_world_services view = hero_world();
     view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
     view.render_view_matrix = [](matrix4x4* out) {
       out->set_identity();
       out->m[3][0] = -100.0f;
     };
-    view_hook.emplace(camera_game, view);
+    view_hook.emplace(hero_world, view);
     ui_game_services z = ui_game_links();
     z.game_camera = [] { return game_cam; };
     camera_hook.emplace(ui_game_links, z);
@@ -118,7 +118,7 @@ class ScreenPointEffects : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   std::optional<scoped_install<entity_interface_services>> fx_hook;
-  std::optional<scoped_install<camera_game_services>> view_hook;
+  std::optional<scoped_install<hero_world_services>> view_hook;
   std::optional<scoped_install<ui_game_services>> camera_hook;
   entity_base* saved_world_entity = nullptr;
 };

@@ -1,12 +1,12 @@
 #include "ui/trackers/entity_tracker_links.h"
 
-#include "ai/civilian/carry/std_carry_inode.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_record.h"
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "ui/hud/prompts/face_buttons.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -123,13 +123,10 @@ void entity_tracker_hero_answers(hero_hud_services& h) {
   };
 }
 
-void entity_tracker_install_hooks() {
-  // The carry prompt: the trackers and the face-button glyphs answer it.
-  carry_services c{};
-  c.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
-  c.glyph_device = face_buttons_pad_glyphs;
-  c.set_glyph_alpha = face_buttons_set_glyph_alpha;
-  carry_world.install(c);
+// The carry prompt: the trackers and the face-button glyphs answer it.
+void entity_tracker_carry_answers(interfaces_ui_services& s) {
+  s.tracker_allows_prompt = [](entity_base* e) { return e != nullptr && tracker_of(e->handle) != nullptr; };
+  s.glyph_device = face_buttons_pad_glyphs;
 }
 
 void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
@@ -137,6 +134,3 @@ void entity_tracker_set_mini_map_active(entity_base* e, bool on) {
     if (entity_tracker* t = tracker_of(e->handle)) t->set_mini_map_active(on);
 }
 
-void entity_tracker_reset_hooks() {
-  carry_world.reset();
-}

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/traffic/evil_car_list.h"
 #include "entity/model/services/game_context.h"
 #include "hero/cameras/game_axis.h"
@@ -16,10 +15,12 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "ui/hud/hero_hud_link.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/meters/health_ring.h"
+#include "ui/interfaces_ui_link.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
@@ -33,7 +34,7 @@ class EntityTrackerLinks : public hud_test::hud_fixture {
  protected:
   void SetUp() override {
     hud_fixture::SetUp();
-    entity_tracker_install_hooks();
+    interfaces_ui_install();
     install_hero_hud_services();
     prop = std::make_unique<entity>(string_hash("link_prop"), 0u);
   }
@@ -41,7 +42,7 @@ class EntityTrackerLinks : public hud_test::hud_fixture {
     root.reset();
     combat_target_list::instance().clear();
     remove_hero_hud_services();
-    entity_tracker_reset_hooks();
+    interfaces_ui_reset();
     prop.reset();
     hud_fixture::TearDown();
   }
@@ -53,7 +54,7 @@ TEST_F(EntityTrackerLinks, without_a_ui_root_nothing_has_a_tracker) {
   EXPECT_EQ(ui_entity_trackers(), nullptr);
   EXPECT_EQ(hero_hud().get_or_create_tracker(prop->handle, tracker_kind_by_relation), nullptr);
   EXPECT_EQ(hero_hud().find_tracker(prop->handle), nullptr);
-  EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
+  EXPECT_FALSE(interfaces_ui().tracker_allows_prompt(prop.get()));
   entity_tracker_set_mini_map_active(prop.get(), false);
 }
 
@@ -70,7 +71,7 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   vector3d at;
   ASSERT_TRUE(hero_hud().tracker_position(t, &at));
   EXPECT_EQ(at.y, 5.0f) << "the entity's position plus the icon offset";
-  EXPECT_TRUE(carry_world().tracker_allows_prompt(prop.get()));
+  EXPECT_TRUE(interfaces_ui().tracker_allows_prompt(prop.get()));
   entity_tracker_set_mini_map_active(prop.get(), false);
   EXPECT_EQ(t->marker->shown_on_mini_map, 0);
 
@@ -79,7 +80,7 @@ TEST_F(EntityTrackerLinks, the_hero_and_the_carry_prompt_see_the_root_table_and_
   EXPECT_EQ(hero_hud().tracker_entity(t), 0u) << "a pointer the table no longer holds answers nothing";
   EXPECT_FALSE(hero_hud().tracker_position(t, &at));
   EXPECT_FALSE(hero_hud().is_valid_tracker_target(t));
-  EXPECT_FALSE(carry_world().tracker_allows_prompt(prop.get()));
+  EXPECT_FALSE(interfaces_ui().tracker_allows_prompt(prop.get()));
 }
 
 // A tracker that goes takes its entity's target icon with it, and only
@@ -111,7 +112,7 @@ class TrackerLockOn : public combat_target_test::scene {
     scene::SetUp();
     if (HasFatalFailure()) return;
     root = std::make_unique<ui_root_test::root_scope>();
-    entity_tracker_install_hooks();
+    interfaces_ui_install();
     install_hero_hud_services();
     pi().zlock_control = 1;
     saved_stick = pi().axis_controls[1];
@@ -124,7 +125,7 @@ class TrackerLockOn : public combat_target_test::scene {
     delete g_input_mgr;
     g_input_mgr = nullptr;
     remove_hero_hud_services();
-    entity_tracker_reset_hooks();
+    interfaces_ui_reset();
     root.reset();
     scene::TearDown();
   }

@@ -17,6 +17,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
 #include "interfaces/base/interfaces_ai.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -161,20 +162,7 @@ int32_t show_glyph(int32_t type) {
 }
 void remove_glyph(int32_t id) { interfaces_ui().remove_game_button(id); }
 
-constexpr carry_services defaults = [] {
-  carry_services s = answering_nothing<carry_services>();
-  s.throw_object_to = [](manip_obj_interface* object, entity_base* thrower, const vector3d& point,
-                         entity_base* target) {
-    if (object != nullptr) object->throw_object(thrower, point, target, false, vector3d(0.0f, 0.0f, 0.0f));
-  };
-  return s;
-}();
-
 }  // namespace
-
-constinit service_table<carry_services> carry_world{defaults};
-const service_default_declared carry_throw_declared{carry_world, "throw_object_to",
-                                                    "the manipulable object's own throw"};
 
 // ---- set-up and teardown ----
 
@@ -535,7 +523,7 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   if (!allows_pickup_this_pass() || self == nullptr) return hidden;
   const float d = vector3d_distance(entity_abs_position(hero), entity_abs_position(self));
   if (d <= near_distance) return near;
-  if (d <= far_distance && carry_world().tracker_allows_prompt(self)) {
+  if (d <= far_distance && interfaces_ui().tracker_allows_prompt(self)) {
     const entity_handle target = hero_current_target(hero);
     if (target == self->handle) return uses_simple_prompts() ? near : targeted;
     if (target != 0) return other;
@@ -551,7 +539,7 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
     prompt_state = next;
     prompt_age = 0.0f;
     const int32_t glyph = next == near || next == targeted ? glyph_pick_up : next == other ? glyph_other : -1;
-    const bool show = glyph >= 0 && carry_world().glyph_device();
+    const bool show = glyph >= 0 && interfaces_ui().glyph_device();
     // The old glyph always goes before a new one comes.
     carry_main_thread_call(this, [this, glyph, show]() {
       recursive_lock_guard held(&lock);
@@ -560,7 +548,7 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
       if (!show) return;
       prompt_button = show_glyph(glyph);
       if (prompt_button < 0) return;
-      carry_world().set_glyph_alpha(prompt_button, 0.5f);
+      interfaces_ui().set_game_button_alpha(prompt_button, 0.5f);
       interfaces_ui().set_game_button_scale(prompt_button, small_scale);
     });
   }
@@ -599,7 +587,7 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
         return;
       }
       if (have_camera) interfaces_ui().set_game_button_pos(prompt_button, x, y);
-      carry_world().set_glyph_alpha(prompt_button, alpha);
+      interfaces_ui().set_game_button_alpha(prompt_button, alpha);
       if (!faded) interfaces_ui().set_game_button_scale(prompt_button, scale);
     });
   }

@@ -225,26 +225,6 @@ struct carry_camera_view {
   vector3d forward;
 };
 
-// What the prompt and the object placement ask of the interface above (the
-// hero comes from the combat camera's services, the glyphs from the
-// face-button system, the camera from ai_world); the interface installs it
-// in one place. The defaults answer as a game without it: no tracker, no
-// pad.
-struct carry_services {
-  // The UI's tracker table: the entity has an entity tracker.
-  bool (*tracker_allows_prompt)(entity_base* e);
-  // The input manager's current device (the active one, else the default)
-  // exists and is not the keyboard-and-joystick device; the HUD installs it.
-  bool (*glyph_device)();
-  // The glyph's alpha; the HUD installs it.
-  void (*set_glyph_alpha)(int32_t id, float alpha);
-  // The flight of a put-down object: by default
-  // manip_obj_interface::throw_object (thrower, the point, the target or
-  // null, no spin).
-  void (*throw_object_to)(manip_obj_interface* object, entity_base* thrower, const vector3d& point,
-                          entity_base* target);
-};
-extern service_table<carry_services> carry_world;
 
 // A manipulable object's holder drops it when the object is released: sets
 // that member of s (installed with the actor AI services).

@@ -23,6 +23,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_context.h"
+#include "interfaces/base/interfaces_ui.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/player/player_interface.h"
@@ -240,13 +241,6 @@ struct prompt_world {
   static inline bool pad = true;
   static inline std::vector<std::string> log;
   static inline int32_t next_id = 1;
-  static carry_services services() {
-    carry_services s{};
-    s.tracker_allows_prompt = [](entity_base*) { return true; };
-    s.glyph_device = [] { return pad; };
-    s.set_glyph_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
-    return s;
-  }
   static game_context_services camera_services() {
     game_context_services s = game_context();
     s.hero = [] { return hero; };
@@ -263,6 +257,9 @@ struct prompt_world {
     s.is_game_button_shown = [](int32_t) { return true; };
     s.set_game_button_pos = [](int32_t, float, float) {};
     s.set_game_button_scale = [](int32_t id, float v) { log.push_back("scale " + std::to_string(v).substr(0, 4)); };
+    s.set_game_button_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
+    s.tracker_allows_prompt = [](entity_base*) { return true; };
+    s.glyph_device = [] { return pad; };
     return s;
   }
 };
@@ -276,7 +273,6 @@ class CarryPrompt : public CarryModule {
  protected:
   void SetUp() override {
     CarryModule::SetUp();
-    installed = std::make_unique<scoped_install<carry_services>>(carry_world, prompt_world::services());
     camera = std::make_unique<scoped_install<game_context_services>>(game_context, prompt_world::camera_services());
     glyphs = std::make_unique<scoped_install<interfaces_ui_services>>(interfaces_ui, prompt_world::glyphs());
     carrier->give(new targeting_player());
@@ -291,11 +287,9 @@ class CarryPrompt : public CarryModule {
   void TearDown() override {
     glyphs.reset();
     camera.reset();
-    installed.reset();
     prompt_world::hero = nullptr;
     CarryModule::TearDown();
   }
-  std::unique_ptr<scoped_install<carry_services>> installed;
   std::unique_ptr<scoped_install<game_context_services>> camera;
   std::unique_ptr<scoped_install<interfaces_ui_services>> glyphs;
 };

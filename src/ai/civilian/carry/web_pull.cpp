@@ -2,6 +2,7 @@
 
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -151,9 +152,9 @@ void carry_place_object(entity_base* carrier, entity_base* object, const std_car
   if (manip == nullptr) return;
   entity_base* target = carry != nullptr ? resolve(carry->get_drop_target()) : nullptr;
   if (target != nullptr) {
-    carry_world().throw_object_to(manip, carrier, entity_abs_position(target), target);
+    ai_damage().throw_object_to(manip, carrier, entity_abs_position(target), target);
     return;
   }
-  carry_world().throw_object_to(manip, carrier, vector3d_sub(entity_abs_position(object), vector3d(0.0f, 0.5f, 0.0f)),
+  ai_damage().throw_object_to(manip, carrier, vector3d_sub(entity_abs_position(object), vector3d(0.0f, 0.5f, 0.0f)),
                                 nullptr);
 }

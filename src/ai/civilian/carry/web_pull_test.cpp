@@ -11,6 +11,7 @@
 
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "ai/framework/states/bases/ai_damage_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -142,13 +143,13 @@ class CarryPlacement : public WebPull {
  protected:
   void SetUp() override {
     WebPull::SetUp();
-    carry_services s{};
+    ai_damage_services s = ai_damage();
     s.throw_object_to = [](manip_obj_interface*, entity_base*, const vector3d& p, entity_base* t) {
       ++recorded_throw::calls;
       recorded_throw::point = p;
       recorded_throw::target = t;
     };
-    installed = std::make_unique<scoped_install<carry_services>>(carry_world, s);
+    installed = std::make_unique<scoped_install<ai_damage_services>>(ai_damage, s);
     recorded_throw::calls = 0;
   }
   void TearDown() override {
@@ -159,7 +160,7 @@ class CarryPlacement : public WebPull {
     return static_cast<manip_obj_interface*>(interface_table_get_or_create(
         object.get(), interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
   }
-  std::unique_ptr<scoped_install<carry_services>> installed;
+  std::unique_ptr<scoped_install<ai_damage_services>> installed;
 };
 
 TEST_F(CarryPlacement, AttachesToTheSpineAndPlacesBelowOrAtTheDropTarget) {

@@ -15,3 +15,7 @@ constexpr combat_hero_services defaults = [] {
 }  // namespace
 
 constinit service_table<combat_hero_services> combat_hero{defaults};
+// Only tests watch; in play nothing does.
+const service_default_declared als_inode_watch_requests{combat_hero, "state_requested", "only tests watch"};
+const service_default_declared als_inode_watch_floats{combat_hero, "float_written", "only tests watch"};
+const service_default_declared als_inode_watch_vectors{combat_hero, "vector_written", "only tests watch"};

@@ -4,15 +4,19 @@
 // start, recovery time, combat target, guard and camera hints, his meters,
 // his camera's threat pings, the animated camera a shot asks of the hero
 // camera switch, and his swing and jump requests inside a move's early-exit
-// window; and the strength test, one of his challenge records. The game
-// installs it in one place; the defaults answer nothing (the strength test's
-// tables find nothing and no challenge is made).
+// window; the strength test, one of his challenge records; and the watch
+// his states' tests keep on an ALS inode. The game installs it in one place;
+// the defaults answer nothing (the strength test's tables find nothing and no
+// challenge is made, and nothing watches).
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 
+class als_inode;
 class combo_move_data;
 class entity_base;
 class player_interface;
@@ -93,5 +97,17 @@ struct combat_hero_services {
   // The process-wide "a strength test is running" flag.
   bool (*strength_test_active)();
   void (*set_strength_test_active)(bool on);
+
+  // What code asks of an ALS inode, shown to whoever watches it (the hero's
+  // tests record the requests and parameter writes his states make). Each
+  // call is shown before the inode acts on it, whatever the inode then does
+  // with it; a watcher changes nothing. By default nothing watches.
+  // The calls are watched rather than read back from the logic afterwards
+  // because most leave nothing behind: a request of the state already playing
+  // is dropped, a layer keeps only its last pending request until its next
+  // update, and a write to a layer without a machine goes nowhere.
+  void (*state_requested)(const als_inode* inode, string_hash state, int32_t layer, bool force, uint32_t option);
+  void (*float_written)(const als_inode* inode, uint32_t index, float value, int32_t layer);
+  void (*vector_written)(const als_inode* inode, uint32_t index, const vector3d& value, int32_t layer);
 };
 extern service_table<combat_hero_services> combat_hero;

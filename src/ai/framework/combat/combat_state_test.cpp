@@ -458,12 +458,12 @@ TEST_F(CombatState, the_opening_phase_asks_for_the_initial_move_and_the_category
   s->next_kind = 7;
   std::vector<float> writes;
   desired_writes = &writes;
-  als_inode_watch_services watch = als_inode_watch();
+  combat_hero_services watch = combat_hero();
   watch.float_written = [](const als_inode*, uint32_t index, float value, int32_t) {
     if (index == als_var::COMBAT_DESIRED_MOVE) desired_writes->push_back(value);
   };
   {
-    scoped_install<als_inode_watch_services> watching(als_inode_watch, watch);
+    scoped_install<combat_hero_services> watching(combat_hero, watch);
     EXPECT_EQ(rig.frame(), NO_EXIT);
   }
   desired_writes = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "core/base/service_table.h"
@@ -170,7 +171,7 @@ inline als_record* recording = nullptr;
 
 class crawler_actor : public actor {
  public:
-  crawler_actor() : actor(string_hash("crawl_corner_crawler"), 0), watch_(als_inode_watch, watcher()) {
+  crawler_actor() : actor(string_hash("crawl_corner_crawler"), 0), watch_(combat_hero, watcher()) {
     core = std::make_unique<ai_core>();
     core->owner = this;
     holder.core = core.get();
@@ -214,8 +215,8 @@ class crawler_actor : public actor {
   als_record record;
 
  private:
-  static als_inode_watch_services watcher() {
-    als_inode_watch_services w = als_inode_watch();
+  static combat_hero_services watcher() {
+    combat_hero_services w = combat_hero();
     w.float_written = [](const als_inode*, uint32_t index, float value, int32_t) {
       if (recording) recording->floats[index] = value;
     };
@@ -224,7 +225,7 @@ class crawler_actor : public actor {
     };
     return w;
   }
-  scoped_install<als_inode_watch_services> watch_;
+  scoped_install<combat_hero_services> watch_;
 };
 
 }  // namespace crawl_corner_test

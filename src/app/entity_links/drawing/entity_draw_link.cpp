@@ -11,7 +11,7 @@
 #include "entity/model/services/game_context.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/static_world/region_graph.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/materials/environment_boxes.h"
 #include "ui/front_end.h"
 #include "ui/hud/hud_senses.h"
@@ -112,8 +112,7 @@ bool vehicle_paint(const entity_base* e, uint8_t* rgb) {
 
 }  // namespace
 
-void install_entity_draw_game_services() {
-  entity_draw_services s{};
+void entity_draw_answers(render_game_services& s) {
   s.environment_at_point = [](const vector3d& p, bool* indoor) -> void* { return environment_record_for_draw(p, indoor); };
   s.environment_in_region = [](region* r, const vector3d& p) -> void* { return environment_record_at(r, p); };
   s.environment_global = []() -> void* { return environment_apply_global(); };
@@ -134,7 +133,4 @@ void install_entity_draw_game_services() {
   // card's fields and materials, a morph's drawing fields.
   variant_draw_answers(s);
   morph_draw_answers(s);
-  entity_draw.install(s);
 }
-
-void remove_entity_draw_game_services() { entity_draw.reset(); }

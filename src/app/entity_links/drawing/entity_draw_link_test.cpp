@@ -14,11 +14,10 @@
 #include "entity/model/services/game_context.h"
 #include "interfaces/player/player_interface.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "ui/front_end.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "app/game/game_render.h"
-#include "render/render_game_services.h"
 
 namespace {
 
@@ -73,15 +72,23 @@ class answering_player : public player_interface {
 
 entity* link_hero = nullptr;
 
+// The game's drawing answers over the table in force.
+render_game_services link_drawing_answers() {
+  render_game_services s = render_game();
+  entity_draw_answers(s);
+  return s;
+}
+
 // Drawing asks the hero's own player interface about the target it locks
 // on, the one it fights (left out of the highlight range), the senses'
 // reach and the suit; without a hero every answer is "none".
 TEST(EntityDrawLink, TheHerosInterfaceAnswersWhatDrawingHighlights) {
-  install_entity_draw_game_services();
-  EXPECT_EQ(entity_draw().hero_target(), 0u);
-  EXPECT_FALSE(entity_draw().hero_highlight_all());
-  EXPECT_EQ(entity_draw().time_of_day(), 0) << "no mission manager, midnight";
-  EXPECT_FALSE(entity_draw().camera_is_game_camera()) << "no game, no game camera";
+  std::optional<scoped_install<render_game_services>> drawing;
+  drawing.emplace(render_game, link_drawing_answers());
+  EXPECT_EQ(render_game().hero_target(), 0u);
+  EXPECT_FALSE(render_game().hero_highlight_all());
+  EXPECT_EQ(render_game().time_of_day(), 0) << "no mission manager, midnight";
+  EXPECT_FALSE(render_game().camera_is_game_camera()) << "no game, no game camera";
 
   entity hero(string_hash("link_hero"), 0u);
   auto* pi = static_cast<answering_player*>(interface_table_get_or_create(
@@ -97,30 +104,30 @@ TEST(EntityDrawLink, TheHerosInterfaceAnswersWhatDrawingHighlights) {
     pi->senses_on = true;
     pi->reach = 12.5f;
     pi->state_id = hero_state_crawl;
-    EXPECT_EQ(entity_draw().hero_target(), 41u);
-    EXPECT_EQ(entity_draw().hero_excluded(), 42u);
-    EXPECT_TRUE(entity_draw().hero_highlight_all());
-    EXPECT_EQ(entity_draw().hero_highlight_radius(), 12.5f);
-    EXPECT_EQ(entity_draw().hero_state_word(), 2u);
+    EXPECT_EQ(render_game().hero_target(), 41u);
+    EXPECT_EQ(render_game().hero_excluded(), 42u);
+    EXPECT_TRUE(render_game().hero_highlight_all());
+    EXPECT_EQ(render_game().hero_highlight_radius(), 12.5f);
+    EXPECT_EQ(render_game().hero_state_word(), 2u);
     pi->senses_on = false;
-    EXPECT_FALSE(entity_draw().hero_highlight_all());
-    EXPECT_EQ(entity_draw().hero_highlight_radius(), 0.0f);
+    EXPECT_FALSE(render_game().hero_highlight_all());
+    EXPECT_EQ(render_game().hero_highlight_radius(), 0.0f);
 
     pi->black = true;
     pi->left = 0.25f;
     pi->total = 1.0f;
     bool black = false;
     float left = 0.0f, total = 0.0f;
-    ASSERT_TRUE(entity_draw().hero_suit(&hero, &black, &left, &total));
+    ASSERT_TRUE(render_game().hero_suit(&hero, &black, &left, &total));
     EXPECT_TRUE(black);
     EXPECT_EQ(left, 0.25f);
     EXPECT_EQ(total, 1.0f);
     entity other(string_hash("link_other"), 0u);
-    EXPECT_FALSE(entity_draw().hero_suit(&other, &black, &left, &total)) << "no player interface, no suit";
+    EXPECT_FALSE(render_game().hero_suit(&other, &black, &left, &total)) << "no player interface, no suit";
   }
   link_hero = nullptr;
-  remove_entity_draw_game_services();
-  EXPECT_EQ(entity_draw().hero_target, entity_draw.defaults().hero_target);
+  drawing.reset();
+  EXPECT_EQ(render_game().hero_target, render_game.defaults().hero_target);
 }
 
 }  // namespace
@@ -131,12 +138,13 @@ class EntityDrawPaint : public vehicle_test::car_fixture {
  protected:
   void SetUp() override {
     car_fixture::SetUp();
-    install_entity_draw_game_services();
+    drawing.emplace(render_game, link_drawing_answers());
   }
   void TearDown() override {
-    remove_entity_draw_game_services();
+    drawing.reset();
     car_fixture::TearDown();
   }
+  std::optional<scoped_install<render_game_services>> drawing;
 };
 
 // A vehicle is painted its model's tint (red, green, blue bytes); one
@@ -145,16 +153,16 @@ TEST_F(EntityDrawPaint, AVehicleIsPaintedItsModelsTint) {
   vehicle* car = load_car();
   ASSERT_NE(car, nullptr);
   uint8_t rgb[3] = {1, 2, 3};
-  EXPECT_FALSE(entity_draw().vehicle_paint(car, rgb));
+  EXPECT_FALSE(render_game().vehicle_paint(car, rgb));
   vehicle_model model{};
   model.tint = 0x7F00FF40u;  // red 0x40, green 0xFF, blue 0x00
   car->model = &model;
-  ASSERT_TRUE(entity_draw().vehicle_paint(car, rgb));
+  ASSERT_TRUE(render_game().vehicle_paint(car, rgb));
   EXPECT_EQ(rgb[0], 0x40);
   EXPECT_EQ(rgb[1], 0xFF);
   EXPECT_EQ(rgb[2], 0x00);
   entity plain(string_hash("not_a_car"), 0u);
-  EXPECT_FALSE(entity_draw().vehicle_paint(&plain, rgb));
+  EXPECT_FALSE(render_game().vehicle_paint(&plain, rgb));
   car->model = nullptr;
 }
 
@@ -169,13 +177,13 @@ TEST_F(EntityDrawPaint, ATrafficVehicleIsColouredItsRecordsModelTint) {
   record.vehicle_type = &model;
   const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(static_cast<entity_base*>(&light)));
   uint32_t colour = 0;
-  EXPECT_FALSE(entity_draw().traffic_color(light.handle, &colour));
+  EXPECT_FALSE(render_game().traffic_color(light.handle, &colour));
   ASSERT_NE(g_traffic_vehicle_table.insert(key, &record), nullptr);
-  ASSERT_TRUE(entity_draw().traffic_color(light.handle, &colour));
+  ASSERT_TRUE(render_game().traffic_color(light.handle, &colour));
   EXPECT_EQ(colour, 0xFF4080FFu);
-  EXPECT_FALSE(entity_draw().traffic_color(0, &colour));
+  EXPECT_FALSE(render_game().traffic_color(0, &colour));
   g_traffic_vehicle_table.erase(key);
-  EXPECT_FALSE(entity_draw().traffic_color(light.handle, &colour));
+  EXPECT_FALSE(render_game().traffic_color(light.handle, &colour));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/morph/morph_interface.h"
 #include "render/entity_draw/actors/morph_weights.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/resource_context.h"
 
@@ -131,7 +131,7 @@ morph_draw_source* morph_source(entity_base* e) {
 
 }  // namespace
 
-void morph_draw_answers(entity_draw_services& draw) {
+void morph_draw_answers(render_game_services& draw) {
   draw.morph_source = morph_source;
   draw.morph_channel_weights = channel_weights;
   draw.morph_evaluate = evaluate;

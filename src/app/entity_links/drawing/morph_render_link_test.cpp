@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
@@ -58,16 +59,24 @@ struct slider_anim {
   ~slider_anim() { nal_unregister_record(nal_record_type::anim, anims.anim()); }
 };
 
+// The game's drawing answers over the table in force.
+render_game_services morph_link_drawing_answers() {
+  render_game_services s = render_game();
+  entity_draw_answers(s);
+  return s;
+}
+
 class MorphRenderLink : public draw_fixture {
  protected:
   void SetUp() override {
     draw_fixture::SetUp();
-    install_entity_draw_game_services();
+    drawing.emplace(render_game, morph_link_drawing_answers());
   }
   void TearDown() override {
-    remove_entity_draw_game_services();
+    drawing.reset();
     draw_fixture::TearDown();
   }
+  std::optional<scoped_install<render_game_services>> drawing;
 };
 
 // An "ANIM" resource becomes a morph animation object that the renderer
@@ -75,21 +84,21 @@ class MorphRenderLink : public draw_fixture {
 // makes none.
 TEST_F(MorphRenderLink, AnAnimationObjectEvaluatesToItsSliderWeights) {
   slider_anim fx;
-  void* object = entity_draw().create_morph_animation(nullptr, fx.hash);
+  void* object = render_game().create_morph_animation(nullptr, fx.hash);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(morph_animation_anim(object), fx.anims.anim());
   uint32_t count = 0;
-  const float* w = entity_draw().morph_evaluate(object, &count);
+  const float* w = render_game().morph_evaluate(object, &count);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(count, 3u);
   EXPECT_FLOAT_EQ(w[0], 0.0f);
   EXPECT_FLOAT_EQ(w[1], 0.5f);
   EXPECT_FLOAT_EQ(w[2], 1.0f);
-  entity_draw().destroy_morph_animation(object);
+  render_game().destroy_morph_animation(object);
 
-  EXPECT_EQ(entity_draw().create_morph_animation(nullptr, string_hash("no_such_anim").value), nullptr);
-  EXPECT_EQ(entity_draw().create_morph_animation(nullptr, 0), nullptr);
-  EXPECT_EQ(entity_draw().morph_evaluate(nullptr, &count), nullptr);
+  EXPECT_EQ(render_game().create_morph_animation(nullptr, string_hash("no_such_anim").value), nullptr);
+  EXPECT_EQ(render_game().create_morph_animation(nullptr, 0), nullptr);
+  EXPECT_EQ(render_game().morph_evaluate(nullptr, &count), nullptr);
   EXPECT_EQ(count, 0u);
 }
 
@@ -121,7 +130,7 @@ TEST_F(MorphRenderLink, AMorphInterfaceIsDrawnWithItsOwnersWeights) {
   };
   auto draw = [&](std::vector<expected_pair> pairs) {
     mesh_instance_params* params = frame_ptr_list_alloc();
-    morph_draw_source* source = entity_draw().morph_source(owner.get());
+    morph_draw_source* source = render_game().morph_source(owner.get());
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->targets, &set);
     morph_build_render_weights(source, params);
@@ -144,7 +153,7 @@ TEST_F(MorphRenderLink, AMorphInterfaceIsDrawnWithItsOwnersWeights) {
 
   // Still controller: the blink object shows while its amount lasts.
   for (uint32_t e = 0; e < 3; ++e) *nal_pose_element(pose, sliders, e) = 0.0f;
-  morph->blink = entity_draw().create_morph_animation(owner.get(), fx.hash);
+  morph->blink = render_game().create_morph_animation(owner.get(), fx.hash);
   ASSERT_NE(morph->blink, nullptr);
   morph->blink_amount = 0.05f;
   draw({{2, 0.5f}, {3, 1.0f}});
@@ -214,12 +223,12 @@ TEST_F(MorphRenderLink, RemovingTheLinkAnswersNothingAgain) {
   auto owner = std::make_unique<actor>(string_hash("face"), 0u);
   interface_table_get_or_create(owner.get(), interface_type_morph,
                                 []() -> generic_interface* { return new morph_interface(); });
-  EXPECT_NE(entity_draw().morph_source(owner.get()), nullptr);
-  remove_entity_draw_game_services();
-  EXPECT_EQ(entity_draw().morph_source(owner.get()), nullptr);
+  EXPECT_NE(render_game().morph_source(owner.get()), nullptr);
+  drawing.reset();
+  EXPECT_EQ(render_game().morph_source(owner.get()), nullptr);
   uint32_t count = 7;
-  EXPECT_EQ(entity_draw().morph_channel_weights(owner.get(), &count), nullptr);
-  install_entity_draw_game_services();
+  EXPECT_EQ(render_game().morph_channel_weights(owner.get(), &count), nullptr);
+  drawing.emplace(render_game, morph_link_drawing_answers());
 }
 
 }  // namespace

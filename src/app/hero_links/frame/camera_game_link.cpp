@@ -86,14 +86,13 @@ void reset_hero_after_teleport(entity* hero) {
 
 }  // namespace
 
-void install_camera_game_services() {
-  camera_game_services services = {};
+void camera_game_answers(hero_world_services& services) {
   services.view = view;
-  services.teleport_hero = teleport_hero;
+  services.game_teleport_hero = teleport_hero;
   services.cancel_hero_velocity = cancel_hero_velocity;
   services.refresh_render_view = refresh_render_view;
   services.reset_hero_after_teleport = reset_hero_after_teleport;
-  services.set_animated_camera = set_animated_camera;
+  services.game_set_animated_camera = set_animated_camera;
   // The unprojection and the view matrix are the renderer's own (the
   // defaults). The camera-invert settings are the save data's, which the
   // options page switches; the camera reads them every frame.
@@ -104,12 +103,6 @@ void install_camera_game_services() {
   };
   services.world_running = world_running;
   services.floor_height_below = floor_height_below;
-  services.set_time_dilation = [](float scale) {
-    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, scale);
-  };
   // The script's inhibit byte is the game's.
   services.animated_cameras_inhibited = [] { return g_game != nullptr && g_game->animated_camera_suppressed; };
-  camera_game.install(services);
 }
-
-void remove_camera_game_services() { camera_game.reset(); }

@@ -1,8 +1,8 @@
 #pragma once
-// Hands the cameras what they ask of the game and its world
-// (hero/cameras/camera_game_services.h): the fields the camera switch reads
-// and writes, the hero teleport and the hero's resets. The app installs it
-// at start-up and resets the whole table at shut-down.
+// What the cameras ask of the game and its world (hero_world's camera
+// members, hero/interface/hero_world.h): the fields the camera switch reads
+// and writes, the hero teleport and the hero's resets; filled into the hero
+// block's one install of hero_world.
 
-void install_camera_game_services();
-void remove_camera_game_services();
+struct hero_world_services;
+void camera_game_answers(hero_world_services& services);

@@ -24,25 +24,25 @@ class CameraGameLink : public game_test::app_fixture {};
 TEST_F(CameraGameLink, ACameraModeAsksTheRunningGameForItsView) {
   ASSERT_NE(g_world, nullptr);
   camera_game_view v{};
-  ASSERT_TRUE(camera_game().view(g_game, &v));
+  ASSERT_TRUE(hero_world().view(g_game, &v));
   EXPECT_EQ(v.world_running, &g_game->world_running);
   EXPECT_EQ(v.current_camera, &g_game->current_camera);
   EXPECT_EQ(v.hero, &g_world->hero);
   EXPECT_EQ(v.tavik_enabled, &g_world->director.tavik_enabled);
-  EXPECT_FALSE(camera_game().view(nullptr, &v));
+  EXPECT_FALSE(hero_world().view(nullptr, &v));
 
   // The hero camera's frame asks whether the world runs: the game's byte.
   const bool was_running = g_game->world_running;
   for (bool running : {true, false}) {
     g_game->world_running = running;
-    EXPECT_EQ(camera_game().world_running(), running);
+    EXPECT_EQ(hero_world().world_running(), running);
   }
   g_game->world_running = was_running;
 
   // The script's inhibit byte is the one the cameras read.
   for (bool inhibited : {true, false}) {
     g_game->animated_camera_suppressed = inhibited;
-    EXPECT_EQ(camera_game().animated_cameras_inhibited(), inhibited);
+    EXPECT_EQ(hero_world().animated_cameras_inhibited(), inhibited);
   }
 }
 
@@ -53,24 +53,24 @@ TEST_F(CameraGameLink, ATeleportedHeroArrivesStill) {
   hero.interfaces = new entity_interface_table();
   interface_table_insert(hero.interfaces, body);
   body->velocity = vector3d(3.0f, -2.0f, 5.0f);
-  camera_game().cancel_hero_velocity(&hero);
+  hero_world().cancel_hero_velocity(&hero);
   EXPECT_FLOAT_EQ(body->velocity.length(), 0.0f);
   // No hero, or one without a body: nothing to stop, and no fault.
-  camera_game().cancel_hero_velocity(nullptr);
+  hero_world().cancel_hero_velocity(nullptr);
   entity bodiless(string_hash("BODILESS"), 0);
-  camera_game().cancel_hero_velocity(&bodiless);
+  hero_world().cancel_hero_velocity(&bodiless);
 }
 
 TEST_F(CameraGameLink, TheMainViewAndTheAspectAreTheRenderers) {
   const vector3d eye(10.0f, 2.0f, -4.0f);
-  camera_game().set_main_view(eye, vector3d(10.0f, 2.0f, 6.0f), vector3d(0.0f, 1.0f, 0.0f));
+  hero_world().set_main_view(eye, vector3d(10.0f, 2.0f, 6.0f), vector3d(0.0f, 1.0f, 0.0f));
   // Looking along +z from the eye: the view carries the eye to the origin.
   const matrix4x4& view = g_world_view.view;
   const float x = eye.x * view.m[0][0] + eye.y * view.m[1][0] + eye.z * view.m[2][0] + view.m[3][0];
   const float z = eye.x * view.m[0][2] + eye.y * view.m[1][2] + eye.z * view.m[2][2] + view.m[3][2];
   EXPECT_NEAR(x, 0.0f, 1e-4f);
   EXPECT_NEAR(z, 0.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(camera_game().aspect(), g_world_view.aspect);
+  EXPECT_FLOAT_EQ(hero_world().aspect(), g_world_view.aspect);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/hero_links/frame/hero_block_link.h"
 
 #include "app/hero_links/combat/hero_search_link.h"
+#include "app/hero_links/frame/camera_game_link.h"
 #include "app/hero_links/frame/challenge_game_link.h"
 #include "app/hero_links/frame/hero_frame_link.h"
 #include "app/hero_links/frame/player_frame_link.h"
@@ -115,6 +116,8 @@ void install_hero_block_services() {
   hero_upgrade_answers(world);
   progression_condition_answers(world);
   hero_search_answers(world);
+  // What the cameras ask of the game object and its world.
+  camera_game_answers(world);
   hero_world.install(world);
 }
 

@@ -73,14 +73,14 @@ TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
     return 1;
   };
   scoped_install<entity_interface_services> effects_installed(entity_interfaces, fx);
-  camera_game_services view = camera_game();
+  hero_world_services view = hero_world();
   // A view that keeps screen coordinates, seen from 100 units along x.
   view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
   view.render_view_matrix = [](matrix4x4* out) {
     out->set_identity();
     out->m[3][0] = -100.0f;
   };
-  scoped_install<camera_game_services> view_installed(camera_game, view);
+  scoped_install<hero_world_services> view_installed(hero_world, view);
   install_interfaces_game();
 
   const uint32_t name = compute_string_hash("update_current_combo_level_effect_1");

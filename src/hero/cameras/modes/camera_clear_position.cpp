@@ -15,7 +15,7 @@ constexpr int step_count = 6;
 }  // namespace
 
 vector3d find_clear_position(quellan_camera* camera, const vector3d& position, const vector3d& look_at) {
-  const camera_game_services& world = camera_game();
+  const hero_world_services& world = hero_world();
   const spherical s = to_spherical(vector3d_sub(position, look_at));
   const float near_radius = std::min(s.r, clear_position_max_radius);
   for (float r : {near_radius, near_radius * 1.25f}) {

@@ -52,7 +52,7 @@ vector3d camera_mode::get_owner_position() {
 
 int32_t camera_mode::collide(vector3d& position, vector3d& look_at) {
   vector3d hit, normal;
-  if (!camera_game().camera_line_blocked(position, look_at, &hit, &normal)) return camera_collision_none;
+  if (!hero_world().camera_line_blocked(position, look_at, &hit, &normal)) return camera_collision_none;
   int32_t kind;
   if (normal.y > 0.7f) {
     kind = camera_collision_floor;

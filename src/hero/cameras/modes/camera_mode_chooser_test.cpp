@@ -45,9 +45,9 @@ class CameraModeChooser : public entity_test::world_fixture {
     world_fixture::SetUp();
     journal.clear();
     paused = false;
-    camera_game_services s{};
+    hero_world_services s = hero_world();
     s.world_running = [] { return true; };
-    camera_game.install(s);
+    hero_world.install(s);
     game_context_services context = game_context();
     context.paused = [] { return paused; };
     game_context.install(context);
@@ -59,7 +59,7 @@ class CameraModeChooser : public entity_test::world_fixture {
   }
   void TearDown() override {
     delete cam;
-    camera_game.reset();
+    hero_world.reset();
     world_fixture::TearDown();
   }
 

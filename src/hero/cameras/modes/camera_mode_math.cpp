@@ -93,9 +93,9 @@ vector3d up_toward(const vector3d& v, float w, const matrix4x4& camera_po) {
 
 vector3d screen_to_world(float x, float y, float depth) {
   vector3d in_view;
-  camera_game().render_unproject(x, y, depth, &in_view);
+  hero_world().render_unproject(x, y, depth, &in_view);
   matrix4x4 view;
-  camera_game().render_view_matrix(&view);
+  hero_world().render_view_matrix(&view);
   // The view matrix is rigid: its inverse is the transposed rotation with
   // the translation -(p . row) for each row.
   matrix4x4 inverse;

@@ -1,7 +1,7 @@
 #pragma once
 // The hero camera's own collision queries. What the camera modes ask of the
-// world, the renderer and the game is camera_game (hero/cameras/
-// camera_game_services.h).
+// world, the renderer and the game is hero_world's (hero/interface/
+// hero_world.h).
 
 #include "core/math/vector3d.h"
 #include "hero/cameras/camera_game_services.h"

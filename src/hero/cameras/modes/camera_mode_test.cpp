@@ -73,10 +73,10 @@ class CameraMode : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     world = line_world();
-    camera_game_services s{};
+    hero_world_services s = hero_world();
     s.camera_line_blocked = stand_in_line;
     s.safety_test_moves = stand_in_safety;
-    camera_game.install(s);
+    hero_world.install(s);
     hero = new entity(string_hash("HERO"), 0);
     matrix4x4 at;
     at.set_identity();
@@ -87,7 +87,7 @@ class CameraMode : public entity_test::world_fixture {
   void TearDown() override {
     delete cam;
     delete hero;
-    camera_game.reset();
+    hero_world.reset();
     world_fixture::TearDown();
   }
 
@@ -244,12 +244,12 @@ TEST(CameraModeMath, RotateTowardIsSignedAndBounded) {
 matrix4x4 view_matrix;
 
 TEST(CameraModeMath, ScreenToWorldCarriesTheUnprojectionThroughTheInverseView) {
-  camera_game_services s{};
+  hero_world_services s = hero_world();
   s.render_unproject = [](float x, float y, float depth, vector3d* out) {
     *out = vector3d((x - 320.0f) / 320.0f * depth, (240.0f - y) / 240.0f * depth, depth);
   };
   s.render_view_matrix = [](matrix4x4* out) { *out = view_matrix; };
-  scoped_install<camera_game_services> installed(camera_game, s);
+  scoped_install<hero_world_services> installed(hero_world, s);
   // A camera at (5, 0, 0) turned a quarter to face -x; its view matrix is
   // the inverse of its world transform.
   const matrix4x4 eye = matrix4x4_look_at_up(vector3d(5, 0, 0), vector3d(0, 0, 0), vector3d(0, 1, 0));

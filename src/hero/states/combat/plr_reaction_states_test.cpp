@@ -11,6 +11,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_factory.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/frame/als_frame_registry.h"
@@ -495,14 +496,14 @@ TEST_F(Reactions, EachStunFrameGivesTheAnimationHisFacingAndOneDesiredSpeedTwice
   rig.hero->player->run_speed_pct = 0.625f;
   param_writes writes;
   g_writes = &writes;
-  als_inode_watch_services w{};
+  combat_hero_services w = combat_hero();
   w.state_requested = [](const als_inode*, string_hash, int32_t, bool, uint32_t) {};
   w.float_written = [](const als_inode*, uint32_t id, float v, int32_t) { g_writes->floats.push_back({id, v}); };
   w.vector_written = [](const als_inode*, uint32_t id, const vector3d& v, int32_t) {
     g_writes->vectors.push_back({id, v});
   };
   {
-    scoped_install<als_inode_watch_services> watching(als_inode_watch, w);
+    scoped_install<combat_hero_services> watching(combat_hero, w);
     rig.state->frame_advance(1.0f / 30.0f);
   }
   g_writes = nullptr;

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -48,7 +48,7 @@ void world_scene_post_render(void*) { render_filter_chain(); }
 
 const void* light_set_of_point(const region* r, uint32_t, const vector3d&) {
   if (r == nullptr) return nullptr;
-  return entity_draw().region_light_set(r);
+  return render_game().region_light_set(r);
 }
 
 nglMeshInstance* mesh_add_with_district_lights(nglMesh* mesh, const matrix4x4& local_to_world,

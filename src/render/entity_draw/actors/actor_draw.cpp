@@ -10,7 +10,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/actors/target_highlight.h"
 #include "render/entity_draw/time_of_day_window.h"
@@ -45,23 +45,23 @@ draw_lights draw_lights_of(entity* e, const vector3d& centre) {
   uint32_t n = gather_draw_regions(e, regions, 2 * entity_region_capacity);
   bool indoor = false;
   draw_lights out{};
-  out.environment = entity_draw().environment_at_point(centre, &indoor);
+  out.environment = render_game().environment_at_point(centre, &indoor);
   region* chosen = nullptr;
   if (indoor) {
     for (uint32_t i = n; i-- > 0;)
-      if (entity_draw().region_light_set(regions[i]) != nullptr &&
+      if (render_game().region_light_set(regions[i]) != nullptr &&
           !(entity_regions().region_flags(regions[i]) & region_flag_bit7)) {
         chosen = regions[i];
         break;
       }
   } else {
     for (uint32_t i = 0; i < n; ++i)
-      if (entity_draw().region_light_set(regions[i]) != nullptr) {
+      if (render_game().region_light_set(regions[i]) != nullptr) {
         chosen = regions[i];
         break;
       }
   }
-  out.region_lights = chosen != nullptr ? entity_draw().region_light_set(chosen) : nullptr;
+  out.region_lights = chosen != nullptr ? render_game().region_light_set(chosen) : nullptr;
   return out;
 }
 
@@ -94,7 +94,7 @@ void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {
   }
 
   uint32_t traffic = 0;
-  if (entity_draw().traffic_color(a->handle, &traffic)) {
+  if (render_game().traffic_color(a->handle, &traffic)) {
     float* paint = frame_float4_alloc(static_cast<float>((traffic >> 16) & 0xFF) / 255.0f,
                                       static_cast<float>((traffic >> 8) & 0xFF) / 255.0f,
                                       static_cast<float>(traffic & 0xFF) / 255.0f, 1.0f);
@@ -122,8 +122,8 @@ void actor_draw_mesh(actor* a, float fade, mesh_instance_params* params) {
 
   // The near detail mesh goes into the world renderer's detail scene.
   uint32_t details = 0;
-  nglMesh* const* detail = entity_draw().detail_meshes(mesh, &details);
-  nglScene* detail_scene = entity_draw().detail_scene();
+  nglMesh* const* detail = render_game().detail_meshes(mesh, &details);
+  nglScene* detail_scene = render_game().detail_scene();
   float d = v3_sub(camera_position(), po_position(*a->world_po)).length();
   if (detail == nullptr || detail_scene == nullptr || d >= 200.0f || d <= 0.0f) return;
   for (uint32_t i = 0; i < details; ++i) {
@@ -149,7 +149,7 @@ void actor_draw_in_pass_scenes(nglScene* scene_a, nglScene* scene_b, const actor
   mesh_params_set(params, mesh_param.variant, draw->variant);
   mesh_params_set(params, mesh_param.seed, draw->seed);
   if (draw->has_variant_extra) mesh_params_set(params, mesh_param.variant_extra, draw->variant_extra);
-  mesh_params_set_ptr(params, mesh_param.lights, entity_draw().environment_global());
+  mesh_params_set_ptr(params, mesh_param.lights, render_game().environment_global());
   mesh_instance_record record{};
   record.flags = draw->option_flags & mesh_instance_scaled;
   record.scale[0] = draw->scale.x;

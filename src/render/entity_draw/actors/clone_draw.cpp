@@ -7,7 +7,7 @@
 #include "entity/conglomerate/conglomerate_clone.h"
 #include "render/entity_draw/actors/actor_draw.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/time_of_day_window.h"
 #include "render/ngl/frame/ngl_lists.h"

@@ -9,7 +9,7 @@
 #include "render/entity_draw/actors/actor_draw.h"
 #include "render/entity_draw/props/card_impostor.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/actors/morph_weights.h"
 #include "render/entity_draw/pass_mesh_table.h"
@@ -35,7 +35,7 @@ uint32_t to_byte(float v) {
 // interface's two values.
 void set_variants(conglomerate* c, mesh_instance_params* params) {
   uint32_t value = 0;
-  if (entity_draw().variant_value(c, &value)) {
+  if (render_game().variant_value(c, &value)) {
     mesh_params_set(params, mesh_param.variant, value);
     return;
   }
@@ -85,20 +85,20 @@ void set_conglomerate_region(conglomerate* c, const vector3d& centre, bool indoo
   region* chosen = nullptr;
   if (indoor && n > 1) {
     for (uint32_t i = 0; i < n && chosen == nullptr; ++i)
-      if (entity_draw().region_contains_point(regions[i], centre)) chosen = regions[i];
+      if (render_game().region_contains_point(regions[i], centre)) chosen = regions[i];
   } else if (indoor && n == 1) {
     chosen = regions[0];
   } else if (!indoor) {
     for (uint32_t i = 0; i < n && chosen == nullptr; ++i)
-      if (entity_draw().region_light_set(regions[i]) != nullptr) chosen = regions[i];
+      if (render_game().region_light_set(regions[i]) != nullptr) chosen = regions[i];
   }
-  mesh_params_set_ptr(params, mesh_param.region, chosen != nullptr ? entity_draw().region_light_set(chosen) : nullptr);
+  mesh_params_set_ptr(params, mesh_param.region, chosen != nullptr ? render_game().region_light_set(chosen) : nullptr);
 }
 
 float black_suit_amount(conglomerate* c, bool* has) {
   bool black = false;
   float remaining = 0.0f, total = 0.0f;
-  *has = entity_draw().hero_suit(c, &black, &remaining, &total);
+  *has = render_game().hero_suit(c, &black, &remaining, &total);
   if (!*has) return 0.0f;
   bool changing = remaining > 0.0f && total > 0.0f;
   if (black) return changing ? 1.0f - remaining / total : 1.0f;
@@ -134,7 +134,7 @@ void draw_members(conglomerate* c, float fade, Draw draw) {
 
 void conglomerate_render(conglomerate* c, float fade) {
   if (zoom_map_showing() || c->world_po == nullptr) return;
-  card_draw_fields* card = entity_draw().card_fields(c);
+  card_draw_fields* card = render_game().card_fields(c);
   if (card != nullptr && card_interface_draw(c, card, fade)) return;
 
   nglMesh* mesh = entity_drawn_mesh(c);
@@ -143,7 +143,7 @@ void conglomerate_render(conglomerate* c, float fade) {
     if (mesh != nullptr && c->bone_matrices.count > 0 && c->bone_matrices.data != nullptr) {
       mesh_instance_record record{};
       ngl_mesh_mark_instance_data(mesh);
-      uint32_t target = entity_draw().hero_target();
+      uint32_t target = render_game().hero_target();
       if (target == 0 || entity_base_from_handle(target) == nullptr) target_flare_forget();
 
       recursive_lock_guard guard(&render_list_lock);
@@ -151,7 +151,7 @@ void conglomerate_render(conglomerate* c, float fade) {
       vector3d centre;
       c->get_visual_centre(centre);
       bool indoor = false;
-      mesh_params_set_ptr(params, mesh_param.lights, entity_draw().environment_at_point(centre, &indoor));
+      mesh_params_set_ptr(params, mesh_param.lights, render_game().environment_at_point(centre, &indoor));
       mesh_params_set(params, mesh_param.variant, c->render_variant);
       mesh_params_set(params, mesh_param.seed, c->random_seed);
       matrix4x4 transform;
@@ -160,7 +160,7 @@ void conglomerate_render(conglomerate* c, float fade) {
         set_conglomerate_region(c, centre, indoor, params);
         set_variants(c, params);
         bool morphing = false;
-        if (morph_draw_source* morph = entity_draw().morph_source(c)) {
+        if (morph_draw_source* morph = render_game().morph_source(c)) {
           morph_build_render_weights(morph, params);
           morphing = morph->active != 0;
         }
@@ -189,7 +189,7 @@ void conglomerate_render(conglomerate* c, float fade) {
   mesh_instance_params* shared = frame_ptr_list_alloc();
   if (shared == nullptr) return;
   uint8_t rgb[3];
-  if (c->is_vehicle() && entity_draw().vehicle_paint(c, rgb))
+  if (c->is_vehicle() && render_game().vehicle_paint(c, rgb))
     mesh_params_set_ptr(shared, mesh_param.paint, frame_float4_alloc(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f));
   draw_members(c, member_fade, [shared](entity* m, float f) {
     if (m->is_actor())
@@ -225,7 +225,7 @@ void conglomerate_render_scenes(conglomerate* c, nglScene* scene_a, nglScene* sc
       c->bone_matrices.data != nullptr) {
     recursive_lock_guard guard(&render_list_lock);
     mesh_instance_params* params = frame_ptr_list_alloc();
-    mesh_params_set_ptr(params, mesh_param.lights, entity_draw().environment_global());
+    mesh_params_set_ptr(params, mesh_param.lights, render_game().environment_global());
     mesh_params_set(params, mesh_param.variant, c->render_variant);
     mesh_params_set(params, mesh_param.seed, c->random_seed);
     mesh_instance_record record{};

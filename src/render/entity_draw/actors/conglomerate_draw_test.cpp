@@ -103,9 +103,9 @@ TEST_F(ConglomerateDraw, DrawsItsSkinnedMeshThenItsShownMembersWithOneSharedBloc
 TEST_F(ConglomerateDraw, ARenderOverrideIsDrawnInPlaceOfItsOwnMesh) {
   static nglMesh merged = make_mesh("merged");
   static const entity_base* overridden = nullptr;
-  entity_draw_services s = entity_draw();
+  render_game_services s = render_game();
   s.render_override = [](const entity_base* e) -> nglMesh* { return e == overridden ? &merged : nullptr; };
-  entity_draw.install(s);
+  render_game.install(s);
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);
   overridden = c;
@@ -287,13 +287,13 @@ TEST_F(ConglomerateDraw, AMorphingConglomerateDrawsThroughTheMorphGeometryShader
   source.owner = nullptr;
   source.targets = &set;
   static const float channel[2] = {0.0f, 0.75f};
-  entity_draw_services s = services();
+  render_game_services s = services();
   s.morph_source = [](entity_base*) { return &source; };
   s.morph_channel_weights = [](actor*, uint32_t* count) -> const float* {
     *count = 2;
     return channel;
   };
-  entity_draw.install(s);
+  render_game.install(s);
   c->render(1.0f);
   ASSERT_FALSE(meshes().empty());
   const ngl_mesh_add& own = meshes()[0];

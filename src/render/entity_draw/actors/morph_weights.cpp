@@ -10,7 +10,7 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* para
   bool active = m->primary_animation != nullptr || m->track != nullptr;
 
   uint32_t count = 0;
-  const float* weights = entity_draw().morph_channel_weights(m->owner, &count);
+  const float* weights = render_game().morph_channel_weights(m->owner, &count);
   if (weights == nullptr) count = 0;
   bool any = false;
   for (uint32_t k = 0; k < count; ++k)
@@ -47,7 +47,7 @@ void morph_build_render_weights(morph_draw_source* m, mesh_instance_params* para
     if (animation == nullptr && m->blink_amount > 0.0f) animation = m->blink_animation;
     if (animation != nullptr && m->track == nullptr) {
       uint32_t evaluated = 0;
-      const float* w = entity_draw().morph_evaluate(animation, &evaluated);
+      const float* w = render_game().morph_evaluate(animation, &evaluated);
       if (w != nullptr) {
         weights = w;
         count = evaluated;
@@ -124,10 +124,10 @@ void morph_sample_weights(morph_draw_source* m, morph_weights_record* record) {
 
 void morph_set_blink_animation(morph_draw_source* m, uint32_t name_hash, float amount) {
   m->blink_amount = 0.0f;
-  if (m->blink_animation != nullptr) entity_draw().destroy_morph_animation(m->blink_animation);
+  if (m->blink_animation != nullptr) render_game().destroy_morph_animation(m->blink_animation);
   m->blink_animation = nullptr;
   if (name_hash == 0) return;
-  m->blink_animation = entity_draw().create_morph_animation(m->owner, name_hash);
+  m->blink_animation = render_game().create_morph_animation(m->owner, name_hash);
   if (m->blink_animation != nullptr) m->blink_amount = amount;
 }
 

@@ -5,7 +5,7 @@
 // mesh_param_morph.
 //
 // The morph interface keeps these fields; the drawing reads a copy of them
-// through entity_draw().morph_source.
+// through render_game().morph_source.
 
 #include <cstdint>
 
@@ -57,4 +57,4 @@ void morph_set_blink_animation(morph_draw_source* m, uint32_t name_hash, float a
 
 // What the morph weights read of the animation (the owner's morph channel,
 // a morph animation object evaluated, the animation objects made and
-// unmade) is entity_draw_services' (render/entity_draw/entity_draw_services.h).
+// unmade) is render_game_services' (render/render_game_services.h).

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/entity_draw/entity_draw_test_support.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ class MorphWeights : public draw_fixture {
   void SetUp() override {
     draw_fixture::SetUp();
     g_channel.clear();
-    entity_draw_services s = entity_draw();
+    render_game_services s = render_game();
     s.morph_channel_weights = [](actor*, uint32_t* count) -> const float* {
       *count = static_cast<uint32_t>(g_channel.size());
       return g_channel.data();
     };
     s.create_morph_animation = [](actor*, uint32_t) -> void* { return &g_channel; };
-    entity_draw.install(s);
+    render_game.install(s);
     params_ = frame_ptr_list_alloc();
     source_.targets = &targets_;
   }

@@ -8,7 +8,7 @@
 #include "render/entity_draw/props/arena_mesh.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/draw_common.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -62,12 +62,12 @@ bool conglomerate_update_highlight(conglomerate* c) {
   bool target = false;
   bool highlighted = false;
   if (c->is_alive() && (c->flags & flags_lock_on_target)) {
-    target = c->handle != 0 && entity_draw().hero_target() == c->handle;
+    target = c->handle != 0 && render_game().hero_target() == c->handle;
     highlighted = target;
-    if (!highlighted && entity_draw().hero_highlight_all() && entity_draw().hero_excluded() != c->handle) {
+    if (!highlighted && render_game().hero_highlight_all() && render_game().hero_excluded() != c->handle) {
       entity_base* hero = game_context().hero();
       if (hero != nullptr && hero->world_po != nullptr &&
-          distance(position_of(hero), position_of(c)) < entity_draw().hero_highlight_radius())
+          distance(position_of(hero), position_of(c)) < render_game().hero_highlight_radius())
         highlighted = true;
     }
   }
@@ -84,23 +84,23 @@ bool conglomerate_update_highlight(conglomerate* c) {
 
 bool actor_highlighted(actor* a) {
   if (!(a->flags & flags_lock_on_target) || !a->is_alive()) return false;
-  if (!entity_draw().camera_is_game_camera()) return false;
-  if (entity_draw().hero_highlight_all()) {
+  if (!render_game().camera_is_game_camera()) return false;
+  if (render_game().hero_highlight_all()) {
     entity_base* hero = game_context().hero();
     if (hero != nullptr && hero->world_po != nullptr &&
-        distance(position_of(hero), position_of(a)) < entity_draw().hero_highlight_radius())
+        distance(position_of(hero), position_of(a)) < render_game().hero_highlight_radius())
       return true;
-    return a->handle != 0 && entity_draw().hero_target() == a->handle;
+    return a->handle != 0 && render_game().hero_target() == a->handle;
   }
-  uint32_t state = entity_draw().hero_state_word();
+  uint32_t state = render_game().hero_state_word();
   if (state == 1 || state == 2) return false;
-  return a->handle != 0 && entity_draw().hero_target() == a->handle;
+  return a->handle != 0 && render_game().hero_target() == a->handle;
 }
 
 void draw_highlight_passes(entity_base* e, nglMesh* mesh, const matrix4x4& transform, mesh_instance_record& record,
                            mesh_instance_params* params, bool skinned, nglGeometryShader* override_shader) {
   float colour[4] = {0, 0, 0, 0};
-  if (!entity_draw().highlight_color(e->handle, colour) || colour[3] <= 0.0001f) return;
+  if (!render_game().highlight_color(e->handle, colour) || colour[3] <= 0.0001f) return;
   float fade = near_fade(distance(camera_position(), position_of(e)));
   recursive_lock_guard guard(&render_list_lock);
   float* stored = frame_float4_alloc(colour[0] * fade, colour[1] * fade, colour[2] * fade, colour[3] * fade);
@@ -128,7 +128,7 @@ void conglomerate_draw_target_flare(conglomerate* c) {
   float fade = near_fade(distance(camera_position(), p));
 
   float colour[4] = {0, 0, 0, 0};
-  entity_draw().highlight_color(c->handle, colour);
+  render_game().highlight_color(c->handle, colour);
   auto channel = [](float v) {
     v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
     return static_cast<uint32_t>(v * 255.0f);

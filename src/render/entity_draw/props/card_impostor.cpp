@@ -7,7 +7,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/props/arena_mesh.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -151,7 +151,7 @@ void card_interface_render_entity(entity_base* owner, pcuv_material* material, u
   mesh_instance_params* params = frame_ptr_list_alloc();
   mesh_params_set(params, mesh_param.seed, temper_seed(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner))));
   uint32_t variant = 0;
-  if (entity_draw().variant_value(owner, &variant)) mesh_params_set(params, mesh_param.variant, variant);
+  if (render_game().variant_value(owner, &variant)) mesh_params_set(params, mesh_param.variant, variant);
   nglSetSceneColorTarget(material->render_target);
   nglSetClearFlags(ngl_clear_target);
   nglSetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -188,7 +188,7 @@ void card_texture_pass() {
     entity_base* owner = entity_base_from_handle(taken[i].owner);
     card_draw_fields* card = taken[i].card;
     if (owner == nullptr) continue;
-    entity_draw().card_create_materials(owner, card);
+    render_game().card_create_materials(owner, card);
     for (uint32_t k = 0; k < 3; ++k)
       if ((card->flags & (16u << k)) && card->planes[k] != nullptr)
         card_interface_render_entity(owner, card->planes[k], k, card->widths[k], card->heights[k]);

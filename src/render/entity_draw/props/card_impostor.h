@@ -5,7 +5,7 @@
 // conglomerate's own mesh through an orthographic view along an axis.
 //
 // The card interface keeps these fields; the drawing reads them through
-// entity_draw().card_fields.
+// render_game().card_fields.
 
 #include <cstdint>
 

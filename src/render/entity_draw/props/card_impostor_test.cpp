@@ -27,14 +27,14 @@ class CardImpostor : public draw_fixture {
     draw_fixture::SetUp();
     g_card = &card_;
     g_materials_made = 0;
-    entity_draw_services s = services();
+    render_game_services s = services();
     s.card_fields = [](entity_base*) { return g_card; };
     s.card_create_materials = [](entity_base*, card_draw_fields* card) {
       ++g_materials_made;
       static pcuv_material made[3];
       for (int k = 0; k < 3; ++k) card->planes[k] = &made[k];
     };
-    entity_draw.install(s);
+    render_game.install(s);
     pcuv_material_init(&plane_);
     plane_.words[0] = 0x1234;
     card_.flags = 1 | 4;  // enabled, plane 1

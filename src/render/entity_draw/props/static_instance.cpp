@@ -5,7 +5,7 @@
 #include "core/math/vector3d.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
-#include "render/entity_draw/entity_draw_services.h"
+#include "render/render_game_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -33,10 +33,10 @@ void static_instance::draw(float fade, region* r) const {
   recursive_lock_guard guard(&render_list_lock);
   if (fade < 1.0f) mesh_params_set_float(params, mesh_param.alpha, fade);
   vector3d sample(light_point[0], light_point[1], light_point[2]);
-  mesh_params_set_ptr(params, mesh_param.lights, entity_draw().environment_in_region(r, sample));
+  mesh_params_set_ptr(params, mesh_param.lights, render_game().environment_in_region(r, sample));
   mesh_params_set(params, mesh_param.seed, temper_seed(seed * 0x1010101u));
   mesh_params_set(params, mesh_param.variant, variant);
-  if (void* lights = entity_draw().region_light_set(r)) mesh_params_set_ptr(params, mesh_param.region, lights);
+  if (void* lights = render_game().region_light_set(r)) mesh_params_set_ptr(params, mesh_param.region, lights);
 
   float c = std::cos(yaw), s = std::sin(yaw);
   matrix4x4 transform;
@@ -86,7 +86,7 @@ void static_instance::draw(float fade, region* r) const {
 
 void region_static_instance_job(const static_instance_entry* entries, uint32_t count) {
   for (uint32_t k = 0; k < count; ++k) {
-    const uint8_t* block = entity_draw().region_data_block(entries[k].r);
+    const uint8_t* block = render_game().region_data_block(entries[k].r);
     if (block == nullptr) continue;
     reinterpret_cast<const static_instance*>(block + entries[k].record_offset)->draw(entries[k].fade, entries[k].r);
   }

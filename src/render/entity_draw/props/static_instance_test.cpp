@@ -14,9 +14,9 @@ class StaticInstance : public draw_fixture {
  protected:
   void SetUp() override {
     draw_fixture::SetUp();
-    entity_draw_services s = services();
+    render_game_services s = services();
     s.region_data_block = [](const region* r) { return reinterpret_cast<const uint8_t*>(r); };
-    entity_draw.install(s);
+    render_game.install(s);
   }
   static nglMesh with_levels(nglMesh m) {
     m.lod_count = 2;

@@ -12,6 +12,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
+#include "interfaces/manip/manip_obj_interface.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ entity_base* default_attacker(damage_interface* d) {
   return d->kept_damage != nullptr ? entity_base_from_handle(d->kept_damage->attacker) : nullptr;
 }
 bool default_prop_record(damage_interface*) { return false; }
+void default_throw_object_to(manip_obj_interface* object, entity_base* thrower, const vector3d& point,
+                             entity_base* target) {
+  if (object != nullptr) object->throw_object(thrower, point, target, false, vector3d(0.0f, 0.0f, 0.0f));
+}
 
 constexpr ai_damage_services defaults = [] {
   ai_damage_services s = answering_nothing<ai_damage_services>();
@@ -79,6 +84,7 @@ constexpr ai_damage_services defaults = [] {
   s.combat_state_has_target = default_combat_has_target;
   s.damage_attacker = default_attacker;
   s.has_prop_record = default_prop_record;
+  s.throw_object_to = default_throw_object_to;
   return s;
 }();
 
@@ -101,3 +107,4 @@ const service_default_declared attacker_declared{ai_damage, "damage_attacker",
                                                  "the damage the interface keeps is the game's answer"};
 const service_default_declared prop_record_declared{
     ai_damage, "has_prop_record", "where the damage interface keeps a prop record is not known"};
+const service_default_declared carry_throw_declared{ai_damage, "throw_object_to", "the manipulable object's own throw"};

@@ -3,7 +3,8 @@
 // What the damage interface and an entity's other interfaces answer for
 // the AI: the impact damage of a jump's landing and of a wounded reaction's
 // fall or wall hit, the damage system's radius query, and what the slim
-// identity senses ask of an entity. The game installs it in one place; the
+// identity senses ask of an entity, and the manipulable object's throw of a
+// carried object put down. The game installs it in one place; the
 // impact defaults record the call with the frame trace and deal nothing,
 // the others are the game's own answers.
 
@@ -17,6 +18,7 @@
 class actor;
 class entity_base;
 class damage_interface;
+class manip_obj_interface;
 class player_interface;
 struct ai_core;
 
@@ -60,5 +62,10 @@ struct ai_damage_services {
   // the prop's; the accessor waits for the record to get its place.
   // Default: none.
   bool (*has_prop_record)(damage_interface* d);
+
+  // The flight of an object a carrier puts down: by default the manipulable
+  // object's own throw (thrower, the point, the target or null, no spin).
+  void (*throw_object_to)(manip_obj_interface* object, entity_base* thrower, const vector3d& point,
+                          entity_base* target);
 };
 extern service_table<ai_damage_services> ai_damage;

@@ -11,6 +11,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/combat_hero_services.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
@@ -81,11 +82,11 @@ class CarCommands : public slim_test::slim_world {
     install_actor_ai_services();
     g_requests.clear();
     g_forced_dts.clear();
-    als_inode_watch_services w = als_inode_watch();
+    combat_hero_services w = combat_hero();
     w.state_requested = [](const als_inode*, string_hash state, int32_t layer, bool force, uint32_t) {
       g_requests.push_back({state.value, layer, force});
     };
-    watch_als_ = std::make_unique<scoped_install<als_inode_watch_services>>(als_inode_watch, w);
+    watch_als_ = std::make_unique<scoped_install<combat_hero_services>>(combat_hero, w);
     als_ai_source_services f = als_ai_source();
     f.force_update_asked = [](als::animation_logic_system*, float dt, bool force) {
       if (force) g_forced_dts.push_back(dt);
@@ -122,7 +123,7 @@ class CarCommands : public slim_test::slim_world {
   occupant_interface* seats = nullptr;
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<vehicle*> cars_;
-  std::unique_ptr<scoped_install<als_inode_watch_services>> watch_als_;
+  std::unique_ptr<scoped_install<combat_hero_services>> watch_als_;
   std::unique_ptr<scoped_install<als_ai_source_services>> watch_force_;
 };
 

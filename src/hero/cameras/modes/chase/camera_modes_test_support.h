@@ -28,12 +28,12 @@ class scene : public combat_target_test::scene {
   void SetUp() override {
     combat_target_test::scene::SetUp();
     g_dilations.clear();
-    camera_game_services s{};
+    hero_world_services s = hero_world();
     s.world_running = [] { return true; };
-    s.set_time_dilation = [](float v) { g_dilations.push_back(v); };
+    s.set_game_time_scale = [](float v) { g_dilations.push_back(v); };
     // Nothing stands in a line of sight.
     s.camera_line_blocked = [](const vector3d&, const vector3d&, vector3d*, vector3d*) { return false; };
-    services = std::make_unique<scoped_install<camera_game_services>>(camera_game, s);
+    services = std::make_unique<scoped_install<hero_world_services>>(hero_world, s);
     saved_view = g_world_view;
     g_world_view.aspect = 0.75f;
     g_world_view.near_plane = 0.3f;
@@ -77,7 +77,7 @@ class scene : public combat_target_test::scene {
   quellan_dvx_player_interface* pi() const { return hero->player; }
 
   std::unique_ptr<quellan_camera> hero_cam;
-  std::unique_ptr<scoped_install<camera_game_services>> services;
+  std::unique_ptr<scoped_install<hero_world_services>> services;
   world_view saved_view;
 };
 

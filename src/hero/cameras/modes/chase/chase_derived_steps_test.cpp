@@ -22,7 +22,7 @@ class ChaseDerivedSteps : public testing::Test {
     g_world_view.near_plane = 0.3f;
     g_world_view.far_plane = 1000.0f;
     g_world_view.view_override = false;
-    camera_game.reset();  // the renderer's own unprojection and view
+    hero_world.reset();  // the renderer's own unprojection and view
     look(vector3d{0, 2, -6}, vector3d{0, 2, 0});
   }
   void TearDown() override { g_world_view = saved; }

@@ -169,7 +169,7 @@ bool camera_mode_chase::allows_collision_push() {
 
 int32_t camera_mode_chase::collide(vector3d& position, vector3d& look_at_point) {
   vector3d hit, normal;
-  bool blocked = camera_game().camera_line_blocked(look_at_point, position, &hit, &normal);
+  bool blocked = hero_world().camera_line_blocked(look_at_point, position, &hit, &normal);
   if (!blocked) {
     blocked = sphere_collision_check(
         position, collision_sphere_radius,

@@ -90,13 +90,13 @@ class Chase : public entity_test::world_fixture {
   void TearDown() override {
     delete cam;
     delete hero;
-    camera_game.reset();
+    hero_world.reset();
     world_fixture::TearDown();
   }
   void use_ruled_lines() {
-    camera_game_services s = camera_game();
+    hero_world_services s = hero_world();
     s.camera_line_blocked = ruled_line;
-    camera_game.install(s);
+    hero_world.install(s);
   }
   static void place(entity_base& e, const vector3d& at, const vector3d& facing,
                     const vector3d& up = vector3d(0.0f, 1.0f, 0.0f)) {

@@ -225,7 +225,7 @@ vector3d camera_mode_chase::keep_line_of_sight(float dt, const vector3d& u, cons
 }
 
 float camera_mode_chase::probe_line(const vector3d& a, const vector3d& b, const vector3d& c) {
-  const camera_game_services& world = camera_game();
+  const hero_world_services& world = hero_world();
   vector3d hit;
   if (world.camera_line_blocked(a, b, &hit, nullptr)) return vector3d_distance(a, hit);
   if (world.camera_line_blocked(b, c, &hit, nullptr)) return vector3d_distance(a, b) + vector3d_distance(b, hit);
@@ -235,7 +235,7 @@ float camera_mode_chase::probe_line(const vector3d& a, const vector3d& b, const 
 vector3d camera_mode_chase::search_clear_direction(bool side, const vector3d& l, const vector3d& g,
                                                    float near_distance, float far_distance) {
   const spherical sg = to_spherical(g);
-  const camera_game_services& world = camera_game();
+  const hero_world_services& world = hero_world();
   bool chosen = false, remembered = false;
   vector3d pick, best;
   float best_h = 0.0f;

@@ -30,7 +30,9 @@ bool entity_position(entity_handle h, vector3d& out) {
   return true;
 }
 
-void set_time_dilation(float scale) { camera_game().set_time_dilation(scale); }
+// The web-cast modes slow the whole game for a moment through the game
+// clock's scale, as the reflexes do.
+void set_time_dilation(float scale) { hero_world().set_game_time_scale(scale); }
 
 }  // namespace
 
