@@ -23,37 +23,38 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// one core, the host's load 4-10), with unique names counted on from the
-// digits of the one made last, a map's hints found with four compares
-// written out, the argument lists calling the parser's value reader
-// without a std::function, and the sizes of a map and of a value list
-// read once where a symbol is placed and its defaults added: the parse
-// 359 M instructions under callgrind, from 367 M (-2.3%; the floor about
-// 177 M, its code untouched). In time the gain does not show through the
-// host's noise and the code's placement: the build before the last of
-// these changes ran 21.7-24.6 ms against the old build's 21.7-24.3 ms in
-// 16 pairs (faster in 6, slower in 7), 1.39-1.72x this floor, within 1.5x
-// in 8 of its 16 runs; the last build 22.4-24.4 ms against 21.7-23.6 ms in
-// 10 pairs (faster in 4), 1.52-1.83x, within in none of 10, while the
-// floor ran fast (13.1-15.3 ms); the old build 1.32-1.70x, within in 8 of
-// its 22 runs. The floor is bound by memory (its table of twice the
-// symbols' slots, probed at random by every word) and ran 13.1-17.8 ms as
+// one core, 8 pairs, the host's load 8-15), with the text class's making,
+// moving, pointing and ending of a string in line, an instance's opening
+// parenthesis read in place and a statement's "new" taken with the
+// statement it marks: the parse 333 M instructions under callgrind, from
+// 359 M (-7.1%; the floor 180 M in the same binaries, its code untouched),
+// and 20.3-23.5 ms against the old build's 23.4-25.1 ms (faster in 8 pairs
+// of 8): 1.13-1.69x this floor, within 1.5x in 3 runs of 8, the old build
+// 1.24-1.79x. The floor is bound by memory (its table of twice the
+// symbols' slots, probed at random by every word) and ran 13.1-20.2 ms as
 // the host's load moved, while the parse, bound by its instructions, moved
 // by under a tenth: the ratio follows the floor, so ratios of different
-// hours do not compare.
+// hours do not compare; where the floor ran fast (13-14 ms) the parse was
+// 1.51-1.69x.
 // read_token itself moves by a tenth between builds of the same code
 // (where the code lands), and the parse and the floor with it. What stands
 // between, by profile (instructions of one parse): the tokens, about 80 M,
-// are the floor's own; placing the 86,000 symbols takes 66 M, about 590
+// are the floor's own; placing the 86,000 symbols takes 63 M, about 580
 // instructions a symbol of its own (the base ranges of unique names, the
 // sorted insert into its scope's map, the name index, the symbol's making)
-// with no line of it above a twentieth; the argument lists' values 125 M
+// with no line of it above a twentieth; the argument lists' values 118 M
 // with their tokens; the lookups of words 22 M; the scan that finds each
 // list's end before its values are read 14 M; the unique names 21 M; a
-// heap block for each instance's own list of values 14 M (the floor keeps
-// all values in one array); and the text class's out-of-line calls that
-// point a value's text into the table's arena or make an empty value,
-// about 13 M.
+// heap block for each instance's own list of values 12 M (the floor keeps
+// all values in one array).
+// Tried and not kept: the values of the symbols the table makes in place
+// kept in its arena (no heap block per instance: 4 M fewer instructions,
+// but the parse took 27.7-27.8 ms where the build without it took
+// 21.3-23.1 ms in the same rounds: every table's arena is memory touched
+// for the first time, while the heap's blocks come back warm from the
+// table before); the list's end found from the masks of whole blocks, the
+// quoted parts by the parity of their quotes (no fewer instructions than a
+// scan per mark).
 
 #include <benchmark/benchmark.h>
 

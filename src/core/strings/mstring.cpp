@@ -14,11 +14,6 @@ using strings_detail::text_free;
 
 namespace {
 
-// Every empty string points here; it is never freed and never written.
-char shared_empty_text[1] = {0};
-
-uint32_t live_strings = 0;
-
 // 'a'..'z' and 0xE0..0xFE (but not 0xF7, the division sign) map to their
 // upper-case byte; 0 means "leave the byte alone".
 struct upper_case_table {
@@ -33,23 +28,12 @@ constexpr upper_case_table upper_case;
 
 }  // namespace
 
-void mString::init_empty() {
-  length_ = 0;
-  text_ = shared_empty_text;
-  mark_ = 0;
-}
-
-void mString::release_text() {
-  if (mark_ != mashed_text_mark && text_ != shared_empty_text) text_free(text_);
-  init_empty();
-}
-
-mString::mString() {
+void mString::release_owned_text() {
+  // Loaded images hold strings in this layout.
   static_assert(offsetof(mString, length_) == 0);
   static_assert(offsetof(mString, text_) == 4);
   static_assert(offsetof(mString, mark_) == 8);
-  init_empty();
-  ++live_strings;
+  text_free(text_);
 }
 
 mString::mString(const char* text) : mString() {
@@ -57,22 +41,6 @@ mString::mString(const char* text) : mString() {
 }
 
 mString::mString(const mString& other) : mString() { assign(other.text_, -1); }
-
-mString::mString(mString&& other) noexcept : length_(other.length_), text_(other.text_), mark_(other.mark_) {
-  ++live_strings;
-  other.init_empty();
-}
-
-mString& mString::operator=(mString&& other) noexcept {
-  if (this != &other) {
-    release_text();
-    length_ = other.length_;
-    text_ = other.text_;
-    mark_ = other.mark_;
-    other.init_empty();
-  }
-  return *this;
-}
 
 mString::mString(int number) : mString() {
   char buffer[16];
@@ -160,19 +128,6 @@ mString::mString(const mString& source, int pos, int len) : mString() {
   assign(source.text_ + pos, len);
 }
 
-mString::mString(in_place_tag) { ++live_strings; }
-
-mString::~mString() { finalize(); }
-
-void mString::finalize() {
-  release_text();
-  --live_strings;
-}
-
-void mString::count_instance() { ++live_strings; }
-
-uint32_t mString::live_count() { return live_strings; }
-
 void mString::assign(const char* text, int len) {
   if (!text) {
     text = "";
@@ -201,14 +156,6 @@ void mString::assign(const char* text, int len) {
   length_ = len;
 }
 
-void mString::assign_unowned(const char* text, int len) {
-  release_text();
-  if (!text || len < 1) return;
-  text_ = const_cast<char*>(text);
-  length_ = len;
-  mark_ = mashed_text_mark;
-}
-
 void mString::append(const char* text, int len) {
   if (!text) return;
   if (len < 0) len = static_cast<int>(std::strlen(text));
@@ -226,11 +173,6 @@ void mString::append(const char* text, int len) {
   release_text();
   text_ = block;
   length_ = static_cast<int32_t>(old_length + added);
-}
-
-mString& mString::operator=(const mString& other) {
-  if (this != &other) assign(other.text_, other.length_);
-  return *this;
 }
 
 mString& mString::operator=(const char* text) {

@@ -17,12 +17,18 @@ class mString {
   // bytes: it counts the string and touches none of its fields.
   struct in_place_tag {};
 
-  mString();
+  // In line, as are the moves, the destructor, assign_unowned and the
+  // copy assignment: scripts and loaded data make and move strings by the
+  // hundred thousand, and each call would cost more than its body.
+  mString() : length_(0), text_(empty_text_), mark_(0) { ++live_strings_; }
   mString(const char* text);
   mString(const mString& other);
   // Takes the other's text, owned or in loaded data, and leaves it empty:
   // values that move through containers keep their one block.
-  mString(mString&& other) noexcept;
+  mString(mString&& other) noexcept : length_(other.length_), text_(other.text_), mark_(other.mark_) {
+    ++live_strings_;
+    other.init_empty();
+  }
   explicit mString(int number);
   explicit mString(float number);
   // printf-style. The tag only tells this form from the text constructor
@@ -35,13 +41,16 @@ class mString {
   // Substring of source from pos; len -1, or one reaching past the end,
   // takes the rest.
   mString(const mString& source, int pos, int len);
-  explicit mString(in_place_tag);
-  ~mString();
+  explicit mString(in_place_tag) { ++live_strings_; }
+  ~mString() { finalize(); }
 
   // Releases the text and uncounts the string, as the destructor does.
-  void finalize();
+  void finalize() {
+    release_text();
+    --live_strings_;
+  }
   // Counts a string that was fixed up in place after loading.
-  void count_instance();
+  void count_instance() { ++live_strings_; }
 
   // len -1 means up to the terminator.
   void assign(const char* text, int len);
@@ -50,11 +59,29 @@ class mString {
   // pointer. The caller keeps the text alive for as long as this string and
   // any string moved from it (an arena that frees its texts all at once).
   // A null text or a length below 1 gives the empty string.
-  void assign_unowned(const char* text, int len);
+  void assign_unowned(const char* text, int len) {
+    release_text();
+    if (!text || len < 1) return;
+    text_ = const_cast<char*>(text);
+    length_ = len;
+    mark_ = mashed_text_mark;
+  }
   void append(const char* text, int len);
 
-  mString& operator=(const mString& other);
-  mString& operator=(mString&& other) noexcept;
+  mString& operator=(const mString& other) {
+    if (this != &other) assign(other.text_, other.length_);
+    return *this;
+  }
+  mString& operator=(mString&& other) noexcept {
+    if (this != &other) {
+      release_text();
+      length_ = other.length_;
+      text_ = other.text_;
+      mark_ = other.mark_;
+      other.init_empty();
+    }
+    return *this;
+  }
   mString& operator=(const char* text);
   mString& operator+=(const mString& other);
   mString& operator+=(const char* text);
@@ -137,11 +164,21 @@ class mString {
   bool is_mashed() const { return mark_ == mashed_text_mark; }
 
   // Strings constructed and not yet destroyed; diagnostics only.
-  static uint32_t live_count();
+  static uint32_t live_count() { return live_strings_; }
 
  private:
-  void init_empty();
-  void release_text();
+  void init_empty() {
+    length_ = 0;
+    text_ = empty_text_;
+    mark_ = 0;
+  }
+  // Only an owned block goes back to the heap: loaded texts and the shared
+  // empty text are never freed.
+  void release_text() {
+    if (mark_ != mashed_text_mark && text_ != empty_text_) release_owned_text();
+    init_empty();
+  }
+  void release_owned_text();
   // Points the string at text + terminator inside loaded bytes; a text whose
   // terminator is missing is reported and refused (the string stays empty),
   // so no reader runs past it.
@@ -150,6 +187,10 @@ class mString {
   int32_t length_;
   char* text_;
   uint32_t mark_;
+
+  // Every empty string points here; it is never freed and never written.
+  static inline char empty_text_[1] = {0};
+  static inline uint32_t live_strings_ = 0;
 };
 
 static_assert(sizeof(mString) == 12);

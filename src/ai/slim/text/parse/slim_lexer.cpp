@@ -165,6 +165,16 @@ void slim_reader::read_token(slim_buffer& out) {
   if (c.position > len) c.position = len;
 }
 
+bool slim_reader::read_open_paren() {
+  if (cursors_.empty()) return false;
+  text_cursor& c = top();
+  uint32_t p = c.position;
+  while (p < c.length && has(c.text[p], separator)) ++p;
+  if (p >= c.length || c.text[p] != '(') return false;
+  c.position = p + 1;
+  return true;
+}
+
 void slim_reader::peek_token(slim_buffer& out) {
   if (cursors_.empty()) {
     read_token(out);

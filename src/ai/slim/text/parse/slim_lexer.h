@@ -150,6 +150,10 @@ class slim_reader {
 
   // The next token (empty at the end of the text).
   void read_token(slim_buffer& out);
+  // Reads past the next token when it is '(', as read_token would, and
+  // returns true; else reads nothing. Instances and rules open their
+  // arguments so, and a copy of the token would be read once and dropped.
+  bool read_open_paren();
   // The next token, leaving the position where it was.
   void peek_token(slim_buffer& out);
   // Past the next line feed, or to the end of the text without one.

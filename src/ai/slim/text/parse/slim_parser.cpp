@@ -261,9 +261,19 @@ void slim_parser::skip_group_after_word() {
 slim_symbol* slim_parser::parse_statement() {
   buffer_lease token(*this);
   reader_.read_token(*token);
+  // "new" only marks the instance that follows it, and makes nothing of
+  // its own: the statement after it is read here at once, as the next one
+  // would be (an unnamed instance of every command starts so).
+  slim_symbol* word = nullptr;
+  while (token_class(token->view()) == slim_token_identifier) {
+    word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), *token);
+    if (!word || word->handler != new_keyword) break;
+    new_keyword(*this);
+    reader_.read_token(*token);
+    word = nullptr;
+  }
   switch (token_class(token->view())) {
     case slim_token_identifier: {
-      slim_symbol* word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), *token);
       if (!word) {
         // Nothing can run for it: skip it with the group it opens.
         reader_.report_at(reader_.top().position - token->length, SLIM001_UNKNOWN_STATEMENT_WORD,
@@ -466,11 +476,12 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
     named = true;
   }
   new_flag_ = 0;
-  buffer_lease text(*this);
-  reader_.read_token(*text);
-  if (!is_class(*text, slim_token_open_paren))
-    reader_.report_at(reader_.top().position - text->length, SLIM012_OPEN_PAREN_EXPECTED, "'(' expected before the arguments of '%s', not '%s'",
-                    keyword.name.c_str(), text->text);
+  if (!reader_.read_open_paren()) {
+    buffer_lease text(*this);
+    reader_.read_token(*text);
+    reader_.report_at(reader_.top().position - text->length, SLIM012_OPEN_PAREN_EXPECTED,
+                      "'(' expected before the arguments of '%s', not '%s'", keyword.name.c_str(), text->text);
+  }
   // Read where it lies: a copy would only be read once and dropped.
   const std::string_view argument_text = reader_.read_bracketed_view();
   table_values into_table(*this);
@@ -604,10 +615,11 @@ slim_symbol* slim_parser::leave_namespace(slim_parser& p) {
 
 slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   p.const_flag_ = 0;
-  buffer_lease text(p);
-  p.reader_.read_token(*text);
-  if (!is_class(*text, slim_token_open_paren))
+  if (!p.reader_.read_open_paren()) {
+    buffer_lease text(p);
+    p.reader_.read_token(*text);
     p.reader_.report(SLIM012_OPEN_PAREN_EXPECTED, "'(' expected after 'slim_rule', not '%s'", text->text);
+  }
   const std::string_view argument_text = p.reader_.read_bracketed_view();
   table_values into_table(p);
   value_list_lease list(p);

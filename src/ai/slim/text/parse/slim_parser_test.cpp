@@ -313,6 +313,27 @@ END_SLIM_MACHINE( m )
   EXPECT_TRUE(box->values[1].symbol->name == "slim_simple_command");
 }
 
+// "new" marks the instance after it however many times it is written, and a
+// "new" that nothing follows in the machine adds no member of its own.
+TEST(SlimParser, NewMarksTheNextInstanceOnly) {
+  slim_fixture f;
+  f.ready();
+  f.parse("m", R"(
+SLIM_MACHINE( m )
+  new new slim_clear_target_command( AI_TARGET_ATTACK );
+  slim_state s( "s" );
+  new
+END_SLIM_MACHINE( m )
+)");
+  EXPECT_EQ(f.codes(), "");
+  slim_symbol* m = f.find(SYM_MACHINE, "m");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->members.size(), 2u);
+  EXPECT_TRUE(m->members[0]->name == "slim_clear_target_command");
+  EXPECT_TRUE(m->members[1]->name == "s");
+  EXPECT_EQ(m->members[1]->kind, SYM_STATE);
+}
+
 TEST(SlimParser, AmpersandListsExistingStatesOnly) {
   slim_fixture f;
   f.ready();
