@@ -10,9 +10,7 @@
 
 #include "core/base/service_table.h"
 
-class entity;
 class entity_base;
-struct matrix4x4;
 struct world_clock;
 
 struct game_context_services {
@@ -24,8 +22,3 @@ struct game_context_services {
 };
 
 extern service_table<game_context_services> game_context;
-
-// The hero as the entity he is, for callers that use entity's own members.
-entity* game_hero_entity();
-// The world transform of the camera that renders; null without a camera.
-const matrix4x4* game_camera_transform();
