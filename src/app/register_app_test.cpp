@@ -221,6 +221,9 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   EXPECT_TRUE(g_game_state.paused_by_dilation);
   g_world->hero = nullptr;
   app_test_stop();
+  EXPECT_EQ(g_game_state.hero, nullptr);
+  EXPECT_EQ(g_game_state.clock, nullptr);
+  EXPECT_EQ(g_game_state.frame_count, nullptr);
   EXPECT_EQ(g_game_state.current_camera, nullptr);
   EXPECT_FALSE(g_game_state.paused);
   EXPECT_FALSE(g_game_state.paused_by_dilation);

@@ -378,18 +378,23 @@ TEST_F(World, TheRecordHoldsTheLiveWorldsClockAndEntityListUntilItsDestructionEn
   EXPECT_EQ(g_game_state.clock, &other->clock) << "a world made takes the record";
   g_game_state.clock = &w->clock;
   g_game_state.world_entities = &w->entity_list;
+  g_game_state.frame_count = &w->clock.frame_count;
   delete other;
   EXPECT_EQ(g_game_state.clock, &w->clock) << "another world's end leaves the live world's clock";
   EXPECT_EQ(g_game_state.world_entities, &w->entity_list);
+  EXPECT_EQ(g_game_state.frame_count, &w->clock.frame_count);
 
   delete new world();
   EXPECT_EQ(g_game_state.clock, nullptr) << "the world that held the record clears it";
   EXPECT_EQ(g_game_state.world_entities, nullptr);
   EXPECT_EQ(game_clock(), nullptr);
+  EXPECT_EQ(g_game_state.frame_count, nullptr);
+  EXPECT_EQ(game_frame(), 0u);
   EXPECT_FLOAT_EQ(game_time_scale(), 1.0f);
   EXPECT_FLOAT_EQ(world_game_time(), 0.0f);
   g_game_state.clock = &w->clock;
   g_game_state.world_entities = &w->entity_list;
+  g_game_state.frame_count = &w->clock.frame_count;
 }
 
 }  // namespace
