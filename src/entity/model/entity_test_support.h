@@ -13,6 +13,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
@@ -95,6 +96,7 @@ inline entity_region_services region_services() {
 // Handle table, event registry with the entity handlers, classes, world:
 // started and stopped by world_fixture, or by a fixture with another base.
 inline game_context_services context_before_world = game_context.defaults();
+inline const uint32_t* frame_before_world = nullptr;
 inline void world_start() {
   entity_handle_table_init();
   event_registry_setup();
@@ -105,12 +107,13 @@ inline void world_start() {
   g_far_clip_queue.clear();
   entity_world.install(world_services());
   entity_regions.install(region_services());
-  // The frame only: what a fixture's members installed before stays, and
-  // comes back at the stop (a fixture may run several worlds in turn).
+  // The frame only: what a fixture stated of the game before stays, and the
+  // frame it held comes back at the stop (a fixture may run several worlds
+  // in turn).
+  frame_before_world = g_game_state.frame_count;
+  g_game_state.frame_count = &g_frame;
+  // What a test installs over the game context goes with the world.
   context_before_world = game_context();
-  game_context_services context = context_before_world;
-  context.frame = [] { return g_frame; };
-  game_context.install(context);
   moved_entity_list_process();
 }
 inline void world_stop() {
@@ -119,6 +122,7 @@ inline void world_stop() {
   entity_regions.reset();
   entity_limbo.reset();
   game_context.install(context_before_world);
+  g_game_state.frame_count = frame_before_world;
   event_registry_shutdown();
   entity_handle_table_free();
 }
