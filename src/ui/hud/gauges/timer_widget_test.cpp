@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/hud/gauges/timer_widget.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +122,9 @@ TEST_F(Timer, HiddenFrozenOrPausedTheTimeStands) {
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
   t.running = 1;
-  game_context_services paused = game_context();
-  paused.paused = [] { return true; };
-  scoped_install<game_context_services> pause(game_context, paused);
+  game_state_record paused = g_game_state;
+  paused.paused = true;
+  scoped_game_state pause(paused);
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
 }

@@ -1,4 +1,5 @@
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
@@ -238,9 +239,9 @@ TEST_F(SpawnTableManager, PausedPacingStandsStillAndSeventyFiveSecondsWithoutASu
   add_global_event_callback(compute_string_hash("LONG_TIME_LAST_CITY_LIFE"), note_long_time, 0, false);
   spawn_table_selection& s = m.selection;
   {
-    game_context_services paused = game_context();
-    paused.paused = [] { return true; };
-    scoped_install<game_context_services> pause(game_context, paused);
+    game_state_record paused = g_game_state;
+    paused.paused = true;
+    scoped_game_state pause(paused);
     m.update_pacing(100.0f);
     EXPECT_EQ(s.city_life_timer, 0.0f);
     EXPECT_EQ(s.ramp_timer, 0.0f);
