@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "ui/hud/gauges/timer_widget.h"
 
@@ -153,9 +152,9 @@ TEST_F(Timer, WithoutAHeroTheClockRunsAtTheProductOfTheFiveFactors) {
   clock.factor_c = 4.0f;
   clock.factor_d = 2.0f;
   clock.owner_scale = 0.5f;
-  game_context_services world = game_context();
-  world.clock = [] { return static_cast<const world_clock*>(&clock); };
-  scoped_install<game_context_services> installed(game_context, world);
+  game_state_record world = g_game_state;
+  world.clock = &clock;
+  scoped_game_state installed(world);
   IGO3DTimerWidget t;
   t.SetVisible(true);
   t.time = 100.0f;
