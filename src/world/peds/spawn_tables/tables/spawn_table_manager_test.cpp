@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
@@ -28,7 +27,7 @@
 
 namespace {
 
-entity* g_manager_hero = nullptr;
+entity*& g_manager_hero = g_game_state.hero;  // the record's, while a test runs
 std::vector<float>* g_despawned = nullptr;
 std::vector<float>* g_completed = nullptr;
 
@@ -69,10 +68,8 @@ class SpawnTableManager : public ::testing::Test {
     g_despawned = &despawned;
     g_completed = &completed;
     hero = std::make_unique<entity>(string_hash("stm_hero"), 0);
+    hooks = std::make_unique<scoped_game_state>(g_game_state);
     g_manager_hero = hero.get();
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_manager_hero; };
-    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     table.min_count = 2;
     table.max_count = 10;
     table.spawn_interval = 0.0f;
@@ -97,7 +94,6 @@ class SpawnTableManager : public ::testing::Test {
     m.selection.tables = nullptr;
     m.selection.current_pacing_table = nullptr;
     hooks.reset();
-    g_manager_hero = nullptr;
     hero.reset();
     event_registry_shutdown();
     entity_handle_table_free();
@@ -127,7 +123,7 @@ class SpawnTableManager : public ::testing::Test {
   spawn_pacing_table table{};
   uint32_t table_words[16] = {};
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<game_context_services>> hooks;
+  std::unique_ptr<scoped_game_state> hooks;
   std::vector<float> despawned, completed;
   std::vector<ready_item*> items;
   int released = 0;
