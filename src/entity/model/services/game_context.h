@@ -1,9 +1,10 @@
 // The questions every area asks of the running game: who the hero is, which
 // camera renders, whether the game is paused, the world's clock and frame.
-// They are asked here, of one table the app installs at start-up, rather
-// than through a member of each area's own table; until then (and in tests
-// that install nothing) the defaults answer as a process with no game would:
-// no hero, no camera, not paused, no clock, frame 0.
+// Readers ask them through game_state.h's functions, which pass through this
+// table while tests still fake it; the app installs the record's answers at
+// start-up, and until then (and in tests that install nothing) the defaults
+// read the record too, all but the camera, whose class this library cannot
+// see: no camera until the app answers.
 #pragma once
 
 #include <cstdint>
