@@ -35,6 +35,7 @@
 #include "script/vm/interpreter/script_value.h"
 #include "script/script_controller.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void BM_hero_queries_floor(benchmark::State& state) {
     float sum = 0.0f;
     for (int i = 0; i < calls; ++i) {
       {
-        entity_base* hero = game_context().hero();
+        entity_base* hero = game_hero();
         auto* pi = static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
         const bool on = pi->is_on_ground() &&
                         (standing_interface_flags_of(hero) & standing_interface::flag_standing) != 0 &&
@@ -113,7 +114,7 @@ void BM_hero_queries_floor(benchmark::State& state) {
         script_stack_push_num(&t.thread.stack, on ? 1.0f : 0.0f);
       }
       {
-        entity_base* hero = game_context().hero();
+        entity_base* hero = game_hero();
         auto* pi = static_cast<quellan_dvx_player_interface*>(entity_get_interface(hero, interface_type_player));
         float result = 0.0f;
         if (pi->get_state_id() == hero_state_pole_swinging) {

@@ -98,14 +98,17 @@ void add_render_skip_frames(int32_t frames) {
 namespace {
 
 // The questions every area asks of the game: the world's hero, clock and
-// frame, the game's current camera and its pause flag.
+// frame, the game's current camera and its pause flag, read from the record
+// as they stand. The record needs no guard: the world clears its hero, clock
+// and frame count as it is made and as it goes, and the game its camera and
+// pause flag, so each reads as no world or no game whenever there is none.
 void install_game_context() {
   game_context_services s{};
-  s.hero = []() -> entity_base* { return g_world != nullptr ? g_game_state.hero : nullptr; };
-  s.camera = []() -> entity_base* { return g_game != nullptr ? g_game_state.current_camera : nullptr; };
-  s.paused = [] { return g_game != nullptr && g_game_state.paused; };
+  s.hero = []() -> entity_base* { return g_game_state.hero; };
+  s.camera = []() -> entity_base* { return g_game_state.current_camera; };
+  s.paused = [] { return g_game_state.paused; };
   s.clock = []() -> const world_clock* { return g_game_state.clock; };
-  s.frame = []() -> uint32_t { return g_game_state.clock != nullptr ? g_game_state.clock->frame_count : 0; };
+  s.frame = []() -> uint32_t { return g_game_state.frame_count != nullptr ? *g_game_state.frame_count : 0; };
   game_context.install(s);
 }
 

@@ -61,6 +61,7 @@
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/zombies/zombie_manager.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "app/start_list.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
   EXPECT_EQ(mission_running_script_index(), 0u);
   for (bool paused : {true, false}) {
     g_game->paused = paused;
-    EXPECT_EQ(game_context().paused(), paused);
+    EXPECT_EQ(game_paused(), paused);
   }
   EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
   app_test_stop();
@@ -221,14 +222,17 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   EXPECT_TRUE(g_game_state.paused_by_dilation);
   g_world->hero = nullptr;
   app_test_stop();
+  EXPECT_EQ(g_game_state.hero, nullptr);
+  EXPECT_EQ(g_game_state.clock, nullptr);
+  EXPECT_EQ(g_game_state.frame_count, nullptr);
   EXPECT_EQ(g_game_state.current_camera, nullptr);
   EXPECT_FALSE(g_game_state.paused);
   EXPECT_FALSE(g_game_state.paused_by_dilation);
-  EXPECT_EQ(game_context().hero(), nullptr);
-  EXPECT_EQ(game_context().camera(), nullptr);
-  EXPECT_FALSE(game_context().paused());
-  EXPECT_EQ(game_context().clock(), nullptr);
-  EXPECT_EQ(game_context().frame(), 0u);
+  EXPECT_EQ(game_hero(), nullptr);
+  EXPECT_EQ(game_current_camera(), nullptr);
+  EXPECT_FALSE(game_paused());
+  EXPECT_EQ(game_clock(), nullptr);
+  EXPECT_EQ(game_frame(), 0u);
 }
 
 // The UI root's questions of the hero's hit points are answered from its

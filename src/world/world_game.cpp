@@ -21,7 +21,6 @@
 #include "world/weapons/frame/door_play.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/game_context.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/game/candidates/convex_tests.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -82,12 +81,12 @@ constexpr world_game_services defaults = [] {
   world_game_services s = answering_nothing<world_game_services>();
   // The zombie crowd's.
   s.camera = [](vector3d* position, vector3d* axis2) {
-    entity_base* camera = game_context().camera();
+    entity_base* camera = game_current_camera();
     if (camera == nullptr || !axis2_of(camera, axis2)) return false;
     camera->get_abs_position(*position);
     return true;
   };
-  s.hero_axis2 = [](vector3d* axis2) { return axis2_of(game_context().hero(), axis2); };
+  s.hero_axis2 = [](vector3d* axis2) { return axis2_of(game_hero(), axis2); };
   // The pool fills under the pack system's locks, in the zombies' pack
   // context when that partition has a slot (else the current one stays).
   s.begin_pool_creation = [] {

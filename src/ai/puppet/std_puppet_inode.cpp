@@ -15,7 +15,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "resources/classes/mash_name_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ void puppet_switch_animated_camera_on(actor* puppet, float blend_time, bool coll
   if (has_game_camera(puppet)) {
     source = puppet;
   } else {
-    entity_base* hero = game_context().hero();
+    entity_base* hero = game_hero();
     const actor* h = hero != nullptr && hero->is_actor() ? static_cast<const actor*>(hero) : nullptr;
     if (h != nullptr && has_game_camera(hero) && (hero->flags2 & entity_base::flags2_animation_driven) != 0 &&
         puppet->anim_controller != nullptr && h->anim_controller != nullptr &&

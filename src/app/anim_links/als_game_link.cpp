@@ -15,7 +15,7 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "interfaces/damage/damage_interface.h"

@@ -16,7 +16,7 @@
 #include "audio/sounds/vehicle_sound.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/mission_manager.h"
 #include "world/weapons/frame/vehicle_frame.h"
 #include "app/game/game.h"

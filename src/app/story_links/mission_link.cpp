@@ -15,7 +15,7 @@
 #include "app/world_frame/toa_link.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "interfaces/effects/ise_interface.h"

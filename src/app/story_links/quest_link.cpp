@@ -17,7 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/text/global_text_table.h"
@@ -43,7 +43,7 @@ namespace {
 quest_link_counts counts{};
 uint32_t last_reward_frame = 0xffffffffu;
 
-entity_base* hero() { return game_context().hero(); }
+entity_base* hero() { return game_hero(); }
 
 UIFrontEnd* root() { return fe_ui_root(); }
 
@@ -78,7 +78,7 @@ void rpg_reward(int32_t amount, int32_t kind, const vector3d& position) {
   rpg_interface* rpg = rpg_interface_of(hero());
   if (rpg == nullptr) return;
   rpg->add_experience(static_cast<float>(amount), kind, position, nullptr);
-  const uint32_t frame = game_context().frame();
+  const uint32_t frame = game_frame();
   if (frame != last_reward_frame) ++counts.rewards;
   last_reward_frame = frame;
 }

@@ -22,7 +22,7 @@
 #include "world/weapons/weapon_interface.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"

@@ -148,6 +148,7 @@ world::world()
   // construction makes finds no world yet.
   g_game_state.clock = &clock;
   g_game_state.world_entities = &entity_list;
+  g_game_state.frame_count = &clock.frame_count;
 }
 
 world::~world() {
@@ -198,6 +199,7 @@ world::~world() {
   // world made meanwhile keeps its own.
   if (g_game_state.clock == &clock) g_game_state.clock = nullptr;
   if (g_game_state.world_entities == &entity_list) g_game_state.world_entities = nullptr;
+  if (g_game_state.frame_count == &clock.frame_count) g_game_state.frame_count = nullptr;
 }
 
 entity* world::get_hero_or_default_camera() const {

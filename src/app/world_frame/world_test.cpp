@@ -12,7 +12,7 @@
 #include "app/game/game_test_support.h"
 #include "app/world_frame/region_test_support.h"
 #include "app/world_frame/world_hero.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
@@ -366,9 +366,9 @@ TEST_F(World, TheClockHasItsOwnTimeSourceAndCopiesTheGamesPause) {
 TEST_F(World, TheRecordHoldsTheLiveWorldsClockAndEntityListUntilItsDestructionEnds) {
   EXPECT_EQ(g_game_state.clock, &w->clock);
   EXPECT_EQ(g_game_state.world_entities, &w->entity_list);
-  EXPECT_EQ(game_context().clock(), &w->clock);
+  EXPECT_EQ(game_clock(), &w->clock);
   world_clock_advance(&w->clock, 0.1f);
-  EXPECT_EQ(game_context().frame(), w->clock.frame_count);
+  EXPECT_EQ(game_frame(), w->clock.frame_count);
   w->clock.dilation = 0.5f;
   EXPECT_FLOAT_EQ(game_time_scale(), w->clock.global_time_scale());
   EXPECT_FLOAT_EQ(world_game_time(), w->clock.game_time);
@@ -378,18 +378,23 @@ TEST_F(World, TheRecordHoldsTheLiveWorldsClockAndEntityListUntilItsDestructionEn
   EXPECT_EQ(g_game_state.clock, &other->clock) << "a world made takes the record";
   g_game_state.clock = &w->clock;
   g_game_state.world_entities = &w->entity_list;
+  g_game_state.frame_count = &w->clock.frame_count;
   delete other;
   EXPECT_EQ(g_game_state.clock, &w->clock) << "another world's end leaves the live world's clock";
   EXPECT_EQ(g_game_state.world_entities, &w->entity_list);
+  EXPECT_EQ(g_game_state.frame_count, &w->clock.frame_count);
 
   delete new world();
   EXPECT_EQ(g_game_state.clock, nullptr) << "the world that held the record clears it";
   EXPECT_EQ(g_game_state.world_entities, nullptr);
-  EXPECT_EQ(game_context().clock(), nullptr);
+  EXPECT_EQ(game_clock(), nullptr);
+  EXPECT_EQ(g_game_state.frame_count, nullptr);
+  EXPECT_EQ(game_frame(), 0u);
   EXPECT_FLOAT_EQ(game_time_scale(), 1.0f);
   EXPECT_FLOAT_EQ(world_game_time(), 0.0f);
   g_game_state.clock = &w->clock;
   g_game_state.world_entities = &w->entity_list;
+  g_game_state.frame_count = &w->clock.frame_count;
 }
 
 }  // namespace

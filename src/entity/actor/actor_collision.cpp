@@ -14,7 +14,7 @@
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ void actor::enable_collisions(uint32_t on_word, uint32_t propagate) {
     placement = owner && owner->is_actor() ? static_cast<actor*>(owner)->collision_placement : nullptr;
   }
   if (placement) {
-    int32_t now = static_cast<int32_t>(game_context().frame());
+    int32_t now = static_cast<int32_t>(game_frame());
     if (!on)
       placement->stamp = now;
     else if (now > placement->stamp)

@@ -14,7 +14,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/mash/mash_info.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -357,7 +357,7 @@ void conglomerate::set_visible(bool on, bool flag) {
   }
   if (was == on) return;
   flags = on ? (flags | flag_visible) : (flags & ~flag_visible);
-  if (!visible_state(this)) last_visible_frame = game_context().frame() - 1;
+  if (!visible_state(this)) last_visible_frame = game_frame() - 1;
   entity_base* owner = is_member() ? get_conglom_owner() : this;
   if (conglomerate* c = as_conglomerate(owner)) {
     c->conglomerate_flags = (c->conglomerate_flags & ~cflag_shown_cached) | cflag_bound_stale;

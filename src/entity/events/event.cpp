@@ -2,7 +2,7 @@
 
 #include "core/memory/heap.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 
 entity_pool event::pool("event", sizeof(event), 256, true);
@@ -43,7 +43,7 @@ void event::post_unmash() {
 // The name is a plain word of the image; nothing else to fix.
 void event::unmash(mash_info& info, void* owner, uint32_t section) {}
 
-void event::stamp_raise_frame() { raise_frame = game_context().frame(); }
+void event::stamp_raise_frame() { raise_frame = game_frame(); }
 
 
 void* event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }

@@ -10,7 +10,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_pool.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ bool fakir::any_node_in_view() {
 
 bool fakir::any_node_near() {
   // Nearness is to the camera that renders; without one nothing is near.
-  const entity_base* view = game_context().camera();
+  const entity_base* view = game_current_camera();
   if (view == nullptr) return false;
   vector3d camera;
   view->get_abs_position(camera);

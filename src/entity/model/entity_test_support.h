@@ -14,6 +14,7 @@
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
@@ -96,6 +97,7 @@ inline entity_region_services region_services() {
 // Handle table, event registry with the entity handlers, classes, world:
 // started and stopped by world_fixture, or by a fixture with another base.
 inline game_context_services context_before_world = game_context.defaults();
+inline const uint32_t* frame_before_world = nullptr;
 inline void world_start() {
   entity_handle_table_init();
   event_registry_setup();
@@ -106,12 +108,13 @@ inline void world_start() {
   g_far_clip_queue.clear();
   entity_world.install(world_services());
   entity_regions.install(region_services());
-  // The frame only: what a fixture's members installed before stays, and
-  // comes back at the stop (a fixture may run several worlds in turn).
+  // The frame only: what a fixture stated of the game before stays, and the
+  // frame it held comes back at the stop (a fixture may run several worlds
+  // in turn).
+  frame_before_world = g_game_state.frame_count;
+  g_game_state.frame_count = &g_frame;
+  // What a test installs over the game context goes with the world.
   context_before_world = game_context();
-  game_context_services context = context_before_world;
-  context.frame = [] { return g_frame; };
-  game_context.install(context);
   moved_entity_list_process();
 }
 inline void world_stop() {
@@ -122,6 +125,7 @@ inline void world_stop() {
   scene_entity_world.reset(&scene_entity_world_services::limbo_remove);
   scene_entity_world.reset(&scene_entity_world_services::belongs_in_limbo);
   game_context.install(context_before_world);
+  g_game_state.frame_count = frame_before_world;
   event_registry_shutdown();
   entity_handle_table_free();
 }

@@ -19,7 +19,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ void quellan_camera::step_wall_up(float dt, player_interface* pi, entity_base* h
 }
 
 void quellan_camera::step_stick_input(float dt, player_interface* pi) {
-  if (game_context().paused()) return;
+  if (game_paused()) return;
   stick_sensitivity = 0.5f;
   hero_world().camera_invert(&invert_x, &invert_y);
   const player_axis_control* stick = pi != nullptr ? pi->axis_controls[1] : nullptr;

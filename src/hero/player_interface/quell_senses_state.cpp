@@ -17,7 +17,7 @@
 #include "hwospc/input/input_frame.h"
 #include "script/script_manager.h"
 #include "interfaces/time/time_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 // A world scale of 0 would pause the game and leave the hero's own factor
@@ -41,7 +41,7 @@ time_interface* hero_time(entity_base* hero) {
 // the game's hero when the sense has no owner yet.
 entity_base* sense_hero(const quell_senses_state& sense) {
   if (entity_base* e = owner_entity(sense.owner)) return e;
-  return game_context().hero();
+  return game_hero();
 }
 
 // The hero's first AI counter (its disable count) above zero holds both

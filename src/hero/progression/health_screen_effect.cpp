@@ -4,7 +4,6 @@
 
 #include "core/base/stub_log.h"
 #include "core/math/scalar/fast_math.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "interfaces/damage/damage_interface.h"
 #include "render/postprocess/requests/post_process_mixer.h"
@@ -71,7 +70,7 @@ void health_screen_effect::update(entity_base* e, float dt) {
 }
 
 void health_screen_effect::apply() {
-  const float value = game_context().paused() || g_game_state.cut_scene_playing ? 0.0f : intensity;
+  const float value = game_paused() || g_game_state.cut_scene_playing ? 0.0f : intensity;
   requests[strength_request_a].set(value);
   requests[strength_request_b].set(value);
 }

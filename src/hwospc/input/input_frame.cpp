@@ -1,6 +1,6 @@
 #include "hwospc/input/input_frame.h"
 
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 constinit input_frame_record g_input_frame{};
 
@@ -17,5 +17,5 @@ float input_frame_slot_value(int slot, int device, bool analog) {
   const float paused = analog ? d.paused[slot].analog : d.paused[slot].value;
   // Only a reading that a pause changes asks whether the game is paused.
   if (playing == paused) return playing;
-  return game_context().paused() ? paused : playing;
+  return game_paused() ? paused : playing;
 }

@@ -341,10 +341,10 @@ TEST_F(InputMgr, TheKeyboardsStartInTheRecordFollowsAPauseBetweenTwoReads) {
   m.poll_devices();
   ASSERT_EQ(m.get_control_value(20, input_mgr::keyboard_device, false, false), 1.0f);
   EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, false), 1.0f);
-  game().paused = true;
+  g_game_state.paused = true;
   EXPECT_EQ(m.get_control_value(20, input_mgr::keyboard_device, false, false), 0.0f);
   EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, false), 0.0f);
-  game().paused = false;
+  g_game_state.paused = false;
   EXPECT_EQ(input_frame_slot_value(20, input_mgr::keyboard_device, true), 1.0f);
 }
 

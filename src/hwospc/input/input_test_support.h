@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "dinput8/dinput8_control.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_frame.h"
@@ -24,7 +25,6 @@ struct test_game {
   bool game_exists = true;
   float frame_seconds = 0.0f;
   float tick_seconds = 0.0f;
-  bool paused = false;
   HWND window = nullptr;
   bool front_end_running = false;
   int refreshes = 0;
@@ -48,7 +48,6 @@ struct test_game {
         .set_default_control_bindings = [] { ++current().rebinds; },
     };
     input_game.install(services);
-    game_context.install({.paused = [] { return current().paused; }});
   }
 };
 
@@ -100,6 +99,8 @@ class input_test : public ::testing::Test {
     twl_control_reset();
     user_control_reset();
     test_game::install();
+    // The game's pause flag is the record's, not paused until a test says.
+    game_state_.emplace(game_state_record{});
     g_input_frame = input_frame_record{};
     input_devices_created = false;
     user_controls_swapped = false;
@@ -112,6 +113,7 @@ class input_test : public ::testing::Test {
     input_devices_created = false;
     user_controls_swapped = false;
     input_game.reset();
+    game_state_.reset();
     g_input_frame = input_frame_record{};
     xinput_control_reset();
     dinput8_control_reset_input();
@@ -120,6 +122,7 @@ class input_test : public ::testing::Test {
   }
 
   test_game& game() { return test_game::current(); }
+  std::optional<scoped_game_state> game_state_;
   // What the interface's screens do to the keyboard, as the frame's record
   // carries it.
   static input_ui_keys& ui_keys() { return g_input_frame.ui_keys; }

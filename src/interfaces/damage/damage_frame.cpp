@@ -21,7 +21,7 @@
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 // ---- the lists ----
 
@@ -179,7 +179,7 @@ int32_t stun_pause_count() { return g_stun_pause.load(); }
 // ---- the camera range ----
 
 bool is_outside_camera_range(const vector3d& point, float keep_radius, float cull_radius) {
-  keld_base* camera = game_context().camera();
+  keld_base* camera = game_current_camera();
   if (camera == nullptr || !camera->is_entity_base()) return true;
   const entity_base* c = static_cast<const entity_base*>(camera);
   if (c->world_po == nullptr) return true;

@@ -18,7 +18,7 @@
 #include "physics/collision/queries/line_info.h"
 #include "render/lights/effect_light_list.h"
 #include "render/postprocess/requests/post_process_request_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ bool hero_stands(entity_base* hero) {
 }
 
 keld_base* current_game_camera() {
-  keld_base* camera = game_context().camera();
+  keld_base* camera = game_current_camera();
   return camera != nullptr && camera->is_game_camera() ? camera : nullptr;
 }
 
 }  // namespace
 
 float effect_distance_weight(float x, float y, float z, bool ground_only, float near_distance, float far_distance) {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr) return 0.0f;
   const float d = v3_sub(vector3d(x, y, z), world_position_of(hero)).length();
   if (ground_only && !hero_stands(hero)) return 0.0f;
@@ -107,7 +107,7 @@ bool listener::conglomerate_owner() const { return owner != nullptr && owner->is
 // ---- places ----
 
 void listener::get_camera_po(matrix4x4& out) {
-  keld_base* camera = game_context().camera();
+  keld_base* camera = game_current_camera();
   if (camera == nullptr || !camera->is_entity_base()) return;
   world_po_of(static_cast<entity_base*>(camera), out);
 }

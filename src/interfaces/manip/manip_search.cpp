@@ -9,7 +9,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "render/entity_draw/camera_render_globals.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 
@@ -33,7 +33,7 @@ bool manip_sets_search(uint32_t list, entity_base* searcher, const manip_search_
 
 // The default of the hero's grab test: his own interface's state query.
 uint32_t manip_hero_state_query() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return 0u;
   auto* player = static_cast<const player_interface*>(entity_get_interface(hero, interface_type_player));
   return player != nullptr ? player->state_query() : 0u;
@@ -113,7 +113,7 @@ uint32_t manip_find_best(entity_base* searcher, const vector3d& position, const 
 
 void manip_update_prompt(manip_prompt_object* o, float) {
   if (o->owner == nullptr || o->owner->world_po == nullptr) return;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero != nullptr && hero->world_po == nullptr) hero = nullptr;
   vector3d position = po_position(*o->owner->world_po);
   if (o->holder == nullptr) {

@@ -20,7 +20,7 @@
 #include "entity/polytube/tube_layer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ constexpr reward_sound_names reward_sounds[orbiter_reward_kinds] = {
 // The hero's sound interface: the owner of his rpg interface, read under his
 // interface table's lock.
 sound_interface* hero_reward_voice() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || hero->interfaces == nullptr) return nullptr;
   recursive_lock_guard guard(&hero->interfaces->lock);
   rpg_interface* rpg = rpg_interface_of(hero);

@@ -6,7 +6,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/standing/standing_interface.h"
 #include "render/city/world_clock.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool stands_on_ground(entity_base* e) {
 }  // namespace
 
 float time_interface_world_factor(bool without_last) {
-  const world_clock* clock = game_context().clock();
+  const world_clock* clock = game_clock();
   if (clock == nullptr) return 1.0f;
   if (!without_last) return clock->global_time_scale();
   // The clock's own product less its owner's scale, in the clock's order.

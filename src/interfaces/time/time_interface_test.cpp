@@ -9,6 +9,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/interfaces/interface_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/interface_frames.h"
@@ -64,15 +65,15 @@ TEST(TimeInterface, JoinsTheListAndLeavesItInOrder) {
 // A world clock the tests set, installed as the world's.
 class TimeWorld : public ::testing::Test {
  protected:
-  void SetUp() override { install_.emplace(game_context, game_context_services{.clock = [] { return clock_ptr; }}); }
-  void TearDown() override {
-    install_.reset();
-    clock_ptr = nullptr;
+  void SetUp() override {
+    game_state_record s = g_game_state;
+    s.clock = nullptr;
+    state_.emplace(s);
   }
-  void use_clock() { clock_ptr = &clock; }
+  void TearDown() override { state_.reset(); }
+  void use_clock() { g_game_state.clock = &clock; }
   world_clock clock;
-  static inline const world_clock* clock_ptr = nullptr;
-  std::optional<scoped_install<game_context_services>> install_;
+  std::optional<scoped_game_state> state_;
 };
 
 TEST_F(TimeWorld, ModesCombineDilationWorldAndBaseScale) {

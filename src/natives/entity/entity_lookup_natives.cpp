@@ -27,7 +27,6 @@
 #include "script/script_number.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/peds/stored_entities.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; 
 // The hero's own template is looked up in the hero's partition, whichever
 // pack the caller runs in.
 worldly_pack_slot* hero_template_slot(const char* type_name) {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || !interface_table_has_player(hero)) return nullptr;
   const auto* pi = static_cast<const player_interface*>(entity_get_interface(hero, interface_type_player));
   if (pi == nullptr) return nullptr;

@@ -12,15 +12,13 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "natives/native_call_test_support.h"
 
-inline entity_base*& hero_native_test_hero() {
-  static entity_base* hero = nullptr;
-  return hero;
-}
+// The game's hero, the record's: the fixture's actor while a test runs.
+inline entity*& hero_native_test_hero() { return g_game_state.hero; }
 
 inline uint32_t hero_native_num_word(float v) { return float_word(v); }
 
@@ -29,9 +27,7 @@ class hero_native_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    game_context_services g = game_context();
-    g.hero = []() -> entity_base* { return hero_native_test_hero(); };
-    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
+    game = std::make_unique<scoped_game_state>(g_game_state);
     hero = std::make_unique<actor>(string_hash("hero"), 0u);
     hero_native_test_hero() = hero.get();
     pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
@@ -59,7 +55,7 @@ class hero_native_fixture : public entity_test::world_fixture {
     return vector3d{word_float(out[0]), word_float(out[1]), word_float(out[2])};
   }
 
-  std::unique_ptr<scoped_install<game_context_services>> game;
+  std::unique_ptr<scoped_game_state> game;
   std::unique_ptr<actor> hero;
   I* pi = nullptr;
 };

@@ -8,9 +8,9 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
-inline entity_base* native_game_hero() { return game_context().hero(); }
+inline entity_base* native_game_hero() { return game_hero(); }
 
 inline player_interface* native_hero_player() {
   entity_base* hero = native_game_hero();

@@ -24,7 +24,7 @@
 #include "ui/trackers/entity_tracker_links.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void complete_message(script_stack*, const uint8_t* at) {
   mString text(text_of(script_native_num(at, 0)));
   if (amount > 0.0f) text = mString(mString(text, " "), text_with_number(script_native_num(at, n), amount));
   show(text);
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg)) : nullptr;
   if (rpg != nullptr) rpg->award_experience(amount, 0);
   if (quest_manager* quests = g_quest_manager)

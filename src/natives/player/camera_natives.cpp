@@ -3,9 +3,9 @@
 #include "hero/cameras/camera.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
-camera* game_camera() { return static_cast<camera*>(game_context().camera()); }
+camera* game_camera() { return static_cast<camera*>(game_current_camera()); }
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class slf__create_proportional_orbs__num__entity__vector3d__t final : public scr
         where = v3_add(origin, where);
       }
     }
-    entity_base* hero = game_context().hero();
+    entity_base* hero = game_hero();
     auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg)) : nullptr;
     if (rpg != nullptr) rpg->add_experience(amount, proportional_kind, where, nullptr);
     return true;
@@ -136,7 +136,7 @@ class slf__award_unified_xp__num__t final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
-    entity_base* hero = game_context().hero();
+    entity_base* hero = game_hero();
     auto* rpg = hero != nullptr ? dynamic_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg)) : nullptr;
     if (rpg != nullptr) rpg->award_experience(script_native_num(at, 0), unified_kind);
     return true;

@@ -18,7 +18,7 @@
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ void set_material_dynamic(script_stack* stack, const uint8_t* at) {
   polytube* p = tube_of(at);
   if (p == nullptr) return;
   entity_base* e = entity_base_from_handle(script_native_word(at, 2 * n));
-  if (e == nullptr) e = game_context().hero();
+  if (e == nullptr) e = game_hero();
   std::optional<resource_context_scope> context;
   if (resource_pack_slot* slot = pack_slot_of(e)) context.emplace(slot);
   const char* name = script_native_str(stack, at, n);

@@ -26,7 +26,7 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -410,7 +410,7 @@ void conversation_menu_system::QueueVoice(const mString& event) {
 
 void conversation_menu_system::ResetVoice() {
   if (voice_state == 1 && voice.is_active()) {
-    if (entity_base* hero = game_context().hero())
+    if (entity_base* hero = game_hero())
       sound_response::for_entity(hero, compute_string_hash("stop_conversation_bus")).post();
     voice_state = 2;
   }
@@ -593,7 +593,7 @@ void conversation_menu_system::Update(float dt) {
   if ((voice_state == 1 || voice_state == 2) && !voice.is_active()) voice_state = 0;
   if (voice_state == 0 && voice_index < voice_count) {
     const uint32_t event = compute_string_hash(voice_queue[voice_index].c_str());
-    if (entity_base* hero = game_context().hero()) {
+    if (entity_base* hero = game_hero()) {
       voice = sound_response::for_entity(hero, event);
     } else {
       voice.event = event;

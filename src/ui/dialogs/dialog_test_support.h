@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/widgets/record_test_support.h"
 
-// The game as the dialogs see it, one per test.
+// The game as the dialogs see it, one per test (its pause flag is the
+// record's).
 struct dialog_game {
-  bool paused = false;
   int pauses = 0;
   int unpauses = 0;
   int frozen = 0;  // freezes taken less freezes released
@@ -29,11 +29,11 @@ inline ui_game_services dialog_game_services() {
   ui_game_services s = ui_game_links();
   s.pause = [] {
     ++dialog_game::now().pauses;
-    dialog_game::now().paused = true;
+    g_game_state.paused = true;
   };
   s.unpause = [] {
     ++dialog_game::now().unpauses;
-    dialog_game::now().paused = false;
+    g_game_state.paused = false;
   };
   s.set_hero_frozen = [](bool f) { dialog_game::now().frozen += f ? 1 : -1; };
   s.raise_hero_event = [](uint32_t id) { dialog_game::now().hero_events.push_back(id); };
@@ -41,9 +41,15 @@ inline ui_game_services dialog_game_services() {
   return s;
 }
 
+inline game_state_record dialog_game_unpaused() {
+  game_state_record s = g_game_state;
+  s.paused = false;
+  return s;
+}
+
 // Installs the recorded game for the life of a test.
 struct dialog_game_scope {
   dialog_game_scope() { dialog_game::now() = dialog_game(); }
   scoped_install<ui_game_services> install{ui_game_links, dialog_game_services()};
-  scoped_install<game_context_services> context{game_context, {.paused = [] { return dialog_game::now().paused; }}};
+  scoped_game_state context{dialog_game_unpaused()};
 };

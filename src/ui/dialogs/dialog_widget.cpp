@@ -30,7 +30,7 @@
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_queries.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ void IGO3DDialogWidget::Open(int32_t open_mode) {
     root->loading_screen->HideNow();
   raise_event(event_id::DIALOG_3D_ENTERED, 0);
   const ui_game_services& game = ui_game_links();
-  was_paused = game_context().paused() ? 1 : 0;
+  was_paused = game_paused() ? 1 : 0;
   SetActive(true);
   SetVisible(true);
   mode = open_mode;
@@ -507,7 +507,7 @@ bool IGO3DDialogWidget::AreAllLinesRevealed() const {
 
 void IGO3DDialogWidget::SpawnRewardOrbs(int32_t points) {
   const std::vector<int32_t> groups = reward_orb_groups(points);
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || groups.empty()) return;
   auto* rpg = static_cast<rpg_interface*>(entity_get_interface(hero, interface_type_rpg));
   if (rpg == nullptr) return;

@@ -121,7 +121,7 @@ TEST_F(DialogWidget, OpenPausesAndTheHiddenDialogResumesWhatItPaused) {
   EXPECT_EQ(dialog_game::now().unpauses, 1);
   EXPECT_EQ(events_of(event_id::DIALOG_3D_FADED), 1);
 
-  dialog_game::now().paused = true;
+  g_game_state.paused = true;
   d.Open(2);
   d.Update(0.6f);
   d.Close();

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "ui/dialogs/modal_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +30,6 @@ class ModalDialogs : public ::testing::Test {
       return g_writer_starts;
     };
     install.emplace(ui_game_links, s);
-    context.emplace(game_context, game_context_services{.paused = [] { return dialog_game::now().paused; }});
   }
   // Into the saving state the way the player gets there.
   static void confirm_save(IGO3DModalSaveDialog& d) {
@@ -41,7 +39,6 @@ class ModalDialogs : public ::testing::Test {
   }
   dialog_game_scope game;
   std::optional<scoped_install<ui_game_services>> install;
-  std::optional<scoped_install<game_context_services>> context;
 };
 
 TEST_F(ModalDialogs, GenericDialogTakesButtonsAfterThreeSeconds) {

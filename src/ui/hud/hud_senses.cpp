@@ -20,7 +20,7 @@
 #include "interfaces/sound/sound_interface.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 bool g_ui_senses_hud_force = false;
 
@@ -143,7 +143,7 @@ void quell_sense_glow(float* out, uint32_t entity) {
   entity_base* subject = resolve(entity);
   if (subject != nullptr)
     if (entity_base* root = subject->get_root(); root != nullptr) subject = root;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   bool has_target = false, is_target = false;
   if (hero != nullptr && interface_table_has(hero, interface_type_player))
     if (auto* pi = static_cast<player_interface*>(entity_get_interface(hero, interface_type_player))) {

@@ -18,7 +18,7 @@
 #include "world/objects/finger_of_god.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 // ---- markers ----
 
@@ -185,7 +185,7 @@ void IGO3DRadarWidget::UnlockMinimap() {
 
 vector3d IGO3DRadarWidget::GetCentre() const {
   if (map_locked != 0) return locked_centre;
-  if (entity_base* hero = game_context().hero()) {
+  if (entity_base* hero = game_hero()) {
     vector3d at;
     hero->get_abs_position(at);
     return at;
@@ -332,7 +332,7 @@ void IGO3DRadarWidget::DrawMarkers() {
       w->SetScale(std::sqrt(s) * icon_zoom * b * 1.75f * root_range);
       w->tint_alpha = 1.0f;
       w->orientation.set_identity();
-      if (entity_base* hero = game_context().hero(); hero != nullptr && hero->world_po != nullptr)
+      if (entity_base* hero = game_hero(); hero != nullptr && hero->world_po != nullptr)
         matrix3x4_copy(w->orientation, *hero->world_po);
       for (int i = 0; i < 3; ++i) w->orientation.m[i][3] = 0.0f;
     } else {

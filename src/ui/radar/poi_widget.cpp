@@ -13,7 +13,6 @@
 #include "ui/hud/hud_draw.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
-#include "entity/model/services/game_context.h"
 
 // ---- the base icon ----
 
@@ -27,7 +26,7 @@ void IGO3DPoiWidget::Init() {
 void IGO3DPoiWidget::Draw() {
   if (!IsVisible() || fade_shown == 0 || unplaced != 0) return;
   // A time dilation pauses the game but leaves the icons on screen.
-  if (game_context().paused() && !g_game_state.paused_by_dilation) return;
+  if (game_paused() && !g_game_state.paused_by_dilation) return;
   IGO3DWidget::Draw();
 }
 

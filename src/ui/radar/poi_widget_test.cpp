@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "ui/radar/poi_widget.h"
 
@@ -154,9 +153,7 @@ TEST_F(PoiWidget, a_pause_hides_it_unless_the_pause_is_a_time_dilations) {
   w.SetPosition(320.0f, 240.0f, 0.5f);
   scoped_game_state record(g_game_state);
   bool& dilation = g_game_state.paused_by_dilation;
-  game_context_services context = game_context();
-  context.paused = [] { return true; };
-  scoped_install<game_context_services> paused_game(game_context, context);
+  g_game_state.paused = true;
   dilation = false;
   EXPECT_TRUE(draw(w).empty());
   dilation = true;

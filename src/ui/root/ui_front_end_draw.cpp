@@ -47,7 +47,7 @@
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void FEManager::DrawIGO() {
 
 uint32_t UIFrontEnd::ComputeConditionMask() {
   uint32_t mask = 0;
-  if (game_context().paused()) mask |= ui_condition_paused;
+  if (game_paused()) mask |= ui_condition_paused;
   if (ui_game_links().interface_off()) mask |= ui_condition_interface_off;
   if (ui_zoom_map_is_open()) mask |= ui_condition_zoom_map;
   if (loading_screen != nullptr && loading_screen->Shows()) mask |= ui_condition_loading;
@@ -212,7 +212,7 @@ void UIFrontEnd::Draw() {
 
   const bool loading = loading_screen->Shows();
   const bool interface_off = ui_game_links().interface_off();
-  const bool paused = game_context().paused();
+  const bool paused = game_paused();
   const bool letterbox_on = letterbox_shows(*this);
   const bool toa = toa_running();
   if (loading) {

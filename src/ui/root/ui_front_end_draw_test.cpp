@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/front_end/nav_button_widget.h"
 
@@ -36,7 +36,7 @@
 namespace {
 
 struct draw_game {
-  bool world = true, paused = false, interface_off = false;
+  bool world = true, interface_off = false;  // the pause flag is the record's
   static draw_game& now() {
     static draw_game g;
     return g;
@@ -166,7 +166,11 @@ class ui_draw : public ::testing::Test {
   }
 
   scoped_install<ui_game_services> game{ui_game_links, draw_services()};
-  scoped_install<game_context_services> context{game_context, {.paused = [] { return draw_game::now().paused; }}};
+  scoped_game_state context{[] {
+    game_state_record s = g_game_state;
+    s.paused = false;
+    return s;
+  }()};
   UIFrontEnd* root = nullptr;
   logging_widget tips{"tips"}, sample{"sample"}, indicator{"indicator"};
   logging_camera camera;
@@ -306,7 +310,7 @@ TEST_F(ui_draw, each_mode_draws_its_members_in_the_fixed_order) {
   };
   for (const mode_case& c : cases) {
     SCOPED_TRACE(c.name);
-    draw_game::now().paused = c.paused;
+    g_game_state.paused = c.paused;
     draw_game::now().interface_off = c.interface_off;
     root->letterbox->SetLetterbox(0.0f, c.letterbox ? 0.5f : 0.0f);
     if (c.loading) root->loading_screen->SetVisible(true);
@@ -380,13 +384,13 @@ TEST_F(ui_draw, the_condition_mask_hides_registered_widgets_whose_tag_shares_a_b
   EXPECT_EQ(root->condition_mask, 0u);
 
   drawn.clear();
-  draw_game::now().paused = true;
+  g_game_state.paused = true;
   fe_manager_draw_igo();
   EXPECT_EQ(registered_drawn(), (std::vector<std::string>{"untagged", "tag 16"}));
   EXPECT_EQ(root->condition_mask, ui_condition_paused);
 
   drawn.clear();
-  draw_game::now().paused = false;
+  g_game_state.paused = false;
   root->letterbox->SetLetterbox(0.0f, 1.0f);
   fe_manager_draw_igo();
   EXPECT_EQ(registered_drawn(), (std::vector<std::string>{"untagged", "tag 1"}));
@@ -407,7 +411,7 @@ TEST_F(ui_draw, only_the_first_visible_mission_and_hint_texts_draw_and_the_empty
   root->mission_texts = {nullptr, &hidden_mission, &mission_a, &mission_b};
   root->hint_texts = {&hint_a, &hint_b};
   root->script_widgets = {&script, nullptr};
-  draw_game::now().paused = true;
+  g_game_state.paused = true;
   fe_manager_draw_igo();
   EXPECT_EQ(drawn, (std::vector<std::string>{"sample", "script", "mission a", "hint a", "card", "camera", "nav",
                                              "indicator"}));

@@ -7,7 +7,6 @@
 #include "core/base/stub_log.h"
 #include "entity/model/entity_names.h"
 #include "audio/game_sound.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
@@ -145,11 +144,11 @@ void UIFrontEnd::CheckControllerPause() {
     if (input_device* d = current_device()) g_input_mgr->reset_device_state(d);
     scrapbook->Open(0);
     scrapbook->SelectTabPage(2, 1, 0);
-    if (!game_context().paused()) game.pause();
+    if (!game_paused()) game.pause();
   }
   if (changed && pad_present_ == 1) {
     scrapbook->Close();
-    if (game_context().paused()) game.unpause();
+    if (game_paused()) game.unpause();
   }
 }
 
@@ -414,7 +413,7 @@ void UIFrontEnd::SetCutsceneMode(bool on, float fade, uint8_t silent) {
     loading_screen->hold = 0;
     loading_screen->hint_picked = 0;
   }
-  if (game_context().paused()) game.unpause();
+  if (game_paused()) game.unpause();
   release_hero_freezes(cutscene_freeze_count);
 }
 

@@ -36,7 +36,7 @@
 #include "ui/screens/loading_screen.h"
 #include "world/missions/mission_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 IGO3DScrapbook* IGO3DScrapbook::root_member = nullptr;
 int32_t IGO3DScrapbook::fail_station_from = -1;
@@ -548,7 +548,7 @@ void IGO3DScrapbook::Close() {
     root->nav_bar->Clear();
     root->nav_bar->SetVisible(false);
   }
-  if (!game_was_paused && game_context().paused()) ui_game_links().unpause();
+  if (!game_was_paused && game_paused()) ui_game_links().unpause();
   raise_event(event_id::SCRAPBOOK_EXITED, 0);
   if (tab_pages != nullptr) tab_pages->SlideOut();
   // The presence report: where the player is, for the online service.
@@ -636,7 +636,7 @@ void IGO3DScrapbook::open(int32_t mode) {
     sound_post_event(compute_string_hash("scrapbook_activate"), sound_global_object_first);
     raise_event(event_id::SCRAPBOOK_ENTERED, 0);
     // A game paused before the book opened stays paused when it closes.
-    game_was_paused = game_context().paused();
+    game_was_paused = game_paused();
     if (!game_was_paused) ui_game_links().pause();
     reset_ui_camera();
     if (g_ui_zoom_map != nullptr) g_ui_zoom_map->ToggleShown();

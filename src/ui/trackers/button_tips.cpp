@@ -14,7 +14,7 @@
 #include "ui/radar/poi_placement.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ void IGO3DButtonTips::CheckTip(button_tip& tip, const tip_view& v) {
 void IGO3DButtonTips::UpdateTip(button_tip& tip, const tip_view& v) {
   if (tip.range > 0.0f) {
     vector3d hero_at{0.0f, 0.0f, 0.0f}, at = tip.point;
-    if (entity_base* hero = game_context().hero()) hero->get_abs_position(hero_at);
+    if (entity_base* hero = game_hero()) hero->get_abs_position(hero_at);
     if (auto* e = static_cast<entity_base*>(entity_from_handle(tip.entity))) e->get_abs_position(at);
     if (vector3d_length_squared(vector3d_sub(hero_at, at)) > tip.range) {
       HideGlyphs(tip);

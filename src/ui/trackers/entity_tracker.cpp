@@ -35,7 +35,6 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
 #include "ui/trackers/fog_marker.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ entity* full_entity(entity_handle h) {
 // The hero's player interface reports state 2 (crawling): the modes that
 // depend on it fall back to 0.
 bool hero_crawling() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || !interface_table_has(hero, interface_type_player)) return false;
   auto* pi = static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
   return pi != nullptr && pi->is_crawling();
@@ -273,7 +272,7 @@ void fog_holder::update() {
   }
   column->set_visible(true, false);
   vector3d eye{0.0f, 0.0f, 0.0f};
-  if (entity_base* hero = game_context().hero()) hero->get_abs_position(eye);
+  if (entity_base* hero = game_hero()) hero->get_abs_position(eye);
   eye.y += 1.3f;
   vector3d at;
   t->get_abs_position(at);
@@ -761,7 +760,7 @@ void entity_tracker_table::update(float dt, const vector3d& hero_position) {
   // Held for the whole frame: every slot read inside re-enters it, which
   // costs far less than entering it afresh for each.
   guard held(*this);
-  const uint32_t hero_team = team_of(game_context().hero());
+  const uint32_t hero_team = team_of(game_hero());
   UIFrontEnd* root = fe_ui_root();
   for (const auto& [key, handle] : entity_map) {
     entity_tracker* t = lookup(handle);
@@ -804,7 +803,7 @@ void entity_tracker_table::update(float dt, const vector3d& hero_position) {
 
 void entity_tracker_table::update(float dt) {
   vector3d at;
-  if (entity_base* hero = game_context().hero()) {
+  if (entity_base* hero = game_hero()) {
     hero->get_abs_position(at);
   } else {
     const matrix4x4& cam = g_world_view.camera;

@@ -16,7 +16,7 @@
 #include "ui/radar/poi_placement.h"
 #include "ui/radar/poi_widget.h"
 #include "ui/trackers/entity_tracker.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ tracker_view tracker_view_now() {
   v.view = render_view_matrix();
   v.projection = render_projection_matrix();
   v.fov_degrees = camera_fov_degrees();
-  if (entity_base* hero = game_context().hero()) {
+  if (entity_base* hero = game_hero()) {
     hero->get_abs_position(v.hero);
     if (hero->world_po != nullptr) v.hero_up = vector3d(hero->world_po->m[1][0], hero->world_po->m[1][1], hero->world_po->m[1][2]);
     if (interface_table_has(hero, interface_type_player))

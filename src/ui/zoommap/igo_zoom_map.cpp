@@ -34,7 +34,7 @@
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -377,7 +377,7 @@ void IGO3DZoomMap::BeginOpen() {
     // A camera standing in no region is forced into the hero's primary
     // region, so the map's flights still have a region to draw from.
     if (cam->region_count == 0) {
-      entity_base* hero = game_context().hero();
+      entity_base* hero = game_hero();
       region* home = hero != nullptr ? hero->get_primary_region() : nullptr;
       if (home != nullptr) {
         cam->copy_regions_from(nullptr);  // leaves every region, marks it forced
@@ -409,7 +409,7 @@ void IGO3DZoomMap::BeginOpen() {
   timers[0].Start(0.0f, 1.0f, fade_time);
   in_transition = 1;
   raise_event(event_id::ZOOM_MAP_ENTERED, 0);
-  if (!game_context().paused()) ui_game_links().pause();
+  if (!game_paused()) ui_game_links().pause();
   // The UI camera may have been left at a widget's marker: the map's screen
   // looks through it from its home.
   if (UIFrontEnd* root = fe_ui_root(); root != nullptr && root->camera != nullptr) root->camera->RestoreModel();
@@ -673,7 +673,7 @@ void IGO3DZoomMap::MapOn() {
   // The black suit shows once meter 1 has run out.
   const int32_t hero_kind = g_meter_manager == nullptr || g_meter_manager->get_meter_value(1) > 0.0f ? 0 : 1;
   if (hero_point == -1) {
-    entity_base* hero = game_context().hero();
+    entity_base* hero = game_hero();
     if (hero != nullptr && hero->handle != 0) hero_point = AddEntityPoi(hero->handle, hero_kind, 0);
   }
 }

@@ -21,7 +21,7 @@
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

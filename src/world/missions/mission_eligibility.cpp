@@ -26,7 +26,7 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/streaming/regions/region.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

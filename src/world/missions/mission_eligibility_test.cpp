@@ -16,7 +16,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/support/debug_capture.h"
@@ -81,11 +81,11 @@ struct recorded_ui {
   }
 };
 
-entity* g_test_hero = nullptr;
+entity*& g_test_hero = g_game_state.hero;  // the record's, while a test runs
 
-game_context_services hero_services() {
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return g_test_hero; };
+game_state_record no_hero() {
+  game_state_record s = g_game_state;
+  s.hero = nullptr;
   return s;
 }
 
@@ -167,7 +167,7 @@ class MissionEligibility : public ::testing::Test {
   std::unique_ptr<entity> hero;
   std::unique_ptr<mission_manager> manager;
   scoped_install<mission_ui_services> ui{mission_ui, recorded_ui::services()};
-  scoped_install<game_context_services> with_hero{game_context, hero_services()};
+  scoped_game_state with_hero{no_hero()};
 };
 
 // ---- the rules ----

@@ -45,7 +45,7 @@
 #include "world/peds/summon_manager.h"
 #include "world/zombies/zombie_manager.h"
 #include "world/streaming/regions/region.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 mission_manager* g_mission_manager = nullptr;
 
@@ -153,7 +153,7 @@ void mission_manager::update(float dt) {
   act_step_frame();
   time_of_day_step_frame();
 
-  if (!game_context().paused() && clock_var != nullptr && mission_game().in_play()) {
+  if (!game_paused() && clock_var != nullptr && mission_game().in_play()) {
     bool whole_second = false;
     real_fraction += dt;
     // One real second per frame at most: a long frame is not made up in one go.
@@ -427,7 +427,7 @@ void mission_manager::state_between_missions(float dt) {
     wait_frames = 0;
     state = ms_launch_prepare;
   } else if (final_mission_done != 0) {
-    if (game_context().paused()) mission_game().unpause();
+    if (game_paused()) mission_game().unpause();
     mission_game().open_final_screen();
     final_mission_done = 0;
   }

@@ -37,7 +37,7 @@
 #include "world/peds/script_services/population_services.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ void mission_manager::end_mission(bool success, bool silent) {
     tally_missions();
     if (running.script_index == 302) final_mission_done = 1;
   } else {
-    if (!silent && !game_context().paused()) {
+    if (!silent && !game_paused()) {
       flags |= mf_show_failure_dialog;
     } else {
       if (!silent && g_quest_manager != nullptr) g_quest_manager->on_mission_failed(running.name.c_str());

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/mission_manager.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,6 @@
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
-bool g_paused = false;
 
 void note(const std::string& s) {
   if (g_calls != nullptr) g_calls->push_back(s);
@@ -78,7 +77,7 @@ class MissionRun : public ::testing::Test {
     event_registry_setup();
     g_calls = &calls;
     platform::call_log_clear();
-    g_paused = false;
+    g_game_state.paused = false;
     g_terminate_events = 0;
     g_terminate_index = -1.0f;
     add_global_event_callback(
@@ -120,7 +119,7 @@ class MissionRun : public ::testing::Test {
   std::vector<std::string> calls;
   scoped_install<mission_ui_services> ui{mission_ui, recording_ui()};
   scoped_install<mission_game_services> paused{mission_game, game()};
-  scoped_install<game_context_services> context{game_context, {.paused = [] { return g_paused; }}};
+  scoped_game_state context{g_game_state};  // the pause flag a test sets goes with it
   std::vector<float> missions;
   mission_manager mm;
   int32_t saved_act_option = 0;
@@ -202,7 +201,7 @@ TEST_F(MissionRun, EachWayOfEndingSetsItsFlagsAndKeepsOrDropsTheRecords) {
     ASSERT_TRUE(mission_objective_registry::instance()->register_objective(120, 4, 0));
     missions[120] = 0.0f;
     g_terminate_events = 0;
-    g_paused = r.paused;
+    g_game_state.paused = r.paused;
     mm.state = r.state;
     mm.flags = r.flags_before;
     mm.end_mission(r.success, r.silent);
@@ -266,11 +265,10 @@ TEST_F(MissionRun, ARetryRaisesTheRetryCountAndRollsTheRegistryBackToTheCheckpoi
 // The fallen hero does not carry his fall into the retry: his velocity is
 // cancelled (and a ragdoll he lies in stopped).
 TEST_F(MissionRun, ARetryStopsTheHerosMotion) {
-  static entity_base* hero_now;
   actor hero_actor(string_hash("hero"), 0u);
-  hero_now = &hero_actor;
-  scoped_install<game_context_services> with_hero{
-      game_context, {.hero = []() -> entity_base* { return hero_now; }, .paused = [] { return g_paused; }}};
+  game_state_record with_hero_state = g_game_state;
+  with_hero_state.hero = &hero_actor;
+  scoped_game_state with_hero(with_hero_state);
   physical_interface* p = create_physical_interface_on_demand(&hero_actor);
   ASSERT_NE(p, nullptr);
   p->set_velocity(vector3d(3.0f, -8.0f, 4.0f));
@@ -283,7 +281,6 @@ TEST_F(MissionRun, ARetryStopsTheHerosMotion) {
   EXPECT_EQ(v.y, 0.0f);
   EXPECT_EQ(v.z, 0.0f);
   EXPECT_EQ(p->get_biped_physics(), nullptr);
-  hero_now = nullptr;
 }
 
 TEST_F(MissionRun, ARetryWithoutACheckpointRestartsWhereTheHeroStands) {

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "world/objects/beam.h"
 
@@ -308,10 +307,9 @@ TEST_F(Beam, EachBeamScrollsByItsOwnTimeFactor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = c.world;
-    game_context_services context = game_context();
-    context.clock = c.world > 0.0f ? +[]() -> const world_clock* { return &slow_clock(); }
-                                   : +[]() -> const world_clock* { return nullptr; };
-    scoped_install<game_context_services> clock{game_context, context};
+    game_state_record context = g_game_state;
+    context.clock = c.world > 0.0f ? &slow_clock() : nullptr;
+    scoped_game_state clock{context};
     beam b(string_hash("laser"), 0);
     place(b);
     b.max_length = 0.0f;

@@ -29,7 +29,7 @@
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/tables/state_condition.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 summon_manager* g_summon_manager = nullptr;
 
@@ -334,7 +334,7 @@ static bool run_summon_function(script_object* object, script_instance* instance
 
 void summon_manager::frame_advance(float dt) {
   frame_trace("summon_manager::frame_advance", dt);
-  if (game_context().paused() || progression == nullptr) return;
+  if (game_paused() || progression == nullptr) return;
   const mission_game_services& game = mission_game();
 
   near_giver = 0;

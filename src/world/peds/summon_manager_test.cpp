@@ -2,7 +2,7 @@
 // the stages' conditions, availability by its rules, and the summon's life
 // through the character slot and the script.
 
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/summon_manager.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ struct hero_side {
   static inline std::map<int32_t, float> held;
   static inline bool traversing = false;
   static inline bool modal = false;
-  static inline entity* hero = nullptr;
+  static inline entity*& hero = g_game_state.hero;  // the record's, while a test runs
   static void reset() {
     meter[0] = 100.0f;
     meter[1] = 0.0f;
@@ -73,9 +73,9 @@ struct hero_side {
     s.front_end_modal = [] { return modal; };
     return s;
   }
-  static game_context_services spawn_services() {
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return hero; };
+  static game_state_record spawn_state() {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
     return s;
   }
 };
@@ -128,7 +128,7 @@ class Summons : public ::testing::Test {
   }
 
   scoped_install<mission_game_services> game{mission_game, hero_side::services()};
-  scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
+  scoped_game_state spawn{hero_side::spawn_state()};
   std::unique_ptr<entity> hero_entity;
   std::unique_ptr<loaded_spawn_image<summon_progression>> image;
   std::unique_ptr<summon_manager> manager;
@@ -514,7 +514,7 @@ class SummonCallIn : public pack_test::system_test {
   bool held(const char* name) { return memory.is_pack_held(name); }
 
   scoped_install<mission_game_services> game{mission_game, hero_side::services()};
-  scoped_install<game_context_services> spawn{game_context, hero_side::spawn_services()};
+  scoped_game_state spawn{hero_side::spawn_state()};
   mission_memory_manager memory;
   mission_manager missions;
   mission_manager* saved_missions = nullptr;

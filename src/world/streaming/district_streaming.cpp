@@ -42,7 +42,7 @@
 #include "world/streaming/regions/region_pathfinding.h"
 #include "world/streaming/region_priority_chain.h"
 #include "world/streaming/stream_suspension.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

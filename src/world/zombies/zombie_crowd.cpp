@@ -7,7 +7,6 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "resources/packs/partitions/resource_pack_slot.h"

@@ -16,7 +16,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "resources/classes/mash_name_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -343,7 +343,7 @@ uint32_t drive_car_state::frame_advance(float dt) {
   if (code != no_exit) return code;
   ai_car_inode* m = state_car_module(*this);
   entity_base* car = m != nullptr ? m->get_car_entity() : nullptr;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (car != nullptr && hero != nullptr) {
     const vector3d p = position_of(car), q = position_of(hero);
     const float dx = p.x - q.x, dz = p.z - q.z;

@@ -23,7 +23,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/roads/seat_car_writer.h"
@@ -43,7 +43,8 @@ struct car_answers {
 // Set by the tests on the main thread; the answers read it on any thread
 // (searches run on several at once), so a read never inserts.
 inline std::map<const entity_base*, car_answers> g_answers;
-inline entity_base* g_hero = nullptr;
+// The hero is the record's, stated by the fixture (none) and by a test.
+inline entity*& g_hero = g_game_state.hero;
 
 inline car_answers answers_of(const entity_base* v) {
   const auto it = g_answers.find(v);
@@ -83,10 +84,10 @@ class fixture : public entity_test::world_fixture {
     register_mash_classes();
     install_actor_ai_services();
     g_answers.clear();
-    g_hero = nullptr;
     answers_ = std::make_unique<scoped_install<ai_world_services>>(ai_world, test_vehicle_answers());
-    context_ = std::make_unique<scoped_install<game_context_services>>(
-        game_context, game_context_services{.hero = [] { return g_hero; }});
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    context_ = std::make_unique<scoped_game_state>(no_hero);
     g_live_vehicle_list.clear();
     evil_car_list_clear();
     action_ai_vehicles_clear();
@@ -101,7 +102,6 @@ class fixture : public entity_test::world_fixture {
     cars_.clear();
     images_.clear();
     g_answers.clear();
-    g_hero = nullptr;
     world_fixture::TearDown();
   }
 
@@ -126,7 +126,7 @@ class fixture : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   std::vector<vehicle*> cars_;
   std::unique_ptr<scoped_install<ai_world_services>> answers_;
-  std::unique_ptr<scoped_install<game_context_services>> context_;
+  std::unique_ptr<scoped_game_state> context_;
 };
 
 // Counts an event raised on an entity.

@@ -25,7 +25,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision_geometry.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -457,7 +457,7 @@ void std_carry_inode::post_frame_advance(float dt) {
 }
 
 void std_carry_inode::frame_logic(float dt) {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   // Hidden with no glyph and no hero to come near: it stays so, and only
   // ages (an idle crowd's common frame).
   if (hero == nullptr && carried_by == nullptr && prompt_state == carry_prompt::hidden && prompt_button < 0) {

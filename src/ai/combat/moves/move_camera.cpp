@@ -21,7 +21,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 using namespace combat_detail;
 
@@ -106,7 +106,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
     }
     set_camera_frozen(this, true);
     move_script_call(this, combat_callback::custom_camera)
-        .entity(game_context().camera())
+        .entity(game_current_camera())
         .number(dt)
         .targets()
         .values()
@@ -174,7 +174,7 @@ void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, 
   // Whether the hero is the first target comes before the interface lookup:
   // a fighter without a target, the commonest case, asks for no interface.
   const entity_handle first = own_first_target(*this);
-  entity_base* hero = first != 0 ? game_context().hero() : nullptr;
+  entity_base* hero = first != 0 ? game_hero() : nullptr;
   if (hero == nullptr || hero->handle != first || player_interface_of(self) != nullptr) return;
   std::array<bool, 7> hints;
   for (int i = 0; i < 7; ++i) hints[i] = m->flag(attacker_hint_bits[i].word, attacker_hint_bits[i].bit);

@@ -16,7 +16,7 @@
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void avoidance_request::reset_results() {
 }
 
 bool avoidance_request::is_ready() const {
-  return pending == 0 && frame_stamp == game_context().frame() - 1;
+  return pending == 0 && frame_stamp == game_frame() - 1;
 }
 
 bool avoidance_request::get_results(vector3d& group, vector3d& predicted) const {
@@ -208,7 +208,7 @@ void avoidance_request::submit(avoidance_inode* owner_inode, float dt, bool use_
   use_desired_direction = use_desired ? 1 : 0;
   time_step = dt;
   desired_move = desired;
-  frame_stamp = game_context().frame();
+  frame_stamp = game_frame();
   if (a != nullptr) {
     a->get_collision_centre(position);
     forward = row(a, 2);

@@ -19,7 +19,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/classes/mash_name_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -408,7 +408,7 @@ navmesh* ai_path_locate_cell(ai_path* path, uint32_t mode, const vector3d& point
     module = as_path_location(path->get_followed_path_location());
     hints = hints_of(path->goal_location);
     if (hints.cell_hint != nullptr && (mode & locate_no_reuse) == 0 &&
-        path->goal_time == game_context().frame()) {
+        path->goal_time == game_frame()) {
       if (out_cell != nullptr) *out_cell = hints.cell_hint;
       reused = hints.cell_hint;
     }

@@ -10,7 +10,7 @@
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -128,7 +128,9 @@ TEST(LocateCell, StartModeFeedsThePathLocationAndLaterFindsThroughIt) {
 uint32_t test_frame = 0;
 
 TEST(LocateCell, AGoalCachedInItsOwnFrameIsHandedBackAndANearerCachedGoalWins) {
-  scoped_install<game_context_services> frame_clock(game_context, {.frame = [] { return test_frame; }});
+  game_state_record state = g_game_state;
+  state.frame_count = &test_frame;
+  scoped_game_state frame_clock(state);
   test_frame = 7;
   floor_world w;
   ai_path p;

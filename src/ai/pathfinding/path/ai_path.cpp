@@ -24,7 +24,7 @@
 #include "resources/classes/mash_name_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 // The live paths: a doubly linked list through the paths themselves, in
 // the order they were made, and its lock. Paths are made and destroyed on
@@ -286,7 +286,7 @@ void ai_path::set_goal_cell(navmesh_cell* cell, float allowance, bool stamp) {
   }
   goal_location = {cell, ai_path_location_cell};
   goal_cell_allowance = allowance;
-  if (stamp) goal_time = game_context().frame();
+  if (stamp) goal_time = game_frame();
 }
 
 void ai_path::set_goal_region(region* r) {

@@ -25,7 +25,7 @@
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -426,7 +426,9 @@ TEST(AiPath, TheHeadingTestAcceptsTheConeEdgeExactly) {
 TEST(AiPath, GoalSettersKeepTheirLocationKindsAndTimes) {
   static uint32_t frame = 0;
   frame = 4242;
-  scoped_install<game_context_services> world(game_context, {.frame = [] { return frame; }});
+  game_state_record state = g_game_state;
+  state.frame_count = &frame;
+  scoped_game_state world(state);
   region_kit kit;
   placed p(kit.add("r"));
   ai_path path;

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace slim {
 
-uint32_t slim_frame_number() { return game_context().frame(); }
+uint32_t slim_frame_number() { return game_frame(); }
 
 slim_machine_runner::slim_machine_runner(slim_generic_controller* self) : self_(self) {}
 

@@ -16,7 +16,7 @@
 #include "ai/slim/runtime/slim_machine_runner.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "core/base/service_table.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace slim_test {
 
@@ -164,17 +164,17 @@ class machine_kit {
 
 // The game frame number the runtime reads, set by tests.
 inline uint32_t g_test_frame = 1;
-inline game_context_services frame_services() {
-  game_context_services s = {};
-  s.frame = [] { return g_test_frame; };
+inline game_state_record frame_state() {
+  game_state_record s = g_game_state;
+  s.frame_count = &g_test_frame;
   return s;
 }
 class frame_scope {
  public:
-  explicit frame_scope(uint32_t first = 1) : install_(game_context, frame_services()) { g_test_frame = first; }
+  explicit frame_scope(uint32_t first = 1) : state_(frame_state()) { g_test_frame = first; }
 
  private:
-  scoped_install<game_context_services> install_;
+  scoped_game_state state_;
 };
 
 }  // namespace slim_test

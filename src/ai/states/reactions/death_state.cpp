@@ -14,7 +14,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -180,7 +180,7 @@ uint32_t death_state::frame_advance(float dt) {
         // The death's bookkeeping: what the victim's tallies hold of the
         // hero's blows is paid into the hero's experience, once, as the body
         // starts to fade.
-        entity_base* hero = game_context().hero();
+        entity_base* hero = game_hero();
         award_experience_for_kill(d, a, hero != nullptr ? rpg_interface_of(hero) : nullptr);
       }
       break;

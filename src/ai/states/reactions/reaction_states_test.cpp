@@ -23,7 +23,7 @@
 #include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/anim_graphs/reaction_graph_kit.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
@@ -564,9 +564,9 @@ TEST_F(AiReactions, ADeadActorLeavesTheBlastAndTheSplatByDeath) {
 // only strictly between 0 and 1.
 TEST_F(AiReactions, TheFallSpeedIsDividedByTheSecondTimeFactorOnlyInsideZeroToOne) {
   static world_clock clock;
-  game_context_services world = game_context();
-  world.clock = []() -> const world_clock* { return &clock; };
-  scoped_install<game_context_services> installed_clock(game_context, world);
+  game_state_record world = g_game_state;
+  world.clock = &clock;
+  scoped_game_state installed_clock(world);
   reaction_kit::wounded_anim_params p;
   p.do_fall_damage_on_enter = 1;
   layer.use(p);

@@ -33,7 +33,7 @@
 #include "physics/game/ragdoll/ragdoll.h"
 #include "render/city/world_clock.h"
 #include "resources/classes/mash_name_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 static_assert(als_var::HIT_REACT_LEVEL == 80 && als_var::AIR_HIT_REACT_LEVEL == 81);
 static_assert(als_var::WOUNDED_STUN_DURATION == 82 && als_var::WOUNDED_KNOCKDOWN_DURATION == 83);
@@ -169,7 +169,7 @@ bool move_bit(const combo_move_data* move, int word, uint32_t bit) {
 
 // The game's second time factor (the global dilation); 1 without a clock.
 float second_time_factor() {
-  const world_clock* clock = game_context().clock();
+  const world_clock* clock = game_clock();
   return clock != nullptr ? clock->dilation : 1.0f;
 }
 

@@ -17,14 +17,14 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
 std::vector<entity_base*> destroyed;
 std::vector<entity_base*> framed;
 entity_base* held = nullptr;
-entity_base* hero_entity = nullptr;
+entity*& hero_entity = g_game_state.hero;  // the record's, while a test runs
 int32_t hero_damage = 0;
 
 class TrafficEntities : public traffic_test::pool_test {
@@ -81,7 +81,11 @@ class TrafficEntities : public traffic_test::pool_test {
     s.damage_hero = [](entity_base*, entity_base*, int32_t amount, const vector3d&) { hero_damage += amount; };
     return s;
   }()};
-  scoped_install<game_context_services> context{game_context, {.hero = [] { return hero_entity; }}};
+  scoped_game_state context{[] {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
+    return s;
+  }()};
 };
 
 // Six vehicles that waited equally all raise the running maximum in list

@@ -16,7 +16,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 void traffic_pool_tally_note(double distance, uint32_t lane_changes);
 void traffic_pool_tally_moving(uint32_t moving);
@@ -495,7 +495,7 @@ void traffic_light_collision(event* ev, uint32_t recipient, uint32_t) {
       other->get_abs_velocity(velocity);
       const vector3d direction = e->first_contact;
       const float closing = vector3d_dot(vector3d_sub(vector3d_scale(f, r->speed), velocity), direction);
-      entity_base* hero = game_context().hero();
+      entity_base* hero = game_hero();
       if (other != hero) {
         r->speed = 0.0f;
       } else if (closing > 7.5f && vector3d(velocity.x, 0.0f, velocity.z).length() < 1.5f) {

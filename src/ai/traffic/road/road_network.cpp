@@ -12,7 +12,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 gb_map* g_road_network = nullptr;
 uint32_t g_road_network_bytes = 0;
@@ -366,7 +366,7 @@ road_node_state* road_node_get_state(uint32_t node_index) {
   // writes the same frame number, so the stores may race harmlessly. Only
   // the first asker of a frame writes (the line stays shared after it), and
   // the thread checker, which cannot see atomics, is shown neither access.
-  const uint32_t frame = game_context().frame();
+  const uint32_t frame = game_frame();
   std::atomic_ref<uint32_t> stamp(c->stamp);
   jq_checker::hide();
   if (stamp.load(std::memory_order_relaxed) != frame) stamp.store(frame, std::memory_order_relaxed);

@@ -11,7 +11,7 @@
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic.h"
 #include "core/strings/string_hash.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 
@@ -257,7 +257,7 @@ TEST_F(RoadNetwork, CornerCurveTangentsFollowTheAngleOfTheCorner) {
   EXPECT_NEAR(straight->corner.z, 12.0f, 1e-4f);
 }
 
-uint32_t frame_77() { return 77; }
+uint32_t frame_77 = 77;
 
 TEST_F(RoadNetwork, NodeStatesAreBuiltOnceWithTheLanesAndStampedOnEachAsk) {
   road_grid_desc grid;
@@ -267,7 +267,9 @@ TEST_F(RoadNetwork, NodeStatesAreBuiltOnceWithTheLanesAndStampedOnEachAsk) {
     ASSERT_NE(g_road_network->nodes[i]->state, nullptr) << i;
     built.push_back(g_road_network->nodes[i]->state);
   }
-  scoped_install<game_context_services> frame(game_context, {.frame = frame_77});
+  game_state_record state = g_game_state;
+  state.frame_count = &frame_77;
+  scoped_game_state frame(state);
   EXPECT_EQ(road_node_get_state(3), built[3]);
   EXPECT_EQ(built[3]->stamp, 77u);
   EXPECT_EQ(road_node_get_state(0xffff), nullptr);

@@ -16,7 +16,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"
 #include "physics/engine/phys_world.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -328,7 +328,7 @@ void traffic_driver_list_add(uint32_t handle) {
 }
 
 void traffic_driver_pass() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   vector3d hero_at(0, 0, 0);
   if (hero != nullptr) hero->get_abs_position(hero_at);
   for (auto it = drivers.begin(); it != drivers.end();) {

@@ -18,7 +18,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_interface_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace als {
 
@@ -481,7 +481,7 @@ float compute_float_variable(animation_logic_system* system, state_machine* mach
       return distance(row(owner_po(owner), 3), row(camera, 3));
     }
     case als_var::DISTANCE_TO_HERO: {
-      entity_base* hero = game_context().hero();
+      entity_base* hero = game_hero();
       if (!owner || !hero) return -1.0f;
       vector3d hero_position;
       hero->get_abs_position(hero_position);

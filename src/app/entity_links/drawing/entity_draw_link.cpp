@@ -8,7 +8,7 @@
 #include "app/world_frame/world.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/static_world/region_graph.h"
 #include "render/render_game_services.h"
@@ -20,7 +20,7 @@
 namespace {
 
 player_interface* hero_player() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   return hero != nullptr ? player_interface_of(hero) : nullptr;
 }
 

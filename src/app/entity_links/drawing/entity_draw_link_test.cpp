@@ -11,7 +11,7 @@
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/player/player_interface.h"
 #include "render/entity_draw/draw_common.h"
 #include "render/render_game_services.h"
@@ -96,9 +96,9 @@ TEST(EntityDrawLink, TheHerosInterfaceAnswersWhatDrawingHighlights) {
   ASSERT_NE(pi, nullptr);
   link_hero = &hero;
   {
-    game_context_services context = game_context();
-    context.hero = []() -> entity_base* { return link_hero; };
-    scoped_install<game_context_services> with_hero{game_context, context};
+    game_state_record context = g_game_state;
+    context.hero = link_hero;
+    scoped_game_state with_hero{context};
     pi->current = 41;
     pi->combat = 42;
     pi->senses_on = true;

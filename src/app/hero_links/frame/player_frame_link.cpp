@@ -4,7 +4,7 @@
 #include "app/hero_links/world/glass_house_bounds.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_queries.h"

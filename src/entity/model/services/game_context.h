@@ -1,18 +1,17 @@
 // The questions every area asks of the running game: who the hero is, which
 // camera renders, whether the game is paused, the world's clock and frame.
-// They are asked here, of one table the app installs at start-up, rather
-// than through a member of each area's own table; until then (and in tests
-// that install nothing) the defaults answer as a process with no game would:
-// no hero, no camera, not paused, no clock, frame 0.
+// Readers ask them through game_state.h's functions, which pass through this
+// table while tests still fake it; the app installs the record's answers at
+// start-up, and until then (and in tests that install nothing) the defaults
+// read the record too, all but the camera, whose class this library cannot
+// see: no camera until the app answers.
 #pragma once
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 
-class entity;
 class entity_base;
-struct matrix4x4;
 struct world_clock;
 
 struct game_context_services {
@@ -24,8 +23,3 @@ struct game_context_services {
 };
 
 extern service_table<game_context_services> game_context;
-
-// The hero as the entity he is, for callers that use entity's own members.
-entity* game_hero_entity();
-// The world transform of the camera that renders; null without a camera.
-const matrix4x4* game_camera_transform();

@@ -3,16 +3,20 @@
 // plays. The game and the world keep their members of these
 // names as references to this record, so every write they make is a write
 // here and a reader anywhere sees the value of the moment, never a copy taken
-// earlier in the frame. Only the app writes it; `game_context` answers
-// from it.
+// earlier in the frame. Only the app writes it; every area reads it through
+// the functions below.
 //
 // It is constant-initialised so static initialisers and tests that make no
 // game read the answers of a process with no game: no hero, no camera, not
 // paused.
 #pragma once
 
+#include <cstdint>
+
 class camera;
 class entity;
+class entity_base;
+struct matrix4x4;
 struct world_clock;
 struct world_entity_list;
 
@@ -26,6 +30,9 @@ struct game_state_record {
   // frame count and the factors of the game's time scale.
   world_clock* clock = nullptr;
   world_entity_list* world_entities = nullptr;
+  // The clock's frame count, beside the clock for the areas below the one
+  // that defines the clock's layout; null without a world.
+  const uint32_t* frame_count = nullptr;
   // A cut scene plays: from its start until its end fade completes. The cut
   // scene player writes it at each change of what it is derived from.
   bool cut_scene_playing = false;
@@ -45,3 +52,19 @@ class scoped_game_state {
  private:
   game_state_record saved_;
 };
+
+// The questions every area asks of the running game: the world's hero (null
+// before he is made and without a world), the camera that renders (null
+// without a game), the game's pause flag (false without a game), the world's
+// clock (null without a world) and its frame count (0 without a world, the
+// stamp of raised events).
+entity_base* game_hero();
+entity_base* game_current_camera();
+bool game_paused();
+const world_clock* game_clock();
+uint32_t game_frame();
+
+// The hero as the entity he is, for callers that use entity's own members.
+entity* game_hero_entity();
+// The world transform of the camera that renders; null without a camera.
+const matrix4x4* game_camera_transform();

@@ -8,7 +8,7 @@
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "interfaces/player/player_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void quellan_camera::install_mode(camera_mode* m) {
 }
 
 void quellan_camera::choose_mode() {
-  if (game_context().paused()) return;
+  if (game_paused()) return;
   player_interface* hero = hero_interface();
   if (current_mode == nullptr) {
     fall_back_to_chase();

@@ -33,7 +33,7 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ void quellan_dvx_player_interface::set_current_target_ex(entity_handle h) {
   const entity_handle old_target = current_target;
   set_current_target(h);
   if (h != 0)
-    if (entity_base* hero = game_context().hero()) hero->raise_event(event_id::FOCUS_TARGET_ACQUIRED);
+    if (entity_base* hero = game_hero()) hero->raise_event(event_id::FOCUS_TARGET_ACQUIRED);
   mark_button_targeted(old_target, 0);
   mark_button_targeted(h, 1);
 }

@@ -58,7 +58,7 @@ LONG mouse_movement(seeded_word_noise& rng) {
 void randomize_game(test_game& g, seeded_word_noise& rng) {
   g.frame_seconds = rng.chance(4) ? frame_time(rng) : 1.0f / 60;
   g.tick_seconds = frame_time(rng);
-  g.paused = rng.chance(3);
+  g_game_state.paused = rng.chance(3);
   g_input_frame.ui_keys.front_end_running = g.front_end_running = rng.chance(3);
   g_input_frame.hero_keys.holds_entity = rng.chance(3);
   input_ui_keys& k = g_input_frame.ui_keys;
@@ -171,7 +171,7 @@ TEST_F(InputFuzz, KeyboardAndMouseStayInRangeWhateverTheConfigurationHolds) {
       std::string what = "round " + std::to_string(round) + " frame " + std::to_string(frame);
       moved += expect_controls_in_range(device, 2.0f, what);
       stick_moved += device.get_value(0, pad_controls::right_x) != 0.0f;
-      if (game().paused) {
+      if (g_game_state.paused) {
         EXPECT_EQ(device.get_value(0, pad_controls::start), 0.0f) << what;
       }
       for (int k = 0; k < 8; ++k) {

@@ -9,7 +9,7 @@
 #include "hwospc/input/input_game_services.h"
 #include "twl/twl.h"
 #include "xinput/xinput.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ int keyjoy_device::get_control_count() { return pad_controls::count; }
 uint32_t keyjoy_device::map_control(uint32_t control_id) { return control_id; }
 
 float keyjoy_device::get_value(uint32_t handle, uint32_t control_id) {
-  return get_value_while(control_id == changed_by_pause && game_context().paused(), handle, control_id);
+  return get_value_while(control_id == changed_by_pause && game_paused(), handle, control_id);
 }
 
 float keyjoy_device::get_value_while(bool paused, uint32_t, uint32_t control_id) {
@@ -187,7 +187,7 @@ void keyjoy_device::poll() {
   uint32_t chosen = mode_play;
   if (g_input_frame.ui_keys.front_end_running)
     chosen = mode_front_end;
-  else if (game_context().paused())
+  else if (game_paused())
     chosen = mode_paused;
   else if (g_input_frame.hero_keys.holds_entity)
     chosen = mode_holding;

@@ -149,7 +149,7 @@ TEST_F(KeyjoyDevice, FrontEndReadsTheFixedMenuKeys) {
 TEST_F(KeyjoyDevice, PausedPlayReadsActionsWhileTheObjectiveTextIsIdle) {
   bind_every_action();
   make();
-  game().paused = true;
+  g_game_state.paused = true;
   ui_keys().ui_exists = true;
   ui_keys().objective_text_idle = true;
   poll_with({static_cast<unsigned>(key_of(action_jump))});
@@ -183,7 +183,7 @@ TEST_F(KeyjoyDevice, MenuNavigationOtherwise) {
                {"paused, pauseless dialog up", true, false, true, true},
                {"scrapbook open in play", false, true, true, false}};
   for (const auto& c : cases) {
-    game().paused = c.paused;
+    g_game_state.paused = c.paused;
     ui_keys().scrapbook_open = c.scrapbook;
     ui_keys().objective_text_idle = c.objective_idle;
     ui_keys().pauseless_dialog_active = c.pauseless;
@@ -225,7 +225,7 @@ TEST_F(KeyjoyDevice, HeldEscapeStartsAtMostOncePerQuarterSecond) {
     EXPECT_EQ(value(22), expected[frame]) << frame;
   }
   // While paused start reads 0 whatever the keys do; the device still has it.
-  game().paused = true;
+  g_game_state.paused = true;
   ui_keys().ui_exists = false;
   for (int frame = 0; frame < 3; ++frame) poll_with({DIK_ESCAPE});
   EXPECT_EQ(device->current_values[22], 1.0f);
@@ -256,7 +256,7 @@ TEST_F(KeyjoyDevice, MouseMovesTheRightStickWithTheSensitivity) {
   auto run = [&](float sensitivity, const std::initializer_list<mouse_case>& cases) {
     for (const mouse_case& c : cases) {
       g_input_frame.hero_keys.holds_entity = c.mode == 3;
-      game().paused = c.mode == 1;
+      g_game_state.paused = c.mode == 1;
       dinput8_control_reset_input();
       dinput8_control_mouse_move(c.dx, c.dy);
       device->poll();
@@ -299,7 +299,7 @@ TEST_F(KeyjoyDevice, NoFrameTimeMeansNoMouseMovement) {
   game().tick_seconds = 0.0f;
   for (int mode : {2, 3, 1}) {
     g_input_frame.hero_keys.holds_entity = mode == 3;
-    game().paused = mode == 1;
+    g_game_state.paused = mode == 1;
     dinput8_control_reset_input();
     dinput8_control_mouse_move(25, -40);
     device->poll();

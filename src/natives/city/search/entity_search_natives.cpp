@@ -21,7 +21,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "natives/missions/quests/conversation_natives.h"
 
 #include <gtest/gtest.h>
@@ -222,14 +222,16 @@ TEST_F(ConversationNatives, TheDialogWaitAnswersTheSideThePlayerConfirms) {
   }
 }
 
-entity* g_hero = nullptr;
+entity*& g_hero = g_game_state.hero;  // the record's, while a test runs
 
 // Near means within 200 units of the giver the spawn tables chose, and only
 // while the giver is not locked away for a mission.
 TEST_F(ConversationNatives, TheHeroIsNearOnlyTheChosenUnlockedGiverWithin200Units) {
-  game_context_services hooks = game_context();
-  hooks.hero = []() -> entity_base* { return g_hero; };
-  scoped_install<game_context_services> hero_hook{game_context, hooks};
+  scoped_game_state hero_hook{[] {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
+    return s;
+  }()};
   entity hero(string_hash("case_hero"), 0);
   g_hero = &hero;
   spawn_table_manager* saved_tables = g_spawn_table_manager;

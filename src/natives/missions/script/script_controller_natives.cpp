@@ -14,7 +14,6 @@
 #include "script/script_controller.h"
 #include "script/script_number.h"
 #include "script/vm/script_library.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -235,7 +234,7 @@ void update_script_controller(float dt) {
     if (natives_game().zoom_map_brought_up()) script_controller_update(g_script_controller, dt);
     return;
   }
-  if (game_context().paused() && !g_game_state.paused_by_dilation) return;
+  if (game_paused() && !g_game_state.paused_by_dilation) return;
   script_controller_update(g_script_controller, dt);
 }
 

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "natives/missions/script/script_controller_natives.h"
 
@@ -62,7 +61,6 @@ class ScriptControllerNatives : public ::testing::Test {
   }
     gate = {};
     natives_game.install({.zoom_map_up = [] { return gate.zoom_map; }, .zoom_map_brought_up = [] { return gate.brought_up; }});
-    game_context.install({.paused = [] { return gate.paused; }});
     input = std::make_unique<scripted_input>();
     script_controller_create();
     controller = g_script_controller;
@@ -73,7 +71,6 @@ class ScriptControllerNatives : public ::testing::Test {
     script_controller_destroy();
     input.reset();
     natives_game.reset();
-    game_context.reset();
     script_hero.reset();
     event_registry_shutdown();
   }
@@ -182,12 +179,14 @@ TEST_F(ScriptControllerNatives, TheGateDecidesWhetherTheControllerRuns) {
   scoped_game_state record(g_game_state);
   for (const auto& c : cases) {
     gate = c.state;
+    g_game_state.paused = gate.paused;
     g_game_state.paused_by_dilation = gate.by_dilation;
     const uint32_t before = pressed;
     level(11, 1.0f);
     script_control_watchers_frame(dt);
     EXPECT_EQ(pressed - before, c.runs ? 1u : 0u) << c.state.zoom_map << c.state.paused << c.state.by_dilation << c.state.brought_up;
     gate = {};
+    g_game_state.paused = false;
     level(11, 0.0f);
     if (c.runs) script_control_watchers_frame(dt);
   }

@@ -5,7 +5,7 @@
 #include "physics/collision/static_world/lego_record.h"
 #include "physics/collision/entities/proximity/proximity_map.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void nearby_hero_regions_rebuild_at(const vector3d& position, const void* region
 }
 
 void nearby_hero_regions_rebuild() {
-  const entity_base* hero = game_context().hero();
+  const entity_base* hero = game_hero();
   const void* map = region_records().region_map();
   vector3d at(0, 0, 0);
   if (hero != nullptr) hero->get_abs_position(at);

@@ -16,7 +16,7 @@
 #include "render/city/render_data/render_data_descriptor.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void take_count(mash_vector<T>& v, uint32_t count) {
 }
 
 float height_above_ground() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr) return 0.0f;
   vector3d p;
   hero->get_abs_position(p);

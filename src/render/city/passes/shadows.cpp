@@ -21,7 +21,7 @@
 #include "render/city/passes/world_view_setup.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 nglScene* shadow_scenes[shadow_cascade_count] = {nullptr, nullptr};
 matrix4x4 shadow_matrices[shadow_cascade_count] = {};
@@ -117,7 +117,7 @@ uint32_t shadow_cascades_test_sphere(const vector3d& centre, float radius) {
 
 bool shadow_light_direction(region* r, vector3d& d) {
   if (r == nullptr) return false;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   vector3d at(0.0f, 0.0f, 0.0f);
   region* home = nullptr;
   if (hero != nullptr) {

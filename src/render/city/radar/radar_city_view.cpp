@@ -28,7 +28,7 @@
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/view/world_view.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr};
 
@@ -49,7 +49,7 @@ vector3d cross(const vector3d& a, const vector3d& b) {
 vector3d view_direction(bool north_up) {
   vector3d down(0.0f, -1.0f, 0.0f);
   if (north_up) return down;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr || hero->world_po == nullptr) return down;
   const vector3d hero_up = po_axis(*hero->world_po, 1);
   const vector3d camera_up = po_axis(g_world_view.camera, 1);

@@ -20,7 +20,7 @@
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/view/world_view.h"
 #include "render/ngl/frame/ngl_record.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 int32_t render_data_update_point = render_data_caller_frame_render;
 render_camera_values render_camera = {};
@@ -62,7 +62,7 @@ void camera_render_data_update(int32_t caller, camera* current) {
   vector3d position(m.m[3][0], m.m[3][1], m.m[3][2]);
   region* district = render_game().find_district(position);
   if (district != found) {
-    if (entity_base* hero = game_context().hero()) {
+    if (entity_base* hero = game_hero()) {
       region* hero_region = hero->get_primary_region();
       found = hero_region != nullptr ? hero_region : district;
     }

@@ -9,7 +9,7 @@
 #include "render/city/visibility/view_polygon.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/city/view/world_view.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 uint32_t region_visibility_stamp = 0;
 
@@ -31,7 +31,7 @@ bool is_box_kind(uint8_t kind) { return kind >= 4 && kind <= 9; }
 constexpr uint8_t leaf_no_occlusion = 0x01 | 0x08;
 
 float hero_ground_height() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   region* r = hero != nullptr ? hero->get_primary_region() : nullptr;
   return r != nullptr ? region_records().ground_height(r) : 0.0f;
 }

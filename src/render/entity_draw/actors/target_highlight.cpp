@@ -14,7 +14,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool conglomerate_update_highlight(conglomerate* c) {
     target = c->handle != 0 && render_game().hero_target() == c->handle;
     highlighted = target;
     if (!highlighted && render_game().hero_highlight_all() && render_game().hero_excluded() != c->handle) {
-      entity_base* hero = game_context().hero();
+      entity_base* hero = game_hero();
       if (hero != nullptr && hero->world_po != nullptr &&
           distance(position_of(hero), position_of(c)) < render_game().hero_highlight_radius())
         highlighted = true;
@@ -86,7 +86,7 @@ bool actor_highlighted(actor* a) {
   if (!(a->flags & flags_lock_on_target) || !a->is_alive()) return false;
   if (!render_game().camera_is_game_camera()) return false;
   if (render_game().hero_highlight_all()) {
-    entity_base* hero = game_context().hero();
+    entity_base* hero = game_hero();
     if (hero != nullptr && hero->world_po != nullptr &&
         distance(position_of(hero), position_of(a)) < render_game().hero_highlight_radius())
       return true;
@@ -143,7 +143,7 @@ void conglomerate_draw_target_flare(conglomerate* c) {
     f.near = false;
     f.pulse_time = 0.0f;
   }
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   bool far = hero == nullptr || hero->world_po == nullptr || distance(position_of(hero), p) > 35.0f;
   if (far) {
     f.near = false;

@@ -16,7 +16,7 @@
 #include "ui/hud/hud_draw.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void IGO3DTimerWidget::SetTimerVisible(bool visible, bool corner_form, int32_t m
 }
 
 float IGO3DTimerWidget::GameTimeScale() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero != nullptr) {
     if (generic_interface* t = entity_get_interface(hero, interface_type_time))
       return static_cast<time_interface*>(t)->get_frame_delta();
@@ -105,14 +105,14 @@ float IGO3DTimerWidget::GameTimeScale() {
 }
 
 bool IGO3DTimerWidget::HeroHoldsClock() {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   return hero != nullptr && ((hero->flags & entity_base::flag_in_limbo) != 0 || hero->get_primary_region() == nullptr);
 }
 
 void IGO3DTimerWidget::Update(float dt) {
   if (!IsVisible() && !run_when_hidden) return;
   const float step = GameTimeScale() * dt * speed;
-  if (running && !HeroHoldsClock() && !game_context().paused()) {
+  if (running && !HeroHoldsClock() && !game_paused()) {
     if (counting_down) {
       // At 0 the clock stays and runs on; it is not halted.
       time -= step;
@@ -131,7 +131,7 @@ void IGO3DTimerWidget::Update(float dt) {
 }
 
 void IGO3DTimerWidget::Draw() {
-  if (IsVisible() && fade_shown && !game_context().paused()) Render3D();
+  if (IsVisible() && fade_shown && !game_paused()) Render3D();
 }
 
 void IGO3DTimerWidget::BindAssets() {

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/hud/gauges/timer_widget.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +121,9 @@ TEST_F(Timer, HiddenFrozenOrPausedTheTimeStands) {
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
   t.running = 1;
-  game_context_services paused = game_context();
-  paused.paused = [] { return true; };
-  scoped_install<game_context_services> pause(game_context, paused);
+  game_state_record paused = g_game_state;
+  paused.paused = true;
+  scoped_game_state pause(paused);
   t.Update(1.0f);
   EXPECT_FLOAT_EQ(t.time, 29.0f);
 }
@@ -152,9 +152,9 @@ TEST_F(Timer, WithoutAHeroTheClockRunsAtTheProductOfTheFiveFactors) {
   clock.factor_c = 4.0f;
   clock.factor_d = 2.0f;
   clock.owner_scale = 0.5f;
-  game_context_services world = game_context();
-  world.clock = [] { return static_cast<const world_clock*>(&clock); };
-  scoped_install<game_context_services> installed(game_context, world);
+  game_state_record world = g_game_state;
+  world.clock = &clock;
+  scoped_game_state installed(world);
   IGO3DTimerWidget t;
   t.SetVisible(true);
   t.time = 100.0f;

@@ -9,7 +9,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/root/ui_game_links.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void IGO3DBossMeterWidget::Update(float dt) {
 }
 
 void IGO3DBossMeterWidget::Draw() {
-  if (IsVisible() && fade_shown && !game_context().paused()) Render3D();
+  if (IsVisible() && fade_shown && !game_paused()) Render3D();
 }
 
 void IGO3DBossMeterWidget::BindAssets() {

@@ -14,7 +14,7 @@
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void IGO3DComboMeterWidget::Clear() {
 }
 
 void IGO3DComboMeterWidget::Update(float dt) {
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   const combo_interface* combo = hero != nullptr ? combo_interface_of(hero) : nullptr;
   int32_t count = 0;
   if (combo != nullptr && combo->combo_timer > 0.0f) {

@@ -20,7 +20,7 @@
 #include "ui/hud/ui_character_info_table.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/widgets/widget_records.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ void IGO3DEnemyHealthManager::Update(float dt) {
   bool show = false, changed = false, is_boss = false;
   int32_t icon = -1;
 
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   player_interface* pi = hero != nullptr ? player_interface_of(hero) : nullptr;
   entity_handle engaged = 0;
   if (pi != nullptr && ui_game_links().hero_fighting()) {

@@ -28,7 +28,6 @@
 #include "interfaces/standing/standing_interface.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_front_end.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ std::atomic<uint32_t> g_ring_pulse_frames{0};
 
 health_ring_view health_ring_view_now() {
   health_ring_view v;
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (hero == nullptr) return v;
   v.targeting = ui_game_links().hero_fighting();
   if (player_interface* pi = player_interface_of(hero)) {

@@ -12,7 +12,7 @@
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ IGO3DHeroHealthWidget::IGO3DHeroHealthWidget() : IGO3DGenericMeterWidget(compute
 
 float IGO3DHeroHealthWidget::GetValue(float) {
   level_band = hud_level_band();
-  if (game_context().hero() == nullptr || g_meter_manager == nullptr) return value;
+  if (game_hero() == nullptr || g_meter_manager == nullptr) return value;
   return g_meter_manager->get_meter_fraction(health_meter_type);
 }
 

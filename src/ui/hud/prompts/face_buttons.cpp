@@ -29,7 +29,7 @@
 #include "ui/text/button_tokens.h"
 #include "ui/text/text.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -406,7 +406,7 @@ void IGO3DFaceButtonWidget::RenderMember(nglMesh* mesh, int32_t member, const ma
 }
 
 void IGO3DFaceButtonWidget::Draw() {
-  if (!IsVisible() || game_context().paused() || !IsShown()) return;
+  if (!IsVisible() || game_paused() || !IsShown()) return;
   if (face_buttons_keyboard_active()) {
     if (key_text == nullptr) {
       // Made, labelled and placed once: the label keeps this text and place
@@ -625,7 +625,7 @@ void IGO3DFaceButtonSystem::Update(float dt) {
     }
   }
   LayoutRows();
-  if (!game_context().paused()) ProcessInput();
+  if (!game_paused()) ProcessInput();
 }
 
 void IGO3DFaceButtonSystem::Draw() {

@@ -19,7 +19,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/text/text_format.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void IGO3DDistrictMarkerWidget::Update(float dt) {
 }
 
 void IGO3DDistrictMarkerWidget::Draw() {
-  if (IsVisible() && model != 0 && !game_context().paused()) Render3D();
+  if (IsVisible() && model != 0 && !game_paused()) Render3D();
 }
 
 void IGO3DDistrictMarkerWidget::Play() {

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "ui/hud/prompts/hud_notices.h"
 
 #include <gtest/gtest.h>
@@ -207,10 +207,10 @@ TEST_F(Notices, TheDistrictFlagPlaysWithItsSoundAndHidesWhenItsAnimationEnds) {
   EXPECT_EQ(sounds, 1);
   auto meshes = give_meshes(d, "ui_district_flag");
   EXPECT_FALSE(draw(d).empty());
-  game_context_services paused = game_context();
-  paused.paused = [] { return true; };
+  game_state_record paused = g_game_state;
+  paused.paused = true;
   {
-    scoped_install<game_context_services> pause(game_context, paused);
+    scoped_game_state pause(paused);
     EXPECT_TRUE(draw(d).empty());
     EXPECT_TRUE(d.IsVisible());
   }

@@ -14,7 +14,7 @@
 #include "ui/text/text_format.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ void IGO3DScrapbook_Skills_Status::Update(float) {
   const int32_t cap = quests != nullptr ? quests->total_collectibles : 0;
   xp = store != nullptr && quests != nullptr ? xp_fraction(current, cap) : 0.0f;
 
-  entity_base* hero = game_context().hero();
+  entity_base* hero = game_hero();
   if (const combo_interface* combo = hero != nullptr ? combo_interface_of(hero) : nullptr; combo != nullptr) {
     mString name;
     combo->get_best_level_name(name);

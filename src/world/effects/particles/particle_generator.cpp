@@ -16,7 +16,7 @@
 #include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/efx_state.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ namespace {
 
 // The game camera's world transform; false without a camera.
 bool current_camera_po(matrix4x4& out) {
-  keld_base* camera = game_context().camera();
+  keld_base* camera = game_current_camera();
   if (camera == nullptr || !camera->is_entity_base()) return false;
   auto* e = static_cast<entity_base*>(camera);
   const matrix4x4* po = e->world_po != nullptr ? e->world_po : e->local_po;
@@ -361,7 +361,7 @@ void particle_frame_take_record(particle_frame_record& record, float frame_time)
 
 void particle_frame_job(const particle_frame_record& record) {
   // A paused game skips the whole particle frame: no clock, no generator.
-  if (game_context().paused()) return;
+  if (game_paused()) return;
   const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), record.frame_time,
                                            record.has_camera ? &record.camera : nullptr);
   // Without the runtime nothing can play: the generators wait as they are.

@@ -14,7 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/sound/sound_interface.h"
@@ -234,10 +234,9 @@ TEST_F(ParticleGenerator, ANewGeneratorStartsInItsSecondFrameAndFollowsItsTransf
 // clock stands and a new generator waits; unpaused, it goes on.
 TEST_F(ParticleGenerator, APausedGameSkipsTheWholeParticleFrame) {
   load(effects());
-  static bool paused = false;
-  game_context_services context = game_context();
-  context.paused = [] { return paused; };
-  scoped_install<game_context_services> with_pause(game_context, context);
+  scoped_game_state with_pause(g_game_state);
+  bool& paused = g_game_state.paused;
+  paused = false;
   particle_generator* g = make("gen_paused", "smoke");
   g->register_generator(true);
   paused = true;

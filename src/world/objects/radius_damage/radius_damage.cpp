@@ -16,7 +16,7 @@
 #include "render/city/visibility/region_visibility.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_interface_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/regions/district_graph.h"
@@ -73,7 +73,7 @@ inline std::vector<uint32_t>& pains() {
   return p;
 }
 
-inline entity* g_hero = nullptr;
+inline entity*& g_hero = g_game_state.hero;  // the record's, while a world stands
 
 // One damage call read back from the call log.
 struct hit {
@@ -101,9 +101,9 @@ class world {
       table->regions[i]->pack_slot = &slots[i];
       table->regions[i]->flags |= region_flag_loaded;
     }
-    game_context_services d = game_context();
-    d.hero = []() -> entity_base* { return g_hero; };
-    hero_scope.emplace(game_context, d);
+    game_state_record d = g_game_state;
+    d.hero = nullptr;
+    hero_scope.emplace(d);
     actor_ai_services ai{};
     ai.team = [](const ai_core* core) {
       auto at = teams().find(core);
@@ -189,7 +189,7 @@ class world {
   std::unique_ptr<region_table> table;
   std::unique_ptr<worldly_pack_slot[]> slots;
   std::vector<std::unique_ptr<entity>> entities;
-  std::optional<scoped_install<game_context_services>> hero_scope;
+  std::optional<scoped_game_state> hero_scope;
   std::optional<scoped_install<actor_ai_services>> ai_scope;
   std::optional<scoped_install<entity_interface_services>> sound_scope;
 };

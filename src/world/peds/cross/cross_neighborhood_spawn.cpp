@@ -16,7 +16,7 @@
 #include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/tables/spawn_items.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/cross/cross_spawn_state.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ struct ui_record {
   bool black = false;
 };
 ui_record* g_ui = nullptr;
-entity* g_cross_hero = nullptr;
+entity*& g_cross_hero = g_game_state.hero;  // the record's, while a test runs
 // Stand-ins for the markers: only their addresses are used.
 char g_marker_tokens[64];
 
@@ -151,10 +151,8 @@ class CrossSpawn : public ::testing::Test {
     entity_handle_table_init();
     event_registry_setup();
     hero = std::make_unique<entity>(string_hash("cross_hero"), 0);
+    hero_hook = std::make_unique<scoped_game_state>(g_game_state);
     g_cross_hero = hero.get();
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_cross_hero; };
-    hero_hook = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     g_ui = &ui;
     ui_hook = std::make_unique<scoped_install<mission_ui_services>>(mission_ui, recording_ui());
     saved_region_manager = g_region_spawn_manager;
@@ -177,7 +175,6 @@ class CrossSpawn : public ::testing::Test {
     ui_hook.reset();
     g_ui = nullptr;
     hero_hook.reset();
-    g_cross_hero = nullptr;
     hero.reset();
     event_registry_shutdown();
     entity_handle_table_free();
@@ -199,7 +196,7 @@ class CrossSpawn : public ::testing::Test {
 
   ui_record ui;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<game_context_services>> hero_hook;
+  std::unique_ptr<scoped_game_state> hero_hook;
   std::unique_ptr<scoped_install<mission_ui_services>> ui_hook;
   region_spawn_manager* saved_region_manager = nullptr;
   std::unique_ptr<region_spawn_manager> regions;

@@ -24,7 +24,7 @@
 #include "world/peds/placement/ped_spawn.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 
@@ -382,7 +382,7 @@ void take_promotion(fake_ped& r) {
   entity* found = nullptr;
   {
     recursive_lock_guard held(&s.promotion_lock);
-    const uint32_t frame = game_context().frame();
+    const uint32_t frame = game_frame();
     if (frame != s.promotion_frame) {
       s.promotions = 0;
       s.promotion_frame = frame;

@@ -16,7 +16,7 @@
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 #include "world/peds/placement/viewer_spawn_placement.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/world_clock.h"
 
 namespace {
@@ -24,7 +24,7 @@ namespace {
 // The camera that renders: its position and, with a transform, its forward
 // (the z axis); false without a camera.
 bool camera_view(vector3d* position, vector3d* forward) {
-  const entity_base* c = game_context().camera();
+  const entity_base* c = game_current_camera();
   if (c == nullptr) return false;
   c->get_abs_position(*position);
   if (c->world_po != nullptr) *forward = vector3d(c->world_po->m[2][0], c->world_po->m[2][1], c->world_po->m[2][2]);

@@ -13,7 +13,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock.h"
 #include "crt/crt.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "render/city/world_clock.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_settings.h"
@@ -195,7 +195,7 @@ void ped_spawn_quad_search(ped_spawn_quad_request& request) {
       if (d2 <= outer2 && inner2 <= d2 && std::fabs(c.y - request.position.y) <= ped_height_limit()) break;
     }
   }
-  const world_clock* clock = game_context().clock();
+  const world_clock* clock = game_clock();
   request.answer_time = clock != nullptr ? clock->get_scaled_time() : 0.0f;
   request.pending = 0;
 }

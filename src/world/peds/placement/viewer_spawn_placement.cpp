@@ -8,7 +8,7 @@
 #include "entity/model/entity.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 ped_placement_settings g_ped_placement_settings = {20.0f, 60.0f, 10};
 ped_spawn_search_result g_ped_spawn_results[2][2];

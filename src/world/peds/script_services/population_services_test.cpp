@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/script_services/population_services.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-entity* g_services_hero = nullptr;
+entity*& g_services_hero = g_game_state.hero;  // the record's, while a test runs
 
 // A live item run by the instance the test names, listing its owner's
 // categories.
@@ -62,10 +62,8 @@ class PopulationServices : public ::testing::Test {
     saved_manager = g_spawn_table_manager;
     g_spawn_table_manager = &m;
     hero = std::make_unique<entity>(string_hash("ps_hero"), 0);
+    hooks = std::make_unique<scoped_game_state>(g_game_state);
     g_services_hero = hero.get();
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_services_hero; };
-    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
   }
   void TearDown() override {
     m.selection.live_items.clear();
@@ -73,7 +71,6 @@ class PopulationServices : public ::testing::Test {
     m.selection.quest_givers.clear();
     g_spawn_table_manager = saved_manager;
     hooks.reset();
-    g_services_hero = nullptr;
     hero.reset();
     entity_handle_table_free();
   }
@@ -90,7 +87,7 @@ class PopulationServices : public ::testing::Test {
   spawn_table_manager m;
   spawn_table_manager* saved_manager = nullptr;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<game_context_services>> hooks;
+  std::unique_ptr<scoped_game_state> hooks;
   std::vector<std::unique_ptr<scripted_item>> items;
   uint32_t script_words[4] = {};
 };

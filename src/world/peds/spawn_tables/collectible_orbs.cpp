@@ -15,7 +15,6 @@
 #include "world/missions/collectibles.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // uncollected positions shown, the 3-unit pick-up with its ORB_COLLECTED,
 // the gates that hide every orb, the list's bound and the manager's frame.
 
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 
@@ -35,7 +34,7 @@
 
 namespace {
 
-entity* g_orb_hero = nullptr;
+entity*& g_orb_hero = g_game_state.hero;  // the record's, while a test runs
 std::vector<vector3d>* g_collected_events = nullptr;
 
 void note_orb_collected(event* e, uint32_t recipient, uint32_t) {
@@ -54,10 +53,8 @@ class CollectibleOrbs : public ::testing::Test {
     add_global_event_callback(compute_string_hash("ORB_COLLECTED"), note_orb_collected, 0, false);
     g_collected_events = &events;
     hero = std::make_unique<entity>(string_hash("orb_hero"), 0);
+    hooks = std::make_unique<scoped_game_state>(g_game_state);
     g_orb_hero = hero.get();
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_orb_hero; };
-    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     for (uint32_t i = 0; i < collectible_orb_count; ++i) {
       owned.push_back(std::make_unique<actor>(string_hash("orb"), 0));
       orbs[i] = owned.back().get();
@@ -69,7 +66,6 @@ class CollectibleOrbs : public ::testing::Test {
     g_cut_scene_player = nullptr;
     owned.clear();
     hooks.reset();
-    g_orb_hero = nullptr;
     hero.reset();
     g_collected_events = nullptr;
     event_registry_shutdown();
@@ -93,7 +89,7 @@ class CollectibleOrbs : public ::testing::Test {
   quest_manager quests;
   std::vector<vector3d> events;
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<game_context_services>> hooks;
+  std::unique_ptr<scoped_game_state> hooks;
   std::vector<std::unique_ptr<entity>> owned;
   entity* orbs[collectible_orb_count] = {};
 };

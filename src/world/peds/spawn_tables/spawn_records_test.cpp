@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 
 #include <gtest/gtest.h>
@@ -196,9 +196,6 @@ class SpawnHeroDamage : public ::testing::Test {
 TEST_F(SpawnHeroDamage, ThreeAndAHalfSecondsDealOneHundredFiftyFromBehind) {
   radius_damage_test::world w(1);
   entity* hero = w.add_hero({5, 1, 5});
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return radius_damage_test::g_hero; };
-  scoped_install<game_context_services> hooks(game_context, s);
   region_spawn_manager manager;
 
   for (int i = 0; i < 35; ++i) manager.frame_advance(0.1f);

@@ -27,7 +27,7 @@
 #include "world/weapons/grenades/grenade.h"
 #include "world/weapons/grenades/guidance_system.h"
 #include "world/weapons/weapon_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

@@ -43,7 +43,7 @@
 #include "world/weapons/hit_reactions.h"
 #include "world/weapons/weapon_fx_record.h"
 #include "world/weapons/weapon_interface.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

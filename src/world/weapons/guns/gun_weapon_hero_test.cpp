@@ -6,30 +6,31 @@
 #include <memory>
 
 #include "core/base/service_table.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/player/player_interface.h"
 #include "world/streaming/district_streaming.h"
 #include "world/weapons/guns/gun_weapon_test_support.h"
 
 namespace {
 
-entity* g_hero = nullptr;
+// The hero is the record's while a test runs.
+entity*& g_hero = g_game_state.hero;
 
 // The shots' stand-ins, with the hero named by district streaming.
 class GunAtHero : public GunShot {
  protected:
   void SetUp() override {
     GunShot::SetUp();
-    game_context_services ds = game_context();
-    ds.hero = []() -> entity_base* { return g_hero; };
-    with_hero = std::make_unique<scoped_install<game_context_services>>(game_context, ds);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    with_hero = std::make_unique<scoped_game_state>(no_hero);
   }
   void TearDown() override {
     g_hero = nullptr;
     with_hero.reset();
     GunShot::TearDown();
   }
-  std::unique_ptr<scoped_install<game_context_services>> with_hero;
+  std::unique_ptr<scoped_game_state> with_hero;
 };
 
 TEST_F(GunAtHero, TheHeroIsShotThroughHisOwnGeometryUpToWhatTheLineChecksMet) {

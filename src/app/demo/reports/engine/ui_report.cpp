@@ -5,7 +5,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/front_end/ui_main_menu.h"
 #include "ui/front_end/ui_screens.h"
@@ -53,7 +53,7 @@ uint32_t ui_report_nodes_under(const nglScene* root) { return nodes_under(root, 
 void ui_report_frame() {
   if (const UIFrontEnd* ui = fe_ui_root(); ui != nullptr && ui->entity_trackers != nullptr) {
     entity_tracker_table& trackers = *ui->entity_trackers;
-    const entity_base* hero = game_context().hero();
+    const entity_base* hero = game_hero();
     if (hero != nullptr && trackers.hero_tracker != entity_tracker_table::no_tracker &&
         trackers.find_by_entity(hero->handle) == trackers.hero_tracker)
       ++g_tally.hero_tracked_frames;
@@ -73,7 +73,7 @@ void ui_report_frame() {
   } else if (root != nullptr && root->scrapbook != nullptr && root->scrapbook->IsOpen()) {
     ++g_tally.pause_frames;
     g_tally.pause_nodes += nodes;
-  } else if (!game_context().paused()) {
+  } else if (!game_paused()) {
     // While the game stands paused outside the pause menu (a dialog over
     // the stopped world) the interface draws no HUD: such a frame is none
     // of the HUD's.

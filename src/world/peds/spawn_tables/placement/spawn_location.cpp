@@ -16,7 +16,6 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_records.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 

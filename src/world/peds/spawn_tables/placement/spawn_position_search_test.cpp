@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/placement/spawn_position_search.h"
 
 #include <gtest/gtest.h>
@@ -365,12 +365,14 @@ TEST_F(SpawnPositionSearch, WithoutTheDefaultDespawnDistanceOnlyOneFiftyFromTwoA
 
 // ---- the items' own searches ----
 
-entity* g_hero = nullptr;
+entity*& g_hero = g_game_state.hero;  // the record's, while a test runs
 
 TEST_F(SpawnPositionSearch, ASpawnPointedItemAsksForAPointOfItsListByItsKind) {
-  game_context_services services = game_context();
-  services.hero = []() -> entity_base* { return g_hero; };
-  scoped_install<game_context_services> hero_services{game_context, services};
+  scoped_game_state hero_services{[] {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
+    return s;
+  }()};
   spawn_table_manager* saved = g_spawn_table_manager;
   g_spawn_table_manager = &manager;
   entity hero(string_hash("searching_hero"), 0);

@@ -18,7 +18,7 @@
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/region.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

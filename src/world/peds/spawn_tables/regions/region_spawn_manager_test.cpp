@@ -2,7 +2,7 @@
 // phase of the settings that want it, gone when the phase ends or on a
 // refresh request.
 
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ class event_world : public ::testing::Test {
 struct recorded_points {
   static inline std::vector<std::string> calls;
   static inline int32_t next = 0;
-  static inline entity* hero = nullptr;
+  static inline entity*& hero = g_game_state.hero;  // the record's, while a test runs
   static mission_ui_services services() {
     mission_ui_services s = mission_ui();
     s.spectacle_add_point_of_interest = [](const vector3d&, int32_t kind, float radius, float, entity_handle,
@@ -81,7 +81,11 @@ class HeroSpectacle : public event_world {
     return out;
   }
   scoped_install<mission_ui_services> points{mission_ui, recorded_points::services()};
-  scoped_install<game_context_services> context{game_context, {.hero = []() -> entity_base* { return recorded_points::hero; }}};
+  scoped_game_state context{[] {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
+    return s;
+  }()};
   region_spawn_manager manager;
   region_spawn_settings settings{};
 };
@@ -206,7 +210,7 @@ TEST(RegionSpawnManagerCreation, InPackBuildingModeItMakesNothing) {
 
 // ---- the region table, tracking and neighbourhoods ----
 
-entity* g_walker = nullptr;
+entity*& g_walker = g_game_state.hero;  // the record's, while a test runs
 std::vector<std::string> g_changes;
 
 void on_neighborhood_changed(event* e, uint32_t, uint32_t) {
@@ -280,12 +284,11 @@ class RegionTracking : public event_world {
     return out;
   }
 
-  static game_context_services services() {
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_walker; };
+  scoped_game_state with_hero{[] {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
     return s;
-  }
-  scoped_install<game_context_services> with_hero{game_context, services()};
+  }()};
   district_graph graph;
   std::unique_ptr<region_table> table;
   std::unique_ptr<entity> hero;

@@ -19,7 +19,7 @@
 #include "world/peds/spawn_tables/tables/spawn_items.h"
 #include "world/peds/spawn_tables/placement/spawn_position_search.h"
 #include "world/peds/spawn_tables/tables/spawn_table_images.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 void spawn_table_manager::release_position(reserved_spawn_position* at) {
   auto owned = std::find(owned_positions.begin(), owned_positions.end(), at);
@@ -138,7 +138,7 @@ void spawn_table_manager::update_pacing(float dt) {
   s.update_pool_items(dt);
   const spawn_pacing_table* t = s.pacing_table_in_force();
   // The timed pacing stands still while the game is paused.
-  if (t == nullptr || game_context().paused()) return;
+  if (t == nullptr || game_paused()) return;
   s.city_life_timer += dt;
   if (s.city_life_timer >= 75.0f && between_missions()) {
     raise_event(string_hash("LONG_TIME_LAST_CITY_LIFE").value, 0);
@@ -339,7 +339,7 @@ active_spawn_item* spawn_table_manager::spawn_random_from(const std::vector<stat
 }
 
 void spawn_table_manager::spawn_standing_items(float dt) {
-  if (game_context().paused()) return;
+  if (game_paused()) return;
   spawn_table_selection& s = selection;
   auto stand = [&](static_spawn_item* item) {
     if (item == nullptr) return;

@@ -1,4 +1,4 @@
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-entity* g_manager_hero = nullptr;
+entity*& g_manager_hero = g_game_state.hero;  // the record's, while a test runs
 std::vector<float>* g_despawned = nullptr;
 std::vector<float>* g_completed = nullptr;
 
@@ -68,10 +68,8 @@ class SpawnTableManager : public ::testing::Test {
     g_despawned = &despawned;
     g_completed = &completed;
     hero = std::make_unique<entity>(string_hash("stm_hero"), 0);
+    hooks = std::make_unique<scoped_game_state>(g_game_state);
     g_manager_hero = hero.get();
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return g_manager_hero; };
-    hooks = std::make_unique<scoped_install<game_context_services>>(game_context, s);
     table.min_count = 2;
     table.max_count = 10;
     table.spawn_interval = 0.0f;
@@ -96,7 +94,6 @@ class SpawnTableManager : public ::testing::Test {
     m.selection.tables = nullptr;
     m.selection.current_pacing_table = nullptr;
     hooks.reset();
-    g_manager_hero = nullptr;
     hero.reset();
     event_registry_shutdown();
     entity_handle_table_free();
@@ -126,7 +123,7 @@ class SpawnTableManager : public ::testing::Test {
   spawn_pacing_table table{};
   uint32_t table_words[16] = {};
   std::unique_ptr<entity> hero;
-  std::unique_ptr<scoped_install<game_context_services>> hooks;
+  std::unique_ptr<scoped_game_state> hooks;
   std::vector<float> despawned, completed;
   std::vector<ready_item*> items;
   int released = 0;
@@ -238,9 +235,9 @@ TEST_F(SpawnTableManager, PausedPacingStandsStillAndSeventyFiveSecondsWithoutASu
   add_global_event_callback(compute_string_hash("LONG_TIME_LAST_CITY_LIFE"), note_long_time, 0, false);
   spawn_table_selection& s = m.selection;
   {
-    game_context_services paused = game_context();
-    paused.paused = [] { return true; };
-    scoped_install<game_context_services> pause(game_context, paused);
+    game_state_record paused = g_game_state;
+    paused.paused = true;
+    scoped_game_state pause(paused);
     m.update_pacing(100.0f);
     EXPECT_EQ(s.city_life_timer, 0.0f);
     EXPECT_EQ(s.ramp_timer, 0.0f);

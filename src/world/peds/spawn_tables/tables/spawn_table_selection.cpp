@@ -19,7 +19,7 @@
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/tables/state_condition.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // act stands in as the world state), the quest and mission items, the
 // pacing override and the nearest quest giver.
 
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/spawn_tables/tables/spawn_table_selection.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +99,10 @@ struct neighbourhood_names {
 };
 
 struct hero_services {
-  static inline entity* hero = nullptr;
-  static game_context_services services() {
-    game_context_services s = game_context();
-    s.hero = []() -> entity_base* { return hero; };
+  static inline entity*& hero = g_game_state.hero;  // the record's, while a test runs
+  static game_state_record state() {
+    game_state_record s = g_game_state;
+    s.hero = nullptr;
     return s;
   }
 };
@@ -685,7 +685,7 @@ class NearestQuestGiver : public SpawnTableSelection {
   }
   entity& hero() { return *hero_entity; }
 
-  scoped_install<game_context_services> services{game_context, hero_services::services()};
+  scoped_game_state services{hero_services::state()};
   std::unique_ptr<entity> hero_entity;
   std::vector<std::unique_ptr<static_quest_giver_location>> locations;
   std::vector<std::unique_ptr<quest_giver_descriptor>> descriptors;
