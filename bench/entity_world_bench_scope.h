@@ -10,10 +10,10 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/classes/register_mash_classes.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 struct entity_world_scope {
   entity_world_scope() {

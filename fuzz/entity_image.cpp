@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "entity/frame/moved_entity_list.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity_fuzz_setup.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/params/param_values.h"

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "render/materials/cowbell_phat.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/materials/material_animation_context.h"
 #include "render/materials/material_params.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"

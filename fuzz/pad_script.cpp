@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "hwospc/input/scripted/pad_script.h"
+#include "hwospc/input/pad_script.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

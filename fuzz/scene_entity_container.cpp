@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity_fuzz_setup.h"
 #include "resources/mash/mash_info.h"
 

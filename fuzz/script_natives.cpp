@@ -37,7 +37,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
 #include "entity/model/services/entity_frame_steps.h"
@@ -49,8 +49,8 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/script_data_interface.h"
+#include "interfaces/standing_interface.h"
 #include "natives/missions/script/game_natives.h"
 #include "resources/classes/register_mash_classes.h"
 #include "script/executable/script_executable_format.h"
@@ -68,7 +68,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
 #include "core/base/start_steps.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

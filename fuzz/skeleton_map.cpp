@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 namespace {
 

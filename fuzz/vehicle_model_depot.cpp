@@ -3,7 +3,7 @@
 // reach outside the block, and no lookup may run without end.
 #include <cstdint>
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "fuzz_support.h"
 #include "resources/mash/mash_object.h"
 

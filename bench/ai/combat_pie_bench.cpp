@@ -18,7 +18,7 @@
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

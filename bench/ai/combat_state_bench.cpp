@@ -95,8 +95,8 @@
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/time_interface.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {

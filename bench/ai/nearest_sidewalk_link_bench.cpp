@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/framework/ai_world_services.h"

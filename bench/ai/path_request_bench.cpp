@@ -37,8 +37,8 @@
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
-#include "ai/pathfinding/requests/path_request.h"
+#include "ai/pathfinding/ai_path.h"
+#include "ai/pathfinding/path_request.h"
 #include "bench_ratio.h"
 #ifdef BENCH_HAVE_DETOUR
 #include "detour_floor.h"

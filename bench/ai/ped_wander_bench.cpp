@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/behaviours/fear_inode.h"
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "bench_ratio.h"

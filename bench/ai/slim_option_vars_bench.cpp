@@ -12,7 +12,7 @@
 
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/runtime/controllers.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
 

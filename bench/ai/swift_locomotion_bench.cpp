@@ -21,7 +21,7 @@
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "resources/classes/mash_name_hash.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "bench_ratio.h"
 #include "entity/polytube/polytube.h"
 #include "entity_world_bench_scope.h"

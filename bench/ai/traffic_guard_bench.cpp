@@ -25,7 +25,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/vehicle.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/packs/byte_writer.h"

@@ -43,7 +43,7 @@
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"

@@ -17,7 +17,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "hwospc/input/devices/input_device.h"
-#include "interfaces/controls/default_controls.h"
+#include "interfaces/default_controls.h"
 
 namespace {
 

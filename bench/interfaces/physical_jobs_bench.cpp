@@ -34,7 +34,7 @@
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "natives/hero/hero_state_natives.h"
 #include "natives/missions/script/script_controller_natives.h"
 #include "script/library/script_native_test_support.h"

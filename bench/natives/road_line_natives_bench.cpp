@@ -20,7 +20,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "bench_ratio.h"
 #include "fixtures/roads/road_network_builder.h"
-#include "natives/traffic/road_line_natives.h"
+#include "natives/road_line_natives.h"
 #include "resources/mash/mash_object.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_ref_table.h"

@@ -15,7 +15,7 @@
 #include "render/lights/light_record.h"
 #include "render/render_game_services.h"
 #include "render/lights/qn3_light.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "bench_ratio.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/upgrades_writer.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/mash/mash_object.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"

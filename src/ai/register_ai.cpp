@@ -5,7 +5,7 @@
 #include <new>
 
 #include "ai/civilian/carry/std_carry_inode.h"
-#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/civilian/ai_item_holder_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/ai_statics.h"
@@ -14,7 +14,7 @@
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/combat/targets/combat_own_targets.h"
-#include "ai/probes/ai_entity_filters.h"
+#include "ai/ai_entity_filters.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -23,7 +23,7 @@
 #include "ai/slim/slim_system.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/targets/ai_simple_target.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "core/base/process_flags.h"
 
 namespace {

@@ -50,7 +50,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/interface_save_data.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "render/postprocess/post_process_chain.h"
 #include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_steering.h"

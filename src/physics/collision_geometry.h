@@ -23,7 +23,7 @@
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/subdivision/subdivision_tree.h"
 #include "resources/classes/mash_class_glue.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class entity_base;
 

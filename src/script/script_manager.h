@@ -60,7 +60,7 @@
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 struct script_executable;
 struct script_object;

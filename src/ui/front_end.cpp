@@ -12,7 +12,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/root/ui_members.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/missions/mission_manager.h"
 

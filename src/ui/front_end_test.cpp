@@ -6,7 +6,7 @@
 
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/missions/mission_manager.h"
 
 namespace {

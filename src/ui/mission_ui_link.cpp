@@ -14,7 +14,7 @@
 #include "ui/root/cross_spawn_ui_link.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/pause/pages/skills_page.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/toa_prompt_link.h"

@@ -11,7 +11,7 @@
 #include "ui/register_ui.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_hud.h"

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "ui/dialogs/conversation_records.h"
 #include "ui/hud/hero_hud_link.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class entity_base;
 class thrown_weapon_interface;

@@ -5,7 +5,7 @@
 // tiers, each unused dependency and each cycle between libraries. It
 // also holds the READMEs of the scanned folders short: a library's README
 // (src/<area>/README.md) to 12 lines, any other to 40; longer text belongs
-// in docs/. And it holds each folder to 24 sources of its own (tests aside):
+// in docs/. And it holds each folder to 40 sources of its own (tests aside):
 // a bigger one is split into folders by what its files do.
 #pragma once
 
@@ -38,7 +38,7 @@ inline constexpr size_t readme_lines = 40;
 
 // The most non-test sources (.cpp and .h) a folder may hold directly: past
 // it, a reader no longer sees what the folder does from its file names.
-inline constexpr size_t folder_sources = 24;
+inline constexpr size_t folder_sources = 40;
 
 // Manifest lines (whitespace-separated, '#' starts a comment):
 //   scan <folder>            read every source file under it

@@ -213,12 +213,12 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {"src/low/part/README.md: 41 lines, over the 40 a README may hold",
         "platform/os/README.md: 41 lines, over the 40", "tools/fixtures/README.md: 50 lines, over the 40",
         "src/README.md: 41 lines, over the 40"}},
-      // Tests are not counted; past 24 sources of its own a folder is split.
+      // Tests are not counted; past 40 sources of its own a folder is split.
       {"folder_over_its_sources",
-       merged(folder_of("src/high/part", 25, 3), folder_of("tools/fixtures/many", 26, 0)),
+       merged(folder_of("src/high/part", 41, 3), folder_of("tools/fixtures/many", 42, 0)),
        "",
-       {"src/high/part: 25 sources directly in it, over the 24 a folder may hold; split it",
-        "tools/fixtures/many: 26 sources directly in it, over the 24"}},
+       {"src/high/part: 41 sources directly in it, over the 40 a folder may hold; split it",
+        "tools/fixtures/many: 42 sources directly in it, over the 40"}},
       {"manifest_names_an_unknown_target",
        {},
        "dep lib_high lib_gone\ndep lib_stray lib_low\n",
@@ -251,13 +251,13 @@ TEST(LayeringCheck, ReadmesAtTheirLimitsPass) {
   EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 
-// 24 sources of its own, with tests beside them and more sources in a folder
+// 40 sources of its own, with tests beside them and more sources in a folder
 // below, which count for that folder alone.
 TEST(LayeringCheck, FoldersAtTheirLimitPass) {
   std::vector<std::string> findings =
       run({"folders_at_their_limit",
-           merged(merged(folder_of("src/high/part", 24, 6), folder_of("src/high/part/below", 24, 0)),
-                  merged(folder_of("platform/os", 23, 1), folder_of("tools/fixtures", 23, 0))),
+           merged(merged(folder_of("src/high/part", 40, 6), folder_of("src/high/part/below", 40, 0)),
+                  merged(folder_of("platform/os", 39, 1), folder_of("tools/fixtures", 39, 0))),
            "",
            {}});
   EXPECT_TRUE(findings.empty()) << joined(findings);

@@ -6,7 +6,7 @@
 #include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
-#include "ai/voice/voice_box_inode.h"
+#include "ai/voice_box_inode.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "entity/actor/actor.h"
 #include "ai/data/state_graph.h"

@@ -10,7 +10,7 @@
 
 #include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/mash/mash_vector.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_queries.h"

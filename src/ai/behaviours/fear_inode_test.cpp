@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/default_state_transition.h"
 #include "ai/teams/ai_team_relations.h"

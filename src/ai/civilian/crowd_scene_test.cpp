@@ -16,9 +16,9 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/flee_cower_states.h"
-#include "ai/civilian/attractions/attraction_points.h"
-#include "ai/civilian/sidewalk/sidewalk_link.h"
-#include "ai/civilian/states/ped_states.h"
+#include "ai/civilian/attraction_points.h"
+#include "ai/civilian/sidewalk_link.h"
+#include "ai/civilian/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_machine.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_ptr_vector.h"
 

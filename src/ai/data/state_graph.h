@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_vector.h"
 #include "resources/params/param_list.h"

@@ -24,7 +24,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/crowd_kit/crowd_kit.h"

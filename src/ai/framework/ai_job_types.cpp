@@ -27,7 +27,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/base/entity_interface.h"
 #include "interfaces/runtime/interface_frames.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "win32/windows.h"
 
 namespace {

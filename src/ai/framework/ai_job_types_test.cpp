@@ -29,7 +29,7 @@
 #include "entity/model/services/game_context.h"
 #include "fixtures/crowd_kit/ai_trace_runner.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "render/city/world_clock.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/services/ai_script_services.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
@@ -13,7 +13,7 @@
 #include "core/math/scalar/random.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_vector.h"
 
 // The resource type of the layer machines (state graphs).

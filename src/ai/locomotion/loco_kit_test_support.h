@@ -43,7 +43,7 @@
 #include "ai/locomotion/walking/goto_states.h"
 #include "ai/locomotion/walking/quad_path_inode.h"
 #include "ai/locomotion/walking/walking_layers.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"

@@ -8,7 +8,7 @@
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 namespace loco_test {
 

@@ -27,7 +27,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 namespace ai_layer {
 enum key_index : uint32_t {

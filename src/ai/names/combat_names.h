@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 namespace combat_button {
 enum id : uint32_t {

@@ -1,6 +1,6 @@
 #include "ai/pathfinding/path_check.h"
 
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "core/base/stub_log.h"
 
 void path_check_regions() {

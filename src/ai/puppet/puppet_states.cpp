@@ -21,7 +21,7 @@
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

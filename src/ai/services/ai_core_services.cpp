@@ -18,7 +18,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_manager.h"
-#include "ai/voice/voice_box_inode.h"
+#include "ai/voice_box_inode.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "entity/actor/actor.h"
@@ -27,7 +27,7 @@
 #include "entity/kinds/water_box.h"
 #include "entity/model/services/game_state.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

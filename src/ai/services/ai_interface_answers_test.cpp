@@ -19,7 +19,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 namespace {
 

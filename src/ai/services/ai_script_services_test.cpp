@@ -33,7 +33,7 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/scripts/script_ref_table_scope.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 // Waits while the child machine of the node's string "layer_to_wait_for"
 // runs under its own machine, then hands on the exit code that child's end

@@ -13,7 +13,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/base/team_numbers.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ai/traffic/traffic.h"
 
 #include "ai/traffic/pool/traffic_pool.h"
-#include "ai/traffic/render/traffic_render.h"
+#include "ai/traffic/traffic_render.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 

@@ -18,7 +18,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -15,7 +15,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/register_mash_classes.h"
 
 namespace transition_test {

@@ -20,7 +20,7 @@
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 struct actor_anim_services;

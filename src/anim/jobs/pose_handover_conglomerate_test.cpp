@@ -13,7 +13,7 @@
 #include "anim/jobs/pose_handover.h"
 #include "anim/nal/nal_data.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

@@ -15,7 +15,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_root_inode.h"
-#include "ai/probes/ai_entity_filters.h"
+#include "ai/ai_entity_filters.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/machine/als_state_machine.h"

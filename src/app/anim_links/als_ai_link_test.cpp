@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_values.h"
 

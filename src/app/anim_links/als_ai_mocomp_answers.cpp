@@ -3,7 +3,7 @@
 // name the module kinds.
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
-#include "ai/locomotion/teleport/teleporting_layer_inode.h"
+#include "ai/locomotion/teleporting_layer_inode.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"

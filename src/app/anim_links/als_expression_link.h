@@ -3,7 +3,7 @@
 // morph interface; an owner without one plays none (the owner table's
 // set_expression_anim, which the logic system's game answers install).
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 void als_play_expression(actor* owner, resource_key key);

@@ -13,7 +13,7 @@
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/als/meta/als_meta_anim.h"
 #include "app/anim_links/meta_anim_link.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "physics/collision/entities/capsule_updater.h"
 #include "app/register_app.h"
 #include "core/base/service_table_list.h"

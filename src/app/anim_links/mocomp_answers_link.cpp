@@ -16,8 +16,8 @@
 #include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/towing/towing_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/towing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

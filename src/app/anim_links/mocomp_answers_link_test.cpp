@@ -13,7 +13,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/civilian/carry/std_carry_inode.h"
-#include "ai/locomotion/teleport/teleporting_layer_inode.h"
+#include "ai/locomotion/teleporting_layer_inode.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_services.h"
 #include "anim/mocomp/mocomp_interfaces.h"

@@ -16,7 +16,7 @@
 #include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "world/lights/light_source.h"
 
 namespace {

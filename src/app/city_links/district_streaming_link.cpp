@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "app/city_links/door_link.h"
 #include "app/combat_links/damage_frame_link.h"
 #include "app/city_links/ped_frame_link.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/locks/recursive_lock.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/searches/entity_search.h"
 #include "world/streaming/regions/region.h"
 

@@ -10,7 +10,7 @@
 #include "entity/model/entity.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/orbiters/tentacle_orbiter_manager.h"
-#include "interfaces/rpg/reward_services.h"
+#include "interfaces/reward_services.h"
 
 namespace {
 

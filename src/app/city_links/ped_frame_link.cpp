@@ -3,7 +3,7 @@
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "hero/cameras/camera.h"
-#include "interfaces/card/card_interface.h"
+#include "interfaces/card_interface.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"

@@ -11,7 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/card/card_interface.h"
+#include "interfaces/card_interface.h"
 #include "world/peds/crowd/scripted_ped_lists.h"
 
 namespace {

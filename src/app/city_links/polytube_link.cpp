@@ -1,10 +1,10 @@
 #include "app/city_links/polytube_link.h"
 
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "app/anim_links/als_game_link.h"
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "render/polytube/polytube_draw.h"
 
 void tentacle_anim_answers(interfaces_game_services& tentacles) {

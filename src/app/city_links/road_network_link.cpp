@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
-#include "ai/civilian/attractions/attraction_points.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/civilian/sidewalk_link.h"
+#include "ai/civilian/attraction_points.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/road_queries.h"
@@ -29,10 +29,10 @@
 #include "world/streaming/regions/region.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/traffic/render/traffic_render.h"
+#include "ai/traffic/traffic_render.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "physics/collision_geometry.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "physics/collision/subdivision/box_leaf.h"

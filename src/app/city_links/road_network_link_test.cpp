@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
-#include "ai/traffic/render/traffic_render.h"
+#include "ai/traffic/traffic_render.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai.h"

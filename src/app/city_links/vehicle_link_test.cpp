@@ -6,7 +6,7 @@
 #include <string>
 
 #include "world/interfaces_world_link.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
@@ -16,7 +16,7 @@
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "core/strings/string_hash.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "physics/engine/constraints/phys_vehicle.h"

@@ -16,8 +16,8 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/water/water_events.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/water_events.h"
 #include "script/events/script_event_raise.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/trackers/entity_tracker_links.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/zombies/zombie_crowd.h"
 
 namespace {

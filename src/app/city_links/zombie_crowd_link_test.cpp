@@ -11,7 +11,7 @@
 #include "ui/front_end.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/zombies/zombie_crowd.h"
 
 namespace {

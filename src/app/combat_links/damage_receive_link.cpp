@@ -8,7 +8,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/base/interfaces_game.h"
 #include "interfaces/damage/hits/damage_receive.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "world/missions/quests/quest_manager.h"

@@ -28,7 +28,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "fixtures/missions/quest_writer.h"

@@ -14,7 +14,7 @@
 #include "app/game/game_test_support.h"
 #include "audio/sound_test_support.h"
 #include "entity/actor/actor.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "fixtures/scripts/script_machine.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
 #include "script/script_manager.h"

@@ -6,7 +6,7 @@
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate_clone.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"

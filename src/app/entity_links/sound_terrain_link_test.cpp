@@ -20,7 +20,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/physics_data/hull_fixture.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "resources/handlers/resource_handler.h"
 #include "world/peds/small_images.h"

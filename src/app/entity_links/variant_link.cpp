@@ -6,7 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "interfaces/card/card_interface.h"
+#include "interfaces/card_interface.h"
 #include "interfaces/variant/variant_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/render_game_services.h"
@@ -14,7 +14,7 @@
 #include "render/shaders/kinds/palette_draw.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/resource_context.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 namespace {
 

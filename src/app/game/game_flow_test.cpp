@@ -67,7 +67,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/widgets/widget_records.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/quests/quest_manager.h"

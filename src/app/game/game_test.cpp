@@ -23,7 +23,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "hero/cameras/camera.h"
 #include "hwospc/input/input_frame.h"
 #include "hwospc/input/input_mgr.h"

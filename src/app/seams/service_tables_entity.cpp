@@ -2,10 +2,10 @@
 #include "app/seams/service_table_registry.h"
 
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

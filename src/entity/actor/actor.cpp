@@ -21,8 +21,8 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/world_pack_stack.h"
 #include "resources/params/param_list.h"
-#include "resources/types/resource_type_table.h"
-#include "entity/containers/scene_entity_container.h"
+#include "resources/resource_type_table.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class collision_geometry;  // the collision area's mashable geometry
 class resource_pack_slot;

@@ -5,7 +5,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_test_support.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "entity/model/services/entity_interface_services.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class collision_geometry;
@@ -316,4 +316,4 @@ extern service_table<actor_script_services> actor_script;
 // (entity/model/services/entity_interface_services.h).
 
 // What the actor reads of the conglomerate kinds built beside it is asked of
-// scene_entity_world (entity/containers/scene_entity_container.h).
+// scene_entity_world (entity/scene_entity_container.h).

@@ -9,7 +9,7 @@
 #include "entity/actor/actor_collision_history.h"
 #include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"

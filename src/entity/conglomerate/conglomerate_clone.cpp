@@ -8,7 +8,7 @@
 #include "core/memory/heap.h"
 #include "crt/crt.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/services/game_state.h"
 #include "resources/mash/mash_info.h"

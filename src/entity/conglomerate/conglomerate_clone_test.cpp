@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"

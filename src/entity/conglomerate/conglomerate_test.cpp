@@ -9,7 +9,7 @@
 
 #include "entity/actor/actor_services.h"
 #include "entity/handles/entity_id.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"

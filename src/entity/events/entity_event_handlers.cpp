@@ -9,7 +9,7 @@
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"

@@ -2,7 +2,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 
 namespace {

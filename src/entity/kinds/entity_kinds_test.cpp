@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/door.h"
 #include "entity/kinds/vehicle.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"

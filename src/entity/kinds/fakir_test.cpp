@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"

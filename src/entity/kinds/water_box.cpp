@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "entity/handles/entity_id.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "entity/model/services/entity_world_services.h"
 

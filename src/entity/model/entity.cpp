@@ -16,7 +16,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_string.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 
 namespace {

@@ -18,7 +18,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_info.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/camera_scale.h"
 #include "entity/model/entity_base.h"

@@ -4,7 +4,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

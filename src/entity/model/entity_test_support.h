@@ -10,8 +10,8 @@
 
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/entity_image.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_world_services.h"
 #include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"

@@ -1,7 +1,7 @@
 #include "entity/model/keld_base.h"
 
 #include "core/memory/heap.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 
 keld_base::keld_base() {
   handle = 0;

@@ -7,7 +7,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "crt/crt.h"
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"

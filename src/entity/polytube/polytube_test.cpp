@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
 
 // A tentacle state of the tests (the entity model only holds the pointer):

@@ -65,7 +65,7 @@ struct find_entities_dynamic_collision_filter {
 // asked of actor_physics (entity/actor/actor_services.h).
 
 // What the region walk of the searches asks of the world's districts is
-// asked of scene_entity_world (entity/containers/scene_entity_container.h).
+// asked of scene_entity_world (entity/scene_entity_container.h).
 
 // The shared result list of the searches, emptied by each search.
 entity** find_entities_results();

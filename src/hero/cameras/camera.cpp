@@ -12,7 +12,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "hero/cameras/camera_fov.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"

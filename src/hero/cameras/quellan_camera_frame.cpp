@@ -18,7 +18,7 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "entity/model/services/game_state.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 

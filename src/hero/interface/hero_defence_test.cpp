@@ -24,7 +24,7 @@
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/interface/hero_world.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

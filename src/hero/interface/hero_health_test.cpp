@@ -17,7 +17,7 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {

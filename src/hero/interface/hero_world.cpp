@@ -27,7 +27,7 @@
 #include "hero/traversal/swing_anchor_finder.h"
 #include "hwospc/input/input_mgr.h"
 #include "interfaces/manip/manip_obj_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/city/passes/world_view_setup.h"

@@ -13,7 +13,7 @@
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "fixtures/entities/hero_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/scripts/kits/hero_master_script.h"

@@ -13,7 +13,7 @@
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/name_hash_index.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/events/event.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"

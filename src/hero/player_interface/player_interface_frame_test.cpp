@@ -22,13 +22,13 @@
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_interface_steps.h"
-#include "hwospc/input/scripted/pad_script.h"
-#include "hwospc/input/scripted/scripted_pad_test_support.h"
+#include "hwospc/input/pad_script.h"
+#include "hwospc/input/scripted_pad_test_support.h"
 #include "fixtures/scripts/pad_script_writer.h"
-#include "interfaces/controls/default_controls.h"
+#include "interfaces/default_controls.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

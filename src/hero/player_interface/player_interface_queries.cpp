@@ -11,7 +11,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 

@@ -13,7 +13,7 @@
 #include "hero/challenges/detectors/pull_back_pattern_detector.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/queries/line_info.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/player_interface_image_writer.h"

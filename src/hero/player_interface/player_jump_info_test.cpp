@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/entities/entity_image_writer.h"

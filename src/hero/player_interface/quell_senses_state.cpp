@@ -16,7 +16,7 @@
 #include "hero/interface/hero_world.h"
 #include "hwospc/input/input_frame.h"
 #include "script/script_manager.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "entity/model/services/game_state.h"
 
 namespace {

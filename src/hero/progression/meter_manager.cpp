@@ -9,7 +9,7 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_data_file.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"

@@ -19,7 +19,7 @@
 #include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace meters_test {
 

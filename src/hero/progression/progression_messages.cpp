@@ -7,7 +7,7 @@
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "hero/progression/game_meter_base.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/packs/resource_context.h"

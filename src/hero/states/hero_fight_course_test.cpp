@@ -25,7 +25,7 @@
 #include "hero/states/ground/hero_ground_course_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/handlers/resource_handler.h"

@@ -20,7 +20,7 @@
 #include "hero/states/combat/plr_carry_states.h"
 #include "hero/states/plr_swim_state.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

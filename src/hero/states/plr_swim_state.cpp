@@ -8,7 +8,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace hero_state;
 

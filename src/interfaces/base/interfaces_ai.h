@@ -85,7 +85,7 @@ struct interfaces_ai_services {
   // module answers).
   void (*ai_link_released)(void* ai_link, const void* object);
 
-  // ---- the water lists (interfaces/water/water_events.h) ----
+  // ---- the water lists (interfaces/water_events.h) ----
   // Whether the entity has an AI core is has_ai_core above. The default
   // answers as an entity without AI: nothing is kept.
   // The AI's integer parameter "allow_swimming" (0 when not set).

@@ -6,7 +6,7 @@
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
 #include "interfaces/manip/manip_search.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 

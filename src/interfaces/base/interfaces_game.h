@@ -247,7 +247,7 @@ struct interfaces_game_services {
   // a vehicle without a brain.
   void (*brain_frame)(vehicle* v, float dt);
 
-  // ---- the seats (interfaces/occupant/occupant_interface.h) ----
+  // ---- the seats (interfaces/occupant_interface.h) ----
   // Sets or clears an AI flag on the entity's behaviour-script node (965
   // entering, 966 exiting, 967 inside, 1016 seated as passenger); the AI
   // answers (ai_occupant_answers).

@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -20,7 +20,7 @@
 #include "interfaces/base/interfaces_ui.h"
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "entity/model/services/game_state.h"
 
 // ---- the lists ----

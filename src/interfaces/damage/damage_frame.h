@@ -26,7 +26,7 @@
 #include "interfaces/base/interfaces_game.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class damage_interface;
 class entity_base;

@@ -18,7 +18,7 @@
 
 #include "core/locks/recursive_lock_try.h"
 #include "entity/actor/actor.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/entity_test_support.h"

@@ -15,7 +15,7 @@
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/region_lists.h"
 

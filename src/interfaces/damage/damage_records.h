@@ -7,7 +7,7 @@
 
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 struct mash_info;
 

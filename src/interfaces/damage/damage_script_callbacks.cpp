@@ -5,7 +5,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_executable_services.h"

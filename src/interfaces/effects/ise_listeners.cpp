@@ -13,7 +13,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/orbiters/orbiter_listener_ops.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/lights/effect_light_list.h"

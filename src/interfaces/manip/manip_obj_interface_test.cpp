@@ -8,7 +8,7 @@
 
 #include "entity/actor/actor_test_support.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_interface.h"

@@ -25,7 +25,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"

@@ -5,9 +5,9 @@
 
 #include "entity/actor/actor.h"
 #include "interfaces/morph/viseme_stream.h"
-#include "interfaces/towing/live_registry.h"
+#include "interfaces/live_registry.h"
 #include "render/entity_draw/actors/morph_weights.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"

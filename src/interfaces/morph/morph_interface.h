@@ -15,7 +15,7 @@
 
 #include "core/strings/mstring.h"
 #include "interfaces/base/conglomerate_interface.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class morph_interface : public conglomerate_interface {
   MASH_CLASS_GLUE(morph_interface, "morph_interface", conglomerate_interface)

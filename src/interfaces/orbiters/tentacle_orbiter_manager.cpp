@@ -18,7 +18,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/tube_layer.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "entity/model/services/game_state.h"
 

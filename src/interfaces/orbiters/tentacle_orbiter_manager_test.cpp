@@ -16,12 +16,12 @@
 #include "entity/model/services/game_context.h"
 #include "entity/polytube/polytube.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/ai_data/orbiter_params_writer.h"
 #include "interfaces/orbiters/orbiter_listener_ops.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 
 namespace {

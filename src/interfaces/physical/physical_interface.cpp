@@ -2,7 +2,7 @@
 #include "entity/model/services/entity_interface_services.h"
 #include "interfaces/base/interfaces_world.h"
 #include "interfaces/physical/physical_interface_props.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/locks/recursive_lock.h"
 #include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface_frame.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 // The frame time the jobs read; written before the first job is submitted.

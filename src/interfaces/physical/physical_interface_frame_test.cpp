@@ -20,7 +20,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/physical/physical_interface_props.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 
 namespace {

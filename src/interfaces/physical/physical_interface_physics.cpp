@@ -14,7 +14,7 @@
 #include "physics/game/props/vehicle_wheels.h"
 #include "physics/game/ragdoll/ragdoll.h"
 #include "interfaces/runtime/interface_contract.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"

@@ -23,7 +23,7 @@
 #include "interfaces/physical/physical_interface_driver.h"
 #include "core/base/process_flags.h"
 #include "interfaces/physical/physical_interface_physics.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/physics_substep_stage.h"
 #include "physics/game/physics_world.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"

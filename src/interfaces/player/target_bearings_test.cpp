@@ -7,7 +7,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"

@@ -5,7 +5,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "physics/game/physics_world.h"
 
 bool interface_named_number(actor* owner, uint32_t type_name, uint32_t name, float* out) {

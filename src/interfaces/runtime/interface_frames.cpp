@@ -5,11 +5,11 @@
 #include "core/base/stub_log.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 void time_interfaces_frame_advance(float dt) {
   frame_trace("time_interfaces_frame_advance", dt);

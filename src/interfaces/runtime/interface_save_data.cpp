@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/base/stub_log.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/rpg/rpg_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/rpg_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

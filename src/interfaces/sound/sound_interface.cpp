@@ -12,7 +12,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -22,7 +22,7 @@
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/game_state.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "script/script_manager.h"
 #include "resources/mash/mash_info.h"
 

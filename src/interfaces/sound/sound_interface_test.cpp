@@ -22,7 +22,7 @@
 #include "interfaces/runtime/entity_interface_link.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
 #include "interfaces/runtime/interface_frames.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision/queries/query_test_support.h"
 

@@ -15,7 +15,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/morph/morph_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"

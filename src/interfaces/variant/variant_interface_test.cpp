@@ -19,7 +19,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/morph/morph_interface.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "resources/mash/mash_memory.h"

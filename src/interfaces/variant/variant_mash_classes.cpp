@@ -1,8 +1,8 @@
 #include "interfaces/variant/variant_mash_classes.h"
 
-#include "interfaces/card/card_interface.h"
+#include "interfaces/card_interface.h"
 #include "interfaces/morph/morph_interface.h"
-#include "interfaces/towing/towing_interface.h"
+#include "interfaces/towing_interface.h"
 #include "interfaces/variant/variant_interface.h"
 #include "resources/classes/mash_class_glue.h"
 

@@ -12,7 +12,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/damage/hits/damage_event.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "script/events/script_event_raise.h"

@@ -7,7 +7,7 @@
 
 #include "entity/events/event_registry.h"
 #include "interfaces/damage/hits/damage_event.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "script/events/brisc_library_parameter_event.h"
 

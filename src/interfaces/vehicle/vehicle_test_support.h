@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"

@@ -9,7 +9,7 @@
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/interpreter/script_value.h"
 

@@ -15,7 +15,7 @@
 #include "entity/model/entity.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <cstdint>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/teleport/teleporting_layer_inode.h"
+#include "ai/locomotion/teleporting_layer_inode.h"
 #include "core/math/vector3d.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "natives/frame/native_entity_argument.h"
+#include "interfaces/standing_interface.h"
+#include "natives/native_entity_argument.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"

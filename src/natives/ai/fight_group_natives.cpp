@@ -9,7 +9,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
-#include "natives/frame/native_entity_argument.h"
+#include "natives/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"

@@ -4,8 +4,8 @@
 
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/occupant/occupant_interface.h"
-#include "natives/frame/native_entity_argument.h"
+#include "interfaces/occupant_interface.h"
+#include "natives/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"

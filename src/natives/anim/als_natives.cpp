@@ -7,7 +7,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"

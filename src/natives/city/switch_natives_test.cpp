@@ -9,8 +9,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "natives/native_case_table_test_support.h"
+#include "interfaces/switch_obj_interface.h"
 #include "natives/native_call_test_support.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "fixtures/entities/actor_kind_image_writer.h"
 #include "fixtures/packs/byte_writer.h"

@@ -15,7 +15,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_records.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "interfaces/damage/hits/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "world/missions/mission_manager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"

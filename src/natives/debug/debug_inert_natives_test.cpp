@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fixtures/scripts/native_symbols.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 

@@ -14,7 +14,7 @@
 #include "entity/model/measures/distance_clip_range.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/library/script_native_frame.h"
 #include "world/missions/mission_manager.h"
 #include "script/script_controller.h"

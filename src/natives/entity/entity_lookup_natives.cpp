@@ -10,7 +10,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"

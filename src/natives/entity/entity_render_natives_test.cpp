@@ -12,7 +12,7 @@
 #include "entity/model/entity_test_support.h"
 #include "natives/entity/render_colour_word.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "physics/collision/static_world/region_lists.h"

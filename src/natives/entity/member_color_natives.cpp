@@ -8,7 +8,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "natives/entity/render_colour_word.h"
-#include "natives/frame/native_frame_step.h"
+#include "natives/native_frame_step.h"
 #include "render/city/view/world_view.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"

@@ -13,7 +13,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/widgets/scene/camera_widget.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/peds/placement/ped_spawn_search.h"

@@ -13,7 +13,7 @@
 #include "natives/player/time_dilation_natives.h"
 #include "natives/ui_native_test_support.h"
 #include "script/library/script_native_test_support.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/widgets/scene/camera_widget.h"
 #include "ui/zoommap/igo_zoom_map.h"
 

@@ -3,7 +3,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/traversal/anchor_queries.h"
 #include "hero/traversal/swing_anchor_finder.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "natives/hero/hero_reach.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "natives/hero/hero_native_test_support.h"
 #include "natives/player/hero_natives.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

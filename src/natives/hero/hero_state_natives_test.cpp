@@ -13,14 +13,14 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "natives/hero/hero_native_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/player/hero_natives.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "natives/ui_native_support.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"

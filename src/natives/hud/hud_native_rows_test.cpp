@@ -1,4 +1,4 @@
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 #include <cstdio>
 #include <string>

@@ -11,11 +11,11 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/script_data_interface.h"
+#include "interfaces/time_interface.h"
 #include "natives/player/time_dilation_natives.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"

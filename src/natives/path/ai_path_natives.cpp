@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "natives/hero/hero_reach.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "fixtures/support/debug_capture.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/instances/script_instance.h"

@@ -5,7 +5,7 @@
 
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/probes/surface_probes.h"
-#include "ai/pathfinding/requests/path_request.h"
+#include "ai/pathfinding/path_request.h"
 #include "core/math/vector3d.h"
 #include "natives/collision/line_info_natives.h"
 #include "script/library/script_argument_native.h"

@@ -10,7 +10,7 @@
 #include "core/base/service_table.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

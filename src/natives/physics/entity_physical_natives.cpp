@@ -13,7 +13,7 @@
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"

@@ -10,7 +10,7 @@
 #include "interfaces/physical/pendulum.h"
 #include "interfaces/physical/physical_interface.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "script/library/script_native_test_support.h"

@@ -7,7 +7,7 @@
 #include "entity/model/entity.h"
 #include "hero/interface/hero_frame.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "natives/entity/entity_transform_natives.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"

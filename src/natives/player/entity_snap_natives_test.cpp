@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -18,7 +18,7 @@
 #include "hero/interface/hero_frame.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

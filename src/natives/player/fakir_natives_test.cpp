@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/fakir.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/scripts/script_ref_table_scope.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
@@ -23,7 +23,7 @@
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/vm/instances/script_ref_table.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/vehicle/vehicle_test_support.h"

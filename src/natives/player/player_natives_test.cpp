@@ -14,7 +14,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

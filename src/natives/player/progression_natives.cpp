@@ -7,7 +7,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 #include "script/vm/interpreter/script_stack.h"

@@ -5,7 +5,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_number.h"
 #include "script/vm/script_library.h"

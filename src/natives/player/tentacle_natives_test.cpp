@@ -11,7 +11,7 @@
 #include "entity/polytube/polytube.h"
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
 

@@ -14,7 +14,7 @@
 #include "ui/front_end.h"
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/radar/igo_radar_widget.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/text/message_text.h"
 #include "ui/text/text.h"
 #include "ui/trackers/button_tips.h"

@@ -14,7 +14,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_lock.h"
 #include "entity/searches/entity_query.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "natives/entity/entity_transform_natives.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "physics/collision/entities/entity_grid.h"

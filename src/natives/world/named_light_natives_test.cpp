@@ -10,7 +10,7 @@
 
 #include "hero/cameras/camera.h"
 #include "natives/player/camera_natives.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "natives/world/named_light_city_test_support.h"
 #include "render/lights/qn3_light.h"
 

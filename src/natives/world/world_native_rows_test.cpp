@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "natives/missions/script/game_natives.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "ai/civilian/wander/wander_test_support.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/postprocess/post_process_resources.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 
 void* render_manager = nullptr;

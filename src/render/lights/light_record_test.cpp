@@ -9,7 +9,7 @@
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/occlusion/occlusion_state.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "resources/mash/mash_info.h"
 
 void qn3_light::unmash(mash_info& info, void* owner, uint32_t section) { name_image().unmash(info, owner, section); }

@@ -1,6 +1,6 @@
 #include "render/materials/animation_resources.h"
 
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "resources/handlers/mashable_resource_handler.h"

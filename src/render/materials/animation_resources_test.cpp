@@ -13,7 +13,7 @@
 #include "fixtures/render_data/materials/flicker_writer.h"
 #include "fixtures/render_data/materials/matanim_fixtures.h"
 #include "render/materials/cowbell_phat.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "resources/classes/register_mash_classes.h"

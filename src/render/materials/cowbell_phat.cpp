@@ -2,7 +2,7 @@
 #include "render/materials/wall_retrofit.h"
 
 #include "render/materials/adjustment_layers.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/materials/key_curves.h"
 #include "render/materials/matrix_adjustment.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"

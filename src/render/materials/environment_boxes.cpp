@@ -11,7 +11,7 @@
 #include "render/city/passes/shadows.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/materials/outdoors.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 
 // ---- the visitor ----

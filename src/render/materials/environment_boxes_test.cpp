@@ -17,7 +17,7 @@
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/materials/outdoors.h"

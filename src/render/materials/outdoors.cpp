@@ -10,7 +10,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/environment/environment_record.h"
+#include "render/environment_record.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/render_game_services.h"
 #include "render/materials/key_curves.h"

@@ -14,7 +14,7 @@
 #include "fixtures/packs/pack_writer.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
-#include "render/environment/environment_record.h"
+#include "render/environment_record.h"
 #include "render/render_game_services.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "render/ngl/frame/ngl_lists.h"

@@ -19,7 +19,7 @@
 #include "render/trees/tree_buffers.h"
 #include "render/trees/tree_forest.h"
 #include "render/trees/tree_wind.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"

@@ -1,7 +1,7 @@
 #include "render/world_data/city_data.h"
 
 #include "core/debug/debug.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 

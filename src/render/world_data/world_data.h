@@ -41,7 +41,7 @@ void* ifl_texture_lookup(uint32_t name_hash);
 // Readies a frame from its texture's size.
 void ifl_frame_prepare(ifl_frame& frame);
 
-// GoboIFLFlicker (render/materials/flicker/flicker.h) resolves its frames
+// GoboIFLFlicker (render/materials/flicker.h) resolves its frames
 // here from its post_unmash, as CowbellIFL does. The wall retrofits are
 // render/materials/wall_retrofit.h.
 //

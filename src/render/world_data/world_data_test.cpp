@@ -19,7 +19,7 @@
 #include "render/render_game_services.h"
 #include "render/materials/animation_resources.h"
 #include "render/materials/cowbell_phat.h"
-#include "render/materials/flicker/flicker.h"
+#include "render/materials/flicker.h"
 #include "render/world_data/city_data.h"
 #include "resources/classes/register_mash_classes.h"
 #include "render/world_data/environment.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "resources/packs/streaming/time_budget.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 class worldly_pack_slot;
 struct resource_entry;

@@ -7,7 +7,7 @@
 
 #include "core/base/start_steps.h"
 #include "resources/handlers/resource_handler.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 struct resource_handler_table_copy {
   resource_handler_factory factories[resource_type_count];

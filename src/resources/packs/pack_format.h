@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/strings/mstring.h"
-#include "resources/keys/resource_key.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_key.h"
+#include "resources/resource_type_table.h"
 
 class resource_pack_slot;
 struct apk_directory;

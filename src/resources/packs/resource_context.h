@@ -12,7 +12,7 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class resource_pack_slot;
 struct pack_directory;

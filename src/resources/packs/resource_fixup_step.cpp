@@ -4,7 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 

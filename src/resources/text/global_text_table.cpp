@@ -4,7 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/streaming/pack_streaming.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "script/calls/script_callback_ref.h"
 #include "script/calls/script_thread_spawn.h"
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class entity_base;
 class keld_base;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class entity_base;
 class resource_pack_slot;

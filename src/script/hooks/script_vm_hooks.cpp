@@ -9,7 +9,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/keld_base.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "script/calls/script_executable_services.h"
 #include "script/events/script_event_callback_services.h"

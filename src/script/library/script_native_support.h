@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/strings/mstring.h"
-#include "resources/types/path_graph_edge.h"
+#include "resources/path_graph_edge.h"
 
 struct script_ref_item;
 

@@ -15,7 +15,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/text/language.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/prompts/face_buttons.h"

@@ -17,7 +17,7 @@
 #include "ui/movies/movie_manager.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/ui_sounds.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/widgets/widget_records.h"
 

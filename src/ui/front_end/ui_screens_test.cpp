@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "audio/sound_banks.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/game_state.h"

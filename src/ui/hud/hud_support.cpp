@@ -6,7 +6,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "hero/cameras/camera.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"

@@ -9,7 +9,7 @@
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_text.h"
 #include "resources/handlers/small_resources.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "ui/root/fe_manager.h"

@@ -12,7 +12,7 @@
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/igo_scrapbook.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/menus/list_box.h"

@@ -7,7 +7,7 @@
 #include "ui/pause/verify_dialog.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/text/text.h"
 #include "ui/text/text_format.h"
 #include "ui/widgets/menus/list_box.h"

@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "render/city/radar/radar_city_view.h"
+#include "render/city/radar_city_view.h"
 #include "render/city/view/world_view.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "ui/root/ui_game_links.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The heads-up display's radar: a widget of the UI root that opens a scene
-// of its own, has the city's streets drawn into it (render/city/radar) and
+// of its own, has the city's streets drawn into it (render/city) and
 // lays a marker over them for every tracked thing. The radar does not own
 // its markers: each radar_marker belongs to the tracker that made it, and
 // the radar keeps only lists of pointers to them.

@@ -7,7 +7,7 @@
 #include "ui/trackers/fog_marker.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "world/objects/finger_of_god.h"
-#include "world/peds/cross/cross_spawn_ui.h"
+#include "world/peds/cross_spawn_ui.h"
 
 namespace {
 

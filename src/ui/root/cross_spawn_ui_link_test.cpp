@@ -15,9 +15,9 @@
 #include "ui/dialogs/dialog_widget.h"
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_root_test_support.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
-#include "world/peds/cross/cross_spawn_ui.h"
+#include "world/peds/cross_spawn_ui.h"
 
 namespace {
 

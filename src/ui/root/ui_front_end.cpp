@@ -12,7 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"
 #include "ui/hud/gauges/agility_gauge.h"

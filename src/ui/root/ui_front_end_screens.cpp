@@ -23,7 +23,7 @@
 #include "ui/radar/igo_radar_widget.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/scrapbook/igo_scrapbook.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/root/ui_members.h"

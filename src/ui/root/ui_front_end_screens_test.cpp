@@ -14,7 +14,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/hud/prompts/objective_text.h"
 #include "ui/root/ui_game_links.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/widgets/widget_records.h"
 #include "resources/packs/resource_context.h"
 #include "ui/front_end.h"

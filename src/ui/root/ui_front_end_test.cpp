@@ -1,6 +1,6 @@
 #include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 
 #include <gtest/gtest.h>
 

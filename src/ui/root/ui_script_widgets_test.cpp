@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "ui/dialogs/conversation_menu.h"

@@ -33,7 +33,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/sub_tab_pages.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "world/missions/mission_manager.h"
 #include "ui/zoommap/igo_zoom_map.h"
 #include "entity/model/services/game_state.h"

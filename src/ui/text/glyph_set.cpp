@@ -6,7 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_skeleton.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"

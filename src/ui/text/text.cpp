@@ -8,7 +8,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/textures/ngl_font.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 #include "resources/text/global_text_table.h"

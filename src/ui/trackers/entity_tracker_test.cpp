@@ -14,7 +14,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "core/base/service_table.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
 #include "hero/cameras/targets/combat_target_record.h"

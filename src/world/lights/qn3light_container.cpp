@@ -10,7 +10,7 @@
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/world_data/environment.h"
 #include "resources/classes/mash_class_glue.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 #include "world/lights/light_source.h"

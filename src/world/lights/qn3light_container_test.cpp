@@ -14,7 +14,7 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "world/lights/qn3light_container.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "render/city/view/world_view.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/resource_context.h"
 #include "script/calls/script_calls.h"

@@ -115,7 +115,7 @@ struct mission_ui_services {
   // The localised text of a key's string hash; null when the table has none.
   const char* (*localized_text_for_hash)(uint32_t hash);
 
-  // ---- the cross-neighbourhood spawns (world/peds/cross): radar fog
+  // ---- the cross-neighbourhood spawns (world/peds): radar fog
   // markers and their trackers, zoom-map points of interest, the black
   // loading screen and the 3-D dialog that asks the player first (defaults:
   // no markers, no map slots, no black screen, a dialog that opens nowhere

@@ -34,7 +34,7 @@
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/mission_memory_manager.h"
-#include "world/peds/script_services/population_services.h"
+#include "world/peds/population_services.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "entity/model/services/game_state.h"

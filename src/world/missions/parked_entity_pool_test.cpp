@@ -16,7 +16,7 @@
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"

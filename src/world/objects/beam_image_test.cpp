@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"

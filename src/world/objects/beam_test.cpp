@@ -16,7 +16,7 @@
 #include "entity/model/entity_math.h"
 #include "core/base/service_table.h"
 #include "fixtures/city/districts/district_graph_writer.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "render/city/world_clock.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/props/arena_mesh.h"

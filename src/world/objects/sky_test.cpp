@@ -5,7 +5,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
 #include "physics/collision/queries/query_test_support.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/events/event.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
@@ -23,7 +23,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"

@@ -7,7 +7,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "world/streaming/regions/region.h"
 

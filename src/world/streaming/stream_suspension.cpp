@@ -9,7 +9,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/regions/region.h"
 

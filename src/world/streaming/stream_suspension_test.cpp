@@ -14,7 +14,7 @@
 #include "entity/model/services/entity_world_services.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/regions/region.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/civilian/carry/carry_states.h"
-#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/civilian/ai_item_holder_inode.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/default_state_transition.h"

@@ -6,7 +6,7 @@
 
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/kinds/marker.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/kinds/marker.h"

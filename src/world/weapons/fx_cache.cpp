@@ -1,6 +1,6 @@
 #include "world/weapons/fx_cache.h"
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/game_state.h"
 #include "resources/mash/mash_memory.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "world/world_game.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_ptr_vector.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/pack_writer.h"

@@ -7,7 +7,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "world/weapons/weapon_interface.h"
 

@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"

@@ -1,6 +1,6 @@
 #include "world/weapons/spawned_entity_group.h"
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_base.h"
 
 spawned_entity_group::spawned_entity_group(uint32_t owner_word) : lock{}, owner(owner_word) {}

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/transform_routines.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"

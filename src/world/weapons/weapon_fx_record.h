@@ -17,7 +17,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_virtual_base.h"
 

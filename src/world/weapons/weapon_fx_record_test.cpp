@@ -13,7 +13,7 @@
 #include "audio/game_sound_objects.h"
 #include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_test_support.h"

@@ -16,7 +16,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_frames.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "world/weapons/weapon_registry.h"
 

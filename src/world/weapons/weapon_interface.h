@@ -18,7 +18,7 @@
 #include "core/strings/string_hash_id.h"
 #include "interfaces/base/entity_interface.h"
 #include "resources/classes/mash_class_glue.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "world/objects/mash_record_ptr_vector.h"
 #include "world/weapons/guns/gun_beam.h"
 #include "world/weapons/weapon_fx_record.h"

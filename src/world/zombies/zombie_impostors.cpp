@@ -12,7 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_scene.h"

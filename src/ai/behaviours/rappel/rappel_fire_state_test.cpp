@@ -6,7 +6,7 @@
 
 #include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "anim/als/frame/als_frame_registry.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "ai/combat/brain/cpu_combat_script.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/module_block_test_support.h"
@@ -30,7 +30,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

@@ -11,7 +11,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 
 using namespace ai_target;
 

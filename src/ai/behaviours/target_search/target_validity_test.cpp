@@ -15,7 +15,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_records.h"
 #include "interfaces/manip/manip_obj_interface.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 using namespace ai_target;

@@ -9,7 +9,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/actor/actor.h"
 #include "interfaces/base/team_numbers.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 namespace {
 

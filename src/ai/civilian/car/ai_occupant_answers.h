@@ -5,7 +5,7 @@
 // takes a door and its leaving at once. The game installs these into the
 // seats' hooks at start-up.
 
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 // The seats' members of interfaces_game the AI answers, every other one null
 // (it keeps its default).

@@ -14,7 +14,7 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "entity/model/services/game_state.h"
 

@@ -19,7 +19,7 @@
 #include "ai/transitions/transition_test_support.h"
 #include "core/base/service_table.h"
 #include "entity/events/event_registry.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
@@ -27,7 +27,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/roads/seat_car_writer.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"
 

@@ -16,7 +16,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

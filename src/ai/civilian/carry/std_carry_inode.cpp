@@ -23,7 +23,7 @@
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision_geometry.h"
 #include "entity/model/services/game_state.h"
 

@@ -27,7 +27,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/face_button_system.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/measures/entity_position.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 
 namespace {
 

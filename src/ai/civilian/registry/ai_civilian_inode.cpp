@@ -17,7 +17,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "win32/win_kernel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/civilian_registry_test_support.h"
 #include "ai/framework/ai_world_services.h"

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/ai_world_services.h"
 #include "core/base/service_table.h"

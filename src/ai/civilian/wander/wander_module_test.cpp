@@ -11,7 +11,7 @@
 
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/behaviours/fear_inode.h"
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/names/state_exit_code.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/behaviours/fear_inode.h"
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/targets/ai_simple_target.h"

@@ -15,7 +15,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"

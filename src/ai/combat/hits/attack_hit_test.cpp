@@ -16,7 +16,7 @@
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
 #include "entity/model/entity.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"

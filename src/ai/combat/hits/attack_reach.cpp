@@ -15,7 +15,7 @@
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace combat_detail;
 

@@ -7,7 +7,7 @@
 #include "ai/combat/moves/move_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "entity/actor/actor_services.h"

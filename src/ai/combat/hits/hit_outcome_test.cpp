@@ -14,7 +14,7 @@
 #include "ai/teams/ai_team_relations.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"

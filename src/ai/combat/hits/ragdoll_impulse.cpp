@@ -5,7 +5,7 @@
 #include "core/math/scalar/random.h"
 #include "core/math/vector4.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll/ragdoll.h"

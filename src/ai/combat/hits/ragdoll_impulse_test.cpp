@@ -8,7 +8,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/ragdoll/ragdoll.h"
 

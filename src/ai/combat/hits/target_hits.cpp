@@ -30,8 +30,8 @@
 #include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/time_interface.h"
 
 using namespace combat_detail;
 

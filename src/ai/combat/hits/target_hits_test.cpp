@@ -20,9 +20,9 @@
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "entity/model/services/game_state.h"
 
 using namespace combat_detail;

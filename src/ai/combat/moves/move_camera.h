@@ -15,7 +15,7 @@
 
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 class entity_base;
 

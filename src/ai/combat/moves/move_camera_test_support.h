@@ -11,7 +11,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "core/base/service_table.h"
 #include "entity/model/services/game_context.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace move_test {
 

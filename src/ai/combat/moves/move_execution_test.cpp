@@ -13,12 +13,12 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

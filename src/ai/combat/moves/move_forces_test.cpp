@@ -37,7 +37,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/handlers/resource_handler.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/locks/recursive_lock.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/mash/mash_info.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 using namespace combat_detail;
 

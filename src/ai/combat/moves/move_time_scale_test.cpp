@@ -15,7 +15,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 
 namespace {
 

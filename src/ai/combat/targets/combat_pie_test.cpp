@@ -14,7 +14,7 @@
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

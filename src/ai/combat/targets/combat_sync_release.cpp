@@ -21,10 +21,10 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "resources/keys/resource_key.h"
+#include "interfaces/occupant_interface.h"
+#include "interfaces/script_data_interface.h"
+#include "interfaces/standing_interface.h"
+#include "resources/resource_key.h"
 
 using namespace combat_detail;
 

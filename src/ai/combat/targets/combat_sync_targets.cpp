@@ -33,7 +33,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace combat_detail;
 

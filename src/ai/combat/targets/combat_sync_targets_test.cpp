@@ -13,7 +13,7 @@
 #include "ai/teams/ai_team_relations.h"
 #include "anim/als/computed/als_computed_sources.h"
 #include "core/locks/recursive_lock.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/ai_schedulers.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/data/core_ai_resource.h"
 #include "ai/data/state_graph.h"
 #include "core/math/scalar/random.h"

@@ -20,7 +20,7 @@
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/params/param_list.h"
 #include "ai/slim/classes/ai_flag_timer.h"
@@ -53,7 +53,7 @@ namespace slim {
 class slim_actor_controller;
 struct float_option_var;
 }  // namespace slim
-// Navigation path object (ai/pathfinding/path/ai_path.h).
+// Navigation path object (ai/pathfinding/ai_path.h).
 struct ai_path;
 
 // An entry of the all-machines list.
@@ -374,7 +374,7 @@ struct ai_core {
   void clear_water_boxes();
   float get_water_height() const;
 
-  // ---- Recovery probes (ai/probes): asked by the animation rules as
+  // ---- Recovery probes (ai): asked by the animation rules as
   // computed variables, at most once a frame each.
   bool can_recover_to_rooftop();
   bool can_recover_to_wall();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +35,7 @@
 #include "ai/data/state_graph.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/modules/ai_basic_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
@@ -44,7 +44,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/ai_data/ai_holder_writer.h"

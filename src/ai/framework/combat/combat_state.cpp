@@ -26,7 +26,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/base/team_numbers.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "script/vm/instances/script_ref_table.h"
 

@@ -31,7 +31,7 @@
 #include "core/time/countdown_timer.h"
 #include "entity/handles/entity_handle.h"
 #include "interfaces/manip/manip_search.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class als_inode;
 class combo_move_data;

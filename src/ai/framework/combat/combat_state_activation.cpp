@@ -23,8 +23,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "script/vm/instances/script_ref_table.h"
 

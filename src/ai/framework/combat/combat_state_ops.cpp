@@ -19,7 +19,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/mash/mash_info.h"
 #include "core/debug/debug.h"

@@ -35,7 +35,7 @@
 #include "entity/handles/entity_handle.h"
 #include "interfaces/manip/manip_search.h"
 #include "resources/classes/mash_name_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class als_inode;
@@ -399,7 +399,7 @@ class cpu_combat_inode : public info_node {
   static constexpr uint32_t defence_blocking = 1u << 4;
 
   // The value the movement script receives as its cpu_combat_movement:
-  // the owner and this brain (read by natives/combat through
+  // the owner and this brain (read by natives through
   // cpu_combat_movement_live).
   struct movement_object {
     ai_core* core;

@@ -11,7 +11,7 @@
 
 #include "ai/names/state_exit_code.h"
 #include "resources/classes/mash_class_glue.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class default_state_transition;

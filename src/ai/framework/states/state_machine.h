@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class enhanced_state;

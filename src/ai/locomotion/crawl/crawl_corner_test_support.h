@@ -23,7 +23,7 @@
 #include "entity/model/entity_math.h"
 #include "fixtures/physics_data/crawl_rooms.h"
 #include "fixtures/physics_data/hull_fixture.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/actor_collision_services.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/static_world_test_support.h"

@@ -8,7 +8,7 @@
 #include "ai/transitions/default_state_transitions.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -20,7 +20,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 

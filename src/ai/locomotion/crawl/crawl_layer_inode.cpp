@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/obstacle_reaction_probe.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
 #include "core/debug/debug.h"

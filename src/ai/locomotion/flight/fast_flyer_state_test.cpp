@@ -12,7 +12,7 @@
 #include "ai/locomotion/flight/flight_test_support.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"

@@ -5,7 +5,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/als_variable_names.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
 #include "core/math/scalar/angles.h"
@@ -18,7 +18,7 @@
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"

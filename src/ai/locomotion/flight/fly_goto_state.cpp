@@ -7,7 +7,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/walking/quad_path_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "core/math/geometry/geometry.h"
 #include "entity/actor/actor.h"
 #include "resources/classes/mash_name_hash.h"

@@ -8,7 +8,7 @@
 #include "ai/locomotion/hybrid/hybrid_states.h"
 #include "ai/locomotion/walking/quad_path_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/graphs/path_object.h"
 #include "ai/pathfinding/graphs/route_following.h"

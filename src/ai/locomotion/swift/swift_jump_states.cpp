@@ -14,7 +14,7 @@
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/als_variable_names.h"
@@ -23,7 +23,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace swift_test {

@@ -12,7 +12,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"
@@ -20,7 +20,7 @@
 #include "core/math/scalar/random.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

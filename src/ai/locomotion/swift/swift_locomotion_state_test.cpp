@@ -15,7 +15,7 @@
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/default_values.h"
 #include "anim/als/als_variable_names.h"

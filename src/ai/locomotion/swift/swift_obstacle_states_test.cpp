@@ -15,7 +15,7 @@
 #include "ai/locomotion/obstacle_reaction_probe.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/definition/als_definition_test_support.h"
 #include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
@@ -23,7 +23,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/anim_data/als_writer.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

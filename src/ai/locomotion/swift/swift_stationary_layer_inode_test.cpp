@@ -15,7 +15,7 @@
 #include "anim/als/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/als_variable_names.h"
 #include "core/math/scalar/angles.h"
 #include "core/math/scalar/fast_math.h"

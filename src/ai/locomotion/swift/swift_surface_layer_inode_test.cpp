@@ -9,7 +9,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/crawl/crawl_corner_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"

@@ -11,7 +11,7 @@
 #include "ai/locomotion/loco_inode.h"
 #include "ai/locomotion/walking/quad_path_inode.h"
 #include "ai/names/module_kinds.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/data/state_graph.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/als_variable_names.h"

@@ -16,7 +16,7 @@
 #include "ai/locomotion/walking/walking_layers.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/data/state_graph.h"
 #include "ai/services/ai_script_services.h"
 #include "anim/als/als_variable_names.h"

@@ -1,7 +1,7 @@
 #include "ai/locomotion/walking/quad_path_inode.h"
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "entity/actor/actor.h"
 
 namespace {

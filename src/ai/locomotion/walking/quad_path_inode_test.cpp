@@ -6,7 +6,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_kinds.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

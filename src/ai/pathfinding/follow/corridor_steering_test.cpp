@@ -5,7 +5,7 @@
 
 #include "ai/pathfinding/follow/follow_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/paths/path_support.h"

@@ -6,7 +6,7 @@
 #include "ai/pathfinding/follow/crawl_jumps.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/locate/locate_cell.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/queries/box_world_fixture_test_support.h"
 #include "physics/collision/entities/entity_grid.h"

@@ -10,7 +10,7 @@
 
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "fixtures/physics_data/qp_writer.h"
 
 namespace follow_test {

@@ -6,13 +6,13 @@
 
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/locate/locate_cell.h"
-#include "ai/pathfinding/requests/path_request.h"
+#include "ai/pathfinding/path_request.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 
 navmesh_cell* ai_path_locate_start_cell(ai_path& path, const vector3d& point) {
   navmesh_cell* cell = nullptr;

@@ -5,7 +5,7 @@
 #include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/paths/path_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/static_world_test_support.h"

@@ -11,10 +11,10 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_vector.h"
-#include "resources/types/path_graph_edge.h"
+#include "resources/path_graph_edge.h"
 
 class nugget;
 class path_graph_ref;

@@ -9,7 +9,7 @@
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "entity/model/services/game_state.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -5,7 +5,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 
 namespace {
 

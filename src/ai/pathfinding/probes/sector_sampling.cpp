@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/probes/ai_entity_filters.h"
+#include "ai/ai_entity_filters.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/math/scalar/random.h"

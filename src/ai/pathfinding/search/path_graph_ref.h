@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 struct path_graph;
 

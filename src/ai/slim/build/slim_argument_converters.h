@@ -31,7 +31,7 @@
 #include "ai/slim/build/slim_argument_kinds.h"
 #include "ai/slim/build/slim_build_result.h"
 #include "ai/slim/slim_native_functions.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "ai/slim/text/parse/slim_value.h"
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 
 struct ai_core;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "core/strings/mstring.h"
 
 class ai_root_inode;

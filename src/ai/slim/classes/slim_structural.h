@@ -9,7 +9,7 @@
 
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/slim_native_functions.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 
 namespace slim {
 

@@ -10,7 +10,7 @@
 
 #include "ai/slim/classes/slim_math_block.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "core/strings/named_hash.h"
 
 namespace slim {

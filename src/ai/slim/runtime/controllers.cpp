@@ -6,7 +6,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/slim_manager.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "entity/actor/actor.h"
 
 namespace slim {

@@ -18,10 +18,10 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

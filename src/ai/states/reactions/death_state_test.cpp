@@ -7,7 +7,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/tentacle/tentacle_interface.h"
+#include "interfaces/tentacle_interface.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/game/ragdoll/ragdoll.h"

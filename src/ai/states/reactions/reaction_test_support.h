@@ -26,7 +26,7 @@
 #include "fixtures/anim_data/als_writer.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace reaction_test {
 

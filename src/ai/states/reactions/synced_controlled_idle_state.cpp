@@ -12,7 +12,7 @@
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 static_assert(als_var::STRENGTH_TEST_STATUS == 79);

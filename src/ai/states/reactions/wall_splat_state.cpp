@@ -4,7 +4,7 @@
 #include "ai/framework/actor_core/ai_core_internal.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/probes/ai_entity_filters.h"
+#include "ai/ai_entity_filters.h"
 #include "ai/states/reactions/wounded_state.h"
 #include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"

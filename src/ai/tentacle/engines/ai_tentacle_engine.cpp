@@ -5,7 +5,7 @@
 
 #include "ai/paths/path_support.h"
 #include "ai/tentacle/engines/tentacle_rope.h"
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "ai/tentacle/tentacle_math.h"
 #include "ai/traffic/road/road_queries.h"
 #include "core/locks/recursive_lock.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ai/tentacle/engines/tentacle_rope.h"
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"

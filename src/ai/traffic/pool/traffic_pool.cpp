@@ -9,7 +9,7 @@
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "crt/crt.h"
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/debug/debug.h"

@@ -10,7 +10,7 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/services/entity_world_services.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "entity/model/services/game_state.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/spawn/traffic_spawn.h"

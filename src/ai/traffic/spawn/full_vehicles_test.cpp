@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/traffic/brain/guard_test_support.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/spawn/traffic_spawn.h"

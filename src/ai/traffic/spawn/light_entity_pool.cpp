@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/locks/recursive_lock.h"

@@ -8,7 +8,7 @@
 #include "ai/traffic/pool/traffic_pool_test_support.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "entity/actor/actor.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/events/event_registry.h"

@@ -2,7 +2,7 @@
 
 #include "anim/als/definition/als_definition.h"
 #include "resources/handlers/mashable_resource_handler.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 void install_als_definition_resource_handler() {
   resource_handler_table_set(als_definition_resource_type,

@@ -33,7 +33,7 @@
 #include "common/game_clock.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/ai_data/demo_actor_writer.h"
 #include "fixtures/packs/pack_writer.h"

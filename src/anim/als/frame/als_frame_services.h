@@ -12,7 +12,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/hashed_name.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class biped_physics;

@@ -14,7 +14,7 @@
 
 #include "core/base/service_table.h"
 #include "resources/classes/mash_class_glue.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/params/param_values.h"
 

@@ -7,7 +7,7 @@
 #include "anim/als/animation_logic_system.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_executable_services.h"
 #include "script/calls/script_thread_spawn.h"

@@ -15,7 +15,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "fixtures/anim_graphs/biped_rig.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "hwospc/input/scripted/pad_script.h"
+#include "hwospc/input/pad_script.h"
 
 class world;
 

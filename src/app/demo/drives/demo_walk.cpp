@@ -10,7 +10,7 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "hwospc/input/scripted/pad_script.h"
+#include "hwospc/input/pad_script.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "world/streaming/regions/region.h"

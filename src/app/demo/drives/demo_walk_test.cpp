@@ -12,7 +12,7 @@
 #include "core/base/service_table.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "hwospc/input/scripted/pad_script.h"
+#include "hwospc/input/pad_script.h"
 #include "interfaces/player/player_interface.h"
 #include "xinput/xinput.h"
 

@@ -1,7 +1,7 @@
 #include "app/entity_links/drawing/entity_draw_link.h"
 
 #include "app/game/game.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "app/entity_links/drawing/morph_render_link.h"
 #include "app/entity_links/variant_link.h"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/strings/string_hash.h"
 #include "entity/kinds/vehicle.h"

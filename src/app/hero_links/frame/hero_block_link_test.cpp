@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
 #include "app/world_frame/world_hero.h"
@@ -18,7 +18,7 @@
 #include "hero/interface/hero_defence.h"
 #include "hero/interface/hero_world.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/weapons/grenades/grenade.h"

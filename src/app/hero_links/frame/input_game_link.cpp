@@ -2,7 +2,7 @@
 
 #include "app/game/game.h"
 #include "app/game/game_packs.h"
-#include "interfaces/controls/default_controls.h"
+#include "interfaces/default_controls.h"
 #include "hwospc/input/input_game_services.h"
 #include "render/ngl/ngl.h"
 #include "resources/packs/partitions/resource_partition.h"

@@ -1,7 +1,7 @@
 #include "app/hero_links/frame/player_frame_link.h"
 
 #include "app/game/game.h"
-#include "app/hero_links/world/glass_house_bounds.h"
+#include "app/hero_links/glass_house_bounds.h"
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_state.h"

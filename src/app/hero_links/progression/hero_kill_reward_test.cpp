@@ -18,7 +18,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/handlers/resource_handler.h"
 #include "app/start_list.h"
 #include "core/base/start_steps.h"

@@ -3,7 +3,7 @@
 #include "app/world_frame/world.h"
 #include "entity/model/entity.h"
 #include "hero/player/hero_upgrades.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"

@@ -2,7 +2,7 @@
 
 #include "app/city_links/orbiter_link.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/rpg/reward_services.h"
+#include "interfaces/reward_services.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/dialogs/message_box.h"

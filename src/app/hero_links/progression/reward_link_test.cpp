@@ -12,7 +12,7 @@
 #include "entity/model/services/entity_interface_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/rpg/reward_services.h"
+#include "interfaces/reward_services.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/front_end.h"
 #include "ui/root/fe_manager.h"

@@ -1,6 +1,6 @@
 #include "app/hero_links/traversal/anchor_world_link.h"
 
-#include "app/hero_links/world/glass_house_bounds.h"
+#include "app/hero_links/glass_house_bounds.h"
 
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"

@@ -5,7 +5,7 @@
 // loaded districts' static geometry offers (building edges and corners).
 
 // Filled into hero_world's install by the hero search link
-// (app/hero_links/combat/hero_search_link.cpp).
+// (app/hero_links/hero_search_link.cpp).
 
 struct hero_world_services;
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the entity model asks of the triggers (world objects, an area above
-// it) is part of scene_entity_world (entity/containers/scene_entity_container.h),
+// it) is part of scene_entity_world (entity/scene_entity_container.h),
 // which the app installs with the triggers' answers: an entity's tear-down
 // undoes its trigger chain and destroys the triggers made from its own or
 // its members' data; doors find their members' triggers and water boxes make

@@ -71,5 +71,5 @@ struct entity_region_services {
 extern service_table<entity_region_services> entity_regions;
 
 // World streaming's limbo set and decision are asked of scene_entity_world
-// (entity/containers/scene_entity_container.h), which the app installs with
+// (entity/scene_entity_container.h), which the app installs with
 // its other answers at start-up.

@@ -12,7 +12,7 @@
 #include "core/math/quaternion.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/anim_graphs/biped_rig.h"

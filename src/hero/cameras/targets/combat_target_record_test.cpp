@@ -19,7 +19,7 @@
 #include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 namespace {
 

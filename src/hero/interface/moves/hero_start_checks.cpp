@@ -21,7 +21,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/filters/entity_probe_filters.h"
 #include "physics/collision/queries/line_info.h"

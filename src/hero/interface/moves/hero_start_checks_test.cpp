@@ -32,7 +32,7 @@
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/wall/wall_sprint_inode.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -33,10 +33,10 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "interfaces/base/team_numbers.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

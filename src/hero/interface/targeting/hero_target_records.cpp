@@ -29,7 +29,7 @@
 #include "hero/player_interface/searches/target_list_search.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"

@@ -22,7 +22,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 #include "resources/classes/register_mash_classes.h"
 
 namespace {

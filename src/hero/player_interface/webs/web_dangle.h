@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "interfaces/physical/pendulum.h"
 
 class entity_base;

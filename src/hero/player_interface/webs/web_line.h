@@ -30,7 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "core/math/vector3d.h"
 #include "interfaces/physical/pendulum.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_state.h"
 #include "core/base/service_table.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/hero_image_writer.h"
 #include "fixtures/packs/byte_writer.h"

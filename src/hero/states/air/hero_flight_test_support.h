@@ -25,7 +25,7 @@
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/switch_obj_interface.h"
 
 namespace hero_flight_test {
 

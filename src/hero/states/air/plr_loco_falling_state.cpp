@@ -9,7 +9,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace hero_state;
 

@@ -24,7 +24,7 @@
 #include "hero/states/air/plr_loco_jump_launch_state.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 using namespace hero_state;

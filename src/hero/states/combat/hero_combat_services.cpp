@@ -4,7 +4,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "hero/progression/meter_manager.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 
 namespace {
 

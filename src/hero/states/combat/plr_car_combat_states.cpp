@@ -20,9 +20,9 @@
 #include "render/city/entity_sphere_region_job_type.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 
 using namespace hero_state;

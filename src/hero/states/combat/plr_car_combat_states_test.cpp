@@ -22,10 +22,10 @@
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "hero/interface/hero_world.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

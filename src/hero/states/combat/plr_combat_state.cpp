@@ -39,13 +39,13 @@
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/base/team_numbers.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/hits/damage_receive.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/script_data_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 using namespace hero_state;

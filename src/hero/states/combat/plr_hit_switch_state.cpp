@@ -17,8 +17,8 @@
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/switch_obj_interface.h"
 
 using namespace hero_state;
 

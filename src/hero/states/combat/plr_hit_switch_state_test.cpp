@@ -26,8 +26,8 @@
 #include "hero/player_interface/webs/web_shooter.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
-#include "interfaces/switches/switch_obj_interface.h"
+#include "interfaces/standing_interface.h"
+#include "interfaces/switch_obj_interface.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_scene_test_support.h"
 

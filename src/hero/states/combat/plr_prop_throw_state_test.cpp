@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_light_car_test_support.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "ai/framework/ai_world_services.h"

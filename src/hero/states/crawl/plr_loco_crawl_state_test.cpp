@@ -28,7 +28,7 @@
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

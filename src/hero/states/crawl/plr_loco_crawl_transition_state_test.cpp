@@ -21,7 +21,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

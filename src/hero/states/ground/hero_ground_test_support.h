@@ -42,7 +42,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"

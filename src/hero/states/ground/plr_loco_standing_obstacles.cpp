@@ -17,7 +17,7 @@
 #include "hero/states/hero_state_support.h"
 #include "hero/states/ground/plr_loco_standing_state.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 using namespace hero_state;

@@ -15,7 +15,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_obstacle_hop_state.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
 

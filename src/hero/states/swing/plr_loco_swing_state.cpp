@@ -29,7 +29,7 @@
 #include "hero/interface/hero_world.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/entity_sound_event.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"

@@ -24,7 +24,7 @@
 #include "hero/states/hero_state_support.h"
 #include "hero/states/combat/plr_hit_switch_state.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/entities/entity_sound_event.h"
 #include "physics/collision/queries/line_info.h"
 

@@ -21,7 +21,7 @@
 #include "hero/states/safe_frame.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace hero_state;
 

@@ -29,7 +29,7 @@
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

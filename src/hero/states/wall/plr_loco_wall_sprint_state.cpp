@@ -20,7 +20,7 @@
 #include "hero/states/safe_frame.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 using namespace hero_state;
 

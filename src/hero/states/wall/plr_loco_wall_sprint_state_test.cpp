@@ -11,7 +11,7 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/wall/wall_tower_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

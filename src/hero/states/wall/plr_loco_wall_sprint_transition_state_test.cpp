@@ -29,7 +29,7 @@
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_scene_test_support.h"
 

@@ -26,7 +26,7 @@
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/states/wall/plr_loco_wall_sprint_state.h"
 #include "hero/states/wall/wall_sprint_inode.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace wall_tower_test {

@@ -10,7 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"

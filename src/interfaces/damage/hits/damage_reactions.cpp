@@ -14,7 +14,7 @@
 #include "interfaces/damage/hits/damage_receive.h"
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_world.h"

@@ -16,7 +16,7 @@
 #include "interfaces/base/interfaces_ai.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/props/prop_scene_test_support.h"

@@ -17,10 +17,10 @@
 #include "interfaces/damage/hits/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/rpg/rpg_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/rpg_interface.h"
+#include "interfaces/time_interface.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
 

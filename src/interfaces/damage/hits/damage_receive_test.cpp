@@ -22,7 +22,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "script/events/brisc_library_parameter_event.h"
 
 namespace {

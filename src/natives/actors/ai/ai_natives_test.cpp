@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 #include <memory>
 #include <string>

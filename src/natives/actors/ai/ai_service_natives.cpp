@@ -12,7 +12,7 @@
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/scalar/saturating_trunc.h"
 #include "natives/collision/line_info_natives.h"
-#include "natives/frame/native_entity_argument.h"
+#include "natives/native_entity_argument.h"
 #include "physics/collision/queries/line_info.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"

@@ -22,7 +22,7 @@
 #include "natives/actors/ai/carry_natives.h"
 #include "natives/native_call_test_support.h"
 #include "natives/path/path_graph_natives.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 
 namespace {
 

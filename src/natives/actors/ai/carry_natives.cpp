@@ -8,7 +8,7 @@
 #include "natives/ai/ai_param_natives.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "natives/frame/native_entity_argument.h"
+#include "natives/native_entity_argument.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"

@@ -7,7 +7,7 @@
 
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "script/library/script_native_test_support.h"
 

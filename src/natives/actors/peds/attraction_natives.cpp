@@ -1,6 +1,6 @@
 #include "natives/actors/peds/attraction_natives.h"
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_native_frame.h"

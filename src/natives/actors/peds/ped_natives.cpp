@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
-#include "ai/civilian/items/ai_item_holder_inode.h"
+#include "ai/civilian/ai_item_holder_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/towing/towing_interface.h"
+#include "interfaces/towing_interface.h"
 #include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"

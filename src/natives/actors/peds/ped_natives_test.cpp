@@ -8,7 +8,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/model/entity.h"
-#include "interfaces/towing/towing_interface.h"
+#include "interfaces/towing_interface.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/actors/ai/ai_weapon_natives.h"
 #include "natives/native_call_test_support.h"

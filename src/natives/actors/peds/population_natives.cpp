@@ -13,7 +13,7 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "world/peds/mission_memory_manager.h"
-#include "world/peds/script_services/population_services.h"
+#include "world/peds/population_services.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/tables/spawn_table_manager.h"

@@ -10,7 +10,7 @@
 #include "natives/native_call_test_support.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
-#include "world/peds/cross/cross_spawn_state.h"
+#include "world/peds/cross_spawn_state.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/placement/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/tables/spawn_items.h"

@@ -17,7 +17,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "physics/collision/entities/entity_grid.h"
 
 namespace {

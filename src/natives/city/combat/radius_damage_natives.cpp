@@ -4,7 +4,7 @@
 #include "core/strings/string_hash.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "world/objects/radius_damage/radius_damage.h"
+#include "world/objects/radius_damage.h"
 
 namespace {
 

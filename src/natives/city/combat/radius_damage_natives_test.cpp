@@ -7,7 +7,7 @@
 #include <string>
 
 #include "script/library/script_native_test_support.h"
-#include "world/objects/radius_damage/radius_damage_test_support.h"
+#include "world/objects/radius_damage_test_support.h"
 
 namespace {
 

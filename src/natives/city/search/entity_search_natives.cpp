@@ -14,7 +14,7 @@
 #include "entity/model/entity.h"
 #include "entity/searches/entity_search.h"
 #include "interfaces/damage/damage_queries.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"

@@ -18,7 +18,7 @@
 #include "entity/searches/entity_search.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "natives/native_call_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "script/vm/instances/script_ref_table.h"

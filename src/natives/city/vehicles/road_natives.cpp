@@ -1,6 +1,6 @@
 #include "natives/city/vehicles/road_natives.h"
 
-#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/vehicle_model_depot.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
@@ -96,7 +96,7 @@ class slf__find_vehicle_spawn_point__vector3d__vector3d__num__num__num__t final 
 
 // The road queries that fill script arrays (road intersections, the
 // crossfire and aircraft attack lines, new trick lines) and a vehicle's
-// trick line are natives/traffic/road_line_natives.cpp's.
+// trick line are natives/road_line_natives.cpp's.
 const script_core_native all[] = {
     entry<v, point_on_road>({0, 612, "slf__find_nearest_point_on_road__vector3d__t"}),
     entry<v, point_on_road_middle>({0, 385, "slf__find_nearest_point_on_road_middle__vector3d__t"}),

@@ -10,7 +10,7 @@
 #include "fixtures/missions/mission_pack_kit.h"
 #include "fixtures/scripts/script_machine.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "ui/root/fe_manager.h"
 #include "world/missions/progression_record.h"
 #include "script/registry/script_native_registry.h"

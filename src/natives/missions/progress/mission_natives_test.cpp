@@ -4,7 +4,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "natives/missions/progress/mission_objective_natives.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/keld_base.h"

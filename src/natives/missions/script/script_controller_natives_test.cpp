@@ -17,7 +17,7 @@
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "natives/native_call_test_support.h"
 #include "natives/missions/script/script_control_watchers.h"
-#include "natives/testing/native_case_table_test_support.h"
+#include "natives/native_case_table_test_support.h"
 #include "script/script_controller.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "render/city/view/world_view.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "render/world_data/city_data.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // itself (ngl_material.cpp), and no lookup falls back by key.
 
 #include "core/math/matrix4x4.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 extern matrix4x4 ngl_identity_matrix;
 

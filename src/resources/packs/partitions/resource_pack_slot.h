@@ -17,9 +17,9 @@
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
 #include "resources/packs/pack_name_index.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/streaming/time_budget.h"
-#include "resources/types/resource_type_table.h"
+#include "resources/resource_type_table.h"
 
 struct pack_directory;
 class resource_partition;

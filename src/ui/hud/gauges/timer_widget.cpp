@@ -10,7 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_draw.h"

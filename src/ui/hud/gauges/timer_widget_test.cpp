@@ -10,7 +10,7 @@
 
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 #include "render/city/world_clock.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/hud/hud_texts_test_support.h"

@@ -6,7 +6,7 @@
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"

@@ -13,7 +13,7 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "ui/hud/hud_draw.h"
 #include "ui/root/ui_game_links.h"
 #include "ui/hud/meters/hud_meters.h"

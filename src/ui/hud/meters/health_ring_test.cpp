@@ -15,7 +15,7 @@
 #include "hero/cameras/targets/combat_target_record.h"
 #include "interfaces/base/interfaces_ui.h"
 #include "ui/interfaces_ui_link.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "ui/hud/hud_test_support.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/trackers/entity_tracker.h"

@@ -6,7 +6,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/nav_button_widget.h"
 #include "ui/hud/hud_draw.h"

@@ -9,7 +9,7 @@
 
 #include "fixtures/entities/upgrades_writer.h"
 #include "fixtures/packs/byte_writer.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/mash/mash_object.h"
 #include "resources/text/global_text_table.h"
 #include "ui/front_end/front_end_test_support.h"

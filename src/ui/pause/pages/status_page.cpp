@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/strings/string_hash.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "resources/text/global_text_table.h"
 #include "ui/hud/hud_draw.h"

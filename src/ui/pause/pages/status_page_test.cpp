@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixtures/game_data/lang_writer.h"
-#include "interfaces/combo/combo_interface.h"
+#include "interfaces/combo_interface.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "ui/hud/hud_test_support.h"

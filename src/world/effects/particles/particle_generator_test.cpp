@@ -27,7 +27,7 @@
 #include "world/effects/particles/efx_instances.h"
 #include "world/effects/particles/loading/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

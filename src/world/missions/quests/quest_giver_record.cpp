@@ -7,7 +7,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"

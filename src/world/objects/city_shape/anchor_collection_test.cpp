@@ -19,7 +19,7 @@
 #include "world/objects/triggers/trigger_test_support.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/kinds/marker.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "world/objects/triggers/trigger_test_support.h"
 

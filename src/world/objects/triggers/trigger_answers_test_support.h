@@ -4,7 +4,7 @@
 // force (the game has them from the app's scene entity link), and after the
 // manager's deletion those answers back at their defaults.
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "world/objects/triggers/trigger_manager.h"
 
 inline void trigger_manager_create_with_answers() {

@@ -14,7 +14,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_trigger_services.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"

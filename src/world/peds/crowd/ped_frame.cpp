@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/civilian/attractions/attraction_points.h"
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/attraction_points.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "core/base/stub_log.h"
 #include "core/jobs/job_batch.h"
 #include "entity/model/entity.h"

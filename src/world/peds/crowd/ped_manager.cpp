@@ -17,7 +17,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "script/script_manager.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/peds/crowd/ped_settings.h"

@@ -15,7 +15,7 @@
 #include "entity/actor/actor.h"
 #include "core/strings/string_hash.h"
 #include "ai/traffic/road/road_network.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "world/peds/crowd/ped_city_test_support.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/crowd/scripted_ped_lists.h"

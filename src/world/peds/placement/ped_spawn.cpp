@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ai/behaviours/fear_inode.h"
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
@@ -16,7 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/ped_settings.h"
 #include "world/peds/placement/ped_spawn_position_search.h"

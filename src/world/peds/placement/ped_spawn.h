@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "core/math/vector3d.h"
 
 class entity_base;

@@ -6,7 +6,7 @@
 #include <vector>
 #include <cstdlib>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/traffic/road/road_network.h"

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_test_support.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
 #include "interfaces/damage/damage_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "entity/model/entity_names.h"
 #include "core/strings/string_hash.h"
 #include "world/peds/crowd/ped_manager.h"

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "core/math/vector3d.h"
 
 // The height rule: the vertical limit applies only while the viewer is below

@@ -5,7 +5,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/game_state.h"

@@ -18,7 +18,7 @@
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "entity/handles/entity_id.h"
-#include "interfaces/script_data/script_data_interface.h"
-#include "resources/types/resource_type_table.h"
-#include "world/objects/radius_damage/radius_damage_test_support.h"
+#include "interfaces/script_data_interface.h"
+#include "resources/resource_type_table.h"
+#include "world/objects/radius_damage_test_support.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/regions/region_spawn_manager.h"
 #include "world/peds/spawn_tables/placement/reserved_spawn_position.h"

@@ -16,7 +16,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/game_data/save_writer.h"
 #include "fixtures/entities/upgrades_writer.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_object.h"
 #include "world/missions/achievement_tracker.h"

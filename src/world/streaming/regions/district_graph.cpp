@@ -4,7 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"

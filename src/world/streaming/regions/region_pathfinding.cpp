@@ -3,7 +3,7 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/navmesh/region_points.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "core/strings/string_hash.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/regions/region.h"

@@ -24,7 +24,7 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/district_info.h"
 #include "world/streaming/regions/region.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"

@@ -12,7 +12,7 @@
 #include "entity/actor/actor_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/door.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

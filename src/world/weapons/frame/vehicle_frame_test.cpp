@@ -24,7 +24,7 @@
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/vehicle/vehicle_traffic.h"

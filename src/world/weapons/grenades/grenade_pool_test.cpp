@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"

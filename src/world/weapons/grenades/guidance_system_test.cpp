@@ -13,7 +13,7 @@
 #include "crt/crt.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"

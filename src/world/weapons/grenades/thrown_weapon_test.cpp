@@ -19,7 +19,7 @@
 #include "core/base/service_table.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"
 #include "entity/events/event_registry.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/strings/mstring.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"

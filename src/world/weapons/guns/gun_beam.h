@@ -13,7 +13,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/records/color32.h"
 #include "core/math/vector3d.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class gun_weapon_interface;
 struct gun_beam_pool;

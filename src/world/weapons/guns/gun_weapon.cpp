@@ -26,7 +26,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/cpu_combat_inode.h"

@@ -19,7 +19,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

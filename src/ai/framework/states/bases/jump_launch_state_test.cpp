@@ -24,7 +24,7 @@
 #include "fixtures/anim_graphs/loco_graphs.h"
 #include "fixtures/packs/pack_writer.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"

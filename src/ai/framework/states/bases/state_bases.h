@@ -24,7 +24,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "core/time/countdown_timer.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 
 class actor;
 class als_inode;

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 
 class actor;
 class combat_target_inode;

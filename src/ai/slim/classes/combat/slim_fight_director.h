@@ -13,7 +13,7 @@
 
 #include "ai/slim/classes/slim_math_block.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "core/strings/named_hash.h"
 #include "core/strings/string_hash.h"
 

@@ -13,7 +13,7 @@
 #include "ai/framework/states/bases/ai_damage_services.h"
 #include "core/base/service_table.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "core/math/vector3d.h"
 
 class ai_core;

@@ -11,7 +11,7 @@
 
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 
 namespace local_collision {
 class entfilter_base;

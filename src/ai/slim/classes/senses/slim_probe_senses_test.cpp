@@ -8,7 +8,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/ai_path.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/weapons/ai_weapon_inode.h"
@@ -16,7 +16,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/vehicle.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/interfaces/interface_writer_vehicle.h"

@@ -13,7 +13,7 @@
 #include "ai/slim/classes/slim_math_block.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 
 struct ai_core_list;
 class entity_base;

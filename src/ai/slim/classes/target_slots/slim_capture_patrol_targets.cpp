@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ai/behaviours/target_search/target_flags.h"
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/classes/target_slots/slim_target_commands.h"
@@ -20,7 +20,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 
 namespace slim {
 

@@ -17,7 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "resources/params/param_list.h"
 
 namespace slim {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/vars/slim_option_vars.h"
+#include "ai/slim/slim_option_vars.h"
 #include "ai/teams/team_lists.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"

@@ -26,7 +26,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
-#include "interfaces/script_data/script_data_interface.h"
+#include "interfaces/script_data_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

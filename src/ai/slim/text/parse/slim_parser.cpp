@@ -9,7 +9,7 @@
 #include "ai/slim/text/slim_signature_registry.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/orbiters/tentacle_orbiter_manager.h"
 #include "interfaces/player/master_script_watch.h"
-#include "interfaces/rpg/rpg_interface.h"
+#include "interfaces/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/time/time_interface.h"
+#include "interfaces/time_interface.h"
 
 namespace {
 

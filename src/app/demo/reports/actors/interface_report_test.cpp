@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"

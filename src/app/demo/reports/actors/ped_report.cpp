@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "crt/crt.h"
 #include "entity/model/entity.h"
-#include "interfaces/card/card_interface.h"
+#include "interfaces/card_interface.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/crowd/scripted_ped_lists.h"

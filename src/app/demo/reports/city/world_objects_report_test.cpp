@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/images/entity_image.h"
+#include "entity/entity_image.h"
 #include "entity/kinds/door.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"

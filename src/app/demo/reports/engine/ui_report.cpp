@@ -12,7 +12,7 @@
 #include "ui/root/fe_manager.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/scrapbook/igo_scrapbook.h"
-#include "ui/screens/loading_screen.h"
+#include "ui/loading_screen.h"
 #include "ui/hud/meters/health_ring.h"
 #include "ui/hud/prompts/hud_notices.h"
 #include "ui/trackers/entity_tracker.h"

@@ -15,7 +15,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "interfaces/standing/standing_interface.h"
+#include "interfaces/standing_interface.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/occupant_interface.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "world/peds/spawn_tables/placement/spawn_zone_registries.h"
 
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "world/peds/spawn_tables/placement/no_spawn_zones.h"

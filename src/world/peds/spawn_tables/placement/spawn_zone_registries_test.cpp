@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "world/peds/spawn_tables/placement/no_spawn_zones.h"

@@ -8,7 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
-#include "world/peds/cross/cross_spawn_state.h"
+#include "world/peds/cross_spawn_state.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/regions/neighborhood_info.h"

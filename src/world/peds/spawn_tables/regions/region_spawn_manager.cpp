@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/attraction_points.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
-#include "resources/keys/resource_key.h"
+#include "resources/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/services/game_state.h"
 #include "script/events/brisc_library_parameter_event.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/strings/string_hash.h"
-#include "entity/containers/scene_entity_container.h"
+#include "entity/scene_entity_container.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_id.h"

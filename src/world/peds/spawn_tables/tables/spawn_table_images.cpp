@@ -4,7 +4,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
-#include "world/peds/cross/cross_spawn_state.h"
+#include "world/peds/cross_spawn_state.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/tables/spawn_table_selection.h"
 #include "world/peds/spawn_tables/tables/state_condition.h"

@@ -10,7 +10,7 @@
 #include "entity/events/event_registry.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/peds/cross/cross_spawn_state.h"
+#include "world/peds/cross_spawn_state.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
