@@ -71,14 +71,16 @@ class Fakirs : public entity_test::world_fixture {
     // The camera that renders stands where the test puts it.
     camera_ = member(0, 0, 0);
     g_fakir_camera = camera_.get();
-    context_.emplace(game_context, game_context_services{.camera = []() -> entity_base* {
-                                     if (!g_camera) return nullptr;
-                                     matrix4x4 po;
-                                     po.set_identity();
-                                     po_set_position(po, *g_camera);
-                                     g_fakir_camera->set_rel_po(po);
-                                     return g_fakir_camera;
-                                   }});
+    game_context_services with_camera = game_context();
+    with_camera.camera = []() -> entity_base* {
+      if (!g_camera) return nullptr;
+      matrix4x4 po;
+      po.set_identity();
+      po_set_position(po, *g_camera);
+      g_fakir_camera->set_rel_po(po);
+      return g_fakir_camera;
+    };
+    context_.emplace(game_context, with_camera);
   }
   // The member's sphere is seen where it stands now.
   static void see(const entity& e) {

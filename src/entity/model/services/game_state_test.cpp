@@ -40,7 +40,9 @@ entity_base* g_context_camera = nullptr;
 TEST_F(GameCameraTransform, IsTheCurrentCamerasWorldTransformOfTheMoment) {
   EXPECT_EQ(game_camera_transform(), nullptr) << "no game, no camera";
   entity first(string_hash("first_camera"), 0), second(string_hash("second_camera"), 0);
-  scoped_install<game_context_services> context(game_context, {.camera = [] { return g_context_camera; }});
+  game_context_services with_camera = game_context();
+  with_camera.camera = [] { return g_context_camera; };
+  scoped_install<game_context_services> context(game_context, with_camera);
   g_context_camera = &first;
   EXPECT_EQ(game_camera_transform(), first.world_po.get());
   matrix4x4 moved;
