@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "physics/collision/static_world/region_graph.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "entity/model/entity_base.h"
+#include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/static_world/lego_record.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
@@ -224,14 +224,14 @@ TEST_F(region_world, TheRebuildReadsTheHeroAndTheMapTheWorldInstalls) {
   box(home, vector3d(0, 0, 0), vector3d(10, 10, 10));
   static region_grid* map;
   map = build();
-  static entity_base* hero;
-  entity_base e;
-  e.set_abs_position(vector3d(2, 3, 4));
-  hero = &e;
+  entity hero;
+  hero.set_abs_position(vector3d(2, 3, 4));
   region_record_services records = region_records();
   records.region_map = []() -> const void* { return map; };
   scoped_install<region_record_services> world(region_records, records);
-  scoped_install<game_context_services> context(game_context, {.hero = [] { return hero; }});
+  game_state_record game = g_game_state;
+  game.hero = &hero;
+  scoped_game_state with_hero(game);
   nearby_hero_regions_rebuild();
   EXPECT_TRUE(nearby_hero_regions_contains(home));
   nearby_hero_regions_clear();
