@@ -11,15 +11,13 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
-
-entity* bench_hero = nullptr;
 
 struct city {
   explicit city(uint32_t side, float cell, uint32_t slots) {
@@ -57,12 +55,13 @@ void BM_WantedDistrictRecompute(benchmark::State& state) {
   entity_handle_table_init();
   {
     entity hero;
-    bench_hero = &hero;
     world_game_services s = world_game();
     s.world_exists = [] { return true; };
     s.hero_placed = [] { return true; };
     scoped_install<world_game_services> installed(world_game, s);
-    scoped_install<game_context_services> context(game_context, {.hero = []() -> entity_base* { return bench_hero; }});
+    game_state_record game = g_game_state;
+    game.hero = &hero;
+    scoped_game_state with_hero(game);
     const float cell = 100.0f;
     city c(30, cell, 9);
     float x = 1450.0f;
@@ -78,7 +77,6 @@ void BM_WantedDistrictRecompute(benchmark::State& state) {
     // The time per iteration is the time of one update; the counter shows
     // the walk found the districts it should.
     state.counters["wanted"] = static_cast<double>(wanted);
-    bench_hero = nullptr;
   }
   entity_handle_table_free();
 }

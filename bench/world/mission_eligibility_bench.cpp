@@ -21,7 +21,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "world/missions/mission_header.h"
@@ -33,14 +33,6 @@ namespace {
 
 constexpr int header_count = 300;
 constexpr int frames_per_iteration = 10000;
-
-entity* g_bench_hero = nullptr;
-
-game_context_services hero_services() {
-  game_context_services s{};
-  s.hero = []() -> entity_base* { return g_bench_hero; };
-  return s;
-}
 
 class empty_header_visitor final : public mission_header_visitor {
  public:
@@ -57,7 +49,7 @@ struct world {
     event_registry_setup();
     hero = std::make_unique<entity>(string_hash("hero"), 0);
     hero->set_abs_position(vector3d(0.0f, 0.0f, 0.0f));
-    g_bench_hero = hero.get();
+    g_game_state.hero = hero.get();
     machine.load_master_vars();
     mission_world_def def;
     def.world = "benchworld";
@@ -106,7 +98,7 @@ struct world {
   std::unique_ptr<entity> hero;
   std::vector<float> missions;
   std::unique_ptr<mission_manager> manager;
-  scoped_install<game_context_services> with_hero{game_context, hero_services()};
+  scoped_game_state with_hero{g_game_state};  // the game: the world's hero
 };
 
 world& the_world() {

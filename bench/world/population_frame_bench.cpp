@@ -20,12 +20,11 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/regions/region_pack_manager.h"
@@ -38,8 +37,6 @@
 namespace {
 
 constexpr uint32_t quota = 10;
-
-entity* g_bench_hero = nullptr;
 
 // A live item that is ready at once and goes by its reserved position.
 struct standing_item : active_spawn_item {
@@ -85,10 +82,9 @@ void population_frame(benchmark::State& state, bool churn) {
   event_registry_setup();
   srand(1);
   auto hero = std::make_unique<entity>(string_hash("bench_hero"), 0);
-  g_bench_hero = hero.get();
-  game_context_services services{};
-  services.hero = []() -> entity_base* { return g_bench_hero; };
-  auto hooks = std::make_unique<scoped_install<game_context_services>>(game_context, services);
+  game_state_record with_hero = g_game_state;
+  with_hero.hero = hero.get();
+  auto game = std::make_unique<scoped_game_state>(with_hero);
 
   spawn_table_manager m;
   spawn_pacing_table table{};
@@ -167,8 +163,7 @@ void population_frame(benchmark::State& state, bool churn) {
   g_region_pack_manager = saved_packs;
   g_mission_memory_manager = saved_memory;
   g_spawn_table_manager = saved_manager;
-  hooks.reset();
-  g_bench_hero = nullptr;
+  game.reset();
   hero.reset();
   event_registry_shutdown();
   entity_handle_table_free();

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "world/missions/collectibles.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/services/entity_interface_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -45,7 +45,6 @@ std::vector<std::string> posted_sounds() {
 }
 std::vector<uint32_t> g_effects;
 int g_zoom_refreshes = 0;
-entity* g_test_hero = nullptr;
 
 // A city of `total` collectibles with tier thresholds 5, 10, 20 and 40, its
 // texts in a small table, and recording stand-ins for the HUD, the zoom map,
@@ -79,9 +78,6 @@ class Collectibles : public ::testing::Test {
     };
     ui.zoom_map_refresh_collectibles = [] { ++g_zoom_refreshes; };
     ui_hooks.emplace(mission_ui, ui);
-    game_context_services spawn = game_context();
-    spawn.hero = []() -> entity_base* { return g_test_hero; };
-    spawn_hooks.emplace(game_context, spawn);
     entity_interface_services effects = entity_interfaces();
     effects.ise_request = [](entity_base*, const ise_effect_request& r) {
       g_effects.push_back(r.name.value);
@@ -95,13 +91,15 @@ class Collectibles : public ::testing::Test {
     achievement_tracker::destroy();
     achievement_tracker::get()->register_all();
     hero = std::make_unique<entity>(string_hash("hero"), 0);
-    g_test_hero = hero.get();
+    game_state_record game = g_game_state;
+    game.hero = hero.get();
+    game_.emplace(game);
     city(40);
   }
   void TearDown() override {
     achievement_tracker::destroy();
     g_upgrade_manager = saved_upgrades;
-    g_test_hero = nullptr;
+    game_.reset();
     global_text_table_set(nullptr);
     table->release_members();
   }
@@ -132,7 +130,7 @@ class Collectibles : public ::testing::Test {
   std::optional<fixture_buffer> texts;
   localized_string_table* table = nullptr;
   std::optional<scoped_install<mission_ui_services>> ui_hooks;
-  std::optional<scoped_install<game_context_services>> spawn_hooks;
+  std::optional<scoped_game_state> game_;  // the game: the test's hero
   std::optional<scoped_install<entity_interface_services>> effect_hooks;
   upgrade_manager upgrades;
   upgrade_manager* saved_upgrades = nullptr;
@@ -183,7 +181,7 @@ TEST_F(Collectibles, TierLinesAreBrightAndTheRestDim) {
 }
 
 TEST_F(Collectibles, WithoutAHeroTheTierStillShowsAndAwards) {
-  g_test_hero = nullptr;
+  g_game_state.hero = nullptr;
   city(10);
   take_before(5);
   take_collectible(quests, 4, 1);

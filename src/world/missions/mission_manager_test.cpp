@@ -4,7 +4,6 @@
 // transitions. The operations the handlers call in the other files of the
 // manager are driven here by setting the fields and flags they would set.
 
-#include "entity/model/services/game_context.h"
 #include "world/missions/mission_manager.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +25,7 @@
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/services/game_state.h"
 #include "hero/interface/hero_frame.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/instances/script_instance.h"
@@ -51,7 +51,6 @@ uint32_t event_of(const char* name) { return string_hash(name).value; }
 // What the fakes of the ui, the game and the hero saw, and what they answer.
 struct recorder {
   std::vector<std::string> log;
-  bool paused = false;
   bool in_play = true;
   bool dialog_open = false;
   int32_t chosen = 1;
@@ -68,7 +67,6 @@ struct recorder {
   int32_t holds[3] = {};
 };
 recorder* g_rec = nullptr;
-entity* g_hero = nullptr;
 
 void note(const std::string& s) { g_rec->log.push_back(s); }
 
@@ -99,7 +97,7 @@ mission_game_services fake_game() {
   s.in_play = [] { return g_rec->in_play; };
   s.unpause = [] {
     note("unpause");
-    g_rec->paused = false;
+    g_game_state.paused = false;
   };
   s.hero_hit_points = [](float* out) {
     *out = g_rec->hero_dead ? 0.0f : 50.0f;
@@ -119,21 +117,11 @@ mission_game_services fake_game() {
   return s;
 }
 
-
-// The hero of the fixture and the recorded game's pause, through the game
-// context.
-game_context_services fake_hero() {
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return g_hero; };
-  s.paused = [] { return g_rec->paused; };
-  return s;
-}
-
 hero_world_services fake_teleport() {
   hero_world_services s = hero_world();
   s.teleport_hero = [](const vector3d& at, bool, bool) {
     g_rec->teleported_to = at;
-    if (g_hero != nullptr) g_hero->set_abs_position(at);
+    if (g_game_state.hero != nullptr) g_game_state.hero->set_abs_position(at);
     note("teleport");
   };
   return s;
@@ -161,7 +149,7 @@ class MissionFrame : public ::testing::Test {
   }
   void TearDown() override {
     if (hero_actor != nullptr) hero_actor->region_count = 0;
-    g_hero = nullptr;
+    g_game_state.hero = nullptr;
     mm.reset();
     actors.clear();
     g_traffic = saved_traffic;
@@ -177,7 +165,7 @@ class MissionFrame : public ::testing::Test {
     hero_actor->core->alive = 1;
     hero_actor->core->team = 0;
     hero_module = static_cast<combat_target_inode*>(hero_actor->core->add_inode(new combat_target_inode()));
-    g_hero = hero_actor;
+    g_game_state.hero = hero_actor;
     return hero_actor;
   }
   // Counts the event raised on the recipient (0: globally).
@@ -197,7 +185,7 @@ class MissionFrame : public ::testing::Test {
   recorder rec;
   scoped_install<mission_ui_services> ui{mission_ui, fake_ui()};
   scoped_install<mission_game_services> game{mission_game, fake_game()};
-  scoped_install<game_context_services> hero_hook{game_context, fake_hero()};
+  scoped_game_state game_state{g_game_state};  // the hero make_hero makes, the game's pause
   scoped_install<hero_world_services> teleport{hero_world, fake_teleport()};
   std::unique_ptr<mission_manager> mm;
   float clock_value = 0.0f;
@@ -280,7 +268,7 @@ TEST_F(MissionFrame, AClosedGateMovesNeitherTimerNorStateAndMakesNoTimeUpAfterwa
     m.clock_var = c.bound ? &clock : nullptr;
     m.real_timer_var = &timer;
     m.startup_delay = 0.0f;
-    rec.paused = c.paused;
+    g_game_state.paused = c.paused;
     rec.in_play = c.in_play;
     for (int i = 0; i < 30; ++i) {
       platform::game_clock_advance_ms(500.0);
@@ -292,7 +280,7 @@ TEST_F(MissionFrame, AClosedGateMovesNeitherTimerNorStateAndMakesNoTimeUpAfterwa
     EXPECT_EQ(timer, 0.0f) << c.what;
     // Restarted on every frame: the first open frame measures only its own time.
     EXPECT_EQ(m.frame_timer.elapsed_seconds(), 0.0f) << c.what;
-    rec.paused = false;
+    g_game_state.paused = false;
     rec.in_play = true;
     m.clock_var = &clock;
     m.update(0.5f);

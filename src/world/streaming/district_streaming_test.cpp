@@ -3,7 +3,6 @@
 // evicts, with the region events and the district script callbacks; and the
 // wanted-list walk, the unload step and the streaming suspension on small
 // hand-made cities.
-#include "entity/model/services/game_context.h"
 #include "world/streaming/district_streaming.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +34,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/city/districts/district_graph_writer.h"
 #include "fixtures/city/districts/district_pack_writer.h"
@@ -85,7 +85,6 @@ void remove_streaming_limbo_answers() {
 }
 
 // The game as district streaming sees it.
-entity* g_hero = nullptr;
 bool g_hero_placed = true;
 bool g_has_camera = false;
 vector3d g_camera;
@@ -102,11 +101,11 @@ world_game_services test_game() {
   return s;
 }
 
-// The game context's hero is the test's.
-game_context_services test_context() {
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return g_hero; };
-  return s;
+// The game's hero is the test's.
+std::unique_ptr<scoped_game_state> game_with_hero(entity* hero) {
+  game_state_record game = g_game_state;
+  game.hero = hero;
+  return std::make_unique<scoped_game_state>(game);
 }
 
 std::unique_ptr<region_table> table_of(const district_graph_writer& writer) {
@@ -226,13 +225,12 @@ class CityWalk : public pack_test::system_test {
     g_log = &log;
     g_names = &names;
     g_natives_seen = 0;
-    g_hero = &hero;
     g_hero_placed = true;
     g_has_camera = false;
     g_hook_calls = 0;
     active_region_table_reset();
     installed = std::make_unique<scoped_install<world_game_services>>(world_game, test_game());
-    context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
+    context = game_with_hero(&hero);
     // The pathfinder's region answers over the live table, as the game lends
     // them.
     ai_world_services regions = ai_world();
@@ -265,7 +263,6 @@ class CityWalk : public pack_test::system_test {
     stream_suspension_clear();
     event_registry_shutdown();
     entity_handle_table_free();
-    g_hero = nullptr;
     system_test::TearDown();
   }
 
@@ -355,7 +352,7 @@ class CityWalk : public pack_test::system_test {
 
   entity hero;
   std::unique_ptr<scoped_install<world_game_services>> installed;
-  std::unique_ptr<scoped_install<game_context_services>> context;
+  std::unique_ptr<scoped_game_state> context;  // the game: the test's hero
   std::unique_ptr<scoped_install<ai_world_services>> region_answers;
   std::unique_ptr<script_machine> machine;
   std::unique_ptr<region_table> table;
@@ -463,7 +460,7 @@ TEST_F(CityWalk, AHeroPastTheCitysEdgeIsStreamedAroundTheDistrictHisBoundsAreFil
 TEST_F(CityWalk, WithoutAHeroEveryLoadedDistrictIsUnloadedOnePerUpdate) {
   start_city(4);
   ASSERT_TRUE(walk_to(40, 45));
-  g_hero = nullptr;
+  g_game_state.hero = nullptr;
   table->invalidate_viewpoint();
   frame();
   EXPECT_TRUE(wanted().empty());
@@ -851,7 +848,7 @@ TEST_F(CityWalk, ALoadedDistrictAttachesItsAudioBoxSet) {
   EXPECT_FALSE(capture_.contains("left out")) << capture_.text();
   ASSERT_TRUE(walk_to(255, 40));
   EXPECT_EQ(r->audio_boxes, nullptr);
-  g_hero = nullptr;
+  g_game_state.hero = nullptr;
   table->invalidate_viewpoint();
   ASSERT_TRUE(pump_until([&] {
     frame();
@@ -908,7 +905,7 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsCosmeticEnvironmentsThroughTheLevelPack)
   EXPECT_EQ(r->cosmetic_environments, nullptr);
   EXPECT_EQ(r->environment_boxes, nullptr);
   // Without a hero every district goes, releasing what its pack made.
-  g_hero = nullptr;
+  g_game_state.hero = nullptr;
   table->invalidate_viewpoint();
   ASSERT_TRUE(pump_until([&] {
     frame();
@@ -1139,11 +1136,10 @@ class DistrictWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     entity_handle_table_init();
-    g_hero = &hero;
     g_hero_placed = true;
     g_has_camera = false;
     installed = std::make_unique<scoped_install<world_game_services>>(world_game, test_game());
-    context = std::make_unique<scoped_install<game_context_services>>(game_context, test_context());
+    context = game_with_hero(&hero);
   }
   void TearDown() override {
     if (table) table->stream_set.clear();
@@ -1151,7 +1147,6 @@ class DistrictWalk : public ::testing::Test {
     set_world_region_table(nullptr);
     context.reset();
     installed.reset();
-    g_hero = nullptr;
     entity_handle_table_free();
   }
   // Items for every district, as start-up makes them but without packs.
@@ -1179,7 +1174,7 @@ class DistrictWalk : public ::testing::Test {
 
   entity hero;
   std::unique_ptr<scoped_install<world_game_services>> installed;
-  std::unique_ptr<scoped_install<game_context_services>> context;
+  std::unique_ptr<scoped_game_state> context;  // the game: the test's hero
   std::unique_ptr<region_table> table;
   partition_descriptor descriptor{};
 };

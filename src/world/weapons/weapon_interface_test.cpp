@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "world/weapons/weapon_interface.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "entity/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/interfaces/weapons/interface_writer_weapon.h"
@@ -145,17 +145,15 @@ class GunJob : public WeaponInterface {
  protected:
   void SetUp() override {
     WeaponInterface::SetUp();
-    clock_ptr = nullptr;
-    game_context_services context = game_context();
-    context.clock = [] { return clock_ptr; };
-    clock_install.emplace(game_context, context);
+    game_state_record game = g_game_state;
+    game.clock = nullptr;
+    game_.emplace(game);
     set_camera(vector3d(100, 0, 0));
   }
   void TearDown() override {
     guns.clear();
     targets.clear();
-    clock_install.reset();
-    clock_ptr = nullptr;
+    game_.reset();
     camera_globals_reset();
     WeaponInterface::TearDown();
   }
@@ -182,8 +180,7 @@ class GunJob : public WeaponInterface {
   std::vector<std::unique_ptr<counting_gun>> guns;
   std::vector<std::unique_ptr<entity>> targets;
   world_clock clock;
-  static inline const world_clock* clock_ptr = nullptr;
-  std::optional<scoped_install<game_context_services>> clock_install;
+  std::optional<scoped_game_state> game_;  // no clock until a test gives its own
 };
 
 TEST_F(GunJob, AConsideredGunScoresItsTargetByScreenDistanceAndTheHero) {
@@ -305,7 +302,7 @@ TEST_F(GunJob, ManyConsideredGunsAreAllAdvancedTheBestFirst) {
 // Guns run on the reduced step, which never takes the world's fifth factor;
 // weapon interfaces on the full one.
 TEST_F(GunJob, GunsStepOnTheReducedTimeScaleAndWeaponInterfacesOnTheFullOne) {
-  clock_ptr = &clock;
+  g_game_state.clock = &clock;
   clock.factor_c = 0.8f;
   clock.owner_scale = 0.5f;  // the fifth factor
   entity plain(string_hash("PLAIN"), 0);

@@ -478,9 +478,8 @@ TEST_F(ZombieCrowd, ThePoolChoiceTakesAHiddenZombieAtOnceElseTheFarthestOutsideT
 // Without an installer the crowd reads the game context's camera and hero
 // and fills its pool under the pack system's locks.
 static entity_base* g_context_camera = nullptr;
-static entity_base* g_context_hero = nullptr;
 
-TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
+TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGame) {
   entity_handle_table_init();
   {
     world_game.reset(&world_game_services::paused);
@@ -490,10 +489,12 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
     world_game.reset(&world_game_services::begin_pool_creation);
     world_game.reset(&world_game_services::end_pool_creation);
     world_game.reset(&world_game_services::set_mini_map_active);
-    game_context_services g{};
+    game_context_services g = game_context();
     g.camera = [] { return g_context_camera; };
-    g.hero = [] { return g_context_hero; };
     scoped_install<game_context_services> context(game_context, g);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    scoped_game_state game(no_hero);
     vector3d at, axis;
     EXPECT_FALSE(world_game().camera(&at, &axis)) << "no camera";
     EXPECT_FALSE(world_game().hero_axis2(&axis)) << "no hero";
@@ -507,7 +508,7 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
     po.m[3][2] = -6.0f;
     camera.set_abs_po(po);
     g_context_camera = &camera;
-    g_context_hero = &camera;
+    g_game_state.hero = &camera;
     ASSERT_TRUE(world_game().camera(&at, &axis));
     EXPECT_EQ(at.x, 4.0f);
     EXPECT_EQ(at.z, -6.0f);
@@ -515,7 +516,8 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGameContext) {
     vector3d hero_axis;
     ASSERT_TRUE(world_game().hero_axis2(&hero_axis));
     EXPECT_EQ(hero_axis.y, -1.0f);
-    g_context_camera = g_context_hero = nullptr;
+    g_context_camera = nullptr;
+    g_game_state.hero = nullptr;
     // Without a zombie partition the context stays; both locks are let go.
     const uint32_t depth = resource_context_depth();
     world_game().begin_pool_creation();

@@ -242,7 +242,7 @@ scene_result play_scene(bool on_worker) {
   camera_asked_off_main.store(0);
   particle_callback = particle_frame_advance_job_type.descriptor.callback;
   particle_frame_advance_job_type.descriptor.callback = watched_particle_job;
-  game_context_services services{};
+  game_context_services services = game_context();
   services.camera = no_camera;
   scoped_install<game_context_services> camera(game_context, services);
 
@@ -366,7 +366,7 @@ TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   camera->local_po->set_identity();
   camera->world_po = camera->local_po;
   g_camera = camera.get();
-  game_context_services services{};
+  game_context_services services = game_context();
   services.camera = [] { return g_camera; };
   scoped_install<game_context_services> on(game_context, services);
   efx_init();

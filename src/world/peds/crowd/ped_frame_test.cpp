@@ -20,7 +20,6 @@
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "render/city/world_clock.h"
 #include "world/peds/crowd/fake_peds.h"
@@ -448,10 +447,9 @@ TEST(PedSpawnQuadSearch, TheAnswerIsStampedWithTheGameClocksTime) {
     float expected;
   } rows[] = {{"with a world", true, 12.5f}, {"without one", false, 0.0f}};
   for (const auto& row : rows) {
-    game_context_services context = game_context();
-    context.clock = row.with_clock ? +[]() -> const world_clock* { return &clock; }
-                                   : +[]() -> const world_clock* { return nullptr; };
-    scoped_install<game_context_services> in_force(game_context, context);
+    game_state_record game = g_game_state;
+    game.clock = row.with_clock ? &clock : nullptr;
+    scoped_game_state in_force(game);
     ped_spawn_quad_request r{{0, 0, 0}, nullptr, -1.0f, 1};
     ped_spawn_quad_search(r);
     EXPECT_EQ(r.answer_time, row.expected) << row.what;

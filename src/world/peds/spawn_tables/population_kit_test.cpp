@@ -26,7 +26,6 @@
 #include "entity/handles/entity_id.h"
 #include "entity/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "resources/packs/resource_context.h"
 #include "entity/model/entity.h"
@@ -63,7 +62,6 @@ namespace kit = city_life_kit_names;
 
 constexpr uint32_t level_partition = 6;
 
-entity* g_kit_hero = nullptr;
 std::vector<std::string> g_kit_changes;
 
 void on_neighborhood_changed(event* e, uint32_t, uint32_t) {
@@ -78,12 +76,6 @@ world_game_services kit_game() {
   s.world_exists = [] { return true; };
   s.hero_placed = [] { return true; };
   s.camera_position = [](vector3d*) { return false; };
-  return s;
-}
-
-game_context_services kit_spawn_services() {
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return g_kit_hero; };
   return s;
 }
 
@@ -103,7 +95,6 @@ class PopulationKit : public pack_test::system_test {
     event_registry_setup();
     active_region_table_reset();
     streaming = std::make_unique<scoped_install<world_game_services>>(world_game, kit_game());
-    spawn = std::make_unique<scoped_install<game_context_services>>(game_context, kit_spawn_services());
     destroy_script_library();
     machine = std::make_unique<script_machine>();
     machine->load_master_vars();
@@ -120,7 +111,9 @@ class PopulationKit : public pack_test::system_test {
     install_neighborhood_resource_handler();
     install_spawn_table_resource_handlers();
     hero = std::make_unique<entity>();
-    g_kit_hero = hero.get();
+    game_state_record game = g_game_state;
+    game.hero = hero.get();
+    spawn = std::make_unique<scoped_game_state>(game);
     g_kit_changes.clear();
     add_global_event_callback(compute_string_hash("NEIGHBORHOOD_CHANGED"), on_neighborhood_changed, 0, false);
 
@@ -182,7 +175,6 @@ class PopulationKit : public pack_test::system_test {
     hero.reset();
     event_registry_shutdown();
     entity_handle_table_free();
-    g_kit_hero = nullptr;
     system_test::TearDown();
     g_mission_memory_manager = nullptr;
   }
@@ -216,7 +208,7 @@ class PopulationKit : public pack_test::system_test {
   mission_memory_manager memory;
   std::unique_ptr<entity> hero;
   std::unique_ptr<scoped_install<world_game_services>> streaming;
-  std::unique_ptr<scoped_install<game_context_services>> spawn;
+  std::unique_ptr<scoped_game_state> spawn;  // the game of the tests: the kit's hero
   std::unique_ptr<script_machine> machine;
   district_graph graph;
   std::unique_ptr<region_table> table;
@@ -538,7 +530,9 @@ class PopulationKitWalk : public PopulationKit {
     entities.emplace(entity_world, e);
     scene_entity_world_services w = scene_entity_world();
     scene.emplace(scene_entity_world, w);
-    world_record_.emplace(game_state_record{.world_entities = &g_walk.world});
+    game_state_record game = g_game_state;
+    game.world_entities = &g_walk.world;
+    world_record_.emplace(game);
   }
   void TearDown() override {
     world_record_.reset();
@@ -775,9 +769,9 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   std::set<uint32_t> before;
   for (active_spawn_item* item : all_items()) before.insert(item->serial);
   const size_t records_before = selection().respawn_records.size();
-  g_kit_hero = nullptr;
+  g_game_state.hero = nullptr;
   for (int f = 0; f < 90; ++f) walk(50.0f, 50.0f);
-  g_kit_hero = hero.get();
+  g_game_state.hero = hero.get();
   std::set<uint32_t> after;
   for (active_spawn_item* item : all_items()) after.insert(item->serial);
   EXPECT_EQ(after, before);
