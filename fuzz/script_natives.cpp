@@ -39,7 +39,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/entity_image.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "entity/model/services/entity_frame_steps.h"
 #include "entity/searches/entity_search.h"
 #include "fixtures/city/districts/district_graph_writer.h"
@@ -80,7 +80,6 @@ constexpr uint32_t steps_a_frame = 4000;
 
 // ---- the world of one input ----
 
-entity_base* g_hero = nullptr;
 std::vector<uint32_t> g_made;     // handles of what the world made
 std::vector<entity*> g_searched;  // what entity searches find
 // Each actor as it was made: the world's reset puts these back. Only the
@@ -115,7 +114,7 @@ void world_build() {
   actor* hero = make_actor("hero");
   interface_table_get_or_create(hero, interface_type_player,
                                 []() -> generic_interface* { return new quellan_dvx_player_interface(); });
-  g_hero = hero;
+  g_game_state.hero = hero;
   for (const char* name : {"fuzz_actor0", "fuzz_actor1"}) {
     actor* a = make_actor(name);
     a->flags |= entity_base::flag_visible;
@@ -161,7 +160,7 @@ void world_take_down() {
   set_world_region_table(nullptr);
   delete g_regions;
   g_regions = nullptr;
-  g_hero = nullptr;
+  g_game_state.hero = nullptr;
   g_searched.clear();
   g_actors.clear();
   for (uint32_t handle : g_made) delete entity_from_handle(handle);
@@ -212,7 +211,7 @@ void shut_down() {
   natives_started.stop();
   script_controller_destroy();
   remove_script_vm_hooks();
-  game_context.reset();
+  g_game_state.frame_count = nullptr;
   actor_physics.reset(&actor_physics_services::visit_sphere);
   delete g_districts;
   g_districts = nullptr;
@@ -234,10 +233,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   natives_started.start(game_natives_start);
   script_controller_create();
   register_script_library();
-  game_context_services game{};
-  game.hero = [] { return g_hero; };
-  game.frame = [] { return g_frame; };
-  game_context.install(game);
+  g_game_state.frame_count = &g_frame;
   actor_physics_services searches = actor_physics();
   searches.visit_sphere = &visit_actors;
   actor_physics.install(searches);

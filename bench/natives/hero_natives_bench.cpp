@@ -34,7 +34,6 @@
 #include "script/library/script_native_test_support.h"
 #include "script/vm/interpreter/script_value.h"
 #include "script/script_controller.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 
 namespace {
@@ -43,17 +42,14 @@ constexpr int calls = 100000;
 constexpr int frames = 10000;
 constexpr float dt = 1.0f / 30.0f;
 
-entity_base* g_bench_hero = nullptr;
-
 // A hero on the floor, on a pole, with his player and standing interfaces.
 struct hero_world {
   hero_world() {
     entity_test::world_start();
-    game_context_services g = game_context();
-    g.hero = []() -> entity_base* { return g_bench_hero; };
-    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
     hero = std::make_unique<actor>(string_hash("bench_hero"), 0u);
-    g_bench_hero = hero.get();
+    game_state_record with_hero = g_game_state;
+    with_hero.hero = hero.get();
+    game = std::make_unique<scoped_game_state>(with_hero);
     pi = static_cast<quellan_dvx_player_interface*>(interface_table_get_or_create(
         hero.get(), interface_type_player, []() -> generic_interface* { return new quellan_dvx_player_interface(); }));
     standing_interface* standing = create_standing_interface_on_demand(hero.get());
@@ -62,12 +58,11 @@ struct hero_world {
     pole_swing_params_of(pi)->current_spin_rate = 2.5f;
   }
   ~hero_world() {
-    g_bench_hero = nullptr;
-    hero.reset();
     game.reset();
+    hero.reset();
     entity_test::world_stop();
   }
-  std::unique_ptr<scoped_install<game_context_services>> game;
+  std::unique_ptr<scoped_game_state> game;
   std::unique_ptr<actor> hero;
   quellan_dvx_player_interface* pi = nullptr;
 };

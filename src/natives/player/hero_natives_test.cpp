@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "natives/player/hero_natives.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/scripts/script_ref_table_scope.h"
 #include "fixtures/support/debug_capture.h"
@@ -36,8 +36,6 @@ class progress_interface : public player_interface {
   void set_rpg_progress(float fraction) override { fractions.push_back(fraction); }
 };
 
-entity_base* g_hero = nullptr;
-
 uint32_t num_word(float v) {
   uint32_t w;
   std::memcpy(&w, &v, 4);
@@ -45,16 +43,15 @@ uint32_t num_word(float v) {
 }
 
 // A world with a game hero whose player interface is I (the game's hero
-// is g_hero, null until a test names it).
+// is null until a test names it).
 template <class I>
 class hero_natives_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    g_hero = nullptr;
-    game_context_services g = game_context();
-    g.hero = []() -> entity_base* { return g_hero; };
-    game = std::make_unique<scoped_install<game_context_services>>(game_context, g);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    game = std::make_unique<scoped_game_state>(no_hero);
     hero = std::make_unique<entity>(string_hash("hero"), 0u);
     pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
                                                        []() -> generic_interface* { return new I(); }));
@@ -68,7 +65,7 @@ class hero_natives_fixture : public entity_test::world_fixture {
     return call_listed_native(hero_natives(), name, args);
   }
 
-  std::unique_ptr<scoped_install<game_context_services>> game;
+  std::unique_ptr<scoped_game_state> game;
   std::unique_ptr<entity> hero;
   I* pi = nullptr;
 };
@@ -86,12 +83,12 @@ class HeroNatives : public hero_natives_fixture<progress_interface> {
 TEST_F(HeroNatives, TheProgressGoesToTheGameHerosPlayerInterface) {
   set_progress(0.5f);
   EXPECT_TRUE(pi->fractions.empty());
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   set_progress(1.5f);
   set_progress(-1.0f);
   EXPECT_EQ(pi->fractions, (std::vector<float>{1.5f, -1.0f}));
   entity bare(string_hash("bare"), 0u);
-  g_hero = &bare;
+  g_game_state.hero = &bare;
   set_progress(0.25f);
   EXPECT_EQ(pi->fractions.size(), 2u);
 }
@@ -138,7 +135,7 @@ TEST_F(HeroSuitNatives, SuitLocksReachTheHerosInterface) {
   EXPECT_TRUE(call("slf__quellan_lock_suit__num__num__t", {one, one}).empty());
   EXPECT_EQ(call("slf__quellan_is_suit_mode_locked__t"), (std::vector<uint32_t>{zero}));
   EXPECT_TRUE(pi->calls.empty());
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   call("slf__quellan_lock_suit__num__num__t", {one, num_word(-2.0f)});
   call("slf__quellan_lock_suit__num__num__t", {zero, zero});
   call("slf__quellan_mode_lock_suit__num__t", {num_word(3.0f)});
@@ -156,7 +153,7 @@ TEST_F(HeroSuitNatives, SuitLocksReachTheHerosInterface) {
 // The lock-on target is set, cleared and read; the zip anchor takes its
 // height margin with it.
 TEST_F(HeroSuitNatives, TheLockOnTargetAndTheZipAnchor) {
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   entity enemy(string_hash("enemy"), 0u), other(string_hash("other"), 0u);
   call("slf__set_quellan_zlock_entity__entity__t", {enemy.handle});
   EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{enemy.handle}));
@@ -184,7 +181,7 @@ TEST_F(HeroSuitNatives, TheLockOnTargetAndTheZipAnchor) {
 
 // Each result and branch query is true for its own code only.
 TEST_F(HeroSuitNatives, WebcastQueriesCompareTheResultAndBranch) {
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   const char* results[] = {"slf__quellan_is_webcast_unresolved__t", "slf__quellan_is_webcast_at_junction__t",
                            "slf__quellan_is_webcast_normal_hit__t", "slf__quellan_is_webcast_crit__t",
                            "slf__quellan_is_webcast_blocked__t", "slf__quellan_is_webcast_countered__t"};
@@ -243,13 +240,13 @@ TEST_F(HeroQuellNatives, TheParametersReachTheHerosReflexes) {
        "slf__get_quell_reflexes_world_time_dilation__t"},
   };
   for (const row& r : rows) {
-    g_hero = nullptr;
+    g_game_state.hero = nullptr;
     EXPECT_TRUE(call(r.setter, {num_word(0.75f)}).empty()) << r.setter;
     EXPECT_EQ(reflexes().*r.field, 0.0f) << r.setter;
     if (r.getter != nullptr) {
       EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{zero})) << r.getter;
     }
-    g_hero = hero.get();
+    g_game_state.hero = hero.get();
     call(r.setter, {num_word(0.75f)});
     EXPECT_EQ(reflexes().*r.field, 0.75f) << r.setter;
     for (const row& other : rows)
@@ -268,7 +265,7 @@ TEST_F(HeroQuellNatives, TheParametersReachTheHerosReflexes) {
 TEST_F(HeroQuellNatives, TheReflexesLocks) {
   const char* is_on = "slf__quellan_is_quell_reflexes_on__t";
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   reflexes().world_time_dilation = 0.5f;
   reflexes().quellan_time_dilation = 1.0f;
   call("slf__quellan_lock_quell_reflexes_on__t");
@@ -297,7 +294,7 @@ TEST_F(HeroQuellNatives, TheReflexesLocks) {
 // The sense's locks: on starts it (its shockwave only with a number above
 // 0.5); off and unlock end an active sense unless it is locked on.
 TEST_F(HeroQuellNatives, TheSenseLocks) {
-  g_hero = hero.get();
+  g_game_state.hero = hero.get();
   const char* is_on = "slf__quellan_is_quell_senses_on__t";
   call("slf__quellan_lock_quell_senses_on__num__t", {num_word(0.5f)});
   EXPECT_EQ(sense().active, 1);
@@ -319,7 +316,7 @@ TEST_F(HeroQuellNatives, TheSenseLocks) {
   static bool flag = true;
   scoped_install<natives_game_services> ui(natives_game, {.quellsense_flag = [] { return flag; }});
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
-  g_hero = nullptr;
+  g_game_state.hero = nullptr;
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
   flag = false;
   EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "natives/player/progression_natives.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/reward_services.h"
 #include "interfaces/rpg_interface.h"
@@ -30,23 +30,21 @@ struct orb {
   vector3d start;
 };
 std::vector<orb> g_orbs;
-entity_base* g_hero = nullptr;
 
 class ProgressionNatives : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     g_orbs.clear();
-    g_hero = nullptr;
     interfaces_game_services r{};
     r.spawn_reward_orb = [](entity_base*, float amount, int32_t kind, const vector3d& start, uint32_t) {
       g_orbs.push_back({amount, kind, start});
       return true;
     };
     rewards_installed = std::make_unique<scoped_install<interfaces_game_services>>(interfaces_game, r);
-    game_context_services g = game_context();
-    g.hero = []() -> entity_base* { return g_hero; };
-    game_installed = std::make_unique<scoped_install<game_context_services>>(game_context, g);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    game_installed = std::make_unique<scoped_game_state>(no_hero);
   }
   void TearDown() override {
     game_installed.reset();
@@ -65,7 +63,7 @@ class ProgressionNatives : public entity_test::world_fixture {
     EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A});
   }
   std::unique_ptr<scoped_install<interfaces_game_services>> rewards_installed;
-  std::unique_ptr<scoped_install<game_context_services>> game_installed;
+  std::unique_ptr<scoped_game_state> game_installed;
 };
 
 // The offset is a point in the entity's frame while the entity lives, a
@@ -73,7 +71,7 @@ class ProgressionNatives : public entity_test::world_fixture {
 // proportional kind, in pieces of at most 20.
 TEST_F(ProgressionNatives, OrbsStartAtTheEntitysPointOrAtTheWorldPointWhenItIsGone) {
   entity hero(string_hash("hero"), 0);
-  g_hero = &hero;
+  g_game_state.hero = &hero;
   interface_table_get_or_create(&hero, interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); });
 
   uint32_t gone = 0;
@@ -101,7 +99,7 @@ TEST_F(ProgressionNatives, OrbsStartAtTheEntitysPointOrAtTheWorldPointWhenItIsGo
 TEST_F(ProgressionNatives, NoHeroOrAHeroWithoutExperienceMakesNoOrbs) {
   call(20.0f, 0, vector3d(0, 0, 0));
   entity hero(string_hash("hero"), 0);
-  g_hero = &hero;
+  g_game_state.hero = &hero;
   call(20.0f, 0, vector3d(0, 0, 0));
   EXPECT_TRUE(g_orbs.empty());
 }
@@ -120,7 +118,7 @@ TEST_F(ProgressionNatives, UnifiedExperienceIsCreditedWithoutOrbs) {
   };
   give(30.0f);  // no hero: nothing
   entity hero(string_hash("hero"), 0);
-  g_hero = &hero;
+  g_game_state.hero = &hero;
   auto* rpg = static_cast<rpg_interface*>(
       interface_table_get_or_create(&hero, interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); }));
   const float before = rpg->experience_pool;

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "interfaces/runtime/entity_interface_test_support.h"
 #include "natives/city/search/entity_search_natives.h"
 
@@ -15,6 +14,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "entity/searches/entity_search.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
@@ -118,9 +118,8 @@ TEST_F(EntitySearchNatives, TheLegacySearchEmptiesItsArrayEvenWhenItFindsNothing
   EXPECT_EQ(search(legacy, 500.0f, 1.0f, nullptr), 0.0f);
 }
 
-// Actors with damage interfaces of a type number, and the hero the sorted
-// list is measured from.
-entity* g_type_hero = nullptr;
+// Actors with damage interfaces of a type number; the game's hero is the one
+// the sorted list is measured from.
 
 class EntityTypeNatives : public entity_test::world_fixture {
  protected:
@@ -170,10 +169,9 @@ TEST_F(EntityTypeNatives, TheLivingEntitiesOfATypeFillTheEmptiedArray) {
   actor* near = add({5, 0, 0}, 7);
   entity hero(string_hash("hero"), 0u);
   hero.set_abs_position(vector3d(10, 0, 0));
-  g_type_hero = &hero;
-  game_context_services hooks = game_context();
-  hooks.hero = []() -> entity_base* { return g_type_hero; };
-  scoped_install<game_context_services> hero_hook{game_context, hooks};
+  game_state_record game = g_game_state;
+  game.hero = &hero;
+  scoped_game_state with_hero(game);
 
   const uint32_t stale = 0x1234u;
   script_array_append(nullptr, array, &stale, 4);
