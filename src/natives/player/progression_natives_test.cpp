@@ -102,6 +102,11 @@ TEST_F(ProgressionNatives, NoHeroOrAHeroWithoutExperienceMakesNoOrbs) {
   g_game_state.hero = &hero;
   call(20.0f, 0, vector3d(0, 0, 0));
   EXPECT_TRUE(g_orbs.empty());
+  // The same call once that hero has experience makes orbs: the hero asked
+  // is the game's.
+  interface_table_get_or_create(&hero, interface_type_rpg, []() -> generic_interface* { return new rpg_interface(); });
+  call(20.0f, 0, vector3d(0, 0, 0));
+  EXPECT_FALSE(g_orbs.empty());
 }
 
 // Unified experience goes to the hero's pool at once, without orbs.
