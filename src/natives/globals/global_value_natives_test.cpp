@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
@@ -40,7 +41,7 @@ class GlobalValueNatives : public ui_native_world_test {
     ui_native_world_test::SetUp();
     game_context_services context = game_context();
     context.camera = []() -> entity_base* { return g_camera; };
-    game_context.install(context);
+    camera_in_force.emplace(game_context, context);
     natives_game_services s{};
     s.global_dilation = [] { return g_dilation; };
     s.time_increment = [] { return g_step; };
@@ -54,11 +55,12 @@ class GlobalValueNatives : public ui_native_world_test {
   }
   void TearDown() override {
     natives_game.reset();
-    game_context.reset();
+    camera_in_force.reset();
     g_camera = nullptr;
     g_held = g_have_options = false;
     ui_native_world_test::TearDown();
   }
+  std::optional<scoped_install<game_context_services>> camera_in_force;
 };
 
 // Without a hero, camera, game or options, every global answers its

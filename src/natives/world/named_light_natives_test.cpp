@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,7 @@ class NamedLights : public ::testing::Test {
     named_light_city_build();
     game_context_services s = game_context();
     s.camera = []() -> entity_base* { return g_camera; };
-    game_context.install(s);
+    camera_in_force.emplace(game_context, s);
     // The camera is made inside each row's world.
     native_case_setups()["lit_city"] = [](native_case_world& w) {
       auto c = std::make_unique<camera>(string_hash("case_camera"), nullptr);
@@ -85,10 +86,11 @@ class NamedLights : public ::testing::Test {
     native_case_setups().erase("lit_city");
     for (const char* p : {"lamp_position", "lamp_direction", "lamp_side", "lamp_colour", "lamp_intensity", "others"})
       native_case_probes().erase(p);
-    game_context.reset();
+    camera_in_force.reset();
     g_camera = nullptr;
     named_light_city_clear();
   }
+  std::optional<scoped_install<game_context_services>> camera_in_force;
 };
 
 constexpr const char* untouched = "others=3.0@10.000,20.000,5.000;1.0@10.000,20.000,5.000;4.0@10.000,20.000,5.000;"
