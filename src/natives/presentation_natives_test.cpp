@@ -30,7 +30,7 @@ uint32_t w(float v) { return float_word(v); }
 // the natives asked of the game.
 struct fake_game {
   bool running = true, step_mode = false, step_once = false, suppressed = false;
-  camera* current = nullptr;
+  entity* current = nullptr;  // the game's camera, held as the record holds it
   camera* chase = nullptr;
   camera* tavik = nullptr;
   bool tavik_enabled = false;

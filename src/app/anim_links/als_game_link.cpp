@@ -143,7 +143,7 @@ void install_als_game_services() {
   i.animated_camera_current = [] {
     camera_game_view v{};
     return g_game != nullptr && hero_world().view(g_game, &v) && v.current_camera != nullptr &&
-           v.animated_camera != nullptr && *v.current_camera != nullptr && *v.current_camera == *v.animated_camera;
+           v.animated_camera != nullptr && view_current_camera(v) != nullptr && view_current_camera(v) == *v.animated_camera;
   };
   scene_anim_game_answers(i);
   meta_anim_answers(i);

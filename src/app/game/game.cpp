@@ -468,7 +468,6 @@ game::game()
       hero_freeze_count(0),
       world_object(nullptr),
       station_entity(nullptr),
-      current_camera(g_game_state.current_camera),
       chase_camera(nullptr),
       animated_camera_suppressed(false),
       debug_messages(nullptr),
@@ -917,3 +916,10 @@ camera* game::get_camera(world* w) { return w != nullptr ? w->camera_object : nu
 bool game::is_load_wait_mode() { return g_game != nullptr && g_game->load_wait_mode; }
 
 bool is_scene_anim_active() { return g_input_mgr != nullptr && g_input_frame.scene_anim_active; }
+
+current_camera_ref::operator camera*() const { return static_cast<camera*>(g_game_state.current_camera); }
+
+current_camera_ref& current_camera_ref::operator=(camera* c) {
+  g_game_state.current_camera = c;
+  return *this;
+}

@@ -22,6 +22,16 @@ class game_data;
 class world;
 struct localized_string_table;
 
+// The game's name for the record's camera: reads give it as the camera it
+// is (only cameras are ever made current), writes put it in the record.
+class current_camera_ref {
+ public:
+  operator camera*() const;
+  camera* operator->() const { return *this; }
+  current_camera_ref& operator=(camera* c);
+  current_camera_ref& operator=(const current_camera_ref& other) { return *this = static_cast<camera*>(other); }
+};
+
 class game {
  public:
   game();
@@ -136,7 +146,7 @@ class game {
   int32_t hero_freeze_count;  // outstanding freeze requests, never below 0
   world* world_object;        // owned; also published in g_world
   entity* station_entity;
-  camera*& current_camera;  // the camera that renders
+  current_camera_ref current_camera;  // the camera that renders
   camera* chase_camera;    // the game camera to return to
   bool animated_camera_suppressed;
   void* debug_messages;  // owned; the debug message output

@@ -266,7 +266,7 @@ void install_ui_game_services() {
   s.game_camera = []() -> camera* {
     camera_game_view v{};
     if (g_game == nullptr || !hero_world().view(g_game, &v) || v.current_camera == nullptr) return nullptr;
-    return *v.current_camera;
+    return view_current_camera(v);
   };
   s.free_camera_enabled = [] { return g_game != nullptr && is_tavik_camera_enabled(g_game); };
   s.enable_free_camera = [] {

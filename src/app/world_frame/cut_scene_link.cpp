@@ -284,7 +284,7 @@ void set_camera_option(bool option) {
 
 // The current camera's animated lens gives its two focus distances.
 bool camera_focus(float* a, float* b) {
-  camera* c = g_game != nullptr ? g_game->current_camera : nullptr;
+  camera* c = g_game != nullptr ? static_cast<camera*>(g_game->current_camera) : nullptr;
   float third = 0.0f;
   return c != nullptr && c->get_anim_lens_values(a, b, &third);
 }

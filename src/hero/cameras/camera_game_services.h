@@ -21,7 +21,7 @@ struct camera_game_view {
   bool* frame_step_mode;
   bool* frame_step_once;
   bool* animated_camera_suppressed;
-  camera** current_camera;
+  entity** current_camera;  // the record's camera, a camera whenever set
   camera** chase_camera;
   entity** station_entity;
   vector3d* station_last_position;
@@ -33,3 +33,7 @@ struct camera_game_view {
   camera** animated_camera;
   bool* animated_enabled;
 };
+// The view's current camera as the camera it is (the record holds it as an
+// entity; only cameras are ever made current).
+camera* view_current_camera(const camera_game_view& v);
+

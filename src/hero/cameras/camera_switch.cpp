@@ -145,7 +145,7 @@ void toggle_step(game* the_game, input_mgr* input, const camera_game_view& v) {
     case debug_camera_state::edit: {
       camera* user = find_debug_camera("USER_CAM");
       if (user == nullptr) break;
-      if (*v.current_camera != nullptr) user->set_rel_position(rel_position(*v.current_camera));
+      if (view_current_camera(v) != nullptr) user->set_rel_position(rel_position(view_current_camera(v)));
       set_current_camera(the_game, user, true);
       show(the_game, "New Camera: Edit Cam");
       break;
@@ -178,23 +178,23 @@ void advance_step(game* the_game, const camera_game_view& v, float dt) {
   if (!*v.animated_camera_suppressed && flag(v.animated_enabled) && animated != nullptr) {
     *v.chase_camera = animated;
     set_current_camera(the_game, animated, true);
-    (*v.current_camera)->frame_advance(dt);
+    view_current_camera(v)->frame_advance(dt);
     return;
   }
   if (flag(v.tavik_enabled) && tavik != nullptr) {
     *v.chase_camera = tavik;
     set_current_camera(the_game, tavik, true);
-    (*v.current_camera)->frame_advance(dt);
+    view_current_camera(v)->frame_advance(dt);
     return;
   }
 
   camera* world_camera = field(v.world_camera);
-  camera* current = *v.current_camera;
+  camera* current = view_current_camera(v);
   if (current != nullptr && current != world_camera) current->frame_advance(dt);
-  current = *v.current_camera;
+  current = view_current_camera(v);
   if (current == nullptr || !current->is_held()) {
     if (*v.chase_camera != world_camera) {
-      if (*v.chase_camera == *v.current_camera) set_current_camera(the_game, world_camera, false);
+      if (*v.chase_camera == view_current_camera(v)) set_current_camera(the_game, world_camera, false);
       *v.chase_camera = world_camera;
     }
   }
@@ -281,7 +281,7 @@ void apply_camera_requests(game* the_game) {
   // asked.
   std::vector<std::pair<const void*, bool>> votes;
   for (const camera_request& r : batch) {
-    camera* current = have_view ? *v.current_camera : nullptr;
+    camera* current = have_view ? view_current_camera(v) : nullptr;
     switch (r.kind) {
       case camera_request::freeze: {
         if (current != nullptr) current->set_held(r.on);
@@ -305,10 +305,10 @@ void apply_camera_requests(game* the_game) {
         break;
     }
   }
-  if (votes.empty() || !have_view || *v.current_camera == nullptr) return;
+  if (votes.empty() || !have_view || view_current_camera(v) == nullptr) return;
   bool frozen = false;
   for (const auto& vote : votes) frozen = frozen || vote.second;
-  (*v.current_camera)->set_held(frozen);
+  view_current_camera(v)->set_held(frozen);
 }
 
 void switch_camera(game* the_game, input_mgr* input, const float* dt) {
@@ -325,11 +325,11 @@ void switch_camera(game* the_game, input_mgr* input, const float* dt) {
   if (frame_dt != 0.0f && !(*v.frame_step_mode && !*v.frame_step_once)) advance_step(the_game, v, frame_dt);
 
   camera* world_camera = field(v.world_camera);
-  if (*v.current_camera != world_camera && world_camera != nullptr) {
+  if (view_current_camera(v) != world_camera && world_camera != nullptr) {
     world_camera->on_inactive_frame();
     world_camera->set_hold(false);
   }
-  camera* current = *v.current_camera;
+  camera* current = view_current_camera(v);
   if (current != nullptr) {
     camera_fov_debug_step(current, frame_dt);
     current->update_render_view(false);
@@ -340,6 +340,8 @@ void switch_camera(game* the_game, input_mgr* input, const float* dt) {
   }
   station_step(v);
 }
+
+camera* view_current_camera(const camera_game_view& v) { return static_cast<camera*>(*v.current_camera); }
 
 void set_current_camera(game* the_game, camera* target, bool raise) {
   camera_game_view v;
@@ -363,7 +365,7 @@ void set_tavik_camera_enabled(game* the_game, bool enable, bool attach, float bl
   camera* found = field(v.tavik_camera);
   if (found == nullptr || !found->is_tavik_camera()) return;
   auto* tavik = static_cast<tavik_camera*>(found);
-  camera* current = *v.current_camera;
+  camera* current = view_current_camera(v);
   tavik->target_value = target;
   if (enable) {
     if (blend_time < tavik->control_priority) return;

@@ -25,7 +25,7 @@ struct fake_game {
   bool frame_step_mode = false;
   bool frame_step_once = false;
   bool animated_camera_suppressed = false;
-  camera* current = nullptr;
+  entity* current = nullptr;  // the game's camera, held as the record holds it
   camera* chase = nullptr;
   entity* station = nullptr;
   vector3d station_last{0, 0, 0};

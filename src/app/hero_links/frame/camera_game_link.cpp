@@ -26,7 +26,7 @@ bool view(game* the_game, camera_game_view* out) {
   out->frame_step_mode = &the_game->frame_step_mode;
   out->frame_step_once = &the_game->frame_step_once;
   out->animated_camera_suppressed = &the_game->animated_camera_suppressed;
-  out->current_camera = &the_game->current_camera;
+  out->current_camera = &g_game_state.current_camera;
   out->chase_camera = &the_game->chase_camera;
   out->station_entity = &the_game->station_entity;
   out->station_last_position = &the_game->station_last_position;

@@ -26,7 +26,7 @@ TEST_F(CameraGameLink, ACameraModeAsksTheRunningGameForItsView) {
   camera_game_view v{};
   ASSERT_TRUE(hero_world().view(g_game, &v));
   EXPECT_EQ(v.world_running, &g_game->world_running);
-  EXPECT_EQ(v.current_camera, &g_game->current_camera);
+  EXPECT_EQ(v.current_camera, &g_game_state.current_camera);  // the game's camera is the record's
   EXPECT_EQ(v.hero, &g_world->hero);
   EXPECT_EQ(v.tavik_enabled, &g_world->director.tavik_enabled);
   EXPECT_FALSE(hero_world().view(nullptr, &v));

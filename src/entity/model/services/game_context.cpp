@@ -4,12 +4,10 @@
 #include "entity/model/services/game_state.h"
 
 // Until the app installs its answers (and in tests that install nothing) the
-// record answers, which reads as no game while nothing has written it. The
-// camera waits for the app's answer: its class lies above this library, so
-// the record's camera cannot be seen as an entity here.
+// record answers, which reads as no game while nothing has written it.
 constexpr game_context_services record_answers{
     .hero = []() -> entity_base* { return g_game_state.hero; },
-    .camera = [] { return static_cast<entity_base*>(nullptr); },
+    .camera = []() -> entity_base* { return g_game_state.current_camera; },
     .paused = [] { return g_game_state.paused; },
     .clock = []() -> const world_clock* { return g_game_state.clock; },
     .frame = []() -> uint32_t { return g_game_state.frame_count != nullptr ? *g_game_state.frame_count : 0; },

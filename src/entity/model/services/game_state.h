@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-class camera;
 class entity;
 class entity_base;
 struct matrix4x4;
@@ -22,7 +21,9 @@ struct world_entity_list;
 
 struct game_state_record {
   entity* hero = nullptr;             // the world's hero; null before he is made
-  camera* current_camera = nullptr;   // the camera that renders
+  // The camera that renders, held as the entity it is, so the areas below
+  // the camera class read it as any entity; the game sees it as its camera.
+  entity* current_camera = nullptr;
   bool paused = false;                // the game's pause flag
   bool paused_by_dilation = false;    // the pause is the time dilation's, not the player's
   // The world's own clock and entity list, from the world's construction to

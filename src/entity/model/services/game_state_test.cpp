@@ -13,7 +13,7 @@ namespace {
 // The test writer nests: each one puts back exactly what was in force when it
 // was made, so a test inside a fixture that set the game leaves the fixture's.
 TEST(ScopedGameState, NestsAndPutsBackWhatWasInForce) {
-  camera* outer_camera = reinterpret_cast<camera*>(0x1000);
+  entity* outer_camera = reinterpret_cast<entity*>(0x1000);
   {
     scoped_game_state outer({.current_camera = outer_camera, .paused = true});
     {
