@@ -29,7 +29,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
@@ -64,8 +64,6 @@ namespace {
 
 constexpr int frame_count = 1000;
 constexpr float dt = 1.0f / 60.0f;
-
-entity_base* g_hero = nullptr;
 
 using bench_meter = hud_test::test_meter;
 using bench_player = hud_test::test_player;
@@ -106,9 +104,8 @@ struct scene : hud_bench_world {
     combo = new combo_interface();
     interface_table_insert(hero->interfaces, combo);
     combo->owner = hero;
-    g_hero = hero;
+    g_game_state.hero = hero;
     ui_game_links.install({.hero_fighting = [] { return true; }});
-    game_context.install({.hero = []() -> entity_base* { return g_hero; }});
     enemy = make_actor("thug");
     player->combat_target = enemy->handle;
     for (entity*& b : bosses) b = make_actor("ogre");
@@ -138,8 +135,7 @@ struct scene : hud_bench_world {
     summons.available.clear();
     g_ui_character_info_table = nullptr;
     ui_game_links.reset();
-    game_context.reset();
-    g_hero = nullptr;
+    g_game_state.hero = nullptr;
     for (entity* b : bosses) free_actor(b);
     free_actor(enemy);
     free_actor(hero);

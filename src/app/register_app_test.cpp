@@ -60,7 +60,6 @@
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/zombies/zombie_manager.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "app/start_list.h"
 
@@ -189,23 +188,22 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   make_app();
   ASSERT_NE(g_game, nullptr);
   ASSERT_NE(g_world, nullptr);
-  const game_context_services& context = game_context();
-  EXPECT_EQ(context.hero(), nullptr) << "no hero yet";
+  EXPECT_EQ(game_hero(), nullptr) << "no hero yet";
   auto* hero = new entity(string_hash("HERO"), entity_base::flag_visible);
   g_world->entity_list.add(hero);
   g_world->hero = hero;
-  EXPECT_EQ(context.hero(), static_cast<entity_base*>(hero));
+  EXPECT_EQ(game_hero(), static_cast<entity_base*>(hero));
   EXPECT_EQ(g_game_state.hero, hero) << "the world's hero is the record's";
   EXPECT_EQ(game_hero_entity(), hero);
-  EXPECT_EQ(context.camera(), static_cast<entity_base*>(g_game->get_current_camera()));
-  EXPECT_EQ(context.clock(), &g_world->clock);
+  EXPECT_EQ(game_current_camera(), static_cast<entity_base*>(g_game->get_current_camera()));
+  EXPECT_EQ(game_clock(), &g_world->clock);
   for (uint32_t frame : {0u, 1u, 4096u}) {
     g_world->clock.frame_count = frame;
-    EXPECT_EQ(context.frame(), frame);
+    EXPECT_EQ(game_frame(), frame);
   }
   for (bool paused : {true, false}) {
     g_game->paused = paused;
-    EXPECT_EQ(context.paused(), paused);
+    EXPECT_EQ(game_paused(), paused);
     EXPECT_EQ(g_game_state.paused, paused) << "the game's flag is the record's";
   }
   // The game's camera and pause flags are the game state record's: a write
@@ -215,7 +213,7 @@ TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
   camera* const other = reinterpret_cast<camera*>(0x1000);  // never dereferenced
   g_game->current_camera = other;
   EXPECT_EQ(g_game_state.current_camera, other);
-  EXPECT_EQ(context.camera(), static_cast<entity_base*>(other));
+  EXPECT_EQ(game_current_camera(), static_cast<entity_base*>(other));
   g_game->current_camera = held;
   g_game->paused = true;
   g_game->paused_by_dilation = true;

@@ -26,7 +26,7 @@
 #include "core/math/scalar/random.h"
 #include "crt/crt.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/crowd_kit/ai_trace_runner.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/time_interface.h"
@@ -49,7 +49,6 @@ class AiJobs : public ai_frame_test::frame_fixture {
   }
   void TearDown() override {
     jq_spread_rules_waived = false;
-    game_context.reset();
     ai_frame_test::frame_fixture::TearDown();
   }
 };
@@ -85,13 +84,12 @@ TEST_F(AiJobs, EachJobsTimeStepIsItsActorsFactorTimesTheBatchScale) {
       {"own interface below the floor", 0.1f, 0.005f, 0.005f},
   };
   time_interface* own = nullptr;
+  scoped_game_state world(g_game_state);  // the world's clock of the cases goes with the test
   for (const step_case& k : cases) {
     SCOPED_TRACE(k.what);
     if (k.clock_factor > 0.0f) {
       slow_clock().factor_a = slow_clock().factor_c = slow_clock().factor_d = k.clock_factor;
-      game_context_services context = game_context();
-      context.clock = []() -> const world_clock* { return &slow_clock(); };
-      game_context.install(context);
+      g_game_state.clock = &slow_clock();
     }
     if (k.interface_factor > 0.0f) {
       own = static_cast<time_interface*>(interface_table_get_or_create(

@@ -1,5 +1,3 @@
-#include "entity/model/services/game_context.h"
-#include "entity/model/services/game_state.h"
 #include "hero/progression/health_screen_effect.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +7,7 @@
 
 #include "core/base/service_table.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/hero_player_test_support.h"
@@ -23,7 +22,6 @@ namespace {
 constexpr float pi = 3.14159265f;
 
 struct game_state {
-  bool paused = false;
   float time = 0.0f;
 };
 game_state* g_watched = nullptr;
@@ -31,13 +29,6 @@ game_state* g_watched = nullptr;
 hero_world_services watched_game() {
   hero_world_services s = hero_world();
   s.running_time = [] { return g_watched->time; };
-  return s;
-}
-
-// The game context's pause is the watched game's.
-game_context_services watched_context() {
-  game_context_services s = game_context();
-  s.paused = [] { return g_watched->paused; };
   return s;
 }
 
@@ -73,11 +64,10 @@ class HealthScreenEffect : public entity_test::world_fixture {
   }
 
   game_state state;
-  scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
+  scoped_game_state record_{g_game_state};  // the tests' pause and cut scene flag go with it
   hero_test::test_owner* owner = nullptr;
   damage_interface* damage = nullptr;
   scoped_install<hero_world_services> game{hero_world, watched_game()};
-  scoped_install<game_context_services> context{game_context, watched_context()};
 };
 
 TEST_F(HealthScreenEffect, AFreshEffectHoldsNoChannel) {
@@ -200,14 +190,14 @@ TEST_F(HealthScreenEffect, ApplyDrivesTwoChannelsAndPauseOrACutSceneReleasesThem
     fx.apply();
     EXPECT_EQ(mixer.parameters[39].active, active_39 + 1);
 
-    state.paused = true;
+    g_game_state.paused = true;
     fx.apply();
     EXPECT_EQ(fx.requests[4].instance, 0u);
     EXPECT_EQ(fx.requests[5].instance, 0u);
     EXPECT_EQ(mixer.parameters[39].active, active_39);
     EXPECT_EQ(mixer.parameters[36].active, active_36);
 
-    state.paused = false;
+    g_game_state.paused = false;
     fx.apply();
     EXPECT_NE(slot_of(fx.requests[4]), nullptr);
     g_game_state.cut_scene_playing = true;
@@ -263,7 +253,6 @@ class HeroHealthFrame : public entity_test::world_fixture {
   std::unique_ptr<test_hero> hero;
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
   scoped_install<hero_world_services> game{hero_world, watched_game()};
-  scoped_install<game_context_services> context{game_context, watched_context()};
   scoped_install<hero_world_services> store{hero_world, [] {
                                                 hero_world_services s = hero_world();
                                                 s.progress_fraction = [] { return g_progress; };

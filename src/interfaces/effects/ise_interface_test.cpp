@@ -47,7 +47,7 @@ std::set<uint32_t> g_state_params;
 int32_t g_level = 0;
 bool g_black = false;
 entity_base* g_camera = nullptr;
-entity_base* g_hero = nullptr;
+entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
 rumble_request_table* g_rumble = nullptr;
@@ -107,11 +107,10 @@ player_interface_setup_services fake_game() {
   return s;
 }
 
-// The game context of these tests: their camera and hero, the fixture's frame.
+// The game context of these tests: their camera.
 game_context_services fake_context() {
   game_context_services s = game_context();
   s.camera = [] { return g_camera; };
-  s.hero = [] { return g_hero; };
   return s;
 }
 
@@ -170,7 +169,7 @@ class IseInterface : public entity_test::world_fixture {
   std::optional<scoped_install<interfaces_world_services>> effects_;
   std::optional<scoped_install<player_interface_setup_services>> game_;
   std::optional<scoped_install<interfaces_ai_services>> ai_;
-  scoped_game_state record_{g_game_state};  // the tests' cut scene flag goes with it
+  scoped_game_state record_{g_game_state};  // the tests' hero and cut scene flag go with it
   std::optional<scoped_install<game_context_services>> context_;
 };
 

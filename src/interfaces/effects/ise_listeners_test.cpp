@@ -10,6 +10,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/anim_graphs/biped_rig.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
@@ -26,7 +28,7 @@
 namespace {
 
 entity_base* g_camera = nullptr;
-entity_base* g_hero = nullptr;
+entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 rumble_request_table* g_rumble = nullptr;
 std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
@@ -48,11 +50,10 @@ player_interface_setup_services fake_game() {
   return s;
 }
 
-// The game context of these tests: their camera and hero, the fixture's frame.
+// The game context of these tests: their camera.
 game_context_services fake_context() {
   game_context_services s = game_context();
   s.camera = [] { return g_camera; };
-  s.hero = [] { return g_hero; };
   return s;
 }
 
@@ -72,7 +73,6 @@ class IseListener : public entity_test::world_fixture {
     g_rumble = &rumble;
   }
   void TearDown() override {
-    g_hero = nullptr;
     g_camera = nullptr;
     g_rumble = nullptr;
     context_.reset();
@@ -90,6 +90,7 @@ class IseListener : public entity_test::world_fixture {
   entity owner;
   ise_interface::IseEntityBaseListener listener{&owner};
   std::optional<scoped_install<player_interface_setup_services>> game_;
+  scoped_game_state record_{g_game_state};  // the tests' hero goes with it
   std::optional<scoped_install<game_context_services>> context_;
 };
 

@@ -14,6 +14,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/base/interfaces_ui.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -29,7 +30,7 @@ search_answer g_answers[2];
 manip_search_frame g_frame;
 uint32_t g_flag_word;
 std::vector<std::string> g_glyph_log;
-entity_base* g_hero;
+entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 bool g_wall;
 uint32_t g_may_grab;
 int32_t g_next_glyph;
@@ -80,9 +81,7 @@ class ManipSearch : public entity_test::world_fixture {
     g_next_glyph = 3;
     interfaces_game.install(services());
     glyphs_.emplace(interfaces_ui, glyphs());
-    game_context_services context = game_context();
-    context.hero = [] { return g_hero; };
-    game_context.install(context);
+    game_.emplace(g_game_state);
     camera_globals_reset();
     hero_ = std::make_unique<actor>(string_hash("hero"), 0);
     prop_ = std::make_unique<actor>(string_hash("prop"), 0);
@@ -94,6 +93,7 @@ class ManipSearch : public entity_test::world_fixture {
   void TearDown() override {
     interfaces_game.reset();
     glyphs_.reset();
+    game_.reset();
     hero_.reset();
     prop_.reset();
     world_fixture::TearDown();
@@ -107,6 +107,7 @@ class ManipSearch : public entity_test::world_fixture {
   std::unique_ptr<actor> hero_, prop_;
   manip_prompt_object object_{};
   std::optional<scoped_install<interfaces_ui_services>> glyphs_;
+  std::optional<scoped_game_state> game_;
 };
 
 TEST_F(ManipSearch, BestOfTheTwoListsByValue) {

@@ -13,7 +13,7 @@
 #include "audio/game_sound_objects.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "entity/polytube/polytube.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/entity_image.h"
@@ -26,24 +26,22 @@
 
 namespace {
 
-entity_base* g_hero = nullptr;
+entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 
 class Orbiters : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     std::srand(1);
+    game_.emplace(g_game_state);
     g_hero = nullptr;
-    game_context_services s = game_context();
-    s.hero = [] { return g_hero; };
-    hooks_.emplace(game_context, s);
     mgr().create_strand_pool(nullptr);
     target_ = make_entity(vector3d(0.0f, 0.0f, 10.0f));
   }
   void TearDown() override {
     mgr().destroy_strand_pool();
     entities_.clear();
-    hooks_.reset();
+    game_.reset();
     world_fixture::TearDown();
   }
 
@@ -70,7 +68,7 @@ class Orbiters : public entity_test::world_fixture {
 
   entity* target_ = nullptr;
   std::vector<std::unique_ptr<entity>> entities_;
-  std::optional<scoped_install<game_context_services>> hooks_;
+  std::optional<scoped_game_state> game_;
 };
 
 // The writer's image, taken in place, is the block the orbiter code reads,

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "render/city/radar_city_view.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "d3d9/d3d9_control.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/services/game_state.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/shaders/ngl_builtin_shaders.h"
 #include "render/ngl/textures/ngl_overlay_test_support.h"
@@ -160,13 +160,9 @@ TEST_F(RadarView, TheHeroAndCameraOnAWallTiltTheViewUnlessNorthIsUp) {
   ASSERT_NE(hero.world_po, nullptr);
   // Up along +x: the hero stands on a wall facing the x axis.
   hero.world_po->m[1][0] = 1.0f, hero.world_po->m[1][1] = 0.0f;
-  static entity_base* the_hero = nullptr;
-  the_hero = &hero;
-  scoped_install<game_context_services> hero_service{game_context, [] {
-    game_context_services s = game_context();
-    s.hero = [] { return the_hero; };
-    return s;
-  }()};
+  game_state_record on_the_wall = g_game_state;
+  on_the_wall.hero = &hero;
+  scoped_game_state game(on_the_wall);
   g_world_view.camera.m[1][0] = 1.0f, g_world_view.camera.m[1][1] = 0.0f;  // the camera on the wall too
   radar_city_view_render(1.0f, false, true);
   const vector3d& d = g_radar_city_view.view_direction;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "render/entity_draw/camera_render_globals.h"
 #include "render/entity_draw/props/arena_mesh.h"
 #include "render/entity_draw/props/card_impostor.h"
@@ -29,7 +31,6 @@ namespace entity_draw_test {
 
 struct world_state {
   int32_t time_of_day = 43200;
-  entity_base* hero = nullptr;
   uint32_t target = 0;
   bool highlight_all = false;
   float highlight_radius = 0.0f;
@@ -101,9 +102,9 @@ class draw_fixture : public entity_test::world_fixture {
     g_state = world_state{};
     entity_draw_install();
     render_game.install(services());
-    game_context_services context = game_context();
-    context.hero = [] { return g_state.hero; };
-    game_context.install(context);
+    game_state_record no_hero = g_game_state;  // a test names the hero
+    no_hero.hero = nullptr;
+    game_.emplace(no_hero);
     camera_globals_reset();
     ngl_reset_frame();
     target_flare() = {};
@@ -116,6 +117,7 @@ class draw_fixture : public entity_test::world_fixture {
     render_game.reset();
     entity_draw_uninstall();
     buffers_.release();
+    game_.reset();
     world_fixture::TearDown();
   }
   const std::vector<ngl_mesh_add>& meshes() const { return ngl_current_frame().meshes; }
@@ -124,6 +126,7 @@ class draw_fixture : public entity_test::world_fixture {
     return ngl_section_vertices<ngl_vertex16>(add.mesh->sections[section].section);
   }
   ngl_dynamic_buffers buffers_;
+  std::optional<scoped_game_state> game_;
 };
 
 }  // namespace entity_draw_test

@@ -1,9 +1,9 @@
-#include "entity/model/services/game_context.h"
 #include "ui/hud/hud_senses.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/sound/sound_interface.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
@@ -106,8 +107,6 @@ TEST_F(HudSenses, AHeroWithAVoiceHearsTheSoundsOnItAndWithoutAHeroOnlyTheSoundIs
 
 // ---- the glow ----
 
-entity_base* g_glow_hero = nullptr;
-
 // The hero: an AI actor of team 1 with a player interface whose target the
 // test sets; team 1 hates 2, likes 3 and is indifferent to 5.
 class QuellSenseGlow : public entity_test::world_fixture {
@@ -124,19 +123,17 @@ class QuellSenseGlow : public entity_test::world_fixture {
     player = new hud_test::test_player();
     interface_table_insert(hero->interfaces, player);
     player->owner = hero.get();
-    g_glow_hero = hero.get();
+    game_state_record with_hero = g_game_state;
+    with_hero.hero = hero.get();
+    game_.emplace(with_hero);
     ui_game_services not_fighting = ui_game_links();
     not_fighting.hero_fighting = [] { return false; };
     ui_game_links.install(not_fighting);
-    game_context_services context = game_context();
-    context.hero = []() -> entity_base* { return g_glow_hero; };
-    game_context.install(context);
   }
   void TearDown() override {
     quell_sense_clear_all();
     ui_game_links.reset();
-    game_context.reset();
-    g_glow_hero = nullptr;
+    game_.reset();
     others.clear();
     hero->interfaces->clear();
     delete hero->interfaces;
@@ -158,6 +155,7 @@ class QuellSenseGlow : public entity_test::world_fixture {
   std::unique_ptr<ai_test::ai_actor> hero;
   hud_test::test_player* player = nullptr;
   std::vector<std::unique_ptr<ai_test::ai_actor>> others;
+  std::optional<scoped_game_state> game_;
 };
 
 void expect_colour(const std::vector<float>& got, std::vector<float> want, const char* what) {

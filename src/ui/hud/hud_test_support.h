@@ -25,7 +25,6 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/ui/hud_kit.h"
@@ -83,7 +82,7 @@ class test_actor : public entity {
   test_player* player = nullptr;
 };
 
-inline entity_base* g_hero = nullptr;
+inline entity*& g_hero = g_game_state.hero;  // the game's hero is the record's, put back with it
 inline bool g_fighting = true;
 inline world_entity_list* g_models = nullptr;
 inline std::map<uint32_t, std::unique_ptr<fixture_buffer>>* g_templates = nullptr;
@@ -143,9 +142,6 @@ class hud_fixture : public ::testing::Test {
     ui_game_services fighting = ui_game_links();
     fighting.hero_fighting = [] { return g_fighting; };
     fighting_.emplace(ui_game_links, fighting);
-    game_context_services context = game_context();
-    context.hero = []() -> entity_base* { return g_hero; };
-    game_context.install(context);
 
     previous_meters = g_meter_manager;
     g_meter_manager = &meters;
@@ -162,7 +158,6 @@ class hud_fixture : public ::testing::Test {
     meters.clear_meters();
     g_meter_manager = previous_meters;
     fighting_.reset();
-    game_context.reset();
     g_hero = nullptr;
     g_igo_draw = igo_draw_state{};
     ngl_frame_arena_set(nullptr, 0);

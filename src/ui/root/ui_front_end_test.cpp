@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "ui/root/ui_front_end.h"
 #include "ui/loading_screen.h"
 
@@ -11,6 +10,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/platform_hooks.h"
 #include "core/strings/string_hash.h"
+#include "entity/model/services/game_state.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
@@ -47,9 +47,8 @@
 
 namespace {
 
-// The game as a test sets it.
+// The game as a test sets it; its pause flag is the record's.
 struct fake_game {
-  bool paused = false;
   int pauses = 0, unpauses = 0;
   int frozen = 0;  // freezes minus releases
   int32_t flow_state = 1;
@@ -72,11 +71,11 @@ ui_game_services fake_services() {
   ui_game_services s = ui_game_links();
   s.pause = [] {
     ++fake_game::now().pauses;
-    fake_game::now().paused = true;
+    g_game_state.paused = true;
   };
   s.unpause = [] {
     ++fake_game::now().unpauses;
-    fake_game::now().paused = false;
+    g_game_state.paused = false;
   };
   s.set_hero_frozen = [](bool f) { fake_game::now().frozen += f ? 1 : -1; };
   s.game_flow_state = [] { return fake_game::now().flow_state; };
@@ -96,13 +95,6 @@ ui_game_services fake_services() {
     fake_game::now().script_calls.push_back(name);
     return fake_game::now().script_present;
   };
-  return s;
-}
-
-// The game context's pause is the fake game's.
-game_context_services fake_context() {
-  game_context_services s{};
-  s.paused = [] { return fake_game::now().paused; };
   return s;
 }
 
@@ -152,6 +144,7 @@ class ui_root : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_game::now() = fake_game();
+    g_game_state.paused = false;
     saved_hooks = platform_hooks;
     platform_hooks.message_output = keep_report;
     reports.clear();
@@ -172,7 +165,7 @@ class ui_root : public ::testing::Test {
   }
 
   scoped_install<ui_game_services> game{ui_game_links, fake_services()};
-  scoped_install<game_context_services> context{game_context, fake_context()};
+  scoped_game_state game_state{g_game_state};  // the pause the tests make goes with it
   platform_hook_table saved_hooks;
   UIFrontEnd* root = nullptr;
 };
@@ -517,6 +510,7 @@ TEST_F(ui_root, the_pause_button_opens_the_scrapbook_unless_something_blocks_it)
   g_cut_scene_player = &player;
   for (const row& r : rows) {
     fake_game::now() = fake_game();
+    g_game_state.paused = false;
     player.playing = false;
     player.publish_playing();
     toa_cutscene::instance()->running = 0;
@@ -581,14 +575,14 @@ TEST_F(ui_root_pad, a_lost_pad_pauses_on_the_options_page_every_frame_until_it_r
   for (int frame = 0; frame < 3; ++frame) root->Update(0.016f);
   EXPECT_TRUE(root->scrapbook->IsOpen());
   EXPECT_EQ(root->scrapbook->tab_page, 2);
-  EXPECT_TRUE(fake_game::now().paused);
+  EXPECT_TRUE(g_game_state.paused);
   EXPECT_EQ(fake_game::now().pauses, 1) << "paused once, kept paused";
   EXPECT_EQ(pad->resets, 3) << "the device is reset every frame the pad stays lost";
 
   pad->lost = 0.0f;
   root->Update(0.016f);
   EXPECT_FALSE(root->scrapbook->IsOpen());
-  EXPECT_FALSE(fake_game::now().paused);
+  EXPECT_FALSE(g_game_state.paused);
   EXPECT_EQ(fake_game::now().unpauses, 1);
 }
 
@@ -893,7 +887,7 @@ TEST_F(ui_root, cut_scene_mode_freezes_the_hero_and_leaves_the_sense_view) {
   EXPECT_FLOAT_EQ(root->loading_screen->time_out, 3.0f);
   EXPECT_EQ(fake_game::now().frozen, 2);
 
-  fake_game::now().paused = true;
+  g_game_state.paused = true;
   root->SetCutsceneMode(false, 0.0f, 0);
   EXPECT_EQ(fake_game::now().frozen, 0) << "two entries, one exit: both freezes released";
   EXPECT_EQ(root->cutscene_freeze_count, 0);

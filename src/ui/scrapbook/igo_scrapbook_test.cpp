@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "ui/scrapbook/igo_scrapbook.h"
 #include "ui/pause/pages/mission_log_page.h"
 #include "ui/pause/options_page.h"
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "common/call_log.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "ui/front_end/front_end_test_support.h"
 #include "ui/root/ui_game_links.h"
@@ -419,19 +419,18 @@ class ScrapbookPause : public front_end_test::front_end_fixture {
   IGO3DScrapbook book;
 };
 
-// The game's pause as a flag the test holds: the context reads it, the UI
-// links set it.
-bool* g_pause_flag = nullptr;
-ui_game_services pausing_game(bool* paused) {
+// The game's pause is the record's flag: the UI links set it.
+ui_game_services pausing_game() {
   ui_game_services s = ui_game_links();
-  g_pause_flag = paused;
-  s.pause = [] { *g_pause_flag = true; };
-  s.unpause = [] { *g_pause_flag = false; };
+  s.pause = [] { g_game_state.paused = true; };
+  s.unpause = [] { g_game_state.paused = false; };
   return s;
 }
-game_context_services paused_context() {
-  game_context_services s = game_context();
-  s.paused = [] { return *g_pause_flag; };
+// The game the book opens in: running, and no hero.
+game_state_record unpaused_game() {
+  game_state_record s = g_game_state;
+  s.paused = false;
+  s.hero = nullptr;
   return s;
 }
 
@@ -441,9 +440,9 @@ game_context_services paused_context() {
 // Opening pauses a running game and closing lets it run again; a game that
 // was paused before stays paused.
 TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
-  bool paused = false;
-  scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
-  scoped_install<game_context_services> context(game_context, paused_context());
+  scoped_game_state game(unpaused_game());
+  bool& paused = g_game_state.paused;
+  scoped_install<ui_game_services> links(ui_game_links, pausing_game());
   book.Open(0);
   EXPECT_TRUE(paused);
   book.Close();
@@ -457,11 +456,9 @@ TEST_F(ScrapbookPause, OpeningPausesOnlyARunningGame) {
 // The book brings the zoom map up as its background and takes it down
 // again; while the map is up (opened by a script) the book does not open.
 TEST_F(ScrapbookPause, OpeningAndClosingToggleTheZoomMap) {
-  bool paused = false;
-  scoped_install<ui_game_services> links(ui_game_links, pausing_game(&paused));
-  game_context_services c = paused_context();
-  c.hero = []() -> entity_base* { return nullptr; };
-  scoped_install<game_context_services> context(game_context, c);
+  scoped_game_state game(unpaused_game());
+  const bool& paused = g_game_state.paused;
+  scoped_install<ui_game_services> links(ui_game_links, pausing_game());
   IGO3DZoomMap map;
   IGO3DZoomMap* const saved = g_ui_zoom_map;
   g_ui_zoom_map = &map;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ai/traffic/evil_car_list.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
@@ -175,13 +175,10 @@ TEST_F(TrackerLockOn, AFocusTapLocksOnToTheEnemyAheadAndMarksItsNewTracker) {
 // time he has held the lock-on is the pulse clock, so the locked-on
 // fighter's ring swells at the pick and shrinks as the lock goes on, and the
 // second target a move names pulses in step with it.
-entity_base* g_ring_hero = nullptr;
-
 TEST_F(TrackerLockOn, TheRingsOfTheHerosTargetsPulseWithTheTimeHeHasBeenLockedOn) {
-  g_ring_hero = hero->entity;
-  game_context_services context = game_context();
-  context.hero = []() -> entity_base* { return g_ring_hero; };
-  scoped_install<game_context_services> with_hero(game_context, context);
+  game_state_record with_hero = g_game_state;
+  with_hero.hero = hero->entity;
+  scoped_game_state hero_state(with_hero);
   ui_game_services fighting_game = ui_game_links();
   fighting_game.hero_fighting = [] { return true; };
   scoped_install<ui_game_services> fighting(ui_game_links, fighting_game);
@@ -218,7 +215,6 @@ TEST_F(TrackerLockOn, TheRingsOfTheHerosTargetsPulseWithTheTimeHeHasBeenLockedOn
   second.update(50, 0, 100, health_ring_view_now());
   EXPECT_FLOAT_EQ(second.scale, 1.0f);
   EXPECT_EQ(health_ring_pulse_frames(), pulses + 4) << "a plain ring's new size is no pulse";
-  g_ring_hero = nullptr;
 }
 
 TEST_F(TrackerLockOn, TheSecondStickSwitchesToTheEnemyOnItsSide) {

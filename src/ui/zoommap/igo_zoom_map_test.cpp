@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "ui/zoommap/igo_zoom_map.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/progression/meter_manager.h"
 #include "ui/root/ui_game_links.h"
@@ -35,7 +35,7 @@ namespace {
 constexpr float two_pi = 6.2831853f;
 
 // The free camera and the game as the map sees them: two real cameras and
-// a record of every switch the map turns.
+// a record of every switch the map turns; the game's pause is the record's.
 struct recording_game {
   bool camera_there = true, game_camera_there = true;
   bool enabled = false, hold = false, override_on = false;
@@ -45,7 +45,6 @@ struct recording_game {
   std::vector<std::string> calls;
   float lockout = -1.0f;
   std::vector<uint32_t> sounds;
-  bool paused = false;
   int pauses = 0;
 
   const matrix4x4& transform() const { return *free.world_po; }
@@ -56,7 +55,7 @@ recording_game* g_rec = nullptr;
 ui_game_services recording_game_services() {
   ui_game_services s = ui_game_links();
   s.pause = [] {
-    g_rec->paused = true;
+    g_game_state.paused = true;
     ++g_rec->pauses;
   };
   s.free_camera = []() -> camera* { return g_rec->camera_there ? &g_rec->free : nullptr; };
@@ -78,11 +77,11 @@ ui_game_services recording_game_services() {
   return s;
 }
 
-// The game context: the recorded game's pause and no hero.
-game_context_services pausing_context() {
-  game_context_services s = game_context();
-  s.paused = [] { return g_rec->paused; };
-  s.hero = []() -> entity_base* { return nullptr; };
+// The game the map opens in: running, and no hero.
+game_state_record running_game() {
+  game_state_record s = g_game_state;
+  s.paused = false;
+  s.hero = nullptr;
   return s;
 }
 
@@ -118,7 +117,7 @@ class zoom_map : public ::testing::Test {
   world_started world;
   std::unique_ptr<recording_game> rec = std::make_unique<recording_game>();
   scoped_install<ui_game_services> install{ui_game_links, recording_game_services()};
-  scoped_install<game_context_services> context_install{game_context, pausing_context()};
+  scoped_game_state game_state{running_game()};
   std::vector<uint32_t> events;
   IGO3DZoomMap map;
 };
@@ -603,7 +602,7 @@ TEST_F(zoom_map, opening_takes_the_free_camera_over_and_closing_restores_it) {
   } rows[] = {{800.0f, 500.0f}, {400.0f, 400.0f}};
   for (const row& c : rows) {
     rec->calls.clear();
-    rec->paused = false;
+    g_game_state.paused = false;
     rec->game.set_rel_po(placed_at(100.0f, c.height, -50.0f));
     IGO3DZoomMap m;
     m.open = 1;
@@ -618,7 +617,7 @@ TEST_F(zoom_map, opening_takes_the_free_camera_over_and_closing_restores_it) {
     EXPECT_EQ(m.look_point.z, -300.0f);
     EXPECT_EQ(m.in_transition, 1);
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"camera on", "hold on", "override off", "map flag on"}));
-    EXPECT_TRUE(rec->paused);
+    EXPECT_TRUE(g_game_state.paused);
 
     // The opening fade: opaque at first, the camera on its way, then ready.
     m.Update(0.1f);
@@ -721,7 +720,7 @@ TEST_F(zoom_map, without_a_camera_the_map_still_opens_and_skips_the_reference) {
   map.BeginOpen();
   EXPECT_EQ(map.in_transition, 1) << "the fade still covers the cut";
   EXPECT_EQ(events, std::vector<uint32_t>{event_id::ZOOM_MAP_ENTERED});
-  EXPECT_TRUE(rec->paused);
+  EXPECT_TRUE(g_game_state.paused);
   rec->game_camera_there = true;
   rec->game.set_rel_po(placed_at(3.0f, 4.0f, 5.0f));
   map.Update(0.1f);
@@ -772,13 +771,11 @@ TEST_F(zoom_map, map_on_adds_the_hero_by_suit_and_map_off_takes_its_points_away)
   meter_manager meters;
   meter_manager* const saved = g_meter_manager;
   g_meter_manager = &meters;
-  entity_base hero(string_hash("ZOOM_TEST_HERO"), 0);
+  entity hero(string_hash("ZOOM_TEST_HERO"), 0);
   ASSERT_NE(hero.handle, 0u);
-  static entity_base* s_hero;
-  s_hero = &hero;
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return s_hero; };
-  scoped_install<game_context_services> with_hero{game_context, s};
+  game_state_record with_hero = g_game_state;
+  with_hero.hero = &hero;
+  scoped_game_state hero_state(with_hero);
 
   const int32_t script_point = map.AddPoi(vector3d(9, 0, 9), 40, 0);
   map.pan_target[0] = 5.0f;
@@ -916,11 +913,9 @@ TEST_F(zoom_map, opening_puts_a_camera_in_no_region_into_the_heros_region) {
   test_district home, other;
   camera hero(string_hash("ZOOM_TEST_REGION_HERO"), nullptr);
   entity_test::add_entity(&home, &hero);
-  static entity_base* s_region_hero;
-  s_region_hero = &hero;
-  game_context_services s = game_context();
-  s.hero = []() -> entity_base* { return s_region_hero; };
-  scoped_install<game_context_services> with_hero{game_context, s};
+  game_state_record with_hero = g_game_state;
+  with_hero.hero = &hero;
+  scoped_game_state hero_state(with_hero);
 
   ASSERT_EQ(rec->free.region_count, 0u);
   map.BeginOpen();

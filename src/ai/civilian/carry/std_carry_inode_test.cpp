@@ -22,7 +22,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/base/interfaces_ui.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/face_button_system.h"
@@ -236,16 +236,11 @@ TEST_F(CarryModule, APickUpWritesTheCarriedModuleUnderItsLock) {
 // interface names the target, and the face-button system's glyphs, with the
 // areas above answering the tracker, the pad and the alpha.
 struct prompt_world {
-  static inline entity_base* hero = nullptr;
+  static inline entity*& hero = g_game_state.hero;  // the game's hero is the record's
   static inline entity_handle target = 0;
   static inline bool pad = true;
   static inline std::vector<std::string> log;
   static inline int32_t next_id = 1;
-  static game_context_services camera_services() {
-    game_context_services s = game_context();
-    s.hero = [] { return hero; };
-    return s;
-  }
   static interfaces_ui_services glyphs() {
     interfaces_ui_services s = interfaces_ui();
     s.face_buttons_exist = [] { return true; };
@@ -273,7 +268,7 @@ class CarryPrompt : public CarryModule {
  protected:
   void SetUp() override {
     CarryModule::SetUp();
-    camera = std::make_unique<scoped_install<game_context_services>>(game_context, prompt_world::camera_services());
+    game = std::make_unique<scoped_game_state>(g_game_state);
     glyphs = std::make_unique<scoped_install<interfaces_ui_services>>(interfaces_ui, prompt_world::glyphs());
     carrier->give(new targeting_player());
     prompt_world::hero = &carrier->body;
@@ -286,11 +281,10 @@ class CarryPrompt : public CarryModule {
   }
   void TearDown() override {
     glyphs.reset();
-    camera.reset();
-    prompt_world::hero = nullptr;
+    game.reset();
     CarryModule::TearDown();
   }
-  std::unique_ptr<scoped_install<game_context_services>> camera;
+  std::unique_ptr<scoped_game_state> game;
   std::unique_ptr<scoped_install<interfaces_ui_services>> glyphs;
 };
 

@@ -11,6 +11,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "core/base/service_table.h"
 #include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "interfaces/time_interface.h"
 
 namespace move_test {
@@ -30,7 +31,7 @@ struct game_record {
   std::vector<float> advances;
   std::vector<std::array<bool, 7>> hints;
   bool animated_on = false;
-  entity_base* hero = nullptr;
+  entity*& hero = g_game_state.hero;  // the game's hero is the record's, stated by a test
   entity_base* camera = nullptr;
   time_interface* world_time = nullptr;
 };
@@ -64,19 +65,20 @@ inline ai_world_services recording_world_time() {
   return s;
 }
 
-// The game context's hero and camera are the record's.
+// The game context's camera is the record's.
 inline game_context_services recording_context() {
   game_context_services s = game_context();
-  s.hero = [] { return recorded_game()->hero; };
   s.camera = [] { return recorded_game()->camera; };
   return s;
 }
 
-// Installs the recording services into `record` while it lives.
+// Installs the recording services into `record` while it lives; the game's
+// record comes back as it was when they go.
 class recording_camera_services {
  public:
   explicit recording_camera_services(game_record& record)
-      : install_(combat_hero, recording_services()),
+      : state_(g_game_state),
+        install_(combat_hero, recording_services()),
         world_(ai_world, recording_world_time()),
         context_(game_context, recording_context()) {
     recorded_game() = &record;
@@ -84,6 +86,7 @@ class recording_camera_services {
   ~recording_camera_services() { recorded_game() = nullptr; }
 
  private:
+  scoped_game_state state_;
   scoped_install<combat_hero_services> install_;
   scoped_install<ai_world_services> world_;
   scoped_install<game_context_services> context_;

@@ -188,9 +188,9 @@ TEST_F(computed_floats, TheCameraSeesTheActorAheadAtZeroAndBehindAt180) {
   at.m[3][0] = 6.0f;
   at.m[3][2] = 8.0f;
   hero.set_rel_po(at);
-  world().hero = &hero;
+  g_game_state.hero = &hero;
   EXPECT_FLOAT_EQ(number(als_var::DISTANCE_TO_HERO), 10.0f);
-  world().hero = nullptr;
+  g_game_state.hero = nullptr;
 }
 
 TEST_F(computed_floats, AFloorProbeSkipsSteepHitsAndSearchesOnlyFourSegments) {

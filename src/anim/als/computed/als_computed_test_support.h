@@ -26,6 +26,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_interface_services.h"
+#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 
 namespace als_computed_test {
 
@@ -86,7 +88,6 @@ struct fake_world {
   // The entity the game context names as its camera while `camera` holds,
   // at camera_po when asked.
   entity_base* camera_view = nullptr;
-  entity_base* hero = nullptr;
 };
 inline fake_world& world() {
   static fake_world w;
@@ -227,10 +228,9 @@ inline als_game_source_services game_fakes() {
   return s;
 }
 
-// The game context's hero is the fake world's.
+// The game context's camera is the fake world's.
 inline game_context_services context_fakes() {
   game_context_services s = game_context();
-  s.hero = [] { return world().hero; };
   s.camera = []() -> entity_base* {
     if (!world().camera || world().camera_view == nullptr) return nullptr;
     world().camera_view->set_abs_po(world().camera_po);
@@ -248,6 +248,7 @@ class computed_fixture : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     world() = fake_world{};
+    g_game_state.hero = nullptr;  // a test names the hero
     world().camera_po.set_identity();
     camera_view = std::make_unique<entity>(string_hash("camera"), 0);
     world().camera_view = camera_view.get();
@@ -306,6 +307,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
   scoped_install<game_context_services> context{game_context, context_fakes()};
+  scoped_game_state game{g_game_state};  // the hero a test names goes with it
   std::unique_ptr<actor> owner;
   std::unique_ptr<entity> camera_view;
   ai_holder ai{};

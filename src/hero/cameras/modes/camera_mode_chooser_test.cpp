@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_services.h"
@@ -37,7 +38,7 @@ class fake_mode : public camera_mode {
   bool claims = false;
 };
 
-bool paused = false;
+bool& paused = g_game_state.paused;  // the game's pause is the record's
 
 class CameraModeChooser : public entity_test::world_fixture {
  protected:
@@ -48,9 +49,6 @@ class CameraModeChooser : public entity_test::world_fixture {
     hero_world_services s = hero_world();
     s.world_running = [] { return true; };
     hero_world.install(s);
-    game_context_services context = game_context();
-    context.paused = [] { return paused; };
-    game_context.install(context);
     cam = new quellan_camera(string_hash("HERO_CAM"), nullptr);
     for (int32_t id = 0; id <= 10; ++id) {
       fakes[id] = new fake_mode(cam, id);
@@ -70,6 +68,7 @@ class CameraModeChooser : public entity_test::world_fixture {
   }
   int32_t current() const { return cam->current_mode != nullptr ? cam->current_mode->get_mode_id() : -1; }
 
+  scoped_game_state game{g_game_state};  // the pause a test sets goes with it
   quellan_camera* cam = nullptr;
   fake_mode* fakes[11] = {};
 };

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "hero/interface/targeting/hero_target_records.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "entity/events/event.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/services/game_state.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/webs/web_line.h"
@@ -30,7 +30,7 @@ struct tracker_world {
   matrix4x4 camera;
 };
 tracker_world g_trackers;
-entity_base* g_game_hero = nullptr;
+entity*& g_game_hero = g_game_state.hero;  // the game's hero is the record's
 int g_acquired = 0;
 
 entity_tracker* as_tracker(entity_handle h) { return reinterpret_cast<entity_tracker*>(static_cast<uintptr_t>(h)); }
@@ -66,9 +66,7 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
     hero_world_services f = hero_world();
     f.camera_transform = []() -> const matrix4x4* { return g_trackers.has_camera ? &g_trackers.camera : nullptr; };
     camera = new scoped_install<hero_world_services>(hero_world, f);
-    game_context_services g = game_context();
-    g.hero = [] { return g_game_hero; };
-    game = new scoped_install<game_context_services>(game_context, g);
+    game = new scoped_game_state(g_game_state);
     a = new hero_test::test_owner();
     b = new hero_test::test_owner();
     a->place(vector3d{0, 0, 10});
@@ -80,7 +78,6 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
     delete game;
     delete camera;
     delete trackers;
-    g_game_hero = nullptr;
     records_fixture::TearDown();
   }
 
@@ -88,7 +85,7 @@ class HeroTargetRecords : public hero_test::records_fixture<> {
   hero_test::test_owner* b = nullptr;
   scoped_install<hero_hud_services>* trackers = nullptr;
   scoped_install<hero_world_services>* camera = nullptr;
-  scoped_install<game_context_services>* game = nullptr;
+  scoped_game_state* game = nullptr;
 };
 
 void count_acquired(event*, uint32_t, uint32_t) { ++g_acquired; }

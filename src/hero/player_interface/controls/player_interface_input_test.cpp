@@ -8,14 +8,14 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hwospc/input/input_frame.h"
 
 namespace {
 
-entity_base* g_input_hero = nullptr;
+entity*& g_input_hero = g_game_state.hero;  // the game's hero is the record's
 
 class HeroHeldEntity : public entity_test::world_fixture {
  protected:
@@ -24,20 +24,19 @@ class HeroHeldEntity : public entity_test::world_fixture {
     hero_kit_bind_classes();
     hero = make_test_hero();
     ASSERT_NE(hero->player, nullptr);
-    game_context_services g = game_context();
-    g.hero = [] { return g_input_hero; };
-    context = std::make_unique<scoped_install<game_context_services>>(game_context, g);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    context = std::make_unique<scoped_game_state>(no_hero);
   }
   void TearDown() override {
     context.reset();
-    g_input_hero = nullptr;
     prop.reset();
     hero.reset();
     world_fixture::TearDown();
   }
   std::unique_ptr<test_hero> hero;
   std::unique_ptr<actor> prop;
-  std::unique_ptr<scoped_install<game_context_services>> context;
+  std::unique_ptr<scoped_game_state> context;
 };
 
 // The keyboard's mode 3 follows the prop the hero holds; no hero, or one

@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "render/city/render_data/camera_render_data.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "entity/model/services/game_state.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/meshes/ngl_mesh.h"
@@ -35,7 +35,6 @@ region* fake_region(int n) {
 struct fake_world {
   matrix4x4 transform;
   entity_base* camera_entity = nullptr;
-  entity_base* hero = nullptr;
   region* district = nullptr;        // at the camera's position
   region* district_above = nullptr;  // at height 999
   bool zoom_map = false;
@@ -56,7 +55,6 @@ region* fake_find_district(const vector3d& p) {
   fake->district_queries.push_back(p);
   return p.y == 999.0f ? fake->district_above : fake->district;
 }
-entity_base* fake_hero() { return fake->hero; }
 bool fake_zoom_map() { return fake->zoom_map; }
 
 class CameraRenderData : public ::testing::Test {
@@ -74,9 +72,9 @@ class CameraRenderData : public ::testing::Test {
     s.find_district = fake_find_district;
     s.zoom_map_open = fake_zoom_map;
     services = new scoped_install<render_game_services>(render_game, s);
-    game_context_services context = game_context();
-    context.hero = fake_hero;
-    context_ = new scoped_install<game_context_services>(game_context, context);
+    game_state_record no_hero = g_game_state;
+    no_hero.hero = nullptr;
+    game_ = new scoped_game_state(no_hero);
     // The world view's shape comes from the display's: a standard one here,
     // whatever display an earlier test in this process left.
     saved_mode = nglVideoMode;
@@ -88,11 +86,11 @@ class CameraRenderData : public ::testing::Test {
     ngl_reset_frame();
   }
   void TearDown() override {
+    delete game_;
     for (entity* e : {camera_entity_, hero_}) {
       e->region_count = 0;
       delete e;
     }
-    delete context_;
     delete services;
     render_teardown();
     render_data_lego_step = saved_lego_step;
@@ -116,7 +114,7 @@ class CameraRenderData : public ::testing::Test {
   ngl_video_mode saved_mode{};
   void (*saved_lego_step)(render_data_descriptor&) = nullptr;
   scoped_install<render_game_services>* services = nullptr;
-  scoped_install<game_context_services>* context_ = nullptr;
+  scoped_game_state* game_ = nullptr;
   entity* camera_entity_ = nullptr;
   entity* hero_ = nullptr;
 };
@@ -221,7 +219,7 @@ TEST_F(CameraRenderData, TheCameraRegionFallsBackOnTheHeroAndTheDistrict) {
     place(*camera_entity_, r.camera);
     place(*hero_, r.hero_region);
     world.district = r.district;
-    world.hero = r.has_hero ? hero_ : nullptr;
+    g_game_state.hero = r.has_hero ? hero_ : nullptr;
     EXPECT_EQ(update(), r.expected) << r.name;
   }
 }

@@ -201,7 +201,7 @@ TEST_F(ActorDraw, HeroTargetIsOutlinedInTwoPassesBeforeItsNormalDraw) {
 TEST_F(ActorDraw, HighlightRules) {
   actor hero(string_hash("hero"), drawable);
   hero.set_abs_po(at(0, 0, 0));
-  g_state.hero = &hero;
+  g_game_state.hero = &hero;
   struct row {
     bool all;
     float radius;

@@ -183,7 +183,7 @@ TEST_F(ConglomerateDraw, FlareWidensOverSixFramesAndRestartsWhenTheHeroReturns) 
   ASSERT_NE(c, nullptr);
   actor hero(string_hash("hero"), drawable);
   hero.set_abs_po(at(0, 0, 0));
-  g_state.hero = &hero;
+  g_game_state.hero = &hero;
   auto first_x = [&] {
     ngl_reset_frame();
     conglomerate_draw_target_flare(c);

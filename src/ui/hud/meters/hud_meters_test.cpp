@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "audio/game_sound_objects.h"
 #include "core/strings/mstring.h"
 #include "ui/hud/hud_test_support.h"
@@ -19,9 +21,19 @@ class HudMeters : public hud_fixture {
     for (int i = 0; i < 400 && (i < 2 || m.trailing); ++i) m.Update(0.05f);
     ASSERT_FALSE(m.trailing);
   }
+  void SetUp() override {
+    hud_fixture::SetUp();
+    hero_entity = std::make_unique<entity>(string_hash("hud_meters_hero"), 0u);
+    hero = hero_entity.get();
+  }
+  void TearDown() override {
+    hud_test::g_hero = nullptr;
+    hero_entity.reset();
+    hud_fixture::TearDown();
+  }
   // Any entity will do for the hero: the meters read only that one exists.
-  entity_base* hero = reinterpret_cast<entity_base*>(&hero_storage);
-  int hero_storage = 0;
+  std::unique_ptr<entity> hero_entity;
+  entity* hero = nullptr;
 };
 
 TEST_F(HudMeters, AHealthDropDrainsFromTheFrameAfterItAndARiseEndsTheDrain) {
