@@ -41,7 +41,6 @@
 #include "core/base/start_steps.h"
 #include "core/debug/debug.h"
 #include "core/saves/storage.h"
-#include "entity/model/services/game_context.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
@@ -97,21 +96,6 @@ void add_render_skip_frames(int32_t frames) {
 
 namespace {
 
-// The questions every area asks of the game: the world's hero, clock and
-// frame, the game's current camera and its pause flag, read from the record
-// as they stand. The record needs no guard: the world clears its hero, clock
-// and frame count as it is made and as it goes, and the game its camera and
-// pause flag, so each reads as no world or no game whenever there is none.
-void install_game_context() {
-  game_context_services s{};
-  s.hero = []() -> entity_base* { return g_game_state.hero; };
-  s.camera = []() -> entity_base* { return g_game_state.current_camera; };
-  s.paused = [] { return g_game_state.paused; };
-  s.clock = []() -> const world_clock* { return g_game_state.clock; };
-  s.frame = []() -> uint32_t { return g_game_state.frame_count != nullptr ? *g_game_state.frame_count : 0; };
-  game_context.install(s);
-}
-
 // The hooks the app installs into the areas below: the world's clock and
 // lights for them.
 void install_world_hooks() {
@@ -152,7 +136,6 @@ void remove_world_hooks() {
   render_skip.reset();
 }
 
-void remove_game_context() { game_context.reset(); }
 
 // The renderer's set-up over the pack system, after its start, which takes
 // back the handles the renderer lends it here. A pack-building run draws
@@ -186,7 +169,6 @@ void remove_input_game_services() { input_game.reset(); }  // no game left to an
 
 // The app's start-up, in order; shut-down runs it backwards.
 const start_step app_steps[] = {
-    step<install_game_context, remove_game_context>("game context"),
     step<install_ui_game_services, remove_ui_game_services>("ui game services"),
     step<install_world_hooks, remove_world_hooks>("world hooks"),
     // After every library's resource handlers: the pack slots take theirs

@@ -4,7 +4,6 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/services/entity_interface_services.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/scene_entity_container.h"
 
 namespace {
@@ -17,8 +16,7 @@ constexpr const char* members_4[] = {"spawn_entity_script", "destroy_instance", 
 constexpr const char* members_5[] = {"animation_driven_cleared", "stop_sounds", "physical_mass", "physical_flag_word", "physical_velocity", "stop_prop_physics", "damage_hit_points", "sound_post_event", "sound_set_rtpc", "stop_all_effects", "ise_request", "footstep", "hand_plant", "play_sound", "trail", "remove_vehicle_physics", "restore_vehicle_physics", "simple_variant", "set_simple_variant", "standing_floor", "sound_member_index", "sound_tuning", "sound_set_last_impact", "create_sound", "impact_level", "set_impact_level", "set_impact_field", "variant_no_randomise", "variant_set_random", "tentacle_span", "tentacle_write", "visibility_changed", "vehicle_setup", "vehicle_set_mode", "vehicle_enable_physics", "vehicle_teardown", "vehicle_find_model", "vehicle_model_applied", "vehicle_mass_changed"};
 constexpr const char* members_6[] = {"render_frame_number", "every_frame_moved_remove", "region_add_entity", "region_remove_entity", "region_flags", "region_has_data", "region_has_render_data", "region_file_render_entry"};
 constexpr const char* members_7[] = {"world_exists", "pack_building_mode", "queue_entity_handle", "dynamic_collision_insert", "dynamic_collision_remove", "find_entity_template", "resource_context_push", "resource_context_pop", "is_sphere_in_view", "is_sphere_culled", "entity_fade_query", "hero_focus_near"};
-constexpr const char* members_8[] = {"hero", "camera", "paused", "clock", "frame"};
-constexpr const char* members_9[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor", "limbo_add", "limbo_remove", "belongs_in_limbo", "forget_entity", "drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up", "water_trigger_made"};
+constexpr const char* members_8[] = {"add_to_pack_group", "current_act", "mission_manager_state", "run_mission_function_for", "destroy_entity", "set_physical_interface_flag", "conglomerate_flags", "clone_source", "member_collision_changed", "find_member_index", "member_bone_matrix", "find_district", "gather_regions", "for_each_region_entity", "time_factor", "limbo_add", "limbo_remove", "belongs_in_limbo", "forget_entity", "drop_triggers", "member_box_trigger", "make_water_trigger", "delete_trigger", "trigger_contains_point", "trigger_contains_entity", "surface_height_at", "make_box_trigger", "door_set_up", "water_trigger_made"};
 
 constexpr service_table_row rows[] = {
     {"entity", "actor_ai", &actor_ai, members_0, 24},
@@ -29,8 +27,7 @@ constexpr service_table_row rows[] = {
     {"entity", "entity_interfaces", &entity_interfaces, members_5, 39},
     {"entity", "entity_regions", &entity_regions, members_6, 8},
     {"entity", "entity_world", &entity_world, members_7, 12},
-    {"entity", "game_context", &game_context, members_8, 5},
-    {"entity", "scene_entity_world", &scene_entity_world, members_9, 29},
+    {"entity", "scene_entity_world", &scene_entity_world, members_8, 29},
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "entity/entity_image.h"
 #include "entity/scene_entity_container.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -96,7 +95,6 @@ inline entity_region_services region_services() {
 
 // Handle table, event registry with the entity handlers, classes, world:
 // started and stopped by world_fixture, or by a fixture with another base.
-inline game_context_services context_before_world = game_context.defaults();
 inline const uint32_t* frame_before_world = nullptr;
 inline void world_start() {
   entity_handle_table_init();
@@ -113,8 +111,6 @@ inline void world_start() {
   // in turn).
   frame_before_world = g_game_state.frame_count;
   g_game_state.frame_count = &g_frame;
-  // What a test installs over the game context goes with the world.
-  context_before_world = game_context();
   moved_entity_list_process();
 }
 inline void world_stop() {
@@ -124,7 +120,6 @@ inline void world_stop() {
   scene_entity_world.reset(&scene_entity_world_services::limbo_add);
   scene_entity_world.reset(&scene_entity_world_services::limbo_remove);
   scene_entity_world.reset(&scene_entity_world_services::belongs_in_limbo);
-  game_context.install(context_before_world);
   g_game_state.frame_count = frame_before_world;
   event_registry_shutdown();
   entity_handle_table_free();
