@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "natives/presentation_natives.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera_fov.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/scripted/tavik_camera.h"
@@ -27,10 +27,9 @@ namespace {
 uint32_t w(float v) { return float_word(v); }
 
 // The camera switch's view of a game with a free debug camera, and what
-// the natives asked of the game.
+// the natives asked of the game. The game's camera is the record's.
 struct fake_game {
   bool running = true, step_mode = false, step_once = false, suppressed = false;
-  entity* current = nullptr;  // the game's camera, held as the record holds it
   camera* chase = nullptr;
   camera* tavik = nullptr;
   bool tavik_enabled = false;
@@ -49,7 +48,6 @@ class PresentationNatives : public entity_test::world_fixture {
     g_fake = &fake;
     tavik = std::make_unique<tavik_camera>(string_hash("TAVIK_CAM"));
     fake.tavik = tavik.get();
-    fake.current = tavik.get();
     hero_world_services s = hero_world();
     s.view = [](game*, camera_game_view* v) {
       *v = camera_game_view{};
@@ -57,7 +55,7 @@ class PresentationNatives : public entity_test::world_fixture {
       v->frame_step_mode = &g_fake->step_mode;
       v->frame_step_once = &g_fake->step_once;
       v->animated_camera_suppressed = &g_fake->suppressed;
-      v->current_camera = &g_fake->current;
+      v->current_camera = &g_game_state.current_camera;
       v->chase_camera = &g_fake->chase;
       v->tavik_camera = &g_fake->tavik;
       v->tavik_enabled = &g_fake->tavik_enabled;
@@ -78,9 +76,9 @@ class PresentationNatives : public entity_test::world_fixture {
     p.interface_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->interface_disabled : nullptr; };
     p.pause_disabled = []() -> uint8_t* { return g_fake->has_app ? &g_fake->pause_disabled : nullptr; };
     presentation.emplace(natives_game, p);
-    game_context_services c = game_context();
-    c.camera = []() -> entity_base* { return g_fake->current; };
-    current.emplace(game_context, c);
+    game_state_record c = g_game_state;
+    c.current_camera = tavik.get();
+    current.emplace(c);
   }
   void TearDown() override {
     current.reset();
@@ -108,7 +106,7 @@ class PresentationNatives : public entity_test::world_fixture {
   std::unique_ptr<tavik_camera> tavik;
   std::optional<scoped_install<hero_world_services>> cameras;
   std::optional<scoped_install<natives_game_services>> presentation;
-  std::optional<scoped_install<game_context_services>> current;
+  std::optional<scoped_game_state> current;
 };
 
 // The free debug camera is taken by a stamp at least the holder's and given

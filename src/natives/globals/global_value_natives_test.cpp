@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "natives/globals/global_value_natives.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "natives/native_call_test_support.h"
 #include "natives/player/camera_natives.h"
@@ -28,7 +28,9 @@ std::vector<float> call(const char* name) {
 
 std::vector<uint32_t> call_words(const char* name) { return call_listed_native(global_value_natives(), name, {}); }
 
-camera* g_camera = nullptr;
+// The camera that renders, as the record holds it; the fixture puts the
+// record back after each test.
+entity*& g_camera = g_game_state.current_camera;
 float g_step = 0.0f, g_dilation = 1.0f;
 bool g_held = false;
 natives_option_settings g_options{};
@@ -39,9 +41,7 @@ class GlobalValueNatives : public ui_native_world_test {
  protected:
   void SetUp() override {
     ui_native_world_test::SetUp();
-    game_context_services context = game_context();
-    context.camera = []() -> entity_base* { return g_camera; };
-    camera_in_force.emplace(game_context, context);
+    camera_in_force.emplace(g_game_state);
     natives_game_services s{};
     s.global_dilation = [] { return g_dilation; };
     s.time_increment = [] { return g_step; };
@@ -56,11 +56,10 @@ class GlobalValueNatives : public ui_native_world_test {
   void TearDown() override {
     natives_game.reset();
     camera_in_force.reset();
-    g_camera = nullptr;
     g_held = g_have_options = false;
     ui_native_world_test::TearDown();
   }
-  std::optional<scoped_install<game_context_services>> camera_in_force;
+  std::optional<scoped_game_state> camera_in_force;
 };
 
 // Without a hero, camera, game or options, every global answers its

@@ -1,13 +1,14 @@
-#include "entity/model/services/game_context.h"
 #include "natives/player/camera_natives.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/game_state.h"
 #include "natives/native_case_table_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
@@ -34,16 +35,16 @@ class script_mode : public camera_mode {
   bool accepts = true;
 };
 
-camera* g_current = nullptr;
+// The camera that renders, as the record holds it; the fixture puts the
+// record back after each test.
+entity*& g_current = g_game_state.current_camera;
 
 class CameraNatives : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     calls.clear();
-    game_context_services s = game_context();
-    s.camera = []() -> entity_base* { return g_current; };
-    game_context.install(s);
+    camera_in_force.emplace(g_game_state);
     cam = std::make_unique<quellan_camera>(string_hash("CHASE_CAM"), nullptr);
     mode = new script_mode(cam.get());
     cam->install_mode(mode);
@@ -51,7 +52,7 @@ class CameraNatives : public entity_test::world_fixture {
     g_current = cam.get();
   }
   void TearDown() override {
-    g_current = nullptr;
+    camera_in_force.reset();
     cam.reset();
     world_fixture::TearDown();
   }
@@ -78,6 +79,7 @@ class CameraNatives : public entity_test::world_fixture {
     call("slf__quellan_camera_manual_look_at_target_3d__vector3d__t", true, vector3d(0, 0, 4.0f));
   }
 
+  std::optional<scoped_game_state> camera_in_force;
   std::unique_ptr<quellan_camera> cam;
   script_mode* mode = nullptr;
 };

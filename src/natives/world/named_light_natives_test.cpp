@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "natives/world/named_light_natives.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "entity/model/services/game_state.h"
 #include "hero/cameras/camera.h"
 #include "natives/player/camera_natives.h"
 #include "natives/native_case_table_test_support.h"
@@ -35,7 +35,9 @@ TEST(NamedLightNativeRows, WithoutACameraEveryNativeAnswersItsDefault) {
   native_case_run_table(no_camera_rows, named_light_natives());
 }
 
-camera* g_camera = nullptr;
+// The camera that renders, as the record holds it; each row's world sets it
+// and the fixture puts the record back after each test.
+entity*& g_camera = g_game_state.current_camera;
 
 std::string three(const float* f) {
   char text[96];
@@ -47,9 +49,7 @@ class NamedLights : public ::testing::Test {
  protected:
   void SetUp() override {
     named_light_city_build();
-    game_context_services s = game_context();
-    s.camera = []() -> entity_base* { return g_camera; };
-    camera_in_force.emplace(game_context, s);
+    camera_in_force.emplace(g_game_state);
     // The camera is made inside each row's world.
     native_case_setups()["lit_city"] = [](native_case_world& w) {
       auto c = std::make_unique<camera>(string_hash("case_camera"), nullptr);
@@ -87,10 +87,9 @@ class NamedLights : public ::testing::Test {
     for (const char* p : {"lamp_position", "lamp_direction", "lamp_side", "lamp_colour", "lamp_intensity", "others"})
       native_case_probes().erase(p);
     camera_in_force.reset();
-    g_camera = nullptr;
     named_light_city_clear();
   }
-  std::optional<scoped_install<game_context_services>> camera_in_force;
+  std::optional<scoped_game_state> camera_in_force;
 };
 
 constexpr const char* untouched = "others=3.0@10.000,20.000,5.000;1.0@10.000,20.000,5.000;4.0@10.000,20.000,5.000;"
