@@ -16,7 +16,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/partitions/resource_partition.h"
@@ -475,9 +474,8 @@ TEST_F(ZombieCrowd, ThePoolChoiceTakesAHiddenZombieAtOnceElseTheFarthestOutsideT
   crowd.zombies = all;  // the tear-down clears what is left
 }
 
-// Without an installer the crowd reads the game context's camera and hero
-// and fills its pool under the pack system's locks.
-static entity_base* g_context_camera = nullptr;
+// Without an installer the crowd reads the game's record for the camera and
+// the hero and fills its pool under the pack system's locks.
 
 TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGame) {
   entity_handle_table_init();
@@ -489,12 +487,10 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGame) {
     world_game.reset(&world_game_services::begin_pool_creation);
     world_game.reset(&world_game_services::end_pool_creation);
     world_game.reset(&world_game_services::set_mini_map_active);
-    game_context_services g = game_context();
-    g.camera = [] { return g_context_camera; };
-    scoped_install<game_context_services> context(game_context, g);
-    game_state_record no_hero = g_game_state;
-    no_hero.hero = nullptr;
-    scoped_game_state game(no_hero);
+    game_state_record no_game = g_game_state;
+    no_game.hero = nullptr;
+    no_game.current_camera = nullptr;
+    scoped_game_state game(no_game);
     vector3d at, axis;
     EXPECT_FALSE(world_game().camera(&at, &axis)) << "no camera";
     EXPECT_FALSE(world_game().hero_axis2(&axis)) << "no hero";
@@ -507,7 +503,7 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGame) {
     po.m[3][0] = 4.0f;
     po.m[3][2] = -6.0f;
     camera.set_abs_po(po);
-    g_context_camera = &camera;
+    g_game_state.current_camera = &camera;
     g_game_state.hero = &camera;
     ASSERT_TRUE(world_game().camera(&at, &axis));
     EXPECT_EQ(at.x, 4.0f);
@@ -516,7 +512,7 @@ TEST(ZombieCrowdDefaults, TheCameraAndTheHeroComeFromTheGame) {
     vector3d hero_axis;
     ASSERT_TRUE(world_game().hero_axis2(&hero_axis));
     EXPECT_EQ(hero_axis.y, -1.0f);
-    g_context_camera = nullptr;
+    g_game_state.current_camera = nullptr;
     g_game_state.hero = nullptr;
     // Without a zombie partition the context stays; both locks are let go.
     const uint32_t depth = resource_context_depth();

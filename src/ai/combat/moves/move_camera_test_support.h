@@ -10,7 +10,6 @@
 #include "ai/framework/combat/combat_hero_services.h"
 #include "ai/framework/combat/combat_state.h"
 #include "core/base/service_table.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "interfaces/time_interface.h"
 
@@ -32,7 +31,7 @@ struct game_record {
   std::vector<std::array<bool, 7>> hints;
   bool animated_on = false;
   entity*& hero = g_game_state.hero;  // the game's hero is the record's, stated by a test
-  entity_base* camera = nullptr;
+  entity*& camera = g_game_state.current_camera;  // and so is the camera that renders
   time_interface* world_time = nullptr;
 };
 inline game_record*& recorded_game() {
@@ -65,23 +64,17 @@ inline ai_world_services recording_world_time() {
   return s;
 }
 
-// The game context's camera is the record's.
-inline game_context_services recording_context() {
-  game_context_services s = game_context();
-  s.camera = [] { return recorded_game()->camera; };
-  return s;
-}
-
-// Installs the recording services into `record` while it lives; the game's
-// record comes back as it was when they go.
+// Installs the recording services into `record` while it lives, with no
+// camera until a test names one; the game's record comes back as it was when
+// they go.
 class recording_camera_services {
  public:
   explicit recording_camera_services(game_record& record)
       : state_(g_game_state),
         install_(combat_hero, recording_services()),
-        world_(ai_world, recording_world_time()),
-        context_(game_context, recording_context()) {
+        world_(ai_world, recording_world_time()) {
     recorded_game() = &record;
+    record.camera = nullptr;
   }
   ~recording_camera_services() { recorded_game() = nullptr; }
 
@@ -89,7 +82,6 @@ class recording_camera_services {
   scoped_game_state state_;
   scoped_install<combat_hero_services> install_;
   scoped_install<ai_world_services> world_;
-  scoped_install<game_context_services> context_;
 };
 
 }  // namespace move_test

@@ -171,13 +171,15 @@ TEST_F(computed_floats, ARandomValueIsOneDrawPerFrameAndTheMachineSwitchForgetsI
 }
 
 TEST_F(computed_floats, TheCameraSeesTheActorAheadAtZeroAndBehindAt180) {
-  world().camera = true;
-  world().camera_po.set_identity();
-  world().camera_po.m[3][2] = -10.0f;  // 10 behind the actor, looking along +z at it
+  matrix4x4 camera;
+  camera.set_identity();
+  camera.m[3][2] = -10.0f;  // 10 behind the actor, looking along +z at it
+  place_camera(camera);
   EXPECT_FLOAT_EQ(number(als_var::DISTANCE_TO_CAMERA), 10.0f);
   EXPECT_FLOAT_EQ(number(als_var::POS_TO_CAMERA_FACING_DOT_PRODUCT), 1.0f);
   EXPECT_NEAR(number(als_var::POS_TO_CAMERA_FACING_ANGLE), 0.0f, 0.01f);
-  world().camera_po.m[3][2] = 10.0f;  // now ahead of it, looking away
+  camera.m[3][2] = 10.0f;  // now ahead of it, looking away
+  place_camera(camera);
   als_variable_cache_clear(system.get_cache());
   EXPECT_FLOAT_EQ(number(als_var::POS_TO_CAMERA_FACING_DOT_PRODUCT), -1.0f);
   EXPECT_NEAR(number(als_var::POS_TO_CAMERA_FACING_ANGLE), 180.0f, 0.01f);

@@ -26,7 +26,6 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_interface_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 
 namespace als_computed_test {
@@ -83,11 +82,6 @@ struct fake_world {
   vector3d record_velocity{0, 0, 0};
   // Horizontal surfaces the floor probes can hit: height and normal.
   std::vector<std::pair<float, vector3d>> surfaces;
-  bool camera = false;
-  matrix4x4 camera_po{};
-  // The entity the game context names as its camera while `camera` holds,
-  // at camera_po when asked.
-  entity_base* camera_view = nullptr;
 };
 inline fake_world& world() {
   static fake_world w;
@@ -228,17 +222,6 @@ inline als_game_source_services game_fakes() {
   return s;
 }
 
-// The game context's camera is the fake world's.
-inline game_context_services context_fakes() {
-  game_context_services s = game_context();
-  s.camera = []() -> entity_base* {
-    if (!world().camera || world().camera_view == nullptr) return nullptr;
-    world().camera_view->set_abs_po(world().camera_po);
-    return world().camera_view;
-  };
-  return s;
-}
-
 inline ai_core* fake_core(void* storage) { return reinterpret_cast<ai_core*>(storage); }
 
 // An actor facing +z at the origin with an interface table, its logic
@@ -248,10 +231,9 @@ class computed_fixture : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     world() = fake_world{};
-    g_game_state.hero = nullptr;  // a test names the hero
-    world().camera_po.set_identity();
+    g_game_state.hero = nullptr;  // a test names the hero and the camera
+    g_game_state.current_camera = nullptr;
     camera_view = std::make_unique<entity>(string_hash("camera"), 0);
-    world().camera_view = camera_view.get();
     owner = std::make_unique<actor>(string_hash("walker"), 0);
     matrix4x4 start;
     start.set_identity();
@@ -267,9 +249,14 @@ class computed_fixture : public entity_test::world_fixture {
     if (handle.controller) handle.release();
     owner->ai_holder = nullptr;
     owner.reset();
-    world().camera_view = nullptr;
+    g_game_state.current_camera = nullptr;
     camera_view.reset();
     world_fixture::TearDown();
+  }
+  // The camera that renders from now on, at `po`.
+  void place_camera(const matrix4x4& po) {
+    camera_view->set_abs_po(po);
+    g_game_state.current_camera = camera_view.get();
   }
   void add_interface(uint32_t type) {
     interface_table_insert(owner->interfaces, new entity_test::test_interface(type));
@@ -306,8 +293,7 @@ class computed_fixture : public entity_test::world_fixture {
   scoped_install<als_game_source_services> physics{als_game_source, physics_fakes()};
   scoped_install<als_game_source_services> sources{als_game_source, game_fakes()};
   scoped_install<entity_interface_services> physicals{entity_interfaces, physical_fakes()};
-  scoped_install<game_context_services> context{game_context, context_fakes()};
-  scoped_game_state game{g_game_state};  // the hero a test names goes with it
+  scoped_game_state game{g_game_state};  // the hero and camera a test names go with it
   std::unique_ptr<actor> owner;
   std::unique_ptr<entity> camera_view;
   ai_holder ai{};

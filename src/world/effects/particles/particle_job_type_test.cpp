@@ -1,4 +1,3 @@
-#include "entity/model/services/game_context.h"
 #include "world/effects/particles/particle_job_type.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/services/entity_world_services.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -197,18 +197,14 @@ uint64_t hash_particle_records(efx_state* state) {
   return h.value;
 }
 
-// The thread the particle step last ran on, seen through its job callback,
-// and whether the camera was ever asked for off the main thread (the step
-// must take it from the record the main thread filled).
+// The thread the particle step last ran on, seen through its job callback.
+// That the step takes the camera from the job's record, filled on the main
+// thread when the job is queued, and never from the game's record while it
+// runs, is shown by AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord.
 std::atomic<bool> step_ran{false};
 std::atomic<bool> step_off_main{false};
-std::atomic<int> camera_asked_off_main{0};
 std::thread::id main_thread;
 jq_callback particle_callback = nullptr;
-entity_base* no_camera() {
-  if (std::this_thread::get_id() != main_thread) camera_asked_off_main.fetch_add(1);
-  return nullptr;
-}
 void watched_particle_job(jq_job* job) {
   if (std::this_thread::get_id() != main_thread) step_off_main.store(true);
   step_ran.store(true);
@@ -219,7 +215,6 @@ struct scene_result {
   uint64_t hash;
   int frames_off_main;
   int particles, trail_points, marks;
-  int camera_asked_off_main;
 };
 
 // 600 frames of the scene with the particle step as the game runs it: one
@@ -239,12 +234,11 @@ scene_result play_scene(bool on_worker) {
     particle_frame_advance_job_type.register_type();
   }
   main_thread = std::this_thread::get_id();
-  camera_asked_off_main.store(0);
   particle_callback = particle_frame_advance_job_type.descriptor.callback;
   particle_frame_advance_job_type.descriptor.callback = watched_particle_job;
-  game_context_services services = game_context();
-  services.camera = no_camera;
-  scoped_install<game_context_services> camera(game_context, services);
+  game_state_record no_camera = g_game_state;
+  no_camera.current_camera = nullptr;
+  scoped_game_state game(no_camera);
 
   efx_init();
   fixture_buffer buffer(efxb_writer::package(scene_effects()), 16);
@@ -294,8 +288,7 @@ scene_result play_scene(bool on_worker) {
   }
 
   efx_state* state = efx_get_state();
-  scene_result result{hash_particle_records(state), off_main, state->particles_in_use, state->trail_points_in_use, 0,
-                      camera_asked_off_main.load()};
+  scene_result result{hash_particle_records(state), off_main, state->particles_in_use, state->trail_points_in_use, 0};
   for (const FxMark& m : efx_get_marks()->records) result.marks += m.stamp != efx_mark_free_stamp;
 
   for (auto& g : generators) g->stop();
@@ -344,7 +337,6 @@ TEST_F(ParticleStep, TheSceneEndsInTheSameRecordsOnAWorkerAndOnTheMainThread) {
   EXPECT_GT(main_run.marks, 1);
   const scene_result worker_run = play_scene(true);
   EXPECT_GT(worker_run.frames_off_main, 0);
-  EXPECT_EQ(worker_run.camera_asked_off_main, 0) << "the camera is read into the job's record";
   EXPECT_EQ(worker_run.hash, main_run.hash);
   EXPECT_EQ(worker_run.particles, main_run.particles);
   EXPECT_EQ(main_run.hash, 0x56a0b19d5e333210ull) << std::hex << main_run.hash;
@@ -352,7 +344,6 @@ TEST_F(ParticleStep, TheSceneEndsInTheSameRecordsOnAWorkerAndOnTheMainThread) {
 
 // A frame step whose job was not waited for lets that job finish with the
 // record it was given before the next step takes the camera again.
-entity_base* g_camera = nullptr;
 TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   const bool jobs_were = jobs_enabled;
   jobs_enabled = true;
@@ -365,10 +356,9 @@ TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   auto camera = std::make_unique<entity>(string_hash("camera"), 0);
   camera->local_po->set_identity();
   camera->world_po = camera->local_po;
-  g_camera = camera.get();
-  game_context_services services = game_context();
-  services.camera = [] { return g_camera; };
-  scoped_install<game_context_services> on(game_context, services);
+  game_state_record with_camera = g_game_state;
+  with_camera.current_camera = camera.get();
+  scoped_game_state game(with_camera);
   efx_init();
 
   camera->local_po->m[3][0] = 1.0f;
@@ -385,7 +375,6 @@ TEST_F(ParticleStep, AnUnwaitedJobKeepsItsCameraWhenTheNextStepTakesARecord) {
   jq_stop();
   jq_shutdown();
   jobs_enabled = jobs_were;
-  g_camera = nullptr;
 }
 
 }  // namespace

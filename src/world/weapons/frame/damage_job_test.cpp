@@ -3,7 +3,6 @@
 // held, faded and ended; a template that cannot be made ends it at once.
 
 #include "interfaces/base/quest_event_sink.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "world/weapons/frame/damage_job.h"
 
@@ -36,7 +35,9 @@ struct template_store {
   std::unique_ptr<fixture_buffer> image;
 } g_templates;
 world_entity_list* g_list = nullptr;
-entity_base* g_camera = nullptr;
+// The camera that renders, which a test takes away and gives back; the
+// fixture puts the record back as it was.
+entity*& g_camera = g_game_state.current_camera;
 
 // The physics records the pushes take: a push without a free one is
 // refused, and an explosion that goes gives its record back.
@@ -70,9 +71,6 @@ class DamageJob : public entity_test::world_fixture {
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
     world_record_.emplace(game_state_record{.world_entities = g_list});
-    game_context_services game = game_context();
-    game.camera = [] { return g_camera; };
-    game_.emplace(game_context, game);
     g_log = &log;
     world_game_services hooks = world_game();
     hooks.apply_force = [](entity_base* e, int32_t mode, const vector3d& push, float, void*) {
@@ -116,7 +114,6 @@ class DamageJob : public entity_test::world_fixture {
     frame_hooks_.reset();
     quests_.reset();
     hooks_.reset();
-    game_.reset();
     world_record_.reset();
     world_.reset();
     g_list = nullptr;
@@ -139,8 +136,7 @@ class DamageJob : public entity_test::world_fixture {
   world_entity_list list;
   push_log log;
   std::optional<scoped_install<scene_entity_world_services>> world_;
-  std::optional<scoped_game_state> world_record_;  // the world list of the tests
-  std::optional<scoped_install<game_context_services>> game_;
+  std::optional<scoped_game_state> world_record_;  // the world list and camera of the tests
   std::optional<scoped_install<world_game_services>> hooks_;
   std::optional<scoped_install<quest_event_sink_services>> quests_;
   std::optional<scoped_install<interfaces_game_services>> frame_hooks_;
