@@ -180,10 +180,10 @@ TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAre
   app_test_stop();
 }
 
-// The game context answers every area's questions from the game and its
-// world: the world's hero, clock and frame, the game's current camera and
-// pause flag; with the app gone it answers as no game would.
-TEST_F(LibraryRegistration, TheGameContextAnswersFromTheGameAndItsWorld) {
+// The game's facts every area reads come from the game and its world: the
+// world's hero, clock and frame, the game's current camera and pause flag;
+// with the app gone they read as no game's would.
+TEST_F(LibraryRegistration, TheGamesFactsAnswerFromTheGameAndItsWorld) {
   service_tables_reset_all();
   make_app();
   ASSERT_NE(g_game, nullptr);

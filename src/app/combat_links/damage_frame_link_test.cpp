@@ -27,7 +27,6 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
@@ -276,7 +275,6 @@ struct template_store {
   std::unique_ptr<fixture_buffer> image;
 } g_templates;
 world_entity_list* g_list = nullptr;
-entity_base* g_camera = nullptr;
 
 class ExplosionLink : public entity_test::world_fixture {
  protected:
@@ -306,14 +304,11 @@ class ExplosionLink : public entity_test::world_fixture {
     scene_entity_world_services w = scene_entity_world();
     w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
     world_.emplace(scene_entity_world, w);
+    camera = std::make_unique<entity>(string_hash("camera"), 0u);
     game_state_record with_list = g_game_state;
     with_list.world_entities = g_list;
+    with_list.current_camera = camera.get();
     world_record_.emplace(with_list);
-    game_context_services game = game_context();
-    game.camera = []() -> entity_base* { return g_camera; };
-    game_.emplace(game_context, game);
-    camera = std::make_unique<entity>(string_hash("camera"), 0u);
-    g_camera = camera.get();
     source = std::make_unique<guard>(vector3d(0, 0, 20));
   }
   void TearDown() override {
@@ -325,9 +320,8 @@ class ExplosionLink : public entity_test::world_fixture {
     cars.clear();
     car_images.clear();
     source.reset();
+    g_game_state.current_camera = nullptr;
     camera.reset();
-    g_camera = nullptr;
-    game_.reset();
     world_record_.reset();
     world_.reset();
     g_list = nullptr;
@@ -400,8 +394,7 @@ class ExplosionLink : public entity_test::world_fixture {
   std::vector<std::unique_ptr<fixture_buffer>> car_images;
   std::vector<vehicle*> cars;
   std::optional<scoped_install<scene_entity_world_services>> world_;
-  std::optional<scoped_game_state> world_record_;  // the world list of the tests
-  std::optional<scoped_install<game_context_services>> game_;
+  std::optional<scoped_game_state> world_record_;  // the world list and the camera of the tests
   std::optional<scoped_install<world_game_services>> job_answers;
   std::unique_ptr<entity> camera;
   std::unique_ptr<guard> source;

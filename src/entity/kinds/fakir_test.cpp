@@ -12,19 +12,17 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_world_services.h"
-#include "entity/model/services/game_context.h"
+#include "entity/model/services/game_state.h"
 #include "fixtures/packs/byte_writer.h"
 
 namespace {
 
 // What the view tests answer: the sphere centres seen past the occluders,
 // those inside the frustum, the members faded out and those the hero has in
-// focus, and the camera's position (none when unset).
+// focus.
 std::vector<vector3d> g_unculled;
 std::vector<vector3d> g_in_frustum;
 std::set<uint32_t> g_faded, g_focus;
-std::optional<vector3d> g_camera;
-entity* g_fakir_camera = nullptr;  // the test's camera entity, placed at g_camera
 std::vector<vector3d> g_asked;  // the sphere centres asked about
 
 bool listed(const std::vector<vector3d>& list, const vector3d& c) {
@@ -51,7 +49,6 @@ class Fakirs : public entity_test::world_fixture {
     g_in_frustum.clear();
     g_faded.clear();
     g_focus.clear();
-    g_camera.reset();
     g_asked.clear();
     entity_world_services s = entity_world();
     s.is_sphere_culled = [](const vector3d& c, float, uint32_t flag) {
@@ -68,19 +65,11 @@ class Fakirs : public entity_test::world_fixture {
     };
     s.hero_focus_near = [](uint32_t member, const vector3d&) { return g_focus.count(member) != 0; };
     view_.emplace(entity_world, s);
-    // The camera that renders stands where the test puts it.
+    // No camera renders until a test places one.
     camera_ = member(0, 0, 0);
-    g_fakir_camera = camera_.get();
-    game_context_services with_camera = game_context();
-    with_camera.camera = []() -> entity_base* {
-      if (!g_camera) return nullptr;
-      matrix4x4 po;
-      po.set_identity();
-      po_set_position(po, *g_camera);
-      g_fakir_camera->set_rel_po(po);
-      return g_fakir_camera;
-    };
-    context_.emplace(game_context, with_camera);
+    game_state_record without_camera = g_game_state;
+    without_camera.current_camera = nullptr;
+    record_.emplace(without_camera);
   }
   // The member's sphere is seen where it stands now.
   static void see(const entity& e) {
@@ -90,11 +79,18 @@ class Fakirs : public entity_test::world_fixture {
   }
   void TearDown() override {
     for (fakir* f : loaded_) f->release_members();
-    context_.reset();
-    g_fakir_camera = nullptr;
+    record_.reset();
     camera_.reset();
     view_.reset();
     world_fixture::TearDown();
+  }
+  // The camera that renders stands at p from here on.
+  void place_camera(const vector3d& p) {
+    matrix4x4 po;
+    po.set_identity();
+    po_set_position(po, p);
+    camera_->set_rel_po(po);
+    g_game_state.current_camera = camera_.get();
   }
   fakir* load(float x = 0, float y = 0, float z = 0) {
     entity_image_contents c;
@@ -124,7 +120,7 @@ class Fakirs : public entity_test::world_fixture {
   std::vector<fakir*> loaded_;
   std::optional<scoped_install<entity_world_services>> view_;
   std::unique_ptr<entity> camera_;
-  std::optional<scoped_install<game_context_services>> context_;
+  std::optional<scoped_game_state> record_;  // the tests' camera goes with it
 };
 
 TEST_F(Fakirs, ALoadedFakirStartsNewAndJoinsTheList) {
@@ -187,7 +183,7 @@ TEST_F(Fakirs, NearnessIsStrictAtSeventyFiveMetres) {
     fakir* f = load();
     auto m = member(0, 0, 0);  // visual radius 0
     f->add_entity(m->handle);
-    g_camera = vector3d(r.camera_x, 0, 0);
+    place_camera(vector3d(r.camera_x, 0, 0));
     fakir_frame_advance(2.5f);
     EXPECT_EQ(f->mode, r.awake ? 2u : 1u) << r.camera_x;
     EXPECT_EQ(m->is_suspended(), !r.awake) << r.camera_x;
@@ -200,7 +196,7 @@ TEST_F(Fakirs, AGroupThatLeavesTheViewAtAHundredSleepsTwoSecondsLater) {
   fakir* f = load();
   auto m = member(0, 0, 100);
   f->add_entity(m->handle);
-  g_camera = vector3d(0, 0, 0);
+  place_camera(vector3d(0, 0, 0));
   see(*m);
   fakir_frame_advance(0.5f);
   EXPECT_EQ(f->mode, 2u);
@@ -225,7 +221,7 @@ TEST_F(Fakirs, NearnessTakesTheMembersRadiusOff) {
     fakir* f = load();
     auto m = member(0, 0, r.distance, r.radius);
     f->add_entity(m->handle);
-    g_camera = vector3d(0, 0, 0);
+    place_camera(vector3d(0, 0, 0));
     fakir_frame_advance(2.5f);
     EXPECT_EQ(f->mode, r.awake ? 2u : 1u) << r.distance << " r " << r.radius;
     f->release_members();
@@ -281,7 +277,7 @@ TEST_F(Fakirs, AGroupWhoseMembersAllDiedEndsEmptyAndSleeps) {
   auto a = member(0, 0, 0), b = member(1, 0, 0);
   f->add_entity(a->handle);
   f->add_entity(b->handle);
-  g_camera = vector3d(0, 0, 0);
+  place_camera(vector3d(0, 0, 0));
   fakir_frame_advance(0.5f);
   EXPECT_EQ(f->mode, 2u);
   a.reset();
@@ -295,7 +291,7 @@ TEST_F(Fakirs, AGroupWhoseMembersAllDiedEndsEmptyAndSleeps) {
 
 TEST_F(Fakirs, AFakirWithoutMembersSleepsAndStaysAsleep) {
   fakir* f = load(3, 4, 5);
-  g_camera = vector3d(3, 4, 5);  // right on it, but nothing to be near
+  place_camera(vector3d(3, 4, 5));  // right on it, but nothing to be near
   for (int i = 0; i < 3; ++i) fakir_frame_advance(0.6f);
   EXPECT_EQ(f->mode, 2u);
   fakir_frame_advance(0.6f);

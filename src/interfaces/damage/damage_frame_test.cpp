@@ -21,6 +21,7 @@
 #include "entity/scene_entity_container.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/services/entity_interface_services.h"
+#include "entity/model/services/game_state.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -87,8 +88,9 @@ interfaces_game_services recording_hooks() {
   return s;
 }
 
-// The camera the explosion range test looks from.
-entity_base* g_camera = nullptr;
+// The camera the explosion range test looks from; the fixture's record
+// scope puts it back.
+entity*& g_camera = g_game_state.current_camera;
 
 class DamageFrame : public entity_test::world_fixture {
  protected:
@@ -98,9 +100,8 @@ class DamageFrame : public entity_test::world_fixture {
     g_hooks = &hooks;
     effects_.emplace(entity_interfaces, recording_effects());
     hooks_.emplace(interfaces_game, recording_hooks());
-    game_context_services game = game_context();
-    game.camera = [] { return g_camera; };
-    game_.emplace(game_context, game);
+    game_.emplace(g_game_state);
+    g_camera = nullptr;
     a = make_actor("victim");
     d = create_damage_interface_on_demand(a.get());
     web = {};
@@ -140,7 +141,7 @@ class DamageFrame : public entity_test::world_fixture {
   hook_log hooks;
   std::optional<scoped_install<entity_interface_services>> effects_;
   std::optional<scoped_install<interfaces_game_services>> hooks_;
-  std::optional<scoped_install<game_context_services>> game_;
+  std::optional<scoped_game_state> game_;
   std::unique_ptr<actor> a;
   std::unique_ptr<actor> camera;
   std::vector<std::unique_ptr<actor>> others;

@@ -46,7 +46,6 @@ bool& g_cut_scene = g_game_state.cut_scene_playing;  // put back by the fixture'
 std::set<uint32_t> g_state_params;
 int32_t g_level = 0;
 bool g_black = false;
-entity_base* g_camera = nullptr;
 entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 std::vector<Ise::cam_shake_params> g_shakes;
 std::vector<uint32_t> g_removed_shakes;
@@ -107,13 +106,6 @@ player_interface_setup_services fake_game() {
   return s;
 }
 
-// The game context of these tests: their camera.
-game_context_services fake_context() {
-  game_context_services s = game_context();
-  s.camera = [] { return g_camera; };
-  return s;
-}
-
 // A game camera of the tests.
 class test_camera : public entity {
  public:
@@ -130,7 +122,7 @@ class IseInterface : public entity_test::world_fixture {
     g_has_state = g_cut_scene = g_black = false;
     g_state_params.clear();
     g_level = 0;
-    g_camera = nullptr;
+    g_game_state.current_camera = nullptr;  // no camera renders; put back by the fixture's scope
     g_hero = nullptr;
     g_shakes.clear();
     g_removed_shakes.clear();
@@ -138,13 +130,11 @@ class IseInterface : public entity_test::world_fixture {
     effects_.emplace(interfaces_world, fake_effects());
     game_.emplace(player_interface_setup, fake_game());
     ai_.emplace(interfaces_ai, fake_ai());
-    context_.emplace(game_context, fake_context());
     ise_interface_services_install();
   }
   void TearDown() override {
     ise_world_entity = nullptr;
     ise_interface_services_remove();
-    context_.reset();
     ai_.reset();
     game_.reset();
     effects_.reset();
@@ -170,7 +160,6 @@ class IseInterface : public entity_test::world_fixture {
   std::optional<scoped_install<player_interface_setup_services>> game_;
   std::optional<scoped_install<interfaces_ai_services>> ai_;
   scoped_game_state record_{g_game_state};  // the tests' hero and cut scene flag go with it
-  std::optional<scoped_install<game_context_services>> context_;
 };
 
 TEST_F(IseInterface, AnEntitysFirstEffectMakesTheInterfaceWithItsListenerAndContainer) {

@@ -10,7 +10,6 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
 #include "entity/model/services/game_state.h"
 #include "fixtures/anim_graphs/biped_rig.h"
 #include "fixtures/packs/byte_writer.h"
@@ -27,7 +26,7 @@
 
 namespace {
 
-entity_base* g_camera = nullptr;
+entity*& g_camera = g_game_state.current_camera;  // put back by the fixture's scope
 entity*& g_hero = g_game_state.hero;  // put back by the fixture's scope
 rumble_request_table* g_rumble = nullptr;
 std::vector<Ise::cam_shake_params> g_shakes;
@@ -50,13 +49,6 @@ player_interface_setup_services fake_game() {
   return s;
 }
 
-// The game context of these tests: their camera.
-game_context_services fake_context() {
-  game_context_services s = game_context();
-  s.camera = [] { return g_camera; };
-  return s;
-}
-
 class IseListener : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -64,7 +56,6 @@ class IseListener : public entity_test::world_fixture {
     g_shakes.clear();
     g_removed_shakes.clear();
     game_.emplace(player_interface_setup, fake_game());
-    context_.emplace(game_context, fake_context());
     hero.set_rel_position(vector3d(0, 0, 0));
     standing = create_standing_interface_on_demand(&hero);
     set_hero_standing(true);
@@ -75,7 +66,6 @@ class IseListener : public entity_test::world_fixture {
   void TearDown() override {
     g_camera = nullptr;
     g_rumble = nullptr;
-    context_.reset();
     game_.reset();
     world_fixture::TearDown();
   }
@@ -90,8 +80,7 @@ class IseListener : public entity_test::world_fixture {
   entity owner;
   ise_interface::IseEntityBaseListener listener{&owner};
   std::optional<scoped_install<player_interface_setup_services>> game_;
-  scoped_game_state record_{g_game_state};  // the tests' hero goes with it
-  std::optional<scoped_install<game_context_services>> context_;
+  scoped_game_state record_{g_game_state};  // the tests' hero and camera go with it
 };
 
 TEST_F(IseListener, DistanceWeightFallsOffBetweenNearAndFarAndNeedsAStandingHeroWhenAsked) {

@@ -6,7 +6,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/services/game_context.h"
 
 namespace {
 
@@ -32,18 +31,15 @@ TEST(ScopedGameState, NestsAndPutsBackWhatWasInForce) {
   EXPECT_FALSE(g_game_state.paused_by_dilation);
 }
 
-// The camera's transform is the world transform of the camera the game
-// context names, read at the moment it is asked: a camera moved, or another
-// made current, is seen at once; without a camera there is none.
+// The camera's transform is the world transform of the camera the record
+// holds, read at the moment it is asked: a camera moved, or another made
+// current, is seen at once; without a camera there is none.
 class GameCameraTransform : public entity_test::world_fixture {};
-entity_base* g_context_camera = nullptr;
 TEST_F(GameCameraTransform, IsTheCurrentCamerasWorldTransformOfTheMoment) {
   EXPECT_EQ(game_camera_transform(), nullptr) << "no game, no camera";
   entity first(string_hash("first_camera"), 0), second(string_hash("second_camera"), 0);
-  game_context_services with_camera = game_context();
-  with_camera.camera = [] { return g_context_camera; };
-  scoped_install<game_context_services> context(game_context, with_camera);
-  g_context_camera = &first;
+  scoped_game_state record(g_game_state);
+  g_game_state.current_camera = &first;
   EXPECT_EQ(game_camera_transform(), first.world_po.get());
   matrix4x4 moved;
   moved.set_identity();
@@ -51,9 +47,9 @@ TEST_F(GameCameraTransform, IsTheCurrentCamerasWorldTransformOfTheMoment) {
   first.set_abs_po(moved);
   ASSERT_NE(game_camera_transform(), nullptr);
   EXPECT_EQ(game_camera_transform()->m[3][0], 12.0f);
-  g_context_camera = &second;
+  g_game_state.current_camera = &second;
   EXPECT_EQ(game_camera_transform(), second.world_po.get());
-  g_context_camera = nullptr;
+  g_game_state.current_camera = nullptr;
   EXPECT_EQ(game_camera_transform(), nullptr);
 }
 
