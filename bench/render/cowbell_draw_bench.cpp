@@ -104,9 +104,9 @@ struct draw_fixture {
     instance.local_to_world.m[3][0] = 30.0f;
     instance.mesh = &mesh;
     instance.instance_data = record;
-    set(ngl_instance_ids.colour, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tint)));
-    set(ngl_instance_ids.opacity, std::bit_cast<uint32_t>(0.5f));
-    set(cowbell_instance_params.variation, 0x00020106u);
+    set(ngl_instance_ids().colour, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tint)));
+    set(ngl_instance_ids().opacity, std::bit_cast<uint32_t>(0.5f));
+    set(cowbell_instance_params().variation, 0x00020106u);
     cowbell_frame_begin();
     // A time that puts every node part-way along its keys (at 0 each sits
     // on its first key and the spin on its identity).

@@ -108,8 +108,8 @@ struct world {
       m.m[3][2] = 20.0f + static_cast<float>(i / 100) * 8.0f;
       placements.push_back(m);
     }
-    morph_data[ngl_instance_ids.morph >> 5] |= 1u << (ngl_instance_ids.morph & 31);
-    morph_data[2 + ngl_instance_ids.morph] = 1;
+    morph_data[ngl_instance_ids().morph >> 5] |= 1u << (ngl_instance_ids().morph & 31);
+    morph_data[2 + ngl_instance_ids().morph] = 1;
     return true;
   }
 };

@@ -8,9 +8,12 @@
 #include "render/materials/material_params.h"
 #include "render/shaders/kinds/retrofit_draw.h"
 #include "render/world_data/world_data.h"
+#include "render/ngl/frame/ngl_lists.h"
 
 namespace {
 const start_step render_steps[] = {
+    // No undo: the numbers stay the process's, as the device's records do.
+    start_only<ngl_register_fixed_instance_params>("instance parameters"),
     handler_step<install_world_data_resource_handlers>("world data handlers"),
     handler_step<install_material_animation_resource_handlers>("material animation handlers"),
     handler_step<install_material_param_resource_handlers>("material parameter handlers"),

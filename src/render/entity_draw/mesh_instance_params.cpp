@@ -21,16 +21,16 @@ void mesh_params_register() {
   mesh_param.region = ngl_register_instance_param();
   // The material kinds read the tint and the alpha: the renderer's own ids;
   // the simple shaders tint by the same four floats.
-  mesh_param.tint = ngl_instance_ids.colour;
+  mesh_param.tint = ngl_instance_ids().colour;
   ngl_shader_instance_slot.colour = mesh_param.tint;
   mesh_param.paint = ngl_register_instance_param();
   mesh_param.blend = ngl_register_instance_param();
   // The renderer reads these itself: its own ids.
-  mesh_param.technique = ngl_instance_ids.technique_override;
+  mesh_param.technique = ngl_instance_ids().technique_override;
   mesh_param.highlight = ngl_register_instance_param();
-  mesh_param.fx = ngl_instance_ids.effect_override;
-  mesh_param.alpha = ngl_instance_ids.opacity;
-  mesh_param.morph = ngl_instance_ids.morph;
+  mesh_param.fx = ngl_instance_ids().effect_override;
+  mesh_param.alpha = ngl_instance_ids().opacity;
+  mesh_param.morph = ngl_instance_ids().morph;
   mesh_param.horizon_map = ngl_register_instance_param();
   mesh_param.texture_transform = ngl_register_instance_param();
   mesh_param.int_a = ngl_register_instance_param();

@@ -40,7 +40,16 @@ const matrix4x4* matrix_pointer(uint32_t word) {
 
 }  // namespace
 
-const cowbell_instance_param_ids cowbell_instance_params = register_ids();
+namespace {
+cowbell_instance_param_ids cowbell_ids{};
+}  // namespace
+
+void cowbell_instance_params_register() { cowbell_ids = register_ids(); }
+
+const cowbell_instance_param_ids& cowbell_instance_params() {
+  ngl_register_fixed_instance_params();
+  return cowbell_ids;
+}
 float cowbell_frame_time = 0.0f;
 float cowbell_previous_frame_time = 0.0f;
 material_animation_context cowbell_state_defaults{};
@@ -112,7 +121,7 @@ void cowbell_state_begin_draw(material_animation_context& state, const nglMeshIn
     state.object_matrix.m[2][2] = compression->scale[2];
   }
   const uint32_t* record = instance->instance_data;
-  const cowbell_instance_param_ids& ids = cowbell_instance_params;
+  const cowbell_instance_param_ids& ids = cowbell_instance_params();
   uint32_t value = 0;
   if (ngl_instance_value(record, ids.seed, &value)) state.seed = mt_temper(value);
   if (ngl_instance_value(record, ids.mode, &value)) state.mode = value;
@@ -133,10 +142,10 @@ void apply_material_animation(const void* animation, const nglMeshInstance* inst
   cowbell_file_apply(file, context);
   if (instance == nullptr) return;
   const uint32_t* record = instance->instance_data;
-  const cowbell_instance_param_ids& ids = cowbell_instance_params;
+  const cowbell_instance_param_ids& ids = cowbell_instance_params();
   uint32_t value = 0;
   float f = 1.0f;
-  if (ngl_instance_value(record, ngl_instance_ids.colour, &value) && value != 0) {
+  if (ngl_instance_value(record, ngl_instance_ids().colour, &value) && value != 0) {
     const float* t = float_pointer(value);
     matrix4x4& c = context.diffuse_colour_matrix;
     if (t[0] > 100.0f || t[1] > 100.0f || t[2] > 100.0f || t[3] > 100.0f) {
@@ -152,7 +161,7 @@ void apply_material_animation(const void* animation, const nglMeshInstance* inst
       f = t[3];
     }
   }
-  if (ngl_instance_value(record, ngl_instance_ids.opacity, &value)) {
+  if (ngl_instance_value(record, ngl_instance_ids().opacity, &value)) {
     float scale;
     std::memcpy(&scale, &value, 4);
     f *= scale;

@@ -89,7 +89,10 @@ struct cowbell_instance_param_ids {
   uint32_t colour_matrix;    // pointer to a matrix4x4
   uint32_t texcoord_matrix;  // pointer to a matrix4x4
 };
-extern const cowbell_instance_param_ids cowbell_instance_params;
+// Numbered with the renderer's other fixed parameters, in one order, before
+// any parameter registered later (ngl_register_fixed_instance_params).
+const cowbell_instance_param_ids& cowbell_instance_params();
+void cowbell_instance_params_register();
 
 // The game clock's time of the current and the last frame.
 extern float cowbell_frame_time;

@@ -96,9 +96,9 @@ TEST_F(CowbellDraw, SeedsComeFromTheSectionUnlessTheInstanceHasOne) {
   EXPECT_EQ(a.seed, mt_temper(0x1000u));
   EXPECT_NE(a.seed, b.seed);
 
-  t.set(cowbell_instance_params.seed, 99u);
-  t.set(cowbell_instance_params.mode, 3u);
-  t.set(cowbell_instance_params.variation, 0x00AB12CDu);
+  t.set(cowbell_instance_params().seed, 99u);
+  t.set(cowbell_instance_params().mode, 3u);
+  t.set(cowbell_instance_params().variation, 0x00AB12CDu);
   cowbell_state_begin_draw(a, &t.instance, 0x1000u);
   cowbell_state_begin_draw(b, &t.instance, 0x1040u);
   EXPECT_EQ(a.seed, mt_temper(99u));
@@ -167,8 +167,8 @@ TEST_F(CowbellDraw, TintAndOpacityScale) {
   };
   for (const tint_row& r : rows) {
     test_instance t;
-    if (r.tint[0] != 0.0f || r.tint[3] != 0.0f) t.set_ptr(ngl_instance_ids.colour, r.tint);
-    if (r.has_scale) t.set(ngl_instance_ids.opacity, std::bit_cast<uint32_t>(r.scale));
+    if (r.tint[0] != 0.0f || r.tint[3] != 0.0f) t.set_ptr(ngl_instance_ids().colour, r.tint);
+    if (r.has_scale) t.set(ngl_instance_ids().opacity, std::bit_cast<uint32_t>(r.scale));
     CowbellState s;
     cowbell_state_begin_draw(s, &t.instance, 0u);
     s.diffuse_colour_matrix.m[3][0] = 2.0f;
@@ -196,8 +196,8 @@ TEST_F(CowbellDraw, MatrixParametersMultiplyAfterTheAnimation) {
   colour.m[3][1] = 0.25f;
   matrix4x4 texcoord = identity();
   texcoord.m[3][0] = 0.5f;
-  t.set_ptr(cowbell_instance_params.colour_matrix, &colour);
-  t.set_ptr(cowbell_instance_params.texcoord_matrix, &texcoord);
+  t.set_ptr(cowbell_instance_params().colour_matrix, &colour);
+  t.set_ptr(cowbell_instance_params().texcoord_matrix, &texcoord);
 
   // The file's root sets a colour scale the parameter's matrix then follows.
   struct scale_red : Cowbell {

@@ -121,7 +121,7 @@ bool wall_retrofit_place(const WallRetrofitMesh& retrofit, const matrix4x4& buil
   }
   put(block, mesh_param.lights, environment);
   *band = {-1, -1};
-  put(block, fx_instance_params.light_band, band);
+  put(block, fx_instance_params().light_band, band);
   nglListAddMesh(retrofit.mesh, wall_retrofit_matrix(building, wall, row, column), nullptr, instance_holder(block), 0);
   return true;
 }

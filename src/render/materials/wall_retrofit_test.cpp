@@ -189,7 +189,7 @@ TEST_F(wall_retrofit_test, each_copy_carries_the_environment_and_a_band_without_
     uint32_t value = 0;
     ASSERT_TRUE(ngl_instance_value(i->instance_data, mesh_param.lights, &value));
     EXPECT_EQ(value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(environment)));
-    ASSERT_TRUE(ngl_instance_value(i->instance_data, fx_instance_params.light_band, &value));
+    ASSERT_TRUE(ngl_instance_value(i->instance_data, fx_instance_params().light_band, &value));
     const auto* band = reinterpret_cast<const fx_light_band_record*>(static_cast<uintptr_t>(value));
     EXPECT_EQ(band->base, -1);
     EXPECT_EQ(band->offset, -1);

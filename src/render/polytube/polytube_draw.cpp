@@ -27,8 +27,6 @@
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};
 
-const uint32_t polytube_pass_param = ngl_register_instance_param();
-const uint32_t polytube_constants_param = ngl_register_instance_param();
 
 namespace {
 
@@ -363,11 +361,11 @@ void submit_window(polytube* p, const matrix4x4& transform, const window_point_d
   auto* words = reinterpret_cast<uint32_t*>(params + 8);
   if (override_pass) {
     static const uint32_t translucent = pass_hash("translucent");
-    present |= uint64_t{1} << polytube_pass_param;
-    words[polytube_pass_param] = translucent;
+    present |= uint64_t{1} << polytube_pass_param();
+    words[polytube_pass_param()] = translucent;
   }
-  present |= uint64_t{1} << polytube_constants_param;
-  words[polytube_constants_param] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(constants));
+  present |= uint64_t{1} << polytube_constants_param();
+  words[polytube_constants_param()] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(constants));
   std::memcpy(params, &present, sizeof present);
   auto* data = reinterpret_cast<uint32_t*>(params);
   nglListAddMesh(p->mesh, transform, nullptr, &data, 0);
@@ -451,6 +449,28 @@ void draw_strand(polytube* p, const polytube_strand* s, float distance, bool int
 }
 
 }  // namespace
+
+namespace {
+struct polytube_param_ids {
+  uint32_t pass;
+  uint32_t constants;
+};
+polytube_param_ids polytube_ids{};
+}  // namespace
+
+void polytube_params_register() {
+  polytube_ids.pass = ngl_register_instance_param();
+  polytube_ids.constants = ngl_register_instance_param();
+}
+
+uint32_t polytube_pass_param() {
+  ngl_register_fixed_instance_params();
+  return polytube_ids.pass;
+}
+uint32_t polytube_constants_param() {
+  ngl_register_fixed_instance_params();
+  return polytube_ids.constants;
+}
 
 // ---- shared resources ----
 

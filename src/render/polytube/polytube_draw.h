@@ -67,8 +67,11 @@ const uint16_t* polytube_strip_indices(uint32_t side_index, uint32_t segment_ind
 // the constant block. TODO(render): the tube material's vertex shader that
 // reads them is a device program whose code is not known; the stand-in
 // device runs no such program, so nothing reads them.
-extern const uint32_t polytube_pass_param;
-extern const uint32_t polytube_constants_param;
+// Numbered with the renderer's other fixed parameters, in one order, before
+// any parameter registered later (ngl_register_fixed_instance_params).
+uint32_t polytube_pass_param();
+uint32_t polytube_constants_param();
+void polytube_params_register();
 
 // The constant block of one window: four-float registers, each a cubic's
 // coefficients (t³, t², t, 1) over the window's four points, then the v

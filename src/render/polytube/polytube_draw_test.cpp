@@ -66,7 +66,7 @@ class PolytubeDraw : public entity_test::world_fixture {
   static const std::vector<ngl_mesh_add>& adds() { return ngl_current_frame().meshes; }
   static const polytube_window_constants& constants(const ngl_mesh_add& add) {
     return *reinterpret_cast<const polytube_window_constants*>(
-        static_cast<uintptr_t>(add.params.at(2 + polytube_constants_param)));
+        static_cast<uintptr_t>(add.params.at(2 + polytube_constants_param())));
   }
   static uint64_t present(const ngl_mesh_add& add) {
     return static_cast<uint64_t>(add.params.at(0)) | static_cast<uint64_t>(add.params.at(1)) << 32;
@@ -199,7 +199,7 @@ TEST_F(PolytubeDraw, TwoPointsDrawOneClampedWindow) {
   EXPECT_FLOAT_EQ(c.normal[1][3], 1.0f);
   EXPECT_EQ(std::vector<float>(c.v_pairs, c.v_pairs + 4), (std::vector<float>{0, 1, 0, 1}));
   EXPECT_FLOAT_EQ(c.colour[3], 1.0f);
-  EXPECT_EQ(present(add), uint64_t{1} << polytube_constants_param);
+  EXPECT_EQ(present(add), uint64_t{1} << polytube_constants_param());
 }
 
 TEST_F(PolytubeDraw, TransparentOrHiddenTubesDrawNothing) {
@@ -224,8 +224,8 @@ TEST_F(PolytubeDraw, TranslucentDrawOverridesThePass) {
   p->render(1.0f);
   ASSERT_EQ(adds().size(), 1u);
   const ngl_mesh_add& add = adds()[0];
-  EXPECT_NE(present(add) & (uint64_t{1} << polytube_pass_param), 0u);
-  EXPECT_EQ(add.params.at(2 + polytube_pass_param), string_hash("translucent").value);
+  EXPECT_NE(present(add) & (uint64_t{1} << polytube_pass_param()), 0u);
+  EXPECT_EQ(add.params.at(2 + polytube_pass_param()), string_hash("translucent").value);
   EXPECT_NEAR(constants(add).colour[3], 128.0f / 255.0f, 1e-6f);
 }
 

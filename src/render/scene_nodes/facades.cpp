@@ -134,9 +134,9 @@ const building_facade_param_numbers& building_facade_params() {
     n.draw_ranges = ngl_shader_instance_slot.draw_ranges;
     // The instance record and the LOD parameters are the effect fillers'
     // own parameters (the record's first two words are the light band).
-    n.instance_record = fx_instance_params.light_band;
+    n.instance_record = fx_instance_params().light_band;
     n.instance_sphere = ngl_register_instance_param();
-    n.building_lod = fx_instance_params.building_lod;
+    n.building_lod = fx_instance_params().building_lod;
     n.environment = mesh_param.lights;
     return n;
   }();

@@ -242,7 +242,7 @@ void put_fog_block(nglFXParam* param, const object_lighting& l, const nglMeshIns
   block[3] = l.fog_color;
   block[4] = l.depthfog_color;
   block[5] = l.depthfog_control;
-  const auto* environment = instance_value<environment_state>(instance, fx_instance_params.environment);
+  const auto* environment = instance_value<environment_state>(instance, fx_instance_params().environment);
   const float s = environment != nullptr ? environment->fog_block_scalar : -2.0f;
   block[6] = vector4(s, s, s, s);
   block[7] = l.fog_eye_to_local;
@@ -281,7 +281,7 @@ vector4 vector_or(const nglMeshInstance* instance, uint32_t id, const vector4& f
 }
 
 vector4 squared_tint(const nglMeshInstance* instance) {
-  const auto* c = instance_value<vector4>(instance, fx_instance_params.tint_colour);
+  const auto* c = instance_value<vector4>(instance, fx_instance_params().tint_colour);
   if (c != nullptr) return vector4(c->x * c->x, c->y * c->y, c->z * c->z, c->w);
   const float a = 10.0f / 255.0f, b = 20.0f / 255.0f;
   return vector4(a * a, a * a, b * b, 1.0f);
@@ -324,7 +324,7 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
                               const object_lighting& l) {
   if (effect == nullptr || instance == nullptr) return;
   nglScene* scene = nglGetCurrentScene();
-  if (instance_value_ptr(instance, fx_instance_params.fx_vectors) != nullptr)
+  if (instance_value_ptr(instance, fx_instance_params().fx_vectors) != nullptr)
     apply_fx_vectors(effect, instance, section);
   write_decompression(effect, instance->mesh);
   const matrix4x4& w = instance->local_to_world;
@@ -417,7 +417,7 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
       case 63:
         // The region's horizon map; white without the LOD parameters.
         {
-          const auto* h = instance_value<building_lod_horizon>(instance, fx_instance_params.building_lod);
+          const auto* h = instance_value<building_lod_horizon>(instance, fx_instance_params().building_lod);
           put_texture(param, building_lod_param_texture(h != nullptr ? h->param : nullptr));
         }
         break;
@@ -492,7 +492,7 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         put(param, l.environment_vector);
         break;
       case 93:
-        put(param, vector_or(instance, fx_instance_params.entity_vector, vector4(1.0f, 1.0f, 1.0f, 0.0f)));
+        put(param, vector_or(instance, fx_instance_params().entity_vector, vector4(1.0f, 1.0f, 1.0f, 0.0f)));
         break;
       case 104:
         put_texture(param, kind == filler::general ? ngl_back_buffer_hdr2() : nglGetBackBuffer());
@@ -506,7 +506,7 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         put(param, squared_tint(instance));
         break;
       case 108: {
-        const auto* m = instance_value<matrix4x4>(instance, fx_instance_params.effect_matrix);
+        const auto* m = instance_value<matrix4x4>(instance, fx_instance_params().effect_matrix);
         matrix4x4 identity;
         identity.set_identity();
         put(param, m != nullptr ? transposed(*m) : identity);
@@ -523,19 +523,19 @@ void fx_write_node_parameters(fx_filler kind, nglFXEffect* effect, nglMeshInstan
         }
         break;
       case 111:
-        put(param, vector_or(instance, fx_instance_params.ui_vector, vector4(0.0f, 0.0f, 0.0f, 0.0f)));
+        put(param, vector_or(instance, fx_instance_params().ui_vector, vector4(0.0f, 0.0f, 0.0f, 0.0f)));
         break;
       case 112:
-        put(param, vector_or(instance, fx_instance_params.colour, vector4(1.0f, 1.0f, 1.0f, 1.0f)));
+        put(param, vector_or(instance, fx_instance_params().colour, vector4(1.0f, 1.0f, 1.0f, 1.0f)));
         break;
       case 115: {
         static const vector4 identity_rows[2] = {vector4(1.0f, 0.0f, 0.0f, 0.0f), vector4(0.0f, 1.0f, 0.0f, 0.0f)};
-        const auto* rows = instance_value<vector4>(instance, fx_instance_params.effect_row_pair);
+        const auto* rows = instance_value<vector4>(instance, fx_instance_params().effect_row_pair);
         put(param, 1, rows != nullptr ? rows : identity_rows, 2);
         break;
       }
       case 124:
-        if (const auto* v = instance_value<vector4>(instance, fx_instance_params.conglomerate_vector)) put(param, *v);
+        if (const auto* v = instance_value<vector4>(instance, fx_instance_params().conglomerate_vector)) put(param, *v);
         break;
       default:
         break;
@@ -566,7 +566,16 @@ int fx_vector_of(uint32_t type) {
 
 }  // namespace
 
-const fx_instance_param_ids fx_instance_params = register_ids();
+namespace {
+fx_instance_param_ids fx_ids{};
+}  // namespace
+
+void fx_instance_params_register() { fx_ids = register_ids(); }
+
+const fx_instance_param_ids& fx_instance_params() {
+  ngl_register_fixed_instance_params();
+  return fx_ids;
+}
 
 // What the gathers are asked: the region's horizon map (none without it),
 // flags 0 and 1, and the table entry of the instance's record; 0 and 4
@@ -576,10 +585,10 @@ lighting_options fx_lighting_options(const nglMeshInstance* instance) {
   // The region's layer table, made into a horizon map when the region
   // loaded; the instance carries a pointer to it, so nothing is copied here.
   options.map = building_lod_horizon_map(
-      instance_value<building_lod_horizon>(instance, fx_instance_params.building_lod));
+      instance_value<building_lod_horizon>(instance, fx_instance_params().building_lod));
   options.force_horizon = 0;
   options.night_fade = 1;
-  const auto* band = instance_value<fx_light_band_record>(instance, fx_instance_params.light_band);
+  const auto* band = instance_value<fx_light_band_record>(instance, fx_instance_params().light_band);
   options.band = band != nullptr ? band->base : 0;
   options.layer_offset = band != nullptr ? static_cast<uint32_t>(band->offset) : 4u;
   return options;
@@ -590,7 +599,7 @@ float fx_wetness() { return wetness_value; }
 
 void apply_fx_vectors(nglFXEffect* effect, nglMeshInstance* instance, nglMeshSection*) {
   if (effect == nullptr || instance == nullptr) return;
-  const auto* block = instance_value<vector4>(instance, fx_instance_params.fx_vectors);
+  const auto* block = instance_value<vector4>(instance, fx_instance_params().fx_vectors);
   if (block == nullptr) return;
   for (nglFXParam* param = effect->node_params; param != nullptr; param = param->level_link) {
     const int k = fx_vector_of(param->parameter_type);

@@ -51,7 +51,10 @@ struct fx_instance_param_ids {
   uint32_t light_band;
   uint32_t environment;          // the instance's environment_state
 };
-extern const fx_instance_param_ids fx_instance_params;
+// Numbered with the renderer's other fixed parameters, in one order, before
+// any parameter registered later (ngl_register_fixed_instance_params).
+const fx_instance_param_ids& fx_instance_params();
+void fx_instance_params_register();
 
 struct fx_light_band_record {
   int32_t base;    // the facade's lego id; -1 for a retrofit

@@ -344,13 +344,13 @@ TEST_F(fx_semantics, InstanceParametersAndTheirDefaults) {
   const vector4 entity(9, 8, 7, 6), ui(1, 0, 1, 0), colour(0.5f, 0.5f, 0.5f, 0.5f), conglomerate(4, 3, 2, 1);
   matrix4x4 effect_matrix;
   for (int i = 0; i < 16; ++i) effect_matrix.m[i / 4][i % 4] = static_cast<float>(i);
-  carry(fx_instance_params.tint_colour, &tint);
-  carry(fx_instance_params.effect_matrix, &effect_matrix);
-  carry(fx_instance_params.effect_row_pair, rows);
-  carry(fx_instance_params.entity_vector, &entity);
-  carry(fx_instance_params.ui_vector, &ui);
-  carry(fx_instance_params.colour, &colour);
-  carry(fx_instance_params.conglomerate_vector, &conglomerate);
+  carry(fx_instance_params().tint_colour, &tint);
+  carry(fx_instance_params().effect_matrix, &effect_matrix);
+  carry(fx_instance_params().effect_row_pair, rows);
+  carry(fx_instance_params().entity_vector, &entity);
+  carry(fx_instance_params().ui_vector, &ui);
+  carry(fx_instance_params().colour, &colour);
+  carry(fx_instance_params().conglomerate_vector, &conglomerate);
   set_fx_parameters_depth_only(e, &instance, &section);
   EXPECT_EQ(read(e, 6, 4), (std::vector<float>{m, m, m, m}));  // 124 is not the depth-only filler's
   EXPECT_EQ(read(e, 4, 4), (std::vector<float>{1, 0, 1, 0}));
@@ -376,7 +376,7 @@ TEST_F(fx_semantics, FxVectorsByTheirTable) {
   for (uint32_t i = 0; i < params.size(); ++i) EXPECT_EQ(values(e, i)[0], m);
   vector4 block[20];
   for (int v = 0; v < 20; ++v) block[v] = vector4(static_cast<float>(v), 0.5f, 0.25f, static_cast<float>(-v));
-  carry(fx_instance_params.fx_vectors, block);
+  carry(fx_instance_params().fx_vectors, block);
   set_fx_parameters_depth_only(e, &instance, &section);
   uint32_t i = 0;
   for (uint32_t v = 0; v < 20; ++v) {
@@ -456,7 +456,7 @@ TEST_F(fx_semantics, LightingOptionsFromTheInstance) {
   } cases[] = {{nullptr, 0, 4}, {&facade, 7, 2}, {&retrofit, -1, 0xFFFFFFFFu}};
   for (const auto& c : cases) {
     instance_data[0] = instance_data[1] = 0;
-    if (c.record != nullptr) carry(fx_instance_params.light_band, c.record);
+    if (c.record != nullptr) carry(fx_instance_params().light_band, c.record);
     const lighting_options o = fx_lighting_options(&instance);
     EXPECT_EQ(o.map, nullptr);
     EXPECT_EQ(o.force_horizon, 0);
@@ -464,7 +464,7 @@ TEST_F(fx_semantics, LightingOptionsFromTheInstance) {
     EXPECT_EQ(o.band, c.base);
     EXPECT_EQ(o.layer_offset, c.offset);
   }
-  EXPECT_NE(fx_instance_params.light_band, fx_instance_params.building_lod);
+  EXPECT_NE(fx_instance_params().light_band, fx_instance_params().building_lod);
 }
 
 // The region's layer table, made into a horizon map once at load, is the
@@ -494,8 +494,8 @@ TEST_F(fx_semantics, TheRegionsLayerTableIsTheHorizonMap) {
   for (const auto& c : cases) {
     std::memset(instance_data, 0, sizeof(instance_data));
     carry(mesh_param.lights, &environment);
-    carry(fx_instance_params.light_band, c.record);
-    if (c.horizon != nullptr) carry(fx_instance_params.building_lod, c.horizon);
+    carry(fx_instance_params().light_band, c.record);
+    if (c.horizon != nullptr) carry(fx_instance_params().building_lod, c.horizon);
     EXPECT_EQ(fx_lighting_options(&instance).map, c.horizon != nullptr ? &horizon.map : nullptr);
     mark(e);
     set_fx_parameters_subset(e, &instance, &section);
@@ -555,7 +555,7 @@ TEST_F(fx_semantics, TheLightingBlocksInTheirLayouts) {
   EXPECT_EQ(read(e, 5, 8), flat({vector4(m, m, m, m), xyz0(l.direct_lights[0].direction)}));
   EXPECT_EQ(read(e, 6, 8), flat({vector4(m, m, m, m), xyz0(l.direct_lights[0].colour)}));
   // The instance's environment gives the fog block its scalar.
-  carry(fx_instance_params.environment, &environment);
+  carry(fx_instance_params().environment, &environment);
   fx_write_node_parameters(fx_filler::subset, e, &instance, &section, l);
   EXPECT_EQ(values(e, 7)[24], -2.0f);  // the fog block is the general filler's alone
   fx_write_node_parameters(fx_filler::general, e, &instance, &section, l);

@@ -236,7 +236,7 @@ void IGO3DText::DrawButtonGlyph(const matrix4x4& line, const char* glyph, float 
   if (g != 1.0f) up -= (g * size[1] - size[1]) * 0.5f;
   mesh_instance_params* params = frame_ptr_list_alloc();
   if (params == nullptr) return;
-  mesh_params_set_ptr(params, ngl_instance_ids.colour,
+  mesh_params_set_ptr(params, ngl_instance_ids().colour,
                       frame_float4_alloc(1.0f, 1.0f, 1.0f, e->alpha * alpha_factor));
   place_glyph(mesh, line, x + offset[0] + e->glyph_x * g, up, z, t * g, params);
 }

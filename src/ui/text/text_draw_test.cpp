@@ -277,7 +277,7 @@ TEST_F(TextDraw, AButtonGlyphIsItsMeshScaledWhiteAtTheTextsAlpha) {
   EXPECT_EQ(glyph.record.flags, 66u) << "scaled and always visible";
   for (int axis = 0; axis < 3; ++axis) EXPECT_FLOAT_EQ(glyph.record.scale[axis], 1.5f) << axis;
   uint32_t colour = 0;
-  ASSERT_TRUE(ngl_instance_value(glyph.params.data(), ngl_instance_ids.colour, &colour));
+  ASSERT_TRUE(ngl_instance_value(glyph.params.data(), ngl_instance_ids().colour, &colour));
   const float* rgba = reinterpret_cast<const float*>(static_cast<uintptr_t>(colour));
   EXPECT_EQ((std::vector<float>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<float>{1, 1, 1, 0.25f}));
 }

@@ -113,5 +113,11 @@ void render_list_add(int kind, void* record, uint32_t flags) {
   }
 }
 
-uint32_t ngl_register_instance_param() { return instance_param_counter++; }
-uint32_t ngl_instance_param_count() { return instance_param_counter; }
+uint32_t ngl_register_instance_param() {
+  ngl_register_fixed_instance_params();
+  return instance_param_counter++;
+}
+uint32_t ngl_instance_param_count() {
+  ngl_register_fixed_instance_params();
+  return instance_param_counter;
+}

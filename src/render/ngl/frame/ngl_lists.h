@@ -86,6 +86,12 @@ void render_list_add(int kind, void* record, uint32_t flags);
 // Instance parameter numbers, handed out once at start-up from a counter; a
 // per-draw parameter block holds a 64-bit presence mask and count words.
 uint32_t ngl_register_instance_param();
+// Numbers the renderer's fixed parameters (the animated materials', the
+// mesh instances', the polytubes', the effect nodes'), once, in that order,
+// before any other: the renderer's start list runs it first, and any earlier
+// registration or read of one of them runs it, so the numbers are the same
+// in every process.
+void ngl_register_fixed_instance_params();
 uint32_t ngl_instance_param_count();
 // Bytes of a parameter block: count × 4 + 8.
 inline uint32_t ngl_instance_params_size() { return ngl_instance_param_count() * 4 + 8; }

@@ -18,5 +18,14 @@ ngl_instance_data_ids register_ids() {
 
 }  // namespace
 
-const ngl_instance_data_ids ngl_instance_ids = register_ids();
+namespace {
+ngl_instance_data_ids instance_ids{};
+}  // namespace
+
+void ngl_instance_ids_register() { instance_ids = register_ids(); }
+
+const ngl_instance_data_ids& ngl_instance_ids() {
+  ngl_register_fixed_instance_params();
+  return instance_ids;
+}
 const uint32_t ngl_empty_instance_data[2] = {0, 0};

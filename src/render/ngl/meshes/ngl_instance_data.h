@@ -17,7 +17,10 @@ struct ngl_instance_data_ids {
   uint32_t colour;              // pointer to four floats; its alpha decides the material kinds' blending
   uint32_t opacity;             // a float factor on that alpha
 };
-extern const ngl_instance_data_ids ngl_instance_ids;
+// Numbered with the renderer's other fixed parameters, in one order, before
+// any parameter registered later (ngl_register_fixed_instance_params).
+const ngl_instance_data_ids& ngl_instance_ids();
+void ngl_instance_ids_register();
 
 // The record with nothing present.
 extern const uint32_t ngl_empty_instance_data[2];

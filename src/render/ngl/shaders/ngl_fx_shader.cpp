@@ -100,7 +100,7 @@ uint32_t pass_kind_of(const nglFXTechnique* technique, uint32_t flags, const ngl
   if ((flags & ngl_fx_instance_translucent_first) != 0) return ngl_fx_pass_translucent_first;
   if ((technique->technique_flags & ngl_fx_technique_translucent) == 0) {
     uint32_t morph = 0;
-    return ngl_instance_value(instance->instance_data, ngl_instance_ids.morph, &morph) ? ngl_fx_pass_opaque
+    return ngl_instance_value(instance->instance_data, ngl_instance_ids().morph, &morph) ? ngl_fx_pass_opaque
                                                                                       : ngl_fx_pass_batched;
   }
   return (flags & ngl_fx_instance_opaque_last) != 0 ? ngl_fx_pass_opaque_last : ngl_fx_pass_translucent;
@@ -115,14 +115,14 @@ nglFXShaderNode* make_node(nglMeshInstance* instance, nglMeshSection* section, n
   const uint32_t flags = instance_flags(instance);
 
   uint32_t value = 0;
-  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.effect_override, &value) && value != 0) {
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids().effect_override, &value) && value != 0) {
     // An override that could not be drawn leaves the material's effect.
     auto* override_effect = reinterpret_cast<nglFXEffect*>(static_cast<uintptr_t>(value));
     if (drawable(override_effect)) effect = override_effect;
   }
 
   uint32_t technique = technique_of(effect, fx->technique_index);
-  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.technique_override, &value)) {
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids().technique_override, &value)) {
     if (nglFXTechnique* named = nglFXFindTechnique(effect, named_hash(string_hash(value))))
       technique = static_cast<uint32_t>(named - effect->techniques);
   }
@@ -224,7 +224,7 @@ void prepare(nglFXEffect* effect, nglFXShaderNode* node, nglScene* scene) {
   // an animated texture's frame from it, and whatever binds next sets its own.
   uint32_t value = 0;
   ngl_texture_animation_frame =
-      ngl_instance_value(node->instance->instance_data, ngl_instance_ids.texture_animation, &value)
+      ngl_instance_value(node->instance->instance_data, ngl_instance_ids().texture_animation, &value)
           ? value
           : static_cast<uint32_t>(scene->scene_frame);
   if ((effect->effect_flags & ngl_fx_param_subset) == 0) {
@@ -248,7 +248,7 @@ void draw_single(nglFXShaderNode* node) {
   section_draws.fetch_add(1, std::memory_order_relaxed);
   nglMeshSection* section = node->section;
   uint32_t value = 0;
-  if (!ngl_instance_value(node->instance->instance_data, ngl_instance_ids.draw_ranges, &value) || value == 0) {
+  if (!ngl_instance_value(node->instance->instance_data, ngl_instance_ids().draw_ranges, &value) || value == 0) {
     nglRenderSection(section);
     return;
   }

@@ -353,9 +353,9 @@ TEST_F(fx_nodes, OverridesFromTheInstanceData) {
   for (const auto& c : cases) {
     std::fill(std::begin(data[0]), std::end(data[0]), 0u);
     if (c.effect_override)
-      set_data(0, ngl_instance_ids.effect_override,
+      set_data(0, ngl_instance_ids().effect_override,
                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.override_effect)));
-    if (c.technique_override) set_data(0, ngl_instance_ids.technique_override, compute_string_hash(c.technique));
+    if (c.technique_override) set_data(0, ngl_instance_ids().technique_override, compute_string_hash(c.technique));
     nglFXShaderNode* node = make(0, material(0, own, 2));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->effect, c.effect);
@@ -428,7 +428,7 @@ TEST_F(fx_nodes, PassKindsChooseTheListAndTheKey) {
     *scene = nglScene{};
     scene->view.set_identity();
     std::fill(std::begin(data[0]), std::end(data[0]), 0u);
-    if (c.morph) set_data(0, ngl_instance_ids.morph, 1);
+    if (c.morph) set_data(0, ngl_instance_ids().morph, 1);
     params[0].flags = c.flags;
     params[0].depth_bias = 0.5f;
     ngl_fx_shader.create_node(&instances[0], &sections[0], material(0, c.effect, c.technique));
@@ -517,7 +517,7 @@ TEST_F(fx_nodes, TheShaderListDrawsByPriorityInBucketsPerTechnique) {
 TEST_F(fx_nodes, DrawRangesDrawOnePrimitiveRunEach) {
   nglFXEffect* e = load("e", {{"t"}});
   static const int32_t ranges[] = {0, 6, 6, 5, 11, 9, 15, 9 /* past the 20 vertices: skipped */, -1, 0};
-  set_data(0, ngl_instance_ids.draw_ranges, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ranges)));
+  set_data(0, ngl_instance_ids().draw_ranges, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ranges)));
   struct {
     D3DPRIMITIVETYPE type;
     uint32_t primitives[3];

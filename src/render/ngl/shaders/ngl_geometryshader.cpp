@@ -518,7 +518,7 @@ namespace {
 // The instance's morph data, or null.
 nglMorphWeights* morph_data_of(const nglMeshInstance* instance) {
   uint32_t value = 0;
-  if (instance == nullptr || !ngl_instance_value(instance->instance_data, ngl_instance_ids.morph, &value)) return nullptr;
+  if (instance == nullptr || !ngl_instance_value(instance->instance_data, ngl_instance_ids().morph, &value)) return nullptr;
   return reinterpret_cast<nglMorphWeights*>(static_cast<uintptr_t>(value));
 }
 

@@ -575,8 +575,8 @@ struct MorphNode : GeometryBuffer {
     mesh.extents = {10.0f, 10.0f, 10.0f, 0.0f};
     set = std::make_unique<loaded_set>(ngl_morph_sample_set("face", vertices));
     weights = {set->set(), &target_index, &target_weight, 1};
-    instance_data[ngl_instance_ids.morph >> 5] |= 1u << (ngl_instance_ids.morph & 31);
-    instance_data[2 + ngl_instance_ids.morph] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&weights));
+    instance_data[ngl_instance_ids().morph >> 5] |= 1u << (ngl_instance_ids().morph & 31);
+    instance_data[2 + ngl_instance_ids().morph] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&weights));
     instance.mesh = &mesh;
     instance.instance_data = instance_data.data();
     previous = nglSetCurrentScene(&scene);

@@ -562,9 +562,9 @@ T* material_pointer(const nglMaterial* material, int word) {
   float alpha = 1.0f;
   if (instance == nullptr) return alpha;
   uint32_t value = 0;
-  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.colour, &value) && value != 0)
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids().colour, &value) && value != 0)
     alpha = reinterpret_cast<const float*>(static_cast<uintptr_t>(value))[3];
-  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.opacity, &value))
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids().opacity, &value))
     alpha *= std::bit_cast<float>(value);
   return alpha;
 }

@@ -357,9 +357,9 @@ struct instance_record {
   }
   void set_alpha(float a) {
     colour[3] = a;
-    set(ngl_instance_ids.colour, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(colour)));
+    set(ngl_instance_ids().colour, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(colour)));
   }
-  void set_opacity(float o) { set(ngl_instance_ids.opacity, std::bit_cast<uint32_t>(o)); }
+  void set_opacity(float o) { set(ngl_instance_ids().opacity, std::bit_cast<uint32_t>(o)); }
 };
 
 TEST_F(creation_test, CullTranslucencyListsAndKeyBitsOfTheKinds) {

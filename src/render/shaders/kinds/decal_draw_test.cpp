@@ -86,8 +86,8 @@ struct decal_body_test : kind_body_test_support::kind_body_test {
   }
   void with_opacity(kind_item& i, float f) {
     opacity = f;
-    i.instance_data[ngl_instance_ids.opacity >> 5] |= 1u << (ngl_instance_ids.opacity & 31);
-    i.instance_data[2 + ngl_instance_ids.opacity] = std::bit_cast<uint32_t>(f);
+    i.instance_data[ngl_instance_ids().opacity >> 5] |= 1u << (ngl_instance_ids().opacity & 31);
+    i.instance_data[2 + ngl_instance_ids().opacity] = std::bit_cast<uint32_t>(f);
   }
 };
 

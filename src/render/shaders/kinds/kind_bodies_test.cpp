@@ -124,7 +124,7 @@ struct kind_bodies_test : kind_body_test_support::kind_body_test {
     i.material.set_float(k.flip_book + 6, 4.0f);
     if (k.of == palettes) {
       i.material.set_pointer(10, &palette);
-      set_param(i, cowbell_instance_params.variation, reinterpret_cast<const void*>(uintptr_t{variation}));
+      set_param(i, cowbell_instance_params().variation, reinterpret_cast<const void*>(uintptr_t{variation}));
     }
     return i;
   }

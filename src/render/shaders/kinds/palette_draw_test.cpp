@@ -78,7 +78,7 @@ TEST_F(palette_body_test, the_animation_chooses_the_row) {
     SCOPED_TRACE(variation);
     kind_item& i = item(palette_kind::palette);
     i.material.set_pointer(5, &file);
-    set_param(i, cowbell_instance_params.variation, reinterpret_cast<const void*>(uintptr_t{variation}));
+    set_param(i, cowbell_instance_params().variation, reinterpret_cast<const void*>(uintptr_t{variation}));
     draw(i);
     ASSERT_EQ(draws().size(), 1u);
     EXPECT_FLOAT_EQ(constant(draws()[0], "palette_u0").x, 10.5f / 16.0f);
