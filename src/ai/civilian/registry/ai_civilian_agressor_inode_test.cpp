@@ -422,8 +422,10 @@ TEST_F(CivilianAggressor, ChurnWithThirtyTwoSearchersNeitherHangsNorLosesACursor
   bool finished = false;
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(m);
-    if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; })) {
-      std::fprintf(stderr, "the civilian registry churn did not finish within 60 s\n");
+    // Far past a normal run (seconds, with the sanitizers), so a host loaded
+    // many times over still finishes; a hang waits here, not forever.
+    if (!done.wait_for(lock, std::chrono::seconds(300), [&] { return finished; })) {
+      std::fprintf(stderr, "the civilian registry churn did not finish within 300 s\n");
       std::_Exit(2);
     }
   });
