@@ -92,9 +92,6 @@ void render_idle_step() {
 void add_render_skip_frames(int32_t frames) {
   if (app_render_skip_owner != nullptr) app_render_skip_owner->render_skip_frames += frames;
 }
-}  // namespace
-
-namespace {
 
 // The hooks the app installs into the areas below: the world's clock and
 // lights for them.

@@ -18,7 +18,7 @@ class entity_base;
 struct world_clock;
 
 // The world's five time factors live in the world object's clock, which the
-// game context answers. Without a clock every factor is 1.
+// game state record holds. Without a clock every factor is 1.
 // The product of the world's five time factors (the fifth, the clock owner's
 // scale, left out when asked), never below 0.01.
 float time_interface_world_factor(bool without_last);

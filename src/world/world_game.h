@@ -27,7 +27,7 @@ class static_colgeom_filter_base;
 
 struct world_game_services {
   // ---- district streaming's: the defaults answer as a process without a game
-  // (nothing placed); the hero comes from the game context ----
+  // (nothing placed); the hero comes from the game state record ----
   bool (*world_exists)();
   bool (*session_ending)();
   bool (*hero_placed)();
@@ -53,7 +53,7 @@ struct world_game_services {
   // The set-up a new ped gets unless its interface table marks it.
   void (*ped_setup)(entity_base* ped);
 
-  // ---- the zombie crowd's: the game context's camera and hero and the pack
+  // ---- the zombie crowd's: the game state record's camera and hero and the pack
   // system's locks answer by default ----
   // Paused game, open pause menu, or the HUD in its loading or fade state.
   bool (*paused)();

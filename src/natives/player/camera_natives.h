@@ -2,7 +2,7 @@
 // The natives that steer the hero camera from a script: its manual pitch and
 // look (along a direction or at a point, flat or in 3D) and the view resets
 // of autocorrect. They act on the game's current camera, and only when that
-// is the hero camera (quellan_camera); the game context names that camera.
+// is the hero camera (quellan_camera); the game state record names that camera.
 
 #include <span>
 
@@ -11,7 +11,7 @@
 
 class camera;
 
-// The game context's current camera as the camera it is; null without a game.
+// The game state record's current camera as the camera it is; null without a game.
 camera* game_camera();
 
 std::span<const script_core_native> camera_natives();

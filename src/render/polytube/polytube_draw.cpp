@@ -27,7 +27,6 @@
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};
 
-
 namespace {
 
 constexpr float min_visible_alpha = 0.003921569f;  // 1/255
@@ -361,11 +360,13 @@ void submit_window(polytube* p, const matrix4x4& transform, const window_point_d
   auto* words = reinterpret_cast<uint32_t*>(params + 8);
   if (override_pass) {
     static const uint32_t translucent = pass_hash("translucent");
-    present |= uint64_t{1} << polytube_pass_param();
-    words[polytube_pass_param()] = translucent;
+    const uint32_t pass = polytube_pass_param();
+    present |= uint64_t{1} << pass;
+    words[pass] = translucent;
   }
-  present |= uint64_t{1} << polytube_constants_param();
-  words[polytube_constants_param()] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(constants));
+  const uint32_t constants_param = polytube_constants_param();
+  present |= uint64_t{1} << constants_param;
+  words[constants_param] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(constants));
   std::memcpy(params, &present, sizeof present);
   auto* data = reinterpret_cast<uint32_t*>(params);
   nglListAddMesh(p->mesh, transform, nullptr, &data, 0);

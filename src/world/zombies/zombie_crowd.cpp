@@ -64,12 +64,12 @@ void transform_of(const entity_base* e, matrix4x4* out) {
 const service_default_declared zombie_crowd_world_in_zone_declared{
     world_game, "in_zone", "what a ped zone is and where it is kept is not known"};
 
-// The camera and the hero come from the game context, and the pack locks
+// The camera and the hero come from the game state record, and the pack locks
 // and context from the resources below: the defaults are the game's answers.
 const service_default_declared zombie_crowd_camera_declared{world_game, "camera",
-                                                            "the game context's camera answers"};
+                                                            "the game state record's camera answers"};
 const service_default_declared zombie_crowd_hero_declared{world_game, "hero_axis2",
-                                                          "the game context's hero answers"};
+                                                          "the game state record's hero answers"};
 const service_default_declared zombie_crowd_begin_declared{world_game, "begin_pool_creation",
                                                            "the pack system's locks answer"};
 const service_default_declared zombie_crowd_end_declared{world_game, "end_pool_creation",

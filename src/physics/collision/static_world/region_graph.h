@@ -18,7 +18,7 @@
 class entity_base;
 
 // The hero-region list reads the world's region map through region_records
-// (region_map); the hero comes from the game context.
+// (region_map); the hero comes from the game state record.
 
 // ---- pathfinding connection records ----
 
