@@ -97,6 +97,9 @@ struct stage_state {
   // full (and run here), so the jobs stop building; whichever builds they
   // make, the contacts are the same.
   uint32_t manifold_room;
+  // Whether the last sub-step's pair queries went to the workers: the next
+  // one tells them ahead that its own are coming (see step 6).
+  bool pairs_spread;
   alignas(64) std::atomic<uint32_t> manifold_bytes;
   alignas(64) phys_scratch_arena arena;  // the jobs carve their chunks from it
   alignas(64) std::atomic<int32_t> counter0;
@@ -124,31 +127,43 @@ const int32_t g_job_indices[5] = {0, 1, 2, 3, 4};
 // busy-waiting), else every job's callback at once on this thread; at most
 // five jobs share the items.
 //
-// The prop batch's three passes (the bodies' queries, their merged groups,
-// the pair tests) cost about a microsecond an item, and handing one to the
-// workers costs the stage some tens of microseconds whatever its size: on
-// physics_world_step_bench the city's 100 and 192 moving crates took 1.6-2x
-// their inline time on three workers. The game holds 192 entity records, so
-// the props' passes pay for the workers only past that many items (pair
-// tests, in crowded piles). A ragdoll's collisions are heavy enough for a
-// batch of their own, one job each.
+// The bodies' two passes (their queries and their merged groups) cost a
+// few hundred to a few thousand instructions an item, and spread they cost
+// more than they share: each item's records then pass between processors,
+// and on physics_world_step_bench the city's 100 and 192 moving crates
+// took 1.6-2x their inline time on three workers. The game holds 192
+// entity records, so these passes pay for the workers only past that many
+// items (the bodies of crowded piles).
+//
+// The pair tests' queries are the stage's heaviest items, thousands of
+// instructions each (the capacity scene's 215 a sub-step take about 0.15
+// ms inline, the crates' 87 to 193 0.05-0.12 ms), and touch only their own
+// pair and its cache record: from 48 of them, about 30 us of inline work
+// (where the AI cores' batch starts to pay), they go to the workers. With
+// three workers the crate benchmark's pair step then takes about 0.6x its
+// inline time (at 87 and at 193 pairs) and its whole frame 0.76-0.99x; the
+// capacity scene's pair step goes from 0.16 ms to 0.06-0.07 ms. What they
+// cost beyond their share is their lines: the workers write the answers
+// and the pairs' cache records, which this thread reads back in the
+// contacts' builds and in the next sub-step's passes, each line a round
+// trip between processors.
+//
+// A ragdoll's collisions are heavy enough for a batch of their own, one
+// job each.
 constexpr jq_spread_rule prop_spread_rule{256, 1};
+constexpr jq_spread_rule pair_spread_rule{48, 1};
 constexpr jq_spread_rule ragdoll_spread_rule{1, 1};
 
-const jq_spread_rule& spread_rule_of(const phys_job_batch& batch) {
-  return &batch == &g_phys_ragdoll_batch ? ragdoll_spread_rule : prop_spread_rule;
-}
-
-bool phys_batch_may_run_on_workers(const phys_job_batch& batch, int32_t items) {
+bool phys_batch_may_run_on_workers(const phys_job_batch& batch, int32_t items, const jq_spread_rule& rule) {
   return jobs_enabled && batch.type->registered() && g_phys_job_batch_guard.in_flight <= 0 && items > 0 &&
-         jq_spread_pays(spread_rule_of(batch), static_cast<uint32_t>(items));
+         jq_spread_pays(rule, static_cast<uint32_t>(items));
 }
 
-void run_batch(phys_job_batch& batch, int32_t items) {
+void run_batch(phys_job_batch& batch, int32_t items, const jq_spread_rule& rule) {
   const int32_t n = std::min(items, 5);
   if (n <= 0) return;
   job_type& type = *batch.type;
-  batch.active = phys_batch_may_run_on_workers(batch, items);
+  batch.active = phys_batch_may_run_on_workers(batch, items, rule);
   batch.started = 1;
   if (batch.active) {
     ++g_phys_job_batch_guard.in_flight;
@@ -189,14 +204,14 @@ void prop_batch(int32_t first, int32_t end) {
   g_stage.counter1 = 0;
   g_stage.phase = 0;
   g_stage.query_count = n;
-  run_batch(g_phys_prop_batch, n);
+  run_batch(g_phys_prop_batch, n, prop_spread_rule);
   // No job registers an event callback: looked up here, the listeners are
   // those the jobs would have found.
   for (int32_t i = 0; i < n; ++i)
     g_stage.query_records[i].listens = phys_entity_listens_for_contacts(g_stage.query_records[i].body->entity);
   g_stage.query_count = prop_query_groups_merge(g_stage.query_list, n);
   g_stage.phase = 1;
-  run_batch(g_phys_prop_batch, g_stage.query_count);
+  run_batch(g_phys_prop_batch, g_stage.query_count, prop_spread_rule);
   g_stage.item_base += static_cast<uint32_t>(n);
   g_phys_stage_stats.query_records += g_stage.query_count;
   ++g_phys_stage_stats.batch_rounds;
@@ -555,6 +570,7 @@ bool caches_apart(phys_collision_pair* const* pairs, int32_t n, gjk_pair_cache**
 void collide_pairs(phys_pair_test* first, int32_t n) {
   phys_collision_pair* const head = first != nullptr ? &first->pair : nullptr;
   unsigned char* const keep = g_stage.arena.current;
+  g_stage.pairs_spread = false;
   auto** pairs = n >= phys_stage_pair_jobs_least ? stage_carve<phys_collision_pair*>(static_cast<uint32_t>(n), 4) : nullptr;
   auto* caches = pairs ? stage_carve<gjk_pair_cache*>(static_cast<uint32_t>(n), 4) : nullptr;
   auto* answers = caches ? stage_carve<pair_answer>(static_cast<uint32_t>(n), 16) : nullptr;
@@ -575,10 +591,12 @@ void collide_pairs(phys_pair_test* first, int32_t n) {
   // runs once, here.
   const gjk_candidate_arena* arena = g_stage.builder != nullptr ? g_stage.builder->arena : nullptr;
   g_stage.manifold_room = 0;
-  if (phys_batch_may_run_on_workers(g_phys_prop_batch, n) && arena != nullptr && arena->cursor < arena->end)
+  const bool spread = phys_batch_may_run_on_workers(g_phys_prop_batch, n, pair_spread_rule);
+  if (spread && arena != nullptr && arena->cursor < arena->end)
     g_stage.manifold_room = static_cast<uint32_t>(arena->end - arena->cursor);
   g_stage.manifold_bytes = 0;
-  run_batch(g_phys_prop_batch, n);
+  g_stage.pairs_spread = spread;
+  run_batch(g_phys_prop_batch, n, pair_spread_rule);
   g_phys_stage_stats.pair_tests_queried_by_jobs += n;
   phys_gjk_state& state = *g_phys_contacts.work_block;
   for (int32_t i = 0; i < n; ++i) {
@@ -832,7 +850,7 @@ void physics_substep_collide() {
 
   // 4. Ragdolls.
   g_stage.ragdoll_counter = 0;
-  run_batch(g_phys_ragdoll_batch, g_ragdoll_count);
+  run_batch(g_phys_ragdoll_batch, g_ragdoll_count, ragdoll_spread_rule);
   g_stage.item_base += static_cast<uint32_t>(g_ragdoll_count);
   g_phys_stage_stats.started += phys_run_start_requests();
   follower_make_requested();
@@ -847,7 +865,12 @@ void physics_substep_collide() {
     follower_make_requested();
   }
 
-  // 6, 7. The pairs among props and between ragdolls and props.
+  // 6, 7. The pairs among props and between ragdolls and props. When the
+  // last sub-step's pair queries went to the workers, they are told now that
+  // this one's are coming: a worker asleep since its last job would reach
+  // them 35-45 us after they are queued (a third of the capacity scene's
+  // pair step), one told now watches for them by then.
+  if (g_stage.pairs_spread && jobs_enabled) jq_expect_jobs();
   prop_pair_pass();
   for (int32_t i = 0; i < g_ragdoll_count; ++i) ragdoll_against_props(g_ragdolls[i]);
 

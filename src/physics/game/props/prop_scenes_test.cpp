@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/jobs/job_batch.h"
+#include "physics/game/physics_substep_stage.h"
 #include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
@@ -199,5 +200,41 @@ void threaded_stress_matches_inline(uint32_t walkers) {
 }
 
 TEST(PropScenes, AThreadedStressRunMatchesTheInlineRunFrameByFrame) { threaded_stress_matches_inline(36); }
+
+// By the stage's own rules, with nothing waived: the crates' pair tests are
+// many enough for the workers, their bodies' passes are not, and what the
+// workers find is what the inline run finds.
+TEST(PropScenes, ACratePilesPairQueriesGoToTheWorkersByTheirOwnRule) {
+  prop_scene::desc d;
+  d.crates = 144;
+  prop_scene::scene s(d);
+  ASSERT_TRUE(s.ok());
+  constexpr int frames = 60;
+  int32_t most_pairs = 0, built_by_jobs = 0;
+  auto run = [&](bool jobs) {
+    s.restart();
+    jobs_enabled = jobs;
+    std::vector<uint64_t> hashes;
+    for (int f = 0; f < frames; ++f) {
+      prop_scene::scene::step();
+      hashes.push_back(prop_scene::body_state_hash());
+      most_pairs = std::max(most_pairs, g_phys_stage_stats.pair_tests);
+      built_by_jobs += g_phys_stage_stats.manifolds_built_by_jobs;
+    }
+    return hashes;
+  };
+  const std::vector<uint64_t> inline_run = run(false);
+  EXPECT_EQ(built_by_jobs, 0) << "inline, every contact is built on this thread";
+  EXPECT_GE(most_pairs, 48) << "the pile is crowded enough for the workers";
+  EXPECT_LT(g_phys_body_records.count(), 256) << "and its bodies too few";
+
+  prop_scene::workers three;
+  ASSERT_TRUE(three.ok());
+  const std::vector<uint64_t> threaded = run(true);
+  // Contacts whose points a worker found: the pair queries went to them.
+  EXPECT_GT(built_by_jobs, 0);
+  ASSERT_EQ(threaded.size(), inline_run.size());
+  for (size_t f = 0; f < threaded.size(); ++f) ASSERT_EQ(threaded[f], inline_run[f]) << "first difference in frame " << f;
+}
 
 }  // namespace
