@@ -159,6 +159,7 @@ STEP_OF = {
 JOBS_OF_STEP = {
     8: ("multi_als_mocomp_job(jq_job*)",),
     18: ("(anonymous namespace)::ai_core_job(jq_job*)",),
+    27: ("prop_collisions_jq_callback(jq_job*)", "ragdoll_collisions_jq_callback(jq_job*)"),
     41: (PARTICLE_JOB,),
 }
 
