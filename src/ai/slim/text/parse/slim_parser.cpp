@@ -511,13 +511,11 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
                      signature->name.c_str(), static_cast<unsigned>(signature->values.size()),
                      static_cast<unsigned>(arguments.size()));
     append_defaults(arguments, signature->values);
-    std::string_view instance_name = name->view();
-    if (!named) {
-      table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
-      instance_name = unique_name_;
-    }
     bool made;
-    placed = table_.define_in_place(kind, instance_name, made);
+    if (named)
+      placed = table_.define_in_place(kind, name->view(), made);
+    else
+      placed = table_.define_unique_in_place(kind, last_component(names_.back()), unique_name_, made);
     if (made) {
       if (!one_form)
         placed->values = list->take();
@@ -631,9 +629,8 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   }
   // The condition names the rule; a "::" in it selects no scope.
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
-  p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
   bool made;
-  slim_symbol* placed = p.table_.define_in_place(SYM_RULE, p.unique_name_, made);
+  slim_symbol* placed = p.table_.define_unique_in_place(SYM_RULE, last_component(condition), p.unique_name_, made);
   if (made) placed->values = list.take();
   return placed;
 }

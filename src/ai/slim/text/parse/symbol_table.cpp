@@ -181,13 +181,14 @@ slim_symbol* symbol_table::symbol_room_in_new_chunk() {
   return symbol_room();
 }
 
-slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made) {
+slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made,
+                                 unique_name_hint* after, bool recorded) {
   const std::string_view name(text, length);
   made = false;
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
-  if (has_scope_operator(name)) {
+  if (!after && has_scope_operator(name)) {
     target = walk_qualifier(target, qualifier_of(name), true);
     last = last_component(name);
   }
@@ -203,7 +204,11 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   // other name can sort between the two.
   unique_name_hint* ranges[std::tuple_size_v<decltype(unique_hints_)>];
   size_t range_count = 0;
-  for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+  uint32_t other_hints = hints_of_map(&map);
+  // The hint the name was made from holds it, past its last: its place is
+  // known. Only the other hints of the map are asked.
+  if (after) other_hints &= ~(1u << static_cast<uint32_t>(after - unique_hints_.data()));
+  for (uint32_t bits = other_hints; bits; bits &= bits - 1) {
     unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
     if (in_hint_range(h, last)) ranges[range_count++] = &h;
   }
@@ -214,10 +219,14 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     order[i] = compare_symbol_texts(last.data(), last.size(), ranges[i]->last->name.c_str(),
                                     static_cast<size_t>(ranges[i]->last->name.length()));
   size_t at = count + 1;
-  for (size_t i = 0; i < range_count; ++i) {
-    if (order[i] <= 0) continue;
-    at = hint_place(*ranges[i]) + 1;
-    break;
+  if (after) {
+    at = hint_place(*after) + 1;
+  } else {
+    for (size_t i = 0; i < range_count; ++i) {
+      if (order[i] <= 0) continue;
+      at = hint_place(*ranges[i]) + 1;
+      break;
+    }
   }
   if (at > count) {
     // Names often come in their order: past the last one, the place is the end.
@@ -260,6 +269,14 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   entry.latest = placed;
   if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
+  if (after) {
+    after->last = placed;
+    after->last_at = at;
+    if (recorded) {
+      after->numbered = placed;
+      after->number = after->made_number;
+    }
+  }
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
     unique_name_hint& h = *ranges[i];
@@ -373,15 +390,31 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
 }
 
 void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::string& work) {
+  bool recorded;
+  make_unique_name_from_hint(kind, base, work, recorded);
+}
+
+slim_symbol* symbol_table::define_unique_in_place(int32_t kind, std::string_view base, std::string& work,
+                                                  bool& made) {
+  bool recorded = false;
+  unique_name_hint* after = make_unique_name_from_hint(kind, base, work, recorded);
+  // A qualified base names its variants in the scope it names, while the
+  // name is placed in the current one: there the hint knows nothing.
+  if (after && after->map != &(kind == SYM_KEYWORD ? root_ : scopes_.back())->maps[kind]) after = nullptr;
+  return place(kind, work.data(), work.size(), nullptr, made, after, recorded);
+}
+
+symbol_table::unique_name_hint* symbol_table::make_unique_name_from_hint(int32_t kind, std::string_view base,
+                                                                         std::string& work, bool& recorded) {
+  recorded = false;
   if (kind < 0 || kind >= symbol_kind_count) {
     work.assign(base);
-    return;
+    return nullptr;
   }
   // The base may lie in `work` itself.
   if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
     const std::string copy(base);
-    make_unique_name(kind, copy, work);
-    return;
+    return make_unique_name_from_hint(kind, copy, work, recorded);
   }
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   if (has_scope_operator(base)) {
@@ -411,7 +444,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   if (!hint) {
     const size_t at_base = map.lower_bound(base);
     work.assign(base);
-    if (at_base == map.size() || map[at_base].name() != base) return;
+    if (at_base == map.size() || map[at_base].name() != base) return nullptr;
     work += '_';
     // The base itself lies before this place, so there is one before it.
     const size_t after = map.lower_bound(std::string_view(work));
@@ -456,6 +489,8 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
   bool free = false;
+  // Whether the name is free because it sorts past the last variant.
+  bool past_last = false;
   // When the last variant is the name made last, the next number's digits
   // are its digits counted on by one, with no division by ten per digit.
   const size_t made_length = hint->made_suffix_length;
@@ -495,15 +530,17 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one. A larger number of
     // as many digits as the last one's sorts after it.
-    free = (known && suffix_length == last_rest_length) || after_last(at, suffix_length) ||
-           !map.find(std::string_view(work));
+    past_last = (known && suffix_length == last_rest_length) || after_last(at, suffix_length);
+    free = past_last || !map.find(std::string_view(work));
     if (free && n <= 100000000u) {
       // Read back from the name, a larger number would stop short.
       hint->made_number = n;
       hint->made_suffix_length = static_cast<uint32_t>(suffix_length);
       copy_short_text(hint->made_suffix, at, suffix_length);
+      recorded = true;
     }
   } while (!free);
+  return past_last ? hint : nullptr;
 }
 
 const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {

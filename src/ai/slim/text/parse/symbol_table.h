@@ -420,6 +420,10 @@ class symbol_table {
   std::string make_unique_name(int32_t kind, std::string_view base);
   // The same into `out`, whose room is reused from one name to the next.
   void make_unique_name(int32_t kind, std::string_view base, std::string& out);
+  // make_unique_name into `out`, then define_in_place of that name: a name
+  // made past the last of its base's numbered variants is placed right
+  // after that one, without searching the map for its place again.
+  slim_symbol* define_unique_in_place(int32_t kind, std::string_view base, std::string& out, bool& made);
 
   // Adds a file name and makes it the current file; false when it was
   // registered before. Names are matched by their case-insensitive hash.
@@ -458,9 +462,19 @@ class symbol_table {
   // lookup's work. The text comes as two words: a view passed whole is
   // loaded as one 8-byte word the caller stored as two, which stalls.
   slim_symbol* lookup_text(uint32_t kind_mask, const char* text, size_t length) const;
+  struct unique_name_hint;
   // define's work: a new symbol is moved from `from`, or made empty without.
-  // The name comes as two words (see lookup_text).
-  slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made);
+  // The name comes as two words (see lookup_text). With `after`, the name
+  // is one make_unique_name just made from that hint of the kind's map in
+  // the current scope, known to sort right after the hint's last (so it is
+  // new, and holds no "::"); `recorded` tells whether the hint recorded it
+  // as the name it made.
+  slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made,
+                     unique_name_hint* after = nullptr, bool recorded = false);
+  // make_unique_name's work: the hint the name was made from when the name
+  // sorts right after its last (else null), and in `recorded` whether the
+  // hint recorded it as its made name.
+  unique_name_hint* make_unique_name_from_hint(int32_t kind, std::string_view base, std::string& work, bool& recorded);
   const char* keep_text_in_new_room(const char* text, size_t length);
 
   // First, so it outlives every map whose nodes it holds.

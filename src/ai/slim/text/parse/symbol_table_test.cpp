@@ -528,15 +528,23 @@ TEST(SymbolTable, SeededDefinitionsKeepEachScopeInNameOrder) {
   for (int i = 0; i < 4000; ++i) {
     const int32_t kind = next(3) ? SYM_COMMAND : SYM_RULE;
     std::string name;
-    switch (next(6)) {
+    const size_t before = t.symbols().size();
+    slim_symbol* s = nullptr;
+    switch (next(7)) {
       case 0: t.enter_scope(scopes[next(2)]); continue;
       case 1: t.leave_scope(); continue;
       case 2: name = words[next(sizeof words / sizeof words[0])]; break;
       case 3: name = std::to_string(next(100000)); break;
+      case 4: {
+        // Made and placed in one step.
+        bool fresh = false;
+        s = t.define_unique_in_place(kind, bases[next(sizeof bases / sizeof bases[0])], name, fresh);
+        ASSERT_TRUE(fresh) << name;
+        break;
+      }
       default: name = t.make_unique_name(kind, bases[next(sizeof bases / sizeof bases[0])]); break;
     }
-    const size_t before = t.symbols().size();
-    slim_symbol* s = t.define(kind, name, slim_symbol{});
+    if (!s) s = t.define(kind, name, slim_symbol{});
     ASSERT_NE(s, nullptr);
     if (t.symbols().size() > before) made.emplace_back(s, name);
     expected[{&t.current_scope(), kind}].insert(name);
