@@ -192,10 +192,12 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     target = walk_qualifier(target, qualifier_of(name), true);
     last = last_component(name);
   }
+  // A name made from a hint holds the '-' of its number.
+  const bool indexed = !after && indexed_name(last.data(), last.size());
   // The name index's slot is asked for now: the map's search and the
   // symbol's making hide the wait for it.
-  const uint32_t hash = static_cast<uint32_t>(name_hash{}(last));
-  kinds_by_name_.prefetch(hash);
+  const uint32_t hash = indexed ? static_cast<uint32_t>(name_hash{}(last)) : 0;
+  if (indexed) kinds_by_name_.prefetch(hash);
   slim_symbol_map& map = target->maps[kind];
   // Read once: nothing below changes the map before the name is filed.
   const size_t count = map.size();
@@ -254,20 +256,24 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   symbols_.push_back(placed);
   map.insert_at(at, count, kept, last.size(), placed);
   made = true;
-  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
-  // A second symbol of a name makes the one found by it alone no longer
-  // the answer everywhere; a root keyword stays the answer. (Only a name of
-  // one symbol is remembered so.)
-  if (entry.count == 1 && !last.empty()) {
-    keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
-    if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
-        same_name_bytes(found.text, kept, last.size()))
-      found = keyword_slot{};
+  // Lookups remember only symbols they found through the index, so a name
+  // it does not hold is in no remembered slot either.
+  if (indexed) {
+    name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
+    // A second symbol of a name makes the one found by it alone no longer
+    // the answer everywhere; a root keyword stays the answer. (Only a name
+    // of one symbol is remembered so.)
+    if (entry.count == 1 && !last.empty()) {
+      keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
+      if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
+          same_name_bytes(found.text, kept, last.size()))
+        found = keyword_slot{};
+    }
+    entry.kinds |= symbol_kind_bit(kind);
+    if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
+    entry.latest = placed;
+    if (entry.count < 2) ++entry.count;
   }
-  entry.kinds |= symbol_kind_bit(kind);
-  if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
-  entry.latest = placed;
-  if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
   if (after) {
     after->last = placed;
@@ -324,8 +330,8 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
         same_name_bytes(recent.text, text, length))
       return recent.symbol;
   }
-  if (kind_mask & (kind_mask - 1)) {
-    const std::string_view last = last_component(name);
+  const std::string_view last = last_component(name);
+  if ((kind_mask & (kind_mask - 1)) && indexed_name(last.data(), last.size())) {
     const name_entry* held = kinds_by_name_.find(last);
     if (!held) return nullptr;
     const name_entry& entry = *held;
@@ -391,21 +397,23 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
 
 void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::string& work) {
   bool recorded;
-  make_unique_name_from_hint(kind, base, work, recorded);
+  make_unique_name_from_hint(kind, base.data(), base.size(), work, recorded);
 }
 
-slim_symbol* symbol_table::define_unique_in_place(int32_t kind, std::string_view base, std::string& work,
-                                                  bool& made) {
+slim_symbol* symbol_table::define_unique(int32_t kind, const char* base, size_t base_length, std::string& work,
+                                         bool& made) {
   bool recorded = false;
-  unique_name_hint* after = make_unique_name_from_hint(kind, base, work, recorded);
+  unique_name_hint* after = make_unique_name_from_hint(kind, base, base_length, work, recorded);
   // A qualified base names its variants in the scope it names, while the
   // name is placed in the current one: there the hint knows nothing.
   if (after && after->map != &(kind == SYM_KEYWORD ? root_ : scopes_.back())->maps[kind]) after = nullptr;
   return place(kind, work.data(), work.size(), nullptr, made, after, recorded);
 }
 
-symbol_table::unique_name_hint* symbol_table::make_unique_name_from_hint(int32_t kind, std::string_view base,
-                                                                         std::string& work, bool& recorded) {
+symbol_table::unique_name_hint* symbol_table::make_unique_name_from_hint(int32_t kind, const char* base_text,
+                                                                         size_t base_length, std::string& work,
+                                                                         bool& recorded) {
+  std::string_view base(base_text, base_length);
   recorded = false;
   if (kind < 0 || kind >= symbol_kind_count) {
     work.assign(base);
@@ -414,7 +422,7 @@ symbol_table::unique_name_hint* symbol_table::make_unique_name_from_hint(int32_t
   // The base may lie in `work` itself.
   if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
     const std::string copy(base);
-    return make_unique_name_from_hint(kind, copy, work, recorded);
+    return make_unique_name_from_hint(kind, copy.data(), copy.size(), work, recorded);
   }
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   if (has_scope_operator(base)) {

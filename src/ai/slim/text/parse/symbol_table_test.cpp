@@ -460,7 +460,9 @@ TEST(SymbolTable, ARootNameFoundAloneGivesWayToANearerOne) {
 // is the walk's: kinds in code order, each up the chain from the current
 // scope (keywords from the root only).
 TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
-  const char* const names[] = {"idle", "s0", "s1", "busy", "x", "ns::idle", "guard::s0"};
+  // Names holding a '-' as unique names do, and as a text's own names may.
+  const char* const names[] = {"idle", "s0", "s1", "busy", "x", "idle-0001", "s-1", "ns::idle", "guard::s0",
+                               "ns::idle-0001"};
   const char* const scopes[] = {"guard", "ns", "inner", "other"};
   uint32_t seed = 7;
   auto next = [&seed](uint32_t bound) {
@@ -482,9 +484,9 @@ TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
       case 0: t.enter_scope(scopes[next(4)]); break;
       case 1: t.leave_scope(); break;
       case 2:
-      case 3: t.define(kinds[next(5)], names[next(7)], slim_symbol{}); break;
+      case 3: t.define(kinds[next(5)], names[next(10)], slim_symbol{}); break;
       default: {
-        const char* name = names[next(5)];  // unqualified ones
+        const char* name = names[next(7)];  // unqualified ones
         uint32_t mask = symbol_kind_bit(kinds[next(5)]) | symbol_kind_bit(kinds[next(5)]);
         if (next(2)) mask |= symbol_kind_bit(kinds[next(5)]);
         EXPECT_EQ(t.lookup(mask, name), walk(t, mask, name)) << i << " " << name << " mask " << mask;
