@@ -236,9 +236,17 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     if (n == 0 || compare_symbol_texts(map[n - 1].text, map[n - 1].size, last.data(), last.size()) < 0) {
       at = n;
     } else {
-      at = map.lower_bound(last);
-      // The last name is not before this one, so `at` holds a name.
-      if (compare_symbol_texts(map[at].text, map[at].size, last.data(), last.size()) == 0) return map[at].symbol;
+      // A run of names that sort among the others ("s11", "s12"... after
+      // "s10", between "s1" and "s2") goes right after the one filed last.
+      const size_t guess = map.last_filed();
+      if (guess + 1 < n && compare_symbol_texts(map[guess].text, map[guess].size, last.data(), last.size()) < 0 &&
+          compare_symbol_texts(last.data(), last.size(), map[guess + 1].text, map[guess + 1].size) < 0) {
+        at = guess + 1;
+      } else {
+        at = map.lower_bound(last);
+        // The last name is not before this one, so `at` holds a name.
+        if (compare_symbol_texts(map[at].text, map[at].size, last.data(), last.size()) == 0) return map[at].symbol;
+      }
     }
   }
   assert(at == map.lower_bound(last) && (at == map.size() || map[at].name() != last));

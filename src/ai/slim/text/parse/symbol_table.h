@@ -256,6 +256,7 @@ class slim_symbol_map {
   // wait for the writes. `count` is the map's size, which the caller has
   // read already (worked out of the ends, it costs a multiply).
   void insert_at(size_t at, size_t count, const char* text, size_t length, slim_symbol* symbol) {
+    last_filed_ = at;
     const size_t later = count - at;
     // A scope that holds a name of a kind mostly holds more of them: room
     // for some at once, rather than growing one, two, four...
@@ -267,9 +268,13 @@ class slim_symbol_map {
     e->size = static_cast<uint32_t>(length);
     e->symbol = symbol;
   }
+  // Where insert_at filed its last name (names filed before it since have
+  // moved it on: a guess, to be checked).
+  size_t last_filed() const { return last_filed_; }
 
  private:
   std::pmr::vector<entry> entries_;
+  size_t last_filed_ = 0;
 };
 
 struct slim_scope {
