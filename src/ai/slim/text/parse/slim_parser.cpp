@@ -124,23 +124,21 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
 }
 
 void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults) {
-  // The sizes once, and the values made empty at once and filled after:
-  // worked out of a list's ends, each size costs a multiply.
+  // The sizes once: worked out of a list's ends, each size costs a multiply.
   const size_t given = arguments.size();
   const size_t wanted = defaults.size();
   if (wanted <= given) return;
-  arguments.resize(wanted);
+  // Room for all at once (a list of one form has it already).
+  arguments.reserve(wanted);
   for (size_t i = given; i < wanted; ++i) {
     parse_value& d = defaults[i];
-    parse_value& v = arguments[i];
-    v.copy_data_from(d);
     const int n = d.text.length();
-    if (n == 0) continue;
     // The default lives in this table as its class keyword does: its text,
     // when the default owns it, moves into the table's arena the first time
     // an instance takes it, and every instance shares it from then on.
-    if (!d.text.is_mashed()) d.text.assign_unowned(table_.keep_text(d.text.c_str(), static_cast<size_t>(n)), n);
-    v.text.assign_unowned(d.text.c_str(), n);
+    if (n != 0 && !d.text.is_mashed())
+      d.text.assign_unowned(table_.keep_text(d.text.c_str(), static_cast<size_t>(n)), n);
+    arguments.emplace_back(parse_value::share_text{}, d);
   }
 }
 
