@@ -1,6 +1,7 @@
 #include "ai/slim/text/parse/slim_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -106,18 +107,21 @@ class slim_parser::value_list_lease {
   std::vector<parse_value>* list_;
 };
 
-void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length) {
+// In line: every value read sets its text.
+[[gnu::always_inline]] inline void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length) {
   if (table_values_ > 0 && length > 0)
     out.text.assign_unowned(table_.keep_text(text, length), static_cast<int>(length));
   else
     out.text.assign(text, static_cast<int>(length));
 }
 
-void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named) {
+[[gnu::always_inline]] inline void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length,
+                                        const slim_symbol& named) {
   // An unqualified word is the name of the symbol it found, whose text
-  // already lies in the table.
-  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length &&
-      same_name_bytes(named.name.c_str(), text, length))
+  // already lies in the table. The symbol's name is the word's last
+  // component, so a name as long as the word is the word.
+  assert(static_cast<uint32_t>(named.name.length()) != length || same_name_bytes(named.name.c_str(), text, length));
+  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length)
     out.text.assign_unowned(named.name.c_str(), static_cast<int>(length));
   else
     set_value_text(out, text, length);
