@@ -338,35 +338,39 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
         same_name_bytes(recent.text, text, length))
       return recent.symbol;
   }
-  const std::string_view last = last_component(name);
-  if ((kind_mask & (kind_mask - 1)) && indexed_name(last.data(), last.size())) {
-    const name_entry* held = kinds_by_name_.find(last);
-    if (!held) return nullptr;
-    const name_entry& entry = *held;
-    kind_mask &= entry.kinds;
-    if (last.size() == name.size()) {
-      // Keywords are looked up in the root only, so an unqualified name
-      // finds the root's keyword of its name, if any, before any other kind.
-      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
-        remember_found(entry.root_keyword, length);
-        return entry.root_keyword;
-      }
-      // The only symbol of its name is found exactly where the scope chain
-      // reaches its scope (keywords only from the root); the latest of
-      // several, when it is of the one kind asked for and in the current
-      // scope, is what the walk would meet first.
-      slim_symbol* latest = entry.latest;
-      if (entry.count == 1) {
-        if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
-        if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
-        if (latest->scope == root_) {
-          remember_found(latest, length);
-          return latest;
+  // The index answers lookups over several kinds; one kind walks at once.
+  if (kind_mask & (kind_mask - 1)) {
+    const std::string_view last = last_component(name);
+    if (indexed_name(last.data(), last.size())) {
+      const name_entry* held = kinds_by_name_.find(last);
+      if (!held) return nullptr;
+      const name_entry& entry = *held;
+      kind_mask &= entry.kinds;
+      if (last.size() == name.size()) {
+        // Keywords are looked up in the root only, so an unqualified name
+        // finds the root's keyword of its name, if any, before any other kind.
+        if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
+          remember_found(entry.root_keyword, length);
+          return entry.root_keyword;
         }
-        return in_scope_chain(latest->scope) ? latest : nullptr;
+        // The only symbol of its name is found exactly where the scope chain
+        // reaches its scope (keywords only from the root); the latest of
+        // several, when it is of the one kind asked for and in the current
+        // scope, is what the walk would meet first.
+        slim_symbol* latest = entry.latest;
+        if (entry.count == 1) {
+          if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
+          if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+          if (latest->scope == root_) {
+            remember_found(latest, length);
+            return latest;
+          }
+          return in_scope_chain(latest->scope) ? latest : nullptr;
+        }
+        if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD &&
+            latest->scope == scopes_.back())
+          return latest;
       }
-      if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())
-        return latest;
     }
   }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
