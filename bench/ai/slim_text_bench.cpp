@@ -64,7 +64,12 @@
 // page faults a run of the benchmark became 67,100: the heap gives blocks
 // of that size from segments it hands back when the table goes, and the
 // parse was no faster); the remembered symbols a lookup tries first asked
-// in line at every lookup (1.1 M more instructions).
+// in line at every lookup (1.1 M more instructions); the list's end found
+// from each step's masks of quotes, opens and closes taken in order, a
+// quoted part skipped in one mask operation (0.9 M fewer instructions, no
+// faster in time); a machine's loop learning of the text's end from each
+// statement's own first read rather than asking before it (1.2 M fewer
+// instructions, no faster in time).
 
 #include <benchmark/benchmark.h>
 
