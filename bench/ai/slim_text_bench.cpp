@@ -23,30 +23,35 @@
 // The floor once probed the words inside quoted texts and kept no values:
 // it did more than the parse at the one and less at the other, and now does
 // neither. Last measured, old and new builds interleaved (medians of 5,
-// one core, 8 pairs, the host's load 8-15), with the text class's making,
-// moving, pointing and ending of a string in line, an instance's opening
-// parenthesis read in place and a statement's "new" taken with the
-// statement it marks: the parse 333 M instructions under callgrind, from
-// 359 M (-7.1%; the floor 180 M in the same binaries, its code untouched),
-// and 20.3-23.5 ms against the old build's 23.4-25.1 ms (faster in 8 pairs
-// of 8): 1.13-1.69x this floor, within 1.5x in 3 runs of 8, the old build
-// 1.24-1.79x. The floor is bound by memory (its table of twice the
-// symbols' slots, probed at random by every word) and ran 13.1-20.2 ms as
-// the host's load moved, while the parse, bound by its instructions, moved
-// by under a tenth: the ratio follows the floor, so ratios of different
-// hours do not compare; where the floor ran fast (13-14 ms) the parse was
-// 1.51-1.69x.
+// one core, 8 pairs, a quiet host: the floor at 12.7-13.2 ms in every run),
+// with an unnamed instance's name made and placed in one step, unique names
+// kept out of the name index (no word of a text holds their '-'), a run of
+// names that sort among a map's others filed after the one filed last, the
+// defaults appended as values sharing their texts and a value's text set in
+// line: the parse 310 M instructions under callgrind, from 333 M (-6.9%;
+// the floor 180 M in both binaries, its code untouched), and 18.9-19.9 ms
+// against the old build's 20.2-21.6 ms (faster in 8 pairs of 8):
+// 1.44-1.55x this floor (1.44-1.51x in processor time), at most 1.50x in
+// 6 runs of 8, the old build 1.53-1.67x; 2.57-2.61x the contrast. The
+// floor is bound by memory (its table of twice the symbols' slots, probed
+// at random by every word) and runs 13-20 ms as the host's load moves,
+// while the parse, bound by its instructions, moves by under a tenth: the
+// ratio follows the floor, and is worst on a quiet host, so ratios of
+// different hours do not compare.
 // read_token itself moves by a tenth between builds of the same code
-// (where the code lands), and the parse and the floor with it. What stands
-// between, by profile (instructions of one parse): the tokens, about 80 M,
-// are the floor's own; placing the 86,000 symbols takes 63 M, about 580
-// instructions a symbol of its own (the base ranges of unique names, the
-// sorted insert into its scope's map, the name index, the symbol's making)
-// with no line of it above a twentieth; the argument lists' values 118 M
-// with their tokens; the lookups of words 22 M; the scan that finds each
-// list's end before its values are read 14 M; the unique names 21 M; a
-// heap block for each instance's own list of values 12 M (the floor keeps
-// all values in one array).
+// (where the code lands), and the parse and the floor with it; work the two
+// share, made cheaper, raises the ratio. What stands between, by profile
+// (instructions of one parse): the tokens, about 80 M, are the floor's own;
+// placing the 86,000 symbols takes 44 M and making the 62,600 unique names
+// 21 M more, with no line of either above a twentieth (the symbol's
+// making, the sorted insert into its scope's map and its move of the names
+// after it, the kept text); the argument lists' values 113 M with their
+// tokens; the lookups of words 23 M; the scan that finds each list's end
+// before its values are read 14 M; a heap block for each instance's own
+// list of values 14 M (the floor keeps all values in one array). A parse
+// touches some 8 MB it has not touched before (the symbols, the maps, the
+// kept texts: some 2,000 page faults a parse), which the floor, filling
+// the same arrays each pass, does not.
 // Tried and not kept: the values of the symbols the table makes in place
 // kept in its arena (no heap block per instance: 4 M fewer instructions,
 // but the parse took 27.7-27.8 ms where the build without it took
@@ -54,7 +59,17 @@
 // for the first time, while the heap's blocks come back warm from the
 // table before); the list's end found from the masks of whole blocks, the
 // quoted parts by the parity of their quotes (no fewer instructions than a
-// scan per mark).
+// scan per mark); the symbols and kept texts in heap blocks of their own
+// rather than the arena's chunks, to have them come back warm (70,100
+// page faults a run of the benchmark became 67,100: the heap gives blocks
+// of that size from segments it hands back when the table goes, and the
+// parse was no faster); the remembered symbols a lookup tries first asked
+// in line at every lookup (1.1 M more instructions); the list's end found
+// from each step's masks of quotes, opens and closes taken in order, a
+// quoted part skipped in one mask operation (0.9 M fewer instructions, no
+// faster in time); a machine's loop learning of the text's end from each
+// statement's own first read rather than asking before it (1.2 M fewer
+// instructions, no faster in time).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "ai/slim/text/parse/slim_parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -106,41 +107,42 @@ class slim_parser::value_list_lease {
   std::vector<parse_value>* list_;
 };
 
-void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length) {
+// In line: every value read sets its text.
+[[gnu::always_inline]] inline void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length) {
   if (table_values_ > 0 && length > 0)
     out.text.assign_unowned(table_.keep_text(text, length), static_cast<int>(length));
   else
     out.text.assign(text, static_cast<int>(length));
 }
 
-void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named) {
+[[gnu::always_inline]] inline void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length,
+                                        const slim_symbol& named) {
   // An unqualified word is the name of the symbol it found, whose text
-  // already lies in the table.
-  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length &&
-      same_name_bytes(named.name.c_str(), text, length))
+  // already lies in the table. The symbol's name is the word's last
+  // component, so a name as long as the word is the word.
+  assert(static_cast<uint32_t>(named.name.length()) != length || same_name_bytes(named.name.c_str(), text, length));
+  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length)
     out.text.assign_unowned(named.name.c_str(), static_cast<int>(length));
   else
     set_value_text(out, text, length);
 }
 
 void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults) {
-  // The sizes once, and the values made empty at once and filled after:
-  // worked out of a list's ends, each size costs a multiply.
+  // The sizes once: worked out of a list's ends, each size costs a multiply.
   const size_t given = arguments.size();
   const size_t wanted = defaults.size();
   if (wanted <= given) return;
-  arguments.resize(wanted);
+  // Room for all at once (a list of one form has it already).
+  arguments.reserve(wanted);
   for (size_t i = given; i < wanted; ++i) {
     parse_value& d = defaults[i];
-    parse_value& v = arguments[i];
-    v.copy_data_from(d);
     const int n = d.text.length();
-    if (n == 0) continue;
     // The default lives in this table as its class keyword does: its text,
     // when the default owns it, moves into the table's arena the first time
     // an instance takes it, and every instance shares it from then on.
-    if (!d.text.is_mashed()) d.text.assign_unowned(table_.keep_text(d.text.c_str(), static_cast<size_t>(n)), n);
-    v.text.assign_unowned(d.text.c_str(), n);
+    if (n != 0 && !d.text.is_mashed())
+      d.text.assign_unowned(table_.keep_text(d.text.c_str(), static_cast<size_t>(n)), n);
+    arguments.emplace_back(parse_value::share_text{}, d);
   }
 }
 
@@ -511,13 +513,11 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
                      signature->name.c_str(), static_cast<unsigned>(signature->values.size()),
                      static_cast<unsigned>(arguments.size()));
     append_defaults(arguments, signature->values);
-    std::string_view instance_name = name->view();
-    if (!named) {
-      table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
-      instance_name = unique_name_;
-    }
     bool made;
-    placed = table_.define_in_place(kind, instance_name, made);
+    if (named)
+      placed = table_.define_in_place(kind, name->view(), made);
+    else
+      placed = table_.define_unique_in_place(kind, last_component(names_.back()), unique_name_, made);
     if (made) {
       if (!one_form)
         placed->values = list->take();
@@ -631,9 +631,8 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   }
   // The condition names the rule; a "::" in it selects no scope.
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
-  p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
   bool made;
-  slim_symbol* placed = p.table_.define_in_place(SYM_RULE, p.unique_name_, made);
+  slim_symbol* placed = p.table_.define_unique_in_place(SYM_RULE, last_component(condition), p.unique_name_, made);
   if (made) placed->values = list.take();
   return placed;
 }

@@ -77,7 +77,8 @@ class slim_parser {
   // A value's text: in the table's arena while the values read go into the
   // table's symbols (they die with it), else owned by the value.
   void set_value_text(parse_value& out, const char* text, uint32_t length);
-  // The same for the word that named `named`.
+  // The same for the word that named `named`: what a lookup of that word
+  // found.
   void set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named);
   // The defaults past the given arguments, their texts shared with the
   // table's arena (where an owned default's text moves the first time).

@@ -43,6 +43,15 @@ struct parse_value {
   };
   int32_t kind = SLIM_NO_VALUE;
 
+  parse_value() = default;
+  struct share_text {};
+  // A copy of a value whose text lies where it outlives both (a table's
+  // kept texts): the text is shared, not copied.
+  parse_value(share_text, const parse_value& other) {
+    copy_data_from(other);
+    text.assign_unowned(other.text.c_str(), other.text.length());
+  }
+
   void set_symbol(slim_symbol* s) {
     symbol = s;
     kind = SLIM_SYMBOL;

@@ -181,20 +181,23 @@ slim_symbol* symbol_table::symbol_room_in_new_chunk() {
   return symbol_room();
 }
 
-slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made) {
+slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made,
+                                 unique_name_hint* after, bool recorded) {
   const std::string_view name(text, length);
   made = false;
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
-  if (has_scope_operator(name)) {
+  if (!after && has_scope_operator(name)) {
     target = walk_qualifier(target, qualifier_of(name), true);
     last = last_component(name);
   }
+  // A name made from a hint holds the '-' of its number.
+  const bool indexed = !after && indexed_name(last.data(), last.size());
   // The name index's slot is asked for now: the map's search and the
   // symbol's making hide the wait for it.
-  const uint32_t hash = static_cast<uint32_t>(name_hash{}(last));
-  kinds_by_name_.prefetch(hash);
+  const uint32_t hash = indexed ? static_cast<uint32_t>(name_hash{}(last)) : 0;
+  if (indexed) kinds_by_name_.prefetch(hash);
   slim_symbol_map& map = target->maps[kind];
   // Read once: nothing below changes the map before the name is filed.
   const size_t count = map.size();
@@ -203,7 +206,11 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   // other name can sort between the two.
   unique_name_hint* ranges[std::tuple_size_v<decltype(unique_hints_)>];
   size_t range_count = 0;
-  for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+  uint32_t other_hints = hints_of_map(&map);
+  // The hint the name was made from holds it, past its last: its place is
+  // known. Only the other hints of the map are asked.
+  if (after) other_hints &= ~(1u << static_cast<uint32_t>(after - unique_hints_.data()));
+  for (uint32_t bits = other_hints; bits; bits &= bits - 1) {
     unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
     if (in_hint_range(h, last)) ranges[range_count++] = &h;
   }
@@ -214,10 +221,14 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     order[i] = compare_symbol_texts(last.data(), last.size(), ranges[i]->last->name.c_str(),
                                     static_cast<size_t>(ranges[i]->last->name.length()));
   size_t at = count + 1;
-  for (size_t i = 0; i < range_count; ++i) {
-    if (order[i] <= 0) continue;
-    at = hint_place(*ranges[i]) + 1;
-    break;
+  if (after) {
+    at = hint_place(*after) + 1;
+  } else {
+    for (size_t i = 0; i < range_count; ++i) {
+      if (order[i] <= 0) continue;
+      at = hint_place(*ranges[i]) + 1;
+      break;
+    }
   }
   if (at > count) {
     // Names often come in their order: past the last one, the place is the end.
@@ -225,9 +236,17 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
     if (n == 0 || compare_symbol_texts(map[n - 1].text, map[n - 1].size, last.data(), last.size()) < 0) {
       at = n;
     } else {
-      at = map.lower_bound(last);
-      // The last name is not before this one, so `at` holds a name.
-      if (compare_symbol_texts(map[at].text, map[at].size, last.data(), last.size()) == 0) return map[at].symbol;
+      // A run of names that sort among the others ("s11", "s12"... after
+      // "s10", between "s1" and "s2") goes right after the one filed last.
+      const size_t guess = map.last_filed();
+      if (guess + 1 < n && compare_symbol_texts(map[guess].text, map[guess].size, last.data(), last.size()) < 0 &&
+          compare_symbol_texts(last.data(), last.size(), map[guess + 1].text, map[guess + 1].size) < 0) {
+        at = guess + 1;
+      } else {
+        at = map.lower_bound(last);
+        // The last name is not before this one, so `at` holds a name.
+        if (compare_symbol_texts(map[at].text, map[at].size, last.data(), last.size()) == 0) return map[at].symbol;
+      }
     }
   }
   assert(at == map.lower_bound(last) && (at == map.size() || map[at].name() != last));
@@ -245,21 +264,33 @@ slim_symbol* symbol_table::place(int32_t kind, const char* text, size_t length, 
   symbols_.push_back(placed);
   map.insert_at(at, count, kept, last.size(), placed);
   made = true;
-  name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
-  // A second symbol of a name makes the one found by it alone no longer
-  // the answer everywhere; a root keyword stays the answer. (Only a name of
-  // one symbol is remembered so.)
-  if (entry.count == 1 && !last.empty()) {
-    keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
-    if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
-        same_name_bytes(found.text, kept, last.size()))
-      found = keyword_slot{};
+  // Lookups remember only symbols they found through the index, so a name
+  // it does not hold is in no remembered slot either.
+  if (indexed) {
+    name_entry& entry = kinds_by_name_.find_or_insert(std::string_view(kept, last.size()), hash);
+    // A second symbol of a name makes the one found by it alone no longer
+    // the answer everywhere; a root keyword stays the answer. (Only a name
+    // of one symbol is remembered so.)
+    if (entry.count == 1 && !last.empty()) {
+      keyword_slot& found = recent_keywords_[keyword_slot_of(kept, last.size())];
+      if (found.symbol && found.symbol != entry.root_keyword && found.size == last.size() &&
+          same_name_bytes(found.text, kept, last.size()))
+        found = keyword_slot{};
+    }
+    entry.kinds |= symbol_kind_bit(kind);
+    if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
+    entry.latest = placed;
+    if (entry.count < 2) ++entry.count;
   }
-  entry.kinds |= symbol_kind_bit(kind);
-  if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
-  entry.latest = placed;
-  if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
+  if (after) {
+    after->last = placed;
+    after->last_at = at;
+    if (recorded) {
+      after->numbered = placed;
+      after->number = after->made_number;
+    }
+  }
   for (size_t i = 0; i < range_count; ++i) {
     if (order[i] <= 0) continue;
     unique_name_hint& h = *ranges[i];
@@ -307,35 +338,39 @@ slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, siz
         same_name_bytes(recent.text, text, length))
       return recent.symbol;
   }
+  // The index answers lookups over several kinds; one kind walks at once.
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
-    const name_entry* held = kinds_by_name_.find(last);
-    if (!held) return nullptr;
-    const name_entry& entry = *held;
-    kind_mask &= entry.kinds;
-    if (last.size() == name.size()) {
-      // Keywords are looked up in the root only, so an unqualified name
-      // finds the root's keyword of its name, if any, before any other kind.
-      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
-        remember_found(entry.root_keyword, length);
-        return entry.root_keyword;
-      }
-      // The only symbol of its name is found exactly where the scope chain
-      // reaches its scope (keywords only from the root); the latest of
-      // several, when it is of the one kind asked for and in the current
-      // scope, is what the walk would meet first.
-      slim_symbol* latest = entry.latest;
-      if (entry.count == 1) {
-        if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
-        if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
-        if (latest->scope == root_) {
-          remember_found(latest, length);
-          return latest;
+    if (indexed_name(last.data(), last.size())) {
+      const name_entry* held = kinds_by_name_.find(last);
+      if (!held) return nullptr;
+      const name_entry& entry = *held;
+      kind_mask &= entry.kinds;
+      if (last.size() == name.size()) {
+        // Keywords are looked up in the root only, so an unqualified name
+        // finds the root's keyword of its name, if any, before any other kind.
+        if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) {
+          remember_found(entry.root_keyword, length);
+          return entry.root_keyword;
         }
-        return in_scope_chain(latest->scope) ? latest : nullptr;
+        // The only symbol of its name is found exactly where the scope chain
+        // reaches its scope (keywords only from the root); the latest of
+        // several, when it is of the one kind asked for and in the current
+        // scope, is what the walk would meet first.
+        slim_symbol* latest = entry.latest;
+        if (entry.count == 1) {
+          if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
+          if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+          if (latest->scope == root_) {
+            remember_found(latest, length);
+            return latest;
+          }
+          return in_scope_chain(latest->scope) ? latest : nullptr;
+        }
+        if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD &&
+            latest->scope == scopes_.back())
+          return latest;
       }
-      if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())
-        return latest;
     }
   }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
@@ -373,15 +408,33 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
 }
 
 void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::string& work) {
+  bool recorded;
+  make_unique_name_from_hint(kind, base.data(), base.size(), work, recorded);
+}
+
+slim_symbol* symbol_table::define_unique(int32_t kind, const char* base, size_t base_length, std::string& work,
+                                         bool& made) {
+  bool recorded = false;
+  unique_name_hint* after = make_unique_name_from_hint(kind, base, base_length, work, recorded);
+  // A qualified base names its variants in the scope it names, while the
+  // name is placed in the current one: there the hint knows nothing.
+  if (after && after->map != &(kind == SYM_KEYWORD ? root_ : scopes_.back())->maps[kind]) after = nullptr;
+  return place(kind, work.data(), work.size(), nullptr, made, after, recorded);
+}
+
+symbol_table::unique_name_hint* symbol_table::make_unique_name_from_hint(int32_t kind, const char* base_text,
+                                                                         size_t base_length, std::string& work,
+                                                                         bool& recorded) {
+  std::string_view base(base_text, base_length);
+  recorded = false;
   if (kind < 0 || kind >= symbol_kind_count) {
     work.assign(base);
-    return;
+    return nullptr;
   }
   // The base may lie in `work` itself.
   if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
     const std::string copy(base);
-    make_unique_name(kind, copy, work);
-    return;
+    return make_unique_name_from_hint(kind, copy.data(), copy.size(), work, recorded);
   }
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   if (has_scope_operator(base)) {
@@ -411,7 +464,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   if (!hint) {
     const size_t at_base = map.lower_bound(base);
     work.assign(base);
-    if (at_base == map.size() || map[at_base].name() != base) return;
+    if (at_base == map.size() || map[at_base].name() != base) return nullptr;
     work += '_';
     // The base itself lies before this place, so there is one before it.
     const size_t after = map.lower_bound(std::string_view(work));
@@ -456,6 +509,8 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // past 9999 (which sort before "-9999"): count on until the name is free,
   // so an unnamed instance never lands on a symbol that exists.
   bool free = false;
+  // Whether the name is free because it sorts past the last variant.
+  bool past_last = false;
   // When the last variant is the name made last, the next number's digits
   // are its digits counted on by one, with no division by ten per digit.
   const size_t made_length = hint->made_suffix_length;
@@ -495,15 +550,17 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one. A larger number of
     // as many digits as the last one's sorts after it.
-    free = (known && suffix_length == last_rest_length) || after_last(at, suffix_length) ||
-           !map.find(std::string_view(work));
+    past_last = (known && suffix_length == last_rest_length) || after_last(at, suffix_length);
+    free = past_last || !map.find(std::string_view(work));
     if (free && n <= 100000000u) {
       // Read back from the name, a larger number would stop short.
       hint->made_number = n;
       hint->made_suffix_length = static_cast<uint32_t>(suffix_length);
       copy_short_text(hint->made_suffix, at, suffix_length);
+      recorded = true;
     }
   } while (!free);
+  return past_last ? hint : nullptr;
 }
 
 const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {

@@ -256,6 +256,7 @@ class slim_symbol_map {
   // wait for the writes. `count` is the map's size, which the caller has
   // read already (worked out of the ends, it costs a multiply).
   void insert_at(size_t at, size_t count, const char* text, size_t length, slim_symbol* symbol) {
+    last_filed_ = at;
     const size_t later = count - at;
     // A scope that holds a name of a kind mostly holds more of them: room
     // for some at once, rather than growing one, two, four...
@@ -267,9 +268,13 @@ class slim_symbol_map {
     e->size = static_cast<uint32_t>(length);
     e->symbol = symbol;
   }
+  // Where insert_at filed its last name (names filed before it since have
+  // moved it on: a guess, to be checked).
+  size_t last_filed() const { return last_filed_; }
 
  private:
   std::pmr::vector<entry> entries_;
+  size_t last_filed_ = 0;
 };
 
 struct slim_scope {
@@ -298,25 +303,26 @@ struct slim_scope {
 std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
 
-// Whether the text holds a ':', in line and sixteen bytes a step: nearly
-// every word a text looks up is asked this first, and nearly none holds
-// one. Every load stays inside the text.
-inline bool holds_colon(const char* p, size_t n) {
+// Whether the text holds the byte `c`, in line and sixteen bytes a step:
+// nearly every word a text looks up is asked this first, and nearly none
+// holds a ':' or a '-'. Every load stays inside the text.
+inline bool holds_byte(const char* p, size_t n, char c) {
   if (n >= 16) {
-    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i wanted = _mm_set1_epi8(c);
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), colon)))
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), wanted)))
         return true;
     return i < n &&
-           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), colon));
+           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), wanted));
   }
   if (n >= 4) {
-    // A zero byte of w ^ "::::" is a ':' of w.
-    auto has = [p](size_t at) {
+    // A zero byte of w ^ cccc is a c of w.
+    const uint32_t spread = 0x01010101u * static_cast<unsigned char>(c);
+    auto has = [p, spread](size_t at) {
       uint32_t w;
       std::memcpy(&w, p + at, 4);
-      w ^= 0x3a3a3a3au;
+      w ^= spread;
       return ((w - 0x01010101u) & ~w & 0x80808080u) != 0;
     };
     for (size_t i = 0; i + 4 <= n; i += 4)
@@ -324,9 +330,10 @@ inline bool holds_colon(const char* p, size_t n) {
     return has(n - 4);
   }
   for (size_t i = 0; i < n; ++i)
-    if (p[i] == ':') return true;
+    if (p[i] == c) return true;
   return false;
 }
+inline bool holds_colon(const char* p, size_t n) { return holds_byte(p, n, ':'); }
 
 // In line: every define asks, and nearly no name holds a ':' at all.
 inline bool has_scope_operator(std::string_view name) {
@@ -420,6 +427,12 @@ class symbol_table {
   std::string make_unique_name(int32_t kind, std::string_view base);
   // The same into `out`, whose room is reused from one name to the next.
   void make_unique_name(int32_t kind, std::string_view base, std::string& out);
+  // make_unique_name into `out`, then define_in_place of that name: a name
+  // made past the last of its base's numbered variants is placed right
+  // after that one, without searching the map for its place again.
+  slim_symbol* define_unique_in_place(int32_t kind, std::string_view base, std::string& out, bool& made) {
+    return define_unique(kind, base.data(), base.size(), out, made);
+  }
 
   // Adds a file name and makes it the current file; false when it was
   // registered before. Names are matched by their case-insensitive hash.
@@ -458,9 +471,22 @@ class symbol_table {
   // lookup's work. The text comes as two words: a view passed whole is
   // loaded as one 8-byte word the caller stored as two, which stalls.
   slim_symbol* lookup_text(uint32_t kind_mask, const char* text, size_t length) const;
+  struct unique_name_hint;
   // define's work: a new symbol is moved from `from`, or made empty without.
-  // The name comes as two words (see lookup_text).
-  slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made);
+  // The name comes as two words (see lookup_text). With `after`, the name
+  // is one make_unique_name just made from that hint of the kind's map in
+  // the current scope, known to sort right after the hint's last (so it is
+  // new, and holds no "::"); `recorded` tells whether the hint recorded it
+  // as the name it made.
+  slim_symbol* place(int32_t kind, const char* text, size_t length, slim_symbol* from, bool& made,
+                     unique_name_hint* after = nullptr, bool recorded = false);
+  // define_unique_in_place's work, the base as two words (see lookup_text).
+  slim_symbol* define_unique(int32_t kind, const char* base, size_t base_length, std::string& work, bool& made);
+  // make_unique_name's work: the hint the name was made from when the name
+  // sorts right after its last (else null), and in `recorded` whether the
+  // hint recorded it as its made name. The base comes as two words.
+  unique_name_hint* make_unique_name_from_hint(int32_t kind, const char* base_text, size_t base_length,
+                                               std::string& work, bool& recorded);
   const char* keep_text_in_new_room(const char* text, size_t length);
 
   // First, so it outlives every map whose nodes it holds.
@@ -538,7 +564,8 @@ class symbol_table {
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
   // under that name before it walks any scope chain: most words of a text
-  // are of one kind only.
+  // are of one kind only. Names holding a '-' are not held (see
+  // indexed_name): lookups of them walk the scopes.
   struct name_hash {
     using is_transparent = void;
     // In line, eight bytes a step in two chains that do not wait on each
@@ -656,6 +683,12 @@ class symbol_table {
     size_t used_ = 0;
   };
   name_index kinds_by_name_;
+  // Whether a name (a last component) is held in kinds_by_name_. A word of
+  // a text ends before a '-', while every unique name holds one: most of a
+  // table's names are unique names, which no lookup of a word asks for, and
+  // without them the index is a fraction of the size. A lookup of a name
+  // holding a '-' walks the scopes, as any lookup may.
+  static bool indexed_name(const char* text, size_t length) { return !holds_byte(text, length, '-'); }
   // The symbols of the root found lately by unqualified name, by a few of
   // the name's bytes: a statement starts with a keyword, a text's
   // statements start with a handful of words, and its values name the

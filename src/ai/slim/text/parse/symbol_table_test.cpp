@@ -460,7 +460,9 @@ TEST(SymbolTable, ARootNameFoundAloneGivesWayToANearerOne) {
 // is the walk's: kinds in code order, each up the chain from the current
 // scope (keywords from the root only).
 TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
-  const char* const names[] = {"idle", "s0", "s1", "busy", "x", "ns::idle", "guard::s0"};
+  // Names holding a '-' as unique names do, and as a text's own names may.
+  const char* const names[] = {"idle", "s0", "s1", "busy", "x", "idle-0001", "s-1", "ns::idle", "guard::s0",
+                               "ns::idle-0001"};
   const char* const scopes[] = {"guard", "ns", "inner", "other"};
   uint32_t seed = 7;
   auto next = [&seed](uint32_t bound) {
@@ -482,9 +484,9 @@ TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
       case 0: t.enter_scope(scopes[next(4)]); break;
       case 1: t.leave_scope(); break;
       case 2:
-      case 3: t.define(kinds[next(5)], names[next(7)], slim_symbol{}); break;
+      case 3: t.define(kinds[next(5)], names[next(10)], slim_symbol{}); break;
       default: {
-        const char* name = names[next(5)];  // unqualified ones
+        const char* name = names[next(7)];  // unqualified ones
         uint32_t mask = symbol_kind_bit(kinds[next(5)]) | symbol_kind_bit(kinds[next(5)]);
         if (next(2)) mask |= symbol_kind_bit(kinds[next(5)]);
         EXPECT_EQ(t.lookup(mask, name), walk(t, mask, name)) << i << " " << name << " mask " << mask;
@@ -528,15 +530,23 @@ TEST(SymbolTable, SeededDefinitionsKeepEachScopeInNameOrder) {
   for (int i = 0; i < 4000; ++i) {
     const int32_t kind = next(3) ? SYM_COMMAND : SYM_RULE;
     std::string name;
-    switch (next(6)) {
+    const size_t before = t.symbols().size();
+    slim_symbol* s = nullptr;
+    switch (next(7)) {
       case 0: t.enter_scope(scopes[next(2)]); continue;
       case 1: t.leave_scope(); continue;
       case 2: name = words[next(sizeof words / sizeof words[0])]; break;
       case 3: name = std::to_string(next(100000)); break;
+      case 4: {
+        // Made and placed in one step.
+        bool fresh = false;
+        s = t.define_unique_in_place(kind, bases[next(sizeof bases / sizeof bases[0])], name, fresh);
+        ASSERT_TRUE(fresh) << name;
+        break;
+      }
       default: name = t.make_unique_name(kind, bases[next(sizeof bases / sizeof bases[0])]); break;
     }
-    const size_t before = t.symbols().size();
-    slim_symbol* s = t.define(kind, name, slim_symbol{});
+    if (!s) s = t.define(kind, name, slim_symbol{});
     ASSERT_NE(s, nullptr);
     if (t.symbols().size() > before) made.emplace_back(s, name);
     expected[{&t.current_scope(), kind}].insert(name);
