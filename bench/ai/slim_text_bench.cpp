@@ -49,9 +49,17 @@
 // tokens; the lookups of words 23 M; the scan that finds each list's end
 // before its values are read 14 M; a heap block for each instance's own
 // list of values 14 M (the floor keeps all values in one array). A parse
-// touches some 8 MB it has not touched before (the symbols, the maps, the
-// kept texts: some 2,000 page faults a parse), which the floor, filling
-// the same arrays each pass, does not.
+// touched some 8 MB it had not touched before (the symbols, the maps, the
+// kept texts: about 500 page faults a parse, 33,500 in a run of the
+// benchmark), which the floor, filling the same arrays each pass, does
+// not: the table's arena now takes its chunks from those the last table
+// gave back (up to 16 MB kept), and a run's faults are 9,250, all of them
+// the first parse's and the corpus's. With it, old and new interleaved in
+// 8 pairs (one core, medians of 5, the host quiet, load 1.3-1.7): the
+// parse 18.5-20.2 ms against 19.4-20.8 ms (faster in 8 pairs of 8, by 2%
+// at the median), 1.25-1.38x the floor in its own runs (the floor
+// 14.1-16.2 ms), the old build 1.31-1.56x (the floor 12.8-15.9 ms); set
+// against the floors of the old build's runs, 1.27-1.51x.
 // Tried and not kept: the values of the symbols the table makes in place
 // kept in its arena (no heap block per instance: 4 M fewer instructions,
 // but the parse took 27.7-27.8 ms where the build without it took

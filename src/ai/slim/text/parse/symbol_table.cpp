@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <memory_resource>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -73,7 +75,70 @@ symbol_table* symbol_table::current() { return the_table().get(); }
 
 void symbol_table::set_predeclared(registration r) { predeclared() = std::move(r); }
 
-symbol_table::symbol_table() {
+namespace {
+
+// Where every table's arena takes its chunks from, and gives them back to
+// when the table ends. Tables come one after another (a package load makes
+// one, a reload or the next package the next), and chunks handed back to
+// the heap come back to the next table as fresh pages: its larger chunks
+// are mapped anew each time, a fault on every page the parse then touches
+// (about 500 a parse of a package the size of the full game's scripts,
+// some 3% of its time). So up to 16 MB of returned chunks are kept (twice
+// what such a package's table takes), each for a request of its own size
+// and alignment, which the next table's arena makes in the same order as
+// it grows; past that they go back to the heap.
+class kept_chunks final : public std::pmr::memory_resource {
+ public:
+  static constexpr size_t most_kept = size_t{16} << 20;
+
+ private:
+  struct chunk {
+    void* at;
+    size_t bytes;
+    size_t alignment;
+  };
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (size_t i = kept_.size(); i-- > 0;)
+        if (kept_[i].bytes == bytes && kept_[i].alignment == alignment) {
+          void* at = kept_[i].at;
+          kept_bytes_ -= bytes;
+          kept_[i] = kept_.back();
+          kept_.pop_back();
+          return at;
+        }
+    }
+    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  }
+  void do_deallocate(void* at, size_t bytes, size_t alignment) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (kept_bytes_ + bytes <= most_kept) {
+        kept_.push_back(chunk{at, bytes, alignment});
+        kept_bytes_ += bytes;
+        return;
+      }
+    }
+    std::pmr::new_delete_resource()->deallocate(at, bytes, alignment);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::mutex lock_;
+  std::vector<chunk> kept_;
+  size_t kept_bytes_ = 0;
+};
+
+// Never destroyed: a table that ends while the process exits still gives
+// its chunks back to it.
+std::pmr::memory_resource* arena_chunks() {
+  static kept_chunks* const chunks = new kept_chunks;
+  return chunks;
+}
+
+}  // namespace
+
+symbol_table::symbol_table() : arena_(arena_chunks()) {
   scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
   root_ = scope_storage_.back().get();
   scopes_.reserve(32);
