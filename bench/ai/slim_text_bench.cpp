@@ -54,12 +54,15 @@
 // benchmark), which the floor, filling the same arrays each pass, does
 // not: the table's arena now takes its chunks from those the last table
 // gave back (up to 16 MB kept), and a run's faults are 9,250, all of them
-// the first parse's and the corpus's. With it, old and new interleaved in
-// 8 pairs (one core, medians of 5, the host quiet, load 1.3-1.7): the
-// parse 18.5-20.2 ms against 19.4-20.8 ms (faster in 8 pairs of 8, by 2%
-// at the median), 1.25-1.38x the floor in its own runs (the floor
-// 14.1-16.2 ms), the old build 1.31-1.56x (the floor 12.8-15.9 ms); set
-// against the floors of the old build's runs, 1.27-1.51x.
+// the first parse's and the corpus's. With it, against the build before
+// the chunks were kept, interleaved in 14 pairs (one core, medians of 5,
+// the host quiet, load 1.3-1.7): the parse 18.5-20.2 ms against
+// 19.3-20.8 ms (faster in 14 pairs of 14, by 2-4%), 1.25-1.42x the floor
+// in its own runs, the old build 1.31-1.56x; and against the build before
+// this round's and the last's changes (333 M instructions), in 6 more
+// pairs: 18.6-20.3 ms against 20.4-22.3 ms, 1.12-1.43x the floor
+// (13.1-18.1 ms), the old build 1.16-1.59x. Within 1.5x in 20 runs of
+// 20.
 // Tried and not kept: the values of the symbols the table makes in place
 // kept in its arena (no heap block per instance: 4 M fewer instructions,
 // but the parse took 27.7-27.8 ms where the build without it took

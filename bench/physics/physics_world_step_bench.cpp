@@ -24,9 +24,9 @@
 // queries go to the workers from 48 pairs, which every size reaches once
 // the crates land). Last measured, each run's two modes in one process on
 // four processors picked near each other: three workers 0.76-0.99x the
-// inline run over 8 runs (1.00x with the pair queries inline too), but
-// 1.04-1.08x over a quarter of an hour when the virtual machine's processors lay
-// far apart, where the lines the workers write cost more than they share.
+// inline run over 11 runs (1.00x with the pair queries inline too), but
+// 1.04-1.08x over a quarter of an hour while a build ran on the same
+// machine, when the lines the workers write cost more than they share.
 
 #include <benchmark/benchmark.h>
 
