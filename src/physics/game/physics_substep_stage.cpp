@@ -131,7 +131,8 @@ const int32_t g_job_indices[5] = {0, 1, 2, 3, 4};
 // few hundred to a few thousand instructions an item, and spread they cost
 // more than they share: each item's records then pass between processors,
 // and on physics_world_step_bench the city's 100 and 192 moving crates
-// took 1.6-2x their inline time on three workers. The game holds 192
+// took 1.6-2x their inline time on three workers (1.2-1.25x, measured again
+// with the pair queries below on the workers too). The game holds 192
 // entity records, so these passes pay for the workers only past that many
 // items (the bodies of crowded piles).
 //
